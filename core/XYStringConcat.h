@@ -1,0 +1,253 @@
+// CXYStringConcat<T> (T = char or wchar_t): the append-only text builder in which SQL text, value
+// renderings and dumps are assembled piece by piece. One malloc block that grows only in whole grow
+// steps, a stored length so that no append scans the text, a terminator after every append, and
+// appends that convert between code pages straight into the builder's own buffer. The dual-width
+// builder CTStringConcatAW stands on one builder of each width.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <type_traits>
+
+#include "core/STRCompare.h"
+#include "core/UnicodeToolkit.h"
+#include "platform/WinCodePage.h"
+
+template <class T>
+class CXYStringConcat {
+    static_assert(std::is_same_v<T, char> || std::is_same_v<T, wchar_t>, "8-bit or wide text only");
+
+public:
+    // What readers get for an empty builder: never null.
+    static constexpr T ChaineVide[1] = {0};
+
+    explicit CXYStringConcat(unsigned long nPas = 1024) : m_nPas(nPas != 0 ? nPas : 1) {}
+    ~CXYStringConcat() { free(m_pszBuffer); }
+    CXYStringConcat(const CXYStringConcat&) = delete;
+    CXYStringConcat& operator=(const CXYStringConcat&) = delete;
+
+    // ------------------------------------------------------------------------------------ reading
+    // A length of 0 means empty whatever the buffer holds.
+    const T* pszGet() const { return m_nLongueur != 0 ? m_pszBuffer : ChaineVide; }
+    unsigned long nGetLongueur() const { return m_nLongueur; }
+    unsigned long nGetCapacite() const { return m_nCapacite; }
+    unsigned long nGetPas() const { return m_nPas; }
+    bool bEstVide() const { return m_nLongueur == 0; }
+
+    // 1 when the text equals psz (a null psz counts as ""); an empty builder equals "" only.
+    int bEstEgal(const T* psz) const {
+        if (psz == nullptr) psz = ChaineVide;
+        return _nCompare(pszGet(), psz) == 0 ? 1 : 0;
+    }
+
+    // Position of the first occurrence of psz at or after nDebut; -1 when absent, when the
+    // builder is empty or when nDebut lies past the end.
+    int nPos(const T* psz, long nDebut) const {
+        if (m_nLongueur == 0 || psz == nullptr || nDebut < 0 || static_cast<unsigned long>(nDebut) > m_nLongueur)
+            return -1;
+        const T* p = _pszCherche(m_pszBuffer + nDebut, psz);
+        return p != nullptr ? static_cast<int>(p - m_pszBuffer) : -1;
+    }
+    int nPos(T c, long nDebut) const {
+        if (m_nLongueur == 0 || nDebut < 0 || static_cast<unsigned long>(nDebut) > m_nLongueur) return -1;
+        for (unsigned long i = static_cast<unsigned long>(nDebut); i < m_nLongueur; ++i)
+            if (m_pszBuffer[i] == c) return static_cast<int>(i);
+        return -1;
+    }
+
+    // ------------------------------------------------------------------------------- appending
+    // Every appending member does nothing for a null text or a count below 1.
+    void Add(const T* psz, long n) {
+        if (psz == nullptr || n < 1 || !_bPrepare(m_nLongueur + static_cast<unsigned long>(n))) return;
+        memcpy(m_pszBuffer + m_nLongueur, psz, static_cast<size_t>(n) * sizeof(T));
+        _SetLongueur(m_nLongueur + static_cast<unsigned long>(n));
+    }
+    void Add(const T* psz) {
+        if (psz != nullptr) Add(psz, static_cast<long>(_nLongueurC(psz)));
+    }
+
+    // Decimal text of the value. With nChiffres other than -1 and a value of at least 1 the text
+    // is zero-filled on the left to nChiffres digits, however many that is.
+    void AddNumber(int nValeur, int nChiffres) { AddNumber(static_cast<long>(nValeur), nChiffres); }
+    void AddNumber(long nValeur, int nChiffres) {
+        T aTexte[24];
+        _i64toOrl(nValeur, aTexte);
+        const long nTexte = static_cast<long>(_nLongueurC(aTexte));
+        if (nChiffres != -1 && nValeur >= 1 && nChiffres > nTexte) {
+            const unsigned long nZeros = static_cast<unsigned long>(nChiffres - nTexte);
+            if (!_bPrepare(m_nLongueur + nZeros + static_cast<unsigned long>(nTexte))) return;
+            for (unsigned long i = 0; i < nZeros; ++i) m_pszBuffer[m_nLongueur + i] = '0';
+            _SetLongueur(m_nLongueur + nZeros);
+        }
+        Add(aTexte, nTexte);
+    }
+
+    // On a zero-terminated digit text of a buffer able to hold nChiffres + 1 units: when it is
+    // shorter than nChiffres, moves it right and fills the front with '0'.
+    static void _AddPrefix0(T* psz, int nChiffres) {
+        const long nTexte = static_cast<long>(_nLongueurC(psz));
+        if (nChiffres <= nTexte) return;
+        const long nZeros = nChiffres - nTexte;
+        memmove(psz + nZeros, psz, static_cast<size_t>(nTexte + 1) * sizeof(T));
+        for (long i = 0; i < nZeros; ++i) psz[i] = '0';
+    }
+
+    // Exactly 2, 4, 8 or 16 upper-case hexadecimal digits.
+    void AddNumberHexa(unsigned char v) { _AddHexa(v, 2); }
+    void AddNumberHexa(unsigned short v) { _AddHexa(v, 4); }
+    void AddNumberHexa(unsigned int v) { _AddHexa(v, 8); }
+    void AddNumberHexa(unsigned long v) { _AddHexa(v, 16); }
+
+    // Exactly eight '0' or '1': most significant bit first when bMsbDabord is not 0.
+    void AddNumberBinary(unsigned char v, int bMsbDabord) {
+        T aBits[8];
+        for (int i = 0; i < 8; ++i) {
+            const int nBit = bMsbDabord != 0 ? 7 - i : i;
+            aBits[i] = static_cast<T>((v >> nBit) & 1 ? '1' : '0');
+        }
+        Add(aBits, 8);
+    }
+
+    // n bytes of 8-bit text in code page nCodePage: appended as they are by the 8-bit builder,
+    // converted by the wide one.
+    void AddAnsi(const char* psz, long n, unsigned nCodePage) {
+        if constexpr (std::is_same_v<T, char>) {
+            (void)nCodePage;
+            Add(psz, n);
+        } else {
+            if (!_bConversionPossible(psz, n)) return;
+            const unsigned long nPlace = 4 * static_cast<unsigned long>(n);
+            if (!_bPrepare(m_nLongueur + nPlace)) return;
+            const int nEcrit = MultiByteToWideChar(nCodePage, 0, psz, static_cast<int>(n), m_pszBuffer + m_nLongueur,
+                                                   static_cast<int>(nPlace));
+            _AjouteEcrit(nEcrit);
+        }
+    }
+
+    // n wide characters: appended as they are by the wide builder, converted to code page
+    // nCodePage by the 8-bit one.
+    void AddWide(const wchar_t* psz, long n, unsigned nCodePage) {
+        if constexpr (std::is_same_v<T, wchar_t>) {
+            (void)nCodePage;
+            Add(psz, n);
+        } else {
+            if (!_bConversionPossible(psz, n)) return;
+            const unsigned long nPlace = 4 * static_cast<unsigned long>(n);
+            if (!_bPrepare(m_nLongueur + nPlace)) return;
+            const int nEcrit = WideCharToMultiByte(nCodePage, 0, psz, static_cast<int>(n), m_pszBuffer + m_nLongueur,
+                                                   static_cast<int>(nPlace), nullptr, nullptr);
+            _AjouteEcrit(nEcrit);
+        }
+    }
+
+    // n bytes in code page nCodePage converted to UTF-8 by the 8-bit builder; the wide builder
+    // does what AddAnsi does.
+    void AddAnsiToUTF8(const char* psz, long n, unsigned nCodePage) {
+        if constexpr (std::is_same_v<T, wchar_t>) {
+            AddAnsi(psz, n, nCodePage);
+        } else {
+            if (!_bConversionPossible(psz, n)) return;
+            const unsigned long nPlace = 4 * static_cast<unsigned long>(n);
+            if (!_bPrepare(m_nLongueur + nPlace)) return;
+            const unsigned long nEcrit = MultiByteToUTF8(nCodePage, psz, static_cast<unsigned long>(n),
+                                                         m_pszBuffer + m_nLongueur, nPlace, 0);
+            _AjouteEcrit(static_cast<int>(nEcrit));
+        }
+    }
+
+    // Decodes n bytes of UTF-8 into pDest, writing at most n units (into code page nCodePage for
+    // the 8-bit builder); returns the units written.
+    static int _nUTF8ToX(const char* psz, long n, T* pDest, int nCodePage) {
+        if (!_bConversionPossible(psz, n)) return 0;
+        if constexpr (std::is_same_v<T, wchar_t>) {
+            (void)nCodePage;
+            const int nEcrit = MultiByteToWideChar(CP_UTF8, 0, psz, static_cast<int>(n), pDest, static_cast<int>(n));
+            return nEcrit > 0 ? nEcrit : 0;
+        } else {
+            return static_cast<int>(UTF8ToMultiByte(static_cast<unsigned>(nCodePage), psz,
+                                                    static_cast<unsigned long>(n), pDest,
+                                                    static_cast<unsigned long>(n), 0, nullptr, nullptr));
+        }
+    }
+
+    // -------------------------------------------------------------------------------- editing
+    // Upper-cases the text in place through the host's locale services.
+    void Majuscule() {
+        if (m_nLongueur != 0) STR_ToUpper(m_pszBuffer);
+    }
+
+    // Forgets the text; the memory stays for the next appends.
+    void Vide() { m_nLongueur = 0; }
+
+    // Grows the buffer by the grow rule so that it holds at least n units (never less than the
+    // text it holds); the length is unchanged. For callers that then write into the buffer.
+    bool _AugmenteTaille(unsigned long n) {
+        if (n < m_nLongueur) n = m_nLongueur;
+        return _bRealloue((n / m_nPas + 1) * m_nPas);
+    }
+
+    // Makes room for nBesoin units of text, growing by the grow rule only when they do not fit.
+    bool _bPrepare(unsigned long nBesoin) { return nBesoin <= m_nCapacite || _AugmenteTaille(nBesoin); }
+
+    // Writable buffer (null before the first growth) and the length of what the caller wrote into
+    // it (at most the capacity); the terminator is written after it.
+    T* _pGetBuffer() { return m_pszBuffer; }
+    void _SetLongueur(unsigned long n) {
+        if (m_pszBuffer == nullptr) return;
+        m_nLongueur = n;
+        m_pszBuffer[n] = 0;
+    }
+
+private:
+    static size_t _nLongueurC(const T* psz) {
+        if constexpr (std::is_same_v<T, char>) return strlen(psz);
+        else return wcslen(psz);
+    }
+    static int _nCompare(const T* a, const T* b) {
+        if constexpr (std::is_same_v<T, char>) return strcmp(a, b);
+        else return wcscmp(a, b);
+    }
+    static const T* _pszCherche(const T* pszTexte, const T* pszCherche) {
+        if constexpr (std::is_same_v<T, char>) return strstr(pszTexte, pszCherche);
+        else return wcsstr(pszTexte, pszCherche);
+    }
+    static void _i64toOrl(long n, T* psz) {
+        if constexpr (std::is_same_v<T, char>) _i64toaOrl(n, psz, 10);
+        else _i64towOrl(n, psz, 10);
+    }
+    // The platform conversions count in int and the builder reserves four units per input unit.
+    template <class S>
+    static bool _bConversionPossible(const S* psz, long n) {
+        return psz != nullptr && n >= 1 && n <= 0x1FFFFFFF;
+    }
+
+    void _AddHexa(unsigned long v, int nChiffres) {
+        T aTexte[16];
+        for (int i = nChiffres - 1; i >= 0; --i, v >>= 4) aTexte[i] = static_cast<T>("0123456789ABCDEF"[v & 0xF]);
+        Add(aTexte, nChiffres);
+    }
+
+    void _AjouteEcrit(int nEcrit) {
+        if (nEcrit > 0) _SetLongueur(m_nLongueur + static_cast<unsigned long>(nEcrit));
+        else if (m_pszBuffer != nullptr) m_pszBuffer[m_nLongueur] = 0;
+    }
+
+    bool _bRealloue(unsigned long nCapacite) {
+        T* p = static_cast<T*>(realloc(m_pszBuffer, (nCapacite + 1) * sizeof(T)));
+        if (p == nullptr) return false;  // the old buffer and text stay
+        if (m_pszBuffer == nullptr) p[0] = 0;
+        m_pszBuffer = p;
+        m_nCapacite = nCapacite;
+        return true;
+    }
+
+    T* m_pszBuffer = nullptr;
+    unsigned long m_nLongueur = 0;
+    unsigned long m_nCapacite = 0;
+    unsigned long m_nPas;
+};
+
+// Creators build the builder in place inside their own records.
+static_assert(sizeof(CXYStringConcat<char>) == 32);
+static_assert(sizeof(CXYStringConcat<wchar_t>) == 32);
