@@ -1,0 +1,370 @@
+// The host record image: flag field sizes and bit order, the slot encodings of every item type,
+// variants into and out of slots (with a cast that fails leaving the slot alone), defaults at
+// initialisation, memo markers, whole-buffer operations and the serial form.
+#include "native/model/NAYFRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "native/model/NADataSourceDescription.h"
+#include "tests/model/ModelTestSupport.h"
+#include "variant/DateTime.h"
+
+namespace {
+
+class NAYFRecordTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        m_pclDesc = new CNADataSourceDescription(nullptr, nullptr);
+        m_pclDesc->AddRef();
+    }
+    void TearDown() override {
+        for (auto* pcl : m_tabRecords) pcl->nRelease();
+        m_pclDesc->nRelease();
+        ModelTest::TearDown();
+    }
+    // An item added to the fixture description; its position in it.
+    CNAItemDescription* pclAdd(const wchar_t* pszName, eNA_ITEMTYPE eType, unsigned nSize, int nKey = -1,
+                               unsigned short wFlags = 0, unsigned nDim = 1) {
+        m_pclDesc->bAddItem(pszName, nullptr, nullptr, nDim, nSize, eType, -1, nKey, wFlags, 0, 0);
+        m_pclDesc->UpdateRecordSize();
+        return m_pclDesc->pclGetItemNoRef(static_cast<int>(m_pclDesc->nGetNumItems()) - 1);
+    }
+    CNAYFRecord* pclRecord(eINITTYPE eType = NA_INITTYPE_EMPTY) {
+        auto* pcl = new CNAYFRecord;
+        pcl->AddRef();
+        m_tabRecords.push_back(pcl);
+        EXPECT_TRUE(pcl->bInit(m_pclDesc, eType));
+        return pcl;
+    }
+    std::vector<unsigned char> Slot(CNAYFRecord* pcl, CNAItemDescription* pclItem, int n = 0) {
+        const unsigned char* p = pcl->pbyGetItemValue(pclItem, n);
+        if (p == nullptr) return {};
+        return std::vector<unsigned char>(p, p + pclItem->nGetItemSize());
+    }
+
+    CNADataSourceDescription* m_pclDesc = nullptr;
+    std::vector<CNAYFRecord*> m_tabRecords;
+};
+
+std::vector<unsigned char> Bytes(const char* psz, size_t n) {
+    return std::vector<unsigned char>(psz, psz + n);
+}
+
+TEST_F(NAYFRecordTest, FlagFieldSizeAndBitOrder) {
+    CNAYFRecord* pcl0 = pclRecord();
+    EXPECT_EQ(pcl0->nGetFlagFieldSize(), 0u);
+    EXPECT_EQ(pcl0->nGetBufferSize(), 0u);
+    std::vector<CNAItemDescription*> tab;
+    for (int i = 0; i < 8; i++) tab.push_back(pclAdd(nullptr, NA_IT_UI1, 1));
+    EXPECT_EQ(pclRecord()->nGetFlagFieldSize(), 1u);
+    tab.push_back(pclAdd(nullptr, NA_IT_UI1, 1));
+    CNAYFRecord* pcl = pclRecord();
+    EXPECT_EQ(pcl->nGetFlagFieldSize(), 2u);
+    EXPECT_EQ(pcl->nGetBufferSize(), 2u + 9u);
+    EXPECT_EQ(pcl->pbyGetValues(), pcl->pbyGetBuffer() + 2);
+    EXPECT_EQ(pcl->pbyGetNullValuesFlags(), pcl->pbyGetBuffer());
+    tab.push_back(pclAdd(nullptr, NA_IT_UI1, 1));
+    pcl = pclRecord();
+    const unsigned char by = 7;
+    pcl->SetItemValue(tab[0], &by, 1, 0);
+    pcl->SetItemValue(tab[9], &by, 1, 0);
+    EXPECT_EQ(pcl->pbyGetBuffer()[0], 0x80);
+    EXPECT_EQ(pcl->pbyGetBuffer()[1], 0x40);
+    pcl->SetItemValueDefined(tab[3], 1, 0);
+    EXPECT_EQ(pcl->pbyGetBuffer()[0], 0x90);
+    EXPECT_TRUE(pcl->bItemValueDefined(tab[3], 0));
+    EXPECT_FALSE(pcl->bItemValueDefined(tab[4], 0));
+    pcl->SetItemValueDefined(tab[0], 0, 0);
+    EXPECT_EQ(pcl->pbyGetBuffer()[0], 0x10);
+    EXPECT_EQ(pcl->pbyGetValues()[0], 0);  // the slot is zeroed with its bit
+    EXPECT_EQ(pcl->pbyGetValues()[9], 7);
+}
+
+TEST_F(NAYFRecordTest, SlotEncodingsByItemType) {
+    CNAItemDescription* pclText = pclAdd(L"t", NA_IT_TEXTE, 5);
+    CNAItemDescription* pclBin = pclAdd(L"b", NA_IT_BINAIRE, 6);
+    CNAItemDescription* pclUni = pclAdd(L"u", NA_IT_UNICODE, 12);
+    CNAItemDescription* pclInt = pclAdd(L"i", NA_IT_I4, 4);
+    CNAItemDescription* pclDate = pclAdd(L"d", NA_IT_DATE8, 9);
+    CNAYFRecord* pcl = pclRecord();
+
+    pcl->SetItemValue(pclText, "abcdef", 6, 0);
+    EXPECT_EQ(Slot(pcl, pclText), Bytes("abcd\0", 5));
+    pcl->SetItemValue(pclText, "ab\0zz", 5, 0);  // a bounded copy stops at the text's end
+    EXPECT_EQ(Slot(pcl, pclText), Bytes("ab\0\0\0", 5));
+    pcl->SetItemValue(pclBin, "0123456789", 10, 0);
+    EXPECT_EQ(Slot(pcl, pclBin), Bytes("\x04\x00"
+                                       "0123",
+                                       6));
+    pcl->SetItemValue(pclBin, "xy", 2, 0);
+    EXPECT_EQ(Slot(pcl, pclBin), Bytes("\x02\x00xy\0\0", 6));
+    const wchar_t szUni[] = L"h\u00e9llo!";
+    pcl->SetItemValue(pclUni, szUni, 7 * sizeof(wchar_t), 0);
+    EXPECT_EQ(Slot(pcl, pclUni), Bytes("h\0\xe9\0l\0l\0o\0!\0", 12));  // slot / 2 units, no room for a zero
+    pcl->SetItemValue(pclUni, L"ab", 3, 0);                            // less than one character
+    EXPECT_EQ(Slot(pcl, pclUni), std::vector<unsigned char>(12, 0));
+    const int32_t n = 0x01020304;
+    pcl->SetItemValue(pclInt, &n, 4, 0);
+    EXPECT_EQ(Slot(pcl, pclInt), Bytes("\x04\x03\x02\x01", 4));
+    pcl->SetItemValue(pclInt, nullptr, 4, 0);
+    EXPECT_EQ(Slot(pcl, pclInt), std::vector<unsigned char>(4, 0));
+    EXPECT_TRUE(pcl->bItemValueDefined(pclInt, 0));  // written, even as zeros
+    pcl->SetItemValue(pclDate, "20240305", 9, 0);
+    EXPECT_EQ(Slot(pcl, pclDate), Bytes("20240305\0", 9));
+}
+
+TEST_F(NAYFRecordTest, MemoMarkers) {
+    CNAItemDescription* pclMemo = pclAdd(L"m", NA_IT_MEMOTEXTE, 8);
+    CNAItemDescription* pclUni = pclAdd(L"mu", NA_IT_MEMOUNICODE, 8);
+    CNAYFRecord* pcl = pclRecord();
+    for (CNAItemDescription* pclItem : {pclMemo, pclUni}) {
+        pcl->SetItemValueDefined(pclItem, 0, 0);
+        EXPECT_EQ(Slot(pcl, pclItem), std::vector<unsigned char>(8, 0xFF));
+        EXPECT_FALSE(pcl->bItemValueDefined(pclItem, 0));
+        pcl->SetItemValueDefined(pclItem, 1, 0);
+        EXPECT_EQ(Slot(pcl, pclItem), std::vector<unsigned char>(8, 0));
+        EXPECT_TRUE(pcl->bItemValueDefined(pclItem, 0));
+    }
+    // Several at once, each by its own bit.
+    const INAItemDescription* tabItems[] = {pclMemo, pclUni};
+    const int tabBits[] = {0, 1};
+    const int tabDefined[] = {0, 1};
+    pcl->SetTabItemValueDefined(tabItems, 2, tabBits, tabDefined);
+    EXPECT_EQ(pcl->pbyGetBuffer()[0], 0x40);
+    EXPECT_EQ(Slot(pcl, pclMemo), std::vector<unsigned char>(8, 0xFF));
+}
+
+TEST_F(NAYFRecordTest, VariantsInAndOut) {
+    CNAItemDescription* pclInt = pclAdd(L"i", NA_IT_I4, 4);
+    CNAItemDescription* pclText = pclAdd(L"t", NA_IT_TEXTE, 11);
+    CNAItemDescription* pclUni = pclAdd(L"u", NA_IT_UNICODE, 12);
+    CNAItemDescription* pclTime = pclAdd(L"h", NA_IT_HEURE, 10);
+    CNAItemDescription* pclTs = pclAdd(L"ts", NA_IT_DATETIME, 8);
+    CNAItemDescription* pclBin = pclAdd(L"b", NA_IT_BINAIRE, 8);
+    CNAItemDescription* pclBool = pclAdd(L"f", NA_IT_BOOLEEN, 1);
+    CNAItemDescription* pclDate = pclAdd(L"d", NA_IT_DATE8, 9);
+    CNAYFRecord* pcl = pclRecord();
+
+    CAny cl;
+    cl.SetI4(-5);
+    EXPECT_TRUE(pcl->SetItemValue(pclInt, &cl, 0));
+    SetDSTRA(&cl, "17");  // cast to the item's type through the host
+    EXPECT_TRUE(pcl->SetItemValue(pclInt, &cl, 0));
+    CAny clOut;
+    pcl->GetItemValue(&clOut, pclInt, 0);
+    EXPECT_EQ(clOut.nGetType(), VQTYPE_I4);
+    EXPECT_EQ(tBrut<int32_t>(clOut), 17);
+
+    SetDSTRA(&cl, "bonjour");
+    EXPECT_TRUE(pcl->SetItemValue(pclText, &cl, 0));
+    pcl->GetItemValue(&clOut, pclText, 0);
+    EXPECT_EQ(clOut.nGetType(), VQTYPE_DSTRA);
+    EXPECT_EQ(sTexteA(clOut), "bonjour");
+
+    SetDSTRW(&cl, L"\u00e9t\u00e9");
+    EXPECT_TRUE(pcl->SetItemValue(pclUni, &cl, 0));
+    EXPECT_EQ(Slot(pcl, pclUni), Bytes("\xe9\0t\0\xe9\0\0\0\0\0\0\0", 12));
+    pcl->GetItemValue(&clOut, pclUni, 0);
+    EXPECT_EQ(clOut.nGetType(), VQTYPE_DSTRW);
+    EXPECT_EQ(sTexteW(clOut), L"\u00e9t\u00e9");  // the slot's zero fill is not part of the text
+
+    CDateTime clDate;
+    clDate.Set(2024, 3, 5, 10, 20, 30, 123);
+    cl.SetDATETIME(clDate);
+    EXPECT_TRUE(pcl->SetItemValue(pclTime, &cl, 0));  // a date-time into a time: its time text
+    EXPECT_EQ(Slot(pcl, pclTime), Bytes("102030123\0", 10));
+    EXPECT_TRUE(pcl->SetItemValue(pclTs, &cl, 0));
+    EXPECT_EQ(Slot(pcl, pclTs), Bytes("\x05\x03\xe8\x07\x2b\x16\x38\x02", 8));
+    pcl->GetItemValue(&clOut, pclTs, 0);
+    EXPECT_EQ(clOut.nGetType(), VQTYPE_DATETIME);
+    EXPECT_EQ(tBrut<uint64_t>(clOut), tBrut<uint64_t>(cl));
+
+    cl.SetDATEA("20240305");  // a date text into a date item: as it is
+    EXPECT_TRUE(pcl->SetItemValue(pclDate, &cl, 0));
+    EXPECT_EQ(Slot(pcl, pclDate), Bytes("20240305\0", 9));
+    pcl->GetItemValue(&clOut, pclDate, 0);
+    EXPECT_EQ(clOut.nGetType(), VQTYPE_DATEA);
+    EXPECT_EQ(sTexteA(clOut), "20240305");
+
+    cl.SetBIN(reinterpret_cast<const unsigned char*>("\x01\x02\x03"), 3);
+    EXPECT_TRUE(pcl->SetItemValue(pclBin, &cl, 0));
+    pcl->GetItemValue(&clOut, pclBin, 0);
+    EXPECT_EQ(clOut.nGetType(), VQTYPE_BIN);
+    unsigned long n = 0;
+    clOut.pclGetValeur()->nGetUtilDataSize(&n);
+    EXPECT_EQ(n, 3u);
+
+    cl.SetBOOL(1);
+    EXPECT_TRUE(pcl->SetItemValue(pclBool, &cl, 0));
+    EXPECT_EQ(Slot(pcl, pclBool), Bytes("\x01", 1));
+
+    // NULL: the bit cleared, the slot zeroed.
+    cl.SetI4(9);
+    cl.SetNull(1);
+    EXPECT_TRUE(pcl->SetItemValue(pclInt, &cl, 0));
+    EXPECT_FALSE(pcl->bItemValueDefined(pclInt, 0));
+    EXPECT_EQ(Slot(pcl, pclInt), std::vector<unsigned char>(4, 0));
+}
+
+TEST_F(NAYFRecordTest, ACastThatFailsLeavesTheSlotAndItsBit) {
+    CNAItemDescription* pclInt = pclAdd(L"i", NA_IT_I4, 4);
+    CNAYFRecord* pcl = pclRecord();
+    CAny cl;
+    cl.SetI4(77);
+    pcl->SetItemValue(pclInt, &cl, 0);
+    SetDSTRA(&cl, "12a");
+    EXPECT_FALSE(pcl->SetItemValue(pclInt, &cl, 0));
+    EXPECT_TRUE(pcl->bItemValueDefined(pclInt, 0));
+    EXPECT_EQ(Slot(pcl, pclInt), Bytes("\x4d\0\0\0", 4));
+    pcl->SetItemValueDefined(pclInt, 0, 0);
+    EXPECT_FALSE(pcl->SetItemValue(pclInt, &cl, 0));
+    EXPECT_FALSE(pcl->bItemValueDefined(pclInt, 0));
+}
+
+TEST_F(NAYFRecordTest, DefaultValuesAtInitialisation) {
+    CNAItemDescription* pclId = pclAdd(L"id", NA_IT_IDAUTO, 8, 0, NA_KEY_PRIMARY);
+    CNAItemDescription* pclInt = pclAdd(L"n", NA_IT_I4, 4);
+    CNAItemDescription* pclMemo = pclAdd(L"m", NA_IT_MEMOTEXTE, 8);
+    CNAItemDescription* pclArr = pclAdd(L"a", NA_IT_I2, 2, -1, 0, 2);
+    CAny cl;
+    cl.SetI4(42);
+    pclInt->SetDefaultValue(&cl, 0);
+    SetDSTRA(&cl, "memo");
+    pclMemo->SetDefaultValue(&cl, 0);
+    cl.SetI2(3);
+    pclArr->SetDefaultValue(&cl, 0);
+    m_pclDesc->UpdateRecordSize();
+
+    CNAYFRecord* pcl = pclRecord(NA_INITTYPE_DEFAULT);
+    EXPECT_FALSE(pcl->bItemValueDefined(pclId, 0));  // its default is NULL
+    EXPECT_TRUE(pcl->bItemValueDefined(pclInt, 0));
+    EXPECT_EQ(Slot(pcl, pclInt), Bytes("\x2a\0\0\0", 4));
+    EXPECT_FALSE(pcl->bItemValueDefined(pclMemo, 0));  // memos take no default
+    EXPECT_EQ(Slot(pcl, pclMemo), std::vector<unsigned char>(8, 0xFF));
+    EXPECT_EQ(Slot(pcl, pclArr, 0), Bytes("\x03\0", 2));
+    EXPECT_EQ(Slot(pcl, pclArr, 1), Bytes("\x03\0", 2));
+
+    CNAYFRecord* pclEmpty = pclRecord(NA_INITTYPE_EMPTY);
+    EXPECT_EQ(
+        std::vector<unsigned char>(pclEmpty->pbyGetBuffer(), pclEmpty->pbyGetBuffer() + pclEmpty->nGetBufferSize()),
+        std::vector<unsigned char>(pclEmpty->nGetBufferSize(), 0));
+}
+
+TEST_F(NAYFRecordTest, CompositeKeysHaveNoRoom) {
+    CNAItemDescription* pclA = pclAdd(L"a", NA_IT_I4, 4);
+    CNAItemDescription* pclKey = pclAdd(L"k", NA_IT_BINAIRE, 0, 0, NA_KEY_COMPOSED | NA_KEY_UNIQUE);
+    m_pclDesc->_bAddItemComponent(pclKey, 0);
+    m_pclDesc->UpdateRecordSize();
+    CNAYFRecord* pcl = pclRecord(NA_INITTYPE_DEFAULT);
+    EXPECT_EQ(pcl->nGetBufferSize(), 1u + 4u);
+    EXPECT_EQ(pcl->pbyGetItemValue(pclKey, 0), nullptr);  // its slot lies past the value area
+    pcl->SetItemValue(pclKey, "abcd", 4, 0);              // nothing written
+    EXPECT_EQ(pcl->pbyGetItemValue(pclA, 0), pcl->pbyGetValues());
+}
+
+TEST_F(NAYFRecordTest, WholeBufferCopiesAndSerialForm) {
+    CNAItemDescription* pclInt = pclAdd(L"i", NA_IT_I4, 4);
+    pclAdd(L"t", NA_IT_TEXTE, 6);
+    CNAYFRecord* pcl = pclRecord();
+    pcl->SetValues(reinterpret_cast<const unsigned char*>("\x01\x02\x03\x04hello\0ZZZZ"), 14);
+    EXPECT_EQ(pcl->pbyGetBuffer()[0], 0xFF);  // every item defined
+    EXPECT_EQ(Slot(pcl, pclInt), Bytes("\x01\x02\x03\x04", 4));
+
+    const unsigned nSerial = pcl->nGetSerializeSize();
+    EXPECT_EQ(nSerial, 12u + 11u);
+    EXPECT_EQ(pcl->nGetSerializeValuesOffset(), 13u);
+    std::vector<unsigned char> aby(nSerial);
+    EXPECT_FALSE(pcl->Serialize(aby.data(), nSerial - 1));
+    ASSERT_TRUE(pcl->Serialize(aby.data(), nSerial));
+    EXPECT_EQ(std::vector<unsigned char>(aby.begin(), aby.begin() + 13),
+              Bytes("\x0b\0\0\0\x02\0\0\0\x01\0\0\0\xff", 13));
+
+    CNAYFRecord* pclCopy = pclRecord();
+    ASSERT_NE(pclCopy->Deserialize(aby.data(), nSerial), nullptr);
+    EXPECT_TRUE(pclCopy->bEquals(pcl));
+    EXPECT_EQ(pclCopy->pbyGetValues(), pclCopy->pbyGetBuffer() + 1);
+
+    // A damaged form changes nothing.
+    std::vector<unsigned char> abyBad = aby;
+    abyBad[0] = 200;
+    EXPECT_EQ(pclCopy->Deserialize(abyBad.data(), nSerial), nullptr);
+    abyBad = aby;
+    abyBad[8] = 20;  // a flag field larger than the buffer
+    EXPECT_EQ(pclCopy->Deserialize(abyBad.data(), nSerial), nullptr);
+    EXPECT_EQ(pclCopy->Deserialize(aby.data(), 5), nullptr);
+    EXPECT_TRUE(pclCopy->bEquals(pcl));
+
+    CNAYFRecord* pclClone = pcl->pclGetClone();
+    ASSERT_NE(pclClone, nullptr);
+    pclClone->AddRef();
+    m_tabRecords.push_back(pclClone);
+    EXPECT_TRUE(pclClone->bEquals(pcl));
+    EXPECT_NE(pclClone->pbyGetBuffer(), pcl->pbyGetBuffer());
+    pclClone->pbyGetValues()[0] = 9;
+    EXPECT_FALSE(pclClone->bEquals(pcl));
+    EXPECT_TRUE(pclClone->Copy(pcl));
+    EXPECT_TRUE(pclClone->bEquals(pcl));
+    EXPECT_FALSE(pcl->bEquals(nullptr));
+
+    // Records of another layout are neither copied nor equal.
+    pclAdd(L"x", NA_IT_I8, 8);
+    CNAYFRecord* pclAutre = pclRecord();
+    EXPECT_FALSE(pclAutre->Copy(pcl));
+    EXPECT_FALSE(pclAutre->bEquals(pcl));
+}
+
+TEST_F(NAYFRecordTest, ReferenceCountAndStaticRecords) {
+    auto* pcl = new CNAYFRecord;
+    EXPECT_EQ(pcl->nRelease(), 0u);
+    pcl->AddRef();
+    pcl->AddRef();
+    EXPECT_EQ(pcl->nRelease(), 1u);
+    EXPECT_EQ(pcl->nRelease(), 0u);  // deleted (the sanitizer checks)
+
+    CNAYFRecord clStatic;
+    clStatic.SetStatic(1);
+    clStatic.AddRef();
+    EXPECT_EQ(clStatic.nRelease(), 0u);  // kept
+}
+
+TEST_F(NAYFRecordTest, VirtualOperationsInTheirSlots) {
+    CNAItemDescription* pclInt = pclAdd(L"i", NA_IT_I4, 4);
+    CNAYFRecord* pcl = pclRecord();
+    void** pTable = *reinterpret_cast<void***>(pcl);
+    // 0 and 1 are the destructors.
+    auto pfClone = reinterpret_cast<CNAYFRecord* (*)(CNAYFRecord*)>(pTable[2]);
+    auto pfSetValues = reinterpret_cast<void (*)(CNAYFRecord*, const unsigned char*, unsigned)>(pTable[3]);
+    auto pfItem = reinterpret_cast<unsigned char* (*)(CNAYFRecord*, const INAItemDescription*, int)>(pTable[4]);
+    auto pfSetBytes =
+        reinterpret_cast<void (*)(CNAYFRecord*, const INAItemDescription*, const void*, unsigned long, int)>(pTable[6]);
+    auto pfSetAny = reinterpret_cast<int (*)(CNAYFRecord*, const INAItemDescription*, const CAny*, int)>(pTable[7]);
+    auto pfGetAny = reinterpret_cast<void (*)(CNAYFRecord*, CAny*, const INAItemDescription*, int)>(pTable[8]);
+    auto pfGetBytes = reinterpret_cast<void (*)(CNAYFRecord*, void*, const INAItemDescription*, int)>(pTable[9]);
+    auto pfSetDefined = reinterpret_cast<void (*)(CNAYFRecord*, const INAItemDescription*, int, int)>(pTable[10]);
+    auto pfDefined = reinterpret_cast<int (*)(CNAYFRecord*, const INAItemDescription*, int)>(pTable[11]);
+
+    pfSetValues(pcl, reinterpret_cast<const unsigned char*>("\x01\0\0\0"), 4);
+    EXPECT_EQ(pfItem(pcl, pclInt, 0), pcl->pbyGetValues());
+    const int32_t n = 6;
+    pfSetBytes(pcl, pclInt, &n, 4, 0);
+    CAny cl;
+    pfGetAny(pcl, &cl, pclInt, 0);
+    EXPECT_EQ(tBrut<int32_t>(cl), 6);
+    cl.SetI4(8);
+    EXPECT_TRUE(pfSetAny(pcl, pclInt, &cl, 0));
+    int32_t nOut = 0;
+    pfGetBytes(pcl, &nOut, pclInt, 0);
+    EXPECT_EQ(nOut, 8);
+    pfSetDefined(pcl, pclInt, 0, 0);
+    EXPECT_FALSE(pfDefined(pcl, pclInt, 0));
+    CNAYFRecord* pclClone = pfClone(pcl);
+    ASSERT_NE(pclClone, nullptr);
+    EXPECT_TRUE(pclClone->bEquals(pcl));
+    delete pclClone;
+}
+
+}  // namespace
