@@ -16,8 +16,8 @@ fi
 jobs=$(nproc)
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON
 cmake --build build/test -j "$jobs"
-
-trap 'bash scripts/pg-sandbox.sh stop' EXIT
+log=$(mktemp)
+trap 'bash scripts/pg-sandbox.sh stop; rm -f "$log"' EXIT
 trap 'exit 1' INT TERM HUP
 if sandbox_env=$(bash scripts/pg-sandbox.sh start); then
   eval "$sandbox_env"
@@ -25,4 +25,16 @@ else
   # The tests that need the server say so themselves (they fail under CI).
   echo "test.sh: the PostgreSQL sandbox did not start; tests that need a server will not find one" >&2
 fi
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+ctest --test-dir build/test --output-on-failure -j "$jobs" | tee "$log"
+
+# Under CI the installer's tests must run: its end-to-end tests run the built program as root in
+# namespaces, and one skipped there (namespaces or root refused) would leave the program untested
+# while the run looks green.
+if [ -n "${CI:-}" ]; then
+  skipped=$(grep -E '^[[:space:]]*[0-9]+ - installer/.*\(Skipped\)[[:space:]]*$' "$log" || true)
+  if [ -n "$skipped" ]; then
+    echo "Installer tests skipped under CI, where they must run:" >&2
+    echo "$skipped" >&2
+    exit 1
+  fi
+fi
