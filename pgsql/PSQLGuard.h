@@ -18,8 +18,11 @@ class CNAError;
 
 // Records a fault caught around a client-library call: pclMissingEntry is the name a stub threw,
 // null for any other fault. A missing entry with no error object is dropped; any other fault with
-// no error object goes to the driver object's own.
-void g_PSQLRecordFault(CNAError* pclError, unsigned nFile, unsigned nSite, const CTString* pclMissingEntry);
+// no error object goes to the driver object's own. A fault caught while a statement runs names
+// the statement's connection (pclStatementCnx): the driver object is then told of it with that error
+// object and the connection (its fatal-error entry), which a fault elsewhere does not do.
+void g_PSQLRecordFault(CNAError* pclError, unsigned nFile, unsigned nSite, const CTString* pclMissingEntry,
+                       CNAConnectionDescription* pclStatementCnx = nullptr);
 
 // Adds to pclError (nothing when null) the user error nCode of the driver's table with its message
 // arguments, the code as information 16 and the debug line of (nFile, nSite), with the connection's
@@ -31,9 +34,11 @@ void g_PSQLAddError(CNAError* pclError, eNA_ERRORTYPE eType, unsigned nFile, uns
 void g_PSQLSetErrorType(CNAError* pclError, eNA_ERRORTYPE eType);
 
 // Runs fnCall (which makes one client-library call and keeps its result); 1 when it returned, 0
-// when it threw, the fault then recorded as above.
+// when it threw, the fault then recorded as above. A statement's calls name its connection; other
+// calls give none (the form without it).
 template <class F>
-int g_bPSQLCall(CNAError* pclError, unsigned nFile, unsigned nSite, F&& fnCall) {
+int g_bPSQLCall(CNAError* pclError, CNAConnectionDescription* pclStatementCnx, unsigned nFile, unsigned nSite,
+                F&& fnCall) {
     try {
         fnCall();
         return 1;
@@ -43,7 +48,12 @@ int g_bPSQLCall(CNAError* pclError, unsigned nFile, unsigned nSite, F&& fnCall) 
         // A cancelled thread unwinds through here: that is not the library's fault to report.
         throw;
     } catch (...) {
-        g_PSQLRecordFault(pclError, nFile, nSite, nullptr);
+        g_PSQLRecordFault(pclError, nFile, nSite, nullptr, pclStatementCnx);
     }
     return 0;
+}
+
+template <class F>
+int g_bPSQLCall(CNAError* pclError, unsigned nFile, unsigned nSite, F&& fnCall) {
+    return g_bPSQLCall(pclError, nullptr, nFile, nSite, static_cast<F&&>(fnCall));
 }
