@@ -97,6 +97,18 @@ public:
                                       eNA_ITEMTYPE eItemType, eNA_ITEMTYPE eSourceType);
     virtual int bCastCAnyIntoDBType(CNAError* pclError, CAny* pclValue, eNA_ITEMTYPE eItemType,
                                     eNA_ITEMTYPE eSourceType, int bConvertAll);
+    // The literal bConvertValueToString writes for a value of an integer type that the item type
+    // leaves in its own type, when the host's text of it is an integer as it stands ("-" and
+    // digits): that text in ASCII (no terminator) and its length; 0 when the value takes the
+    // general road (NULL, another type, another text, more than nMax characters). The host's
+    // text is the one of pclLast when that holds the very same value (updated otherwise).
+    struct stIntegerText {
+        unsigned short nType = 0;
+        unsigned char aby[8] = {};
+        char sz[24] = {};
+        int n = 0;
+    };
+    int nIntegerLiteral(const CAny* pclValue, eNA_ITEMTYPE eItemType, stIntegerText* pclLast, char* pszOut, int nMax);
     virtual int nGetOrderByMaxExpressionNbr();
     virtual void AddInfoNativeXError(_CXErrorModule39* pclError);
     virtual int bDBTypeToString(CTString* pclOut, int nNativeType);

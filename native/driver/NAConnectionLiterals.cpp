@@ -489,6 +489,78 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
     return _bQuoteText(pclError, pclOut, clText.pszGet(), static_cast<unsigned long>(clText.nGetLongueur()), L"'");
 }
 
+namespace {
+
+// The bytes of the value of an integer type (the types bConvertValueToString writes as the host's
+// text of a plain number); 0 for the other types.
+int _nIntegerBytes(unsigned short nType) {
+    switch (nType) {
+        case VQTYPE_UI1:
+        case VQTYPE_I1:
+            return 1;
+        case VQTYPE_UI2:
+        case VQTYPE_I2:
+            return 2;
+        case VQTYPE_UI4:
+        case VQTYPE_I4:
+            return 4;
+        case VQTYPE_UI8:
+        case VQTYPE_I8:
+        case VQTYPE_UIX:
+        case VQTYPE_I8_BIS:
+            return 8;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+int CNAConnectionDescription::nIntegerLiteral(const CAny* pclValue, eNA_ITEMTYPE eItemType, stIntegerText* pclLast,
+                                              char* pszOut, int nMax) {
+    if (pclValue == nullptr || pclValue->bIsNull()) return 0;
+    const unsigned short nType = pclValue->nGetTypeCode();
+    const int nBytes = _nIntegerBytes(nType);
+    if (nBytes == 0) return 0;
+    // The cast to the item's type changes nothing only when the item is held in the same type.
+    if (eItemType != NA_IT_EMPTY) {
+        const unsigned short nTarget = ConverteItemToVQType(eItemType, -1);
+        if (nTarget != nType && nTarget != VQTYPE_VIDE) return 0;
+    }
+    const unsigned char* pby = pclValue->pbyGetValeur();
+    if (pclLast == nullptr || pclLast->n == 0 || pclLast->nType != nType || memcmp(pclLast->aby, pby, nBytes) != 0) {
+        // The host's text, as bConvertValueToString asks for it.
+        CAny clCopy(*pclValue);
+        if (clCopy.__nCastTo(VQTYPE_DSTRW, nullptr, 1) > VQERR_DERNIER_SUCCES_HOTE ||
+            clCopy.nGetTypeCode() != VQTYPE_DSTRW || clCopy.bIsNull())
+            return 0;
+        const wchar_t* psz = nullptr;
+        if (clCopy.pclGetValeur()->nGetPCWSTR(&psz) != VQERR_OK || psz == nullptr) return 0;
+        // An integer as it stands: what _bNumberText takes without a sign "+", a point or an
+        // exponent, all of them ASCII.
+        char sz[sizeof(pclLast->sz)];
+        int n = 0;
+        if (psz[0] == L'-') sz[n++] = '-';
+        while (_bDigit(psz[n]) && n < static_cast<int>(sizeof(sz))) {
+            sz[n] = static_cast<char>(psz[n]);
+            n++;
+        }
+        if (psz[n] != 0 || n == 0 || sz[n - 1] == '-') return 0;
+        if (pclLast == nullptr) {
+            if (n > nMax) return 0;
+            memcpy(pszOut, sz, n);
+            return n;
+        }
+        pclLast->nType = nType;
+        memcpy(pclLast->aby, pby, nBytes);
+        memcpy(pclLast->sz, sz, n);
+        pclLast->n = n;
+    }
+    if (pclLast->n > nMax) return 0;
+    memcpy(pszOut, pclLast->sz, pclLast->n);
+    return pclLast->n;
+}
+
 // ---------------------------------------------------------------------------------- casts
 
 int CNAConnectionDescription::bCastCAnyIntoDBType(CNAError* pclError, CAny* pclValue, eNA_ITEMTYPE eItemType,

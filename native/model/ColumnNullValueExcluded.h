@@ -27,6 +27,10 @@ public:
     bool bCopyColumnValuesNullSelected(const CColumnNullValueExcluded* pclOther, int bInvert);
 
     int nGetCount() const { return m_tabColumns.nGetNbElement(); }
+    // The record is that one column, excluding NULL, and nothing else.
+    bool bOnlyExcludes(const CNAColumn* pclColumn) const {
+        return m_tabColumns.nGetNbElement() == 1 && m_tabColumns[0] == pclColumn && m_tabFlags[0] == 0;
+    }
 
 private:
     int _nIndex(const CNAColumn* pclColumn) const;

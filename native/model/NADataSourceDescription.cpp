@@ -3,6 +3,8 @@
 // hooks of the database's subclass.
 #include "native/model/NADataSourceDescription.h"
 
+#include <cwchar>
+
 #include "core/STRCompare.h"
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NADriver.h"
@@ -97,8 +99,13 @@ CNAItemDescription* CNADataSourceDescription::pclGetKeyNoRef(int n) const {
 }
 
 CNAItemDescription* CNADataSourceDescription::pclNAGetItemNoRef(const wchar_t* pszName, int nFlags) const {
-    for (int i = 0; i < m_tabItems.nGetNbElement(); i++)
-        if (bMemesNoms(m_tabItems[i]->pszGetName(), pszName, nFlags)) return m_tabItems[i];
+    for (int i = 0; i < m_tabItems.nGetNbElement(); i++) {
+        // The very characters are the same name whatever the host's rules: not asked of them.
+        const wchar_t* pszItem = m_tabItems[i]->pszGetName();
+        if ((pszItem != nullptr && pszName != nullptr && wcscmp(pszItem, pszName) == 0) ||
+            bMemesNoms(pszItem, pszName, nFlags))
+            return m_tabItems[i];
+    }
     return nullptr;
 }
 

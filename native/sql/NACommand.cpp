@@ -3,6 +3,7 @@
 #include "native/sql/NACommand.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -17,6 +18,7 @@
 #include "native/model/NAColumn.h"
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NAServerTypes.h"
+#include "native/sql/NAExpression.h"
 #include "native/sql/SQLParserInfo.h"
 #include "variant/Any.h"
 
@@ -221,12 +223,13 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion) {
 }
 
 const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormatedSkeleton* pstSkeleton) {
-    unsigned long nPosition = 0;
     // A formatted SQL already built is the one to give.
-    if (pstSkeleton == nullptr || !m_clFormatedSQL.bEstVide() || !_bFitsSkeleton(&nPosition))
+    if (pstSkeleton == nullptr || !m_clFormatedSQL.bEstVide() || !_bSkeletonParameter())
         return pszGetFormatedSQLA(eConversion);
     const wchar_t* pszText = m_clSQL.pszGetW();
     const unsigned long nLength = m_clSQL.nGetLongueurW();
+    unsigned long nPosition = m_tabParameters[0]->nGetPosition();
+    // A text kept was parted at this place because it fitted: the very same text still does.
     stFormatedSkeleton::stParted* pstFits = nullptr;
     for (stFormatedSkeleton::stParted& st : pstSkeleton->aParted)
         if (st.bKept && st.pclConnection == m_pclConnection && st.nCodePage == m_clFormatedSQL.nGetCodePageAppelant() &&
@@ -234,12 +237,23 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
             st.sText.size() == nLength && wmemcmp(st.sText.data(), pszText, nLength) == 0)
             pstFits = &st;
     if (pstFits == nullptr) {
+        if (!_bFitsSkeleton(&nPosition)) return pszGetFormatedSQLA(eConversion);
         const char* pszSQL = pszGetFormatedSQLA(eConversion);
         if (pszSQL == nullptr) return nullptr;
         _KeepSkeleton(&pstSkeleton->aParted[pstSkeleton->nNext], nPosition, eConversion, pszSQL);
         pstSkeleton->nNext = (pstSkeleton->nNext + 1) % 2;
         // Parting it went through the command's formatted SQL, which holds the whole text again.
         return pszGetFormatedSQLA(eConversion);
+    }
+    // An integer is the host's text of it as it stands: written between the pieces directly.
+    char szInteger[32];
+    const int nInteger = pstFits->bDigitsAsIs ? _nIntegerLiteral(m_tabParameters[0], &pstSkeleton->stLastInteger,
+                                                                  szInteger, static_cast<int>(sizeof(szInteger)))
+                                              : 0;
+    if (nInteger > 0) {
+        pstSkeleton->nNext = pstFits == &pstSkeleton->aParted[0] ? 1 : 0;
+        pstSkeleton->sSQL.assign(pstFits->sHead).append(szInteger, nInteger).append(pstFits->sTail);
+        return pstSkeleton->sSQL.c_str();
     }
     // The value alone, written as the whole text would write it, between the kept pieces.
     unsigned long nAfter = nPosition;
@@ -264,14 +278,38 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
     return pstSkeleton->sSQL.c_str();
 }
 
-int CNACommand::_bFitsSkeleton(unsigned long* pnPosition) {
+int CNACommand::_nIntegerLiteral(CNAParameter* pclParameter, CNAConnectionDescription::stIntegerText* pstLast,
+                                 char* pszOut, int nMax) {
+    // What _bAddParameterFormated asks, in its order, for a parameter that is neither a file, a
+    // host variable nor a pattern.
+    constexpr unsigned OWN_ROAD =
+        CNAParameter::NAPARAM_FLAG_FILE | CNAParameter::NAPARAM_FLAG_USER | CNAParameter::NAPARAM_FLAG_LIKE;
+    CNAConvertVariant* pclValue = pclParameter->pclGetValueNoRef();
+    if ((pclParameter->nGetFlags() & OWN_ROAD) != 0 || pclValue == nullptr || m_pclConnection == nullptr) return 0;
+    // A column the server reads through a cast (money) has the cast written around the literal.
+    CNAColumn* pclColumn = pclParameter->pclGetColumnNoRef();
+    if (pclColumn != nullptr && NA_pszServerTypeWrittenAs(pclColumn->nGetDBType()) != nullptr) return 0;
+    eNA_ITEMTYPE eDataBase = NA_IT_EMPTY, eTarget = NA_IT_EMPTY;
+    pclParameter->bGetVQTypeInfo(&eDataBase, &eTarget);
+    CAny clCopy;
+    // A column keeps the server's text of dates and times only, never of an integer: the literal
+    // is the connection's.
+    return m_pclConnection->nIntegerLiteral(CNAExpression::s_pclValueOf(pclValue, &clCopy), eDataBase, pstLast, pszOut,
+                                            nMax);
+}
+
+int CNACommand::_bSkeletonParameter() {
     if (m_bParsedQuery || m_tabParameters.nGetNbElement() != 1 || m_clSQL.bIsInError()) return 0;
     const unsigned nKind = NA_nGetServerKind(m_pclConnection);
     if (nKind == 1 || nKind == 2 || nKind == 3) return 0;
-    CNAParameter* pclParameter = m_tabParameters[0];
     constexpr unsigned OWN_WRITING = CNAParameter::NAPARAM_FLAG_FILE | CNAParameter::NAPARAM_FLAG_USER |
                                      CNAParameter::NAPARAM_FLAG_CURSOR | NAPARAM_FLAG_LIKELITERAL;
-    if ((pclParameter->nGetFlags() & OWN_WRITING) != 0) return 0;
+    return (m_tabParameters[0]->nGetFlags() & OWN_WRITING) == 0;
+}
+
+int CNACommand::_bFitsSkeleton(unsigned long* pnPosition) {
+    if (!_bSkeletonParameter()) return 0;
+    CNAParameter* pclParameter = m_tabParameters[0];
     const wchar_t* pszText = m_clSQL.pszGetW();
     const unsigned long nLength = m_clSQL.nGetLongueurW();
     const unsigned long nPosition = pclParameter->nGetPosition();
@@ -333,6 +371,11 @@ void CNACommand::_KeepSkeleton(stFormatedSkeleton::stParted* pstParted, unsigned
     st.llRowOffset = m_llRowOffset;
     st.pclConnection = m_pclConnection;
     st.nCodePage = m_clFormatedSQL.nGetCodePageAppelant();
+    static constexpr char s_szDigits[] = "-0123456789";
+    CTStringConcatAW clDigits(CTStringConcatAW::s_nCodePageWide, m_clFormatedSQL.nGetCodePageAppelant());
+    clDigits.Add(L"-0123456789", 11);
+    const char* pszDigits = clDigits.pszGetA();
+    st.bDigitsAsIs = !clDigits.bIsInError() && clDigits.nGetLongueurA() == 11 && memcmp(pszDigits, s_szDigits, 11) == 0;
     st.bKept = true;
 }
 

@@ -30,6 +30,7 @@
 #include "core/TString.h"
 #include "core/TStringConcatAW.h"
 #include "core/TTableau.h"
+#include "native/driver/NAConnectionDescription.h"
 #include "native/model/Interf.h"
 #include "native/model/NADefine.h"
 #include "native/model/NAItemType.h"
@@ -230,11 +231,16 @@ public:
             std::string sHead;
             std::string sTail;
             bool bKept = false;
+            // ASCII digits and "-" are the same bytes in the 8-bit text.
+            bool bDigitsAsIs = false;
         };
         // Two texts: a seek that finds no equal row goes on at once with the text of the rows after it.
         stParted aParted[2];
         // The one a text that fits neither replaces.
         unsigned nNext = 0;
+        // The host's text of the latest integer value written between the pieces (the same value
+        // goes into both texts of a seek that finds no equal row).
+        CNAConnectionDescription::stIntegerText stLastInteger;
         // The latest text given out.
         std::string sSQL;
     };
@@ -243,6 +249,11 @@ public:
     // (valid until its next use); the command's formatted SQL is then built afresh when asked for.
     const char* pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormatedSkeleton* pstSkeleton);
     CTStringConcatAW* pclGetFormatedSQL(ePARAMTYPECONV eConversion);
+    // The literal of a parameter that the connection writes as the host's text of an integer (see
+    // CNAConnectionDescription::nIntegerLiteral), as _bAddParameterFormated would write it; 0 when
+    // the parameter takes that general road.
+    int _nIntegerLiteral(CNAParameter* pclParameter, CNAConnectionDescription::stIntegerText* pstLast, char* pszOut,
+                         int nMax);
     void ResetFormatedSQL() { m_clFormatedSQL.Vide(); }
 
     // ------------------------------------------------------------------ parameters
@@ -546,6 +557,9 @@ protected:
     // value well inside the text and followed by a blank, no TOP to rewrite, and enough text after
     // the value for the end of the text to be decided by it alone. *pnPosition: the value's place.
     int _bFitsSkeleton(unsigned long* pnPosition);
+    // What of that the text does not decide: a SELECT not parsed, of one plain value, on a server
+    // with no TOP to rewrite.
+    int _bSkeletonParameter();
     void _KeepSkeleton(stFormatedSkeleton::stParted* pstParted, unsigned long nPosition, ePARAMTYPECONV eConversion,
                        const char* pszFormated);
     // The query text from *pnPosition up to nTo (excluded, never past the text's end) appended to

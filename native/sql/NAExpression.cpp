@@ -179,6 +179,12 @@ void CNAExpression::Insert(CNAExpression* pclOld, CNAExpression* pclNew) {
     if (pclOld != nullptr) pclOld->nRelease();
 }
 
+void CNAExpression::ReplaceValue(CNAConvertVariant* pclValue) {
+    if (pclValue != nullptr) pclValue->AddRef();
+    if (m_pclValue != nullptr) m_pclValue->nRelease();
+    m_pclValue = pclValue;
+}
+
 // ---------------------------------------------------------------------------------- NULL state
 
 CColumnNullValueExcluded* CNAExpression::_pclNullState() {

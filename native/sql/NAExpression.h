@@ -96,6 +96,8 @@ public:
     CNAExpression* pclClone();
     // Replaces one operand of this node by another (this node's reference moves to the new one).
     void Insert(CNAExpression* pclOld, CNAExpression* pclNew);
+    // A leaf's value object becomes that one (a reference taken, the old one released).
+    void ReplaceValue(CNAConvertVariant* pclValue);
 
     // ---- writing
     // Writes the subtree; *pbConstant is set when it folded to always true or always false (the
@@ -129,9 +131,13 @@ public:
     CNAColumn* pclGetColumnNoRef() const { return m_pclColumn; }
     CNAConvertVariant* pclGetValueNoRef() const { return m_pclValue; }
     CColumnNullValueExcluded* pclGetNullStateNoRef() const { return m_pclNullState; }
+    CSQLParserInfo* pclGetSourceNoRef() const { return m_pclSource; }
     CNAError* pclGetErrorNoRef() const { return m_pclError; }
 
     // ---- statics
+    // The value a converter gives (bGetValue): read where it lies when the converter holds it as a
+    // value, else copied into *pclCopy.
+    static const CAny* s_pclValueOf(const CNAConvertVariant* pclValue, CAny* pclCopy);
     // What the walk writes for an operator ("" above 14).
     static const wchar_t* s_pszDumpOp(eNAOperator eOp);
     static eNAOperator s_eInvertOperator(eNAOperator eOp);

@@ -10,6 +10,7 @@
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NADriver.h"
 #include "native/driver/NAError.h"
+#include "native/model/ColumnNullValueExcluded.h"
 #include "native/model/NAColumn.h"
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NAServerTypes.h"
@@ -353,13 +354,14 @@ int CNAExpression::_bNewParameterValue(CNACommand* pclCommand, CNARecherche* pcl
     pclCopy->AddRef();
     // The leaf's value and items, the value kept in its own type (a copy that took the items after
     // the value would retype it to the item's type and lose it).
-    CAny clLeafValue;
+    CAny clCopy;
+    const CAny* pclLeafValue = &clCopy;
     if (m_pclValue != nullptr) {
-        m_pclValue->bGetValue(&clLeafValue);
+        pclLeafValue = s_pclValueOf(m_pclValue, &clCopy);
         pclCopy->SetItemDesc(m_pclValue->piGetItemAnalyseNoRef(), m_pclValue->piGetItemDatabaseNoRef());
     }
-    pclCopy->InitTypeVariantAny(clLeafValue.nGetTypeCode(), 0);
-    if (!clLeafValue.bIsNull()) pclCopy->bSetValue(&clLeafValue);
+    pclCopy->InitTypeVariantAny(pclLeafValue->nGetTypeCode(), 0);
+    if (!pclLeafValue->bIsNull()) pclCopy->bSetValue(pclLeafValue);
     int bResult = 1;
     if (eConverted != NA_IT_EMPTY) {
         bResult = pclCopy->bChangeItemType(eConverted, bIsGenerique());
@@ -501,6 +503,13 @@ int CNAExpression::s_bGetBorneRechercheDateGenerique(eNA_ITEMTYPE eType, const C
 
 // ---------------------------------------------------------------------------------- the same leaf, another value
 
+const CAny* CNAExpression::s_pclValueOf(const CNAConvertVariant* pclValue, CAny* pclCopy) {
+    const eNAVARTYPE eHeld = pclValue->eGetVarType();
+    if (eHeld == NAVARTYPE_ANY || eHeld == NAVARTYPE_UNREAD) return pclValue->pclGetValue();
+    pclValue->bGetValue(pclCopy);
+    return pclCopy;
+}
+
 int CNAExpression::nReusableValueShape() const {
     if (!bIsLeaf() || m_pclValue == nullptr || m_pclValue->bIsNull() || bIsGenerique()) return -1;
     if (m_eOperator != NAOP_EQUAL && m_eOperator != NAOP_GREATER && m_eOperator != NAOP_LESS) return -1;
@@ -508,8 +517,8 @@ int CNAExpression::nReusableValueShape() const {
     const eNA_ITEMTYPE eType = m_pclColumn->eNAGetItemType();
     // A boolean comparison is rewritten after its value.
     if (eType == NA_IT_BOOLEEN) return -1;
-    CAny clValue;
-    m_pclValue->bGetValue(&clValue);
+    CAny clCopy;
+    const CAny& clValue = *s_pclValueOf(m_pclValue, &clCopy);
     const unsigned short nType = clValue.nGetTypeCode();
     if (nType == VQTYPE_VIDE || nType == VQTYPE_BOOL || clValue.bIsNull()) return -1;
     // An empty 8-bit text is written as a literal of its own; a text date of zeros may stand for NULL.
@@ -529,7 +538,11 @@ int CNAExpression::bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* 
     if (pclCommand == nullptr || pclSearch == nullptr || pclCommand->nGetParameterNbr() != 1) return 0;
     CNAParameter* pclOld = pclCommand->pclGetParameterNoRef(0);
     if (pclOld == nullptr) return 0;
-    _ResetNullState();
+    // A leaf written before under the same NULL rule holds the state a write records.
+    const int bOrNull = _bOrNull();
+    const bool bStateStands = m_pclNullState != nullptr && (bOrNull ? m_pclNullState->nGetCount() == 0
+                                                                    : m_pclNullState->bOnlyExcludes(m_pclColumn));
+    if (!bStateStands) _ResetNullState();
     CNAConvertVariant* pclCopy = nullptr;
     eNA_ITEMTYPE eConverted = NA_IT_EMPTY;
     if (!_bNewParameterValue(pclCommand, pclSearch, &pclCopy, &eConverted)) return 0;
@@ -538,5 +551,5 @@ int CNAExpression::bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* 
     CNAParameter* pclNew = pclSearch->_pclAddParameter(pclBound, pclCopy, pclOld->nGetPosition(), 0);
     pclCopy->nRelease();
     if (pclNew == nullptr || !pclCommand->bReplaceParameter(0, pclNew)) return 0;
-    return _bRecordNullState(_bOrNull());
+    return bStateStands || _bRecordNullState(bOrNull);
 }

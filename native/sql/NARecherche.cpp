@@ -104,9 +104,80 @@ int CNARecherche::bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piIt
     return _bSetRecherche(pclRecord, piItem, nullptr, eDirection, nFlags, pclColumns);
 }
 
+// A search on one plain column whose conditions the search alone holds, still as the last one
+// built them (the equal leaf and the two copies turned into the comparisons that continue past it,
+// over one value object): a new search of the same item and flags would build the very same leaves
+// over a value object made from its own value, so the leaves stay and take the new value object.
+// Anything else (a prefix, a bound, a composite key, a current record designated by another key,
+// conditions shared with a saved position or changed by a write) is built afresh.
+int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
+                                  eNA_PARSEDIRECTION eDirection, unsigned nFlags) {
+    if ((nFlags & (NARECH_GENERIC | NARECH_BOUND)) != 0 || piItem == nullptr || piItem != m_piFetchItem ||
+        pclRecord == nullptr || m_pclEqual == nullptr || nFlags != m_dwFlags || piItem->bIsComposedKey())
+        return 0;
+    CNAColumn* pclColumn = pclRecord->pclGetColumnNoRef(piItem);
+    if (pclColumn == nullptr || pclColumn->bIsComposedKey() || m_pclEqual->pclGetColumnNoRef() != pclColumn) return 0;
+    const bool bOnce = (nFlags & NARECH_ONCE) != 0;
+    if (nFlags & NARECH_CURRENTRECORD) {
+        // The current record by the browse item itself, which the comparisons continue on.
+        if (!piItem->bUnique() || !pclColumn->bValueDefined() || (!bOnce && !_bItemUniqueNotNull(piItem))) return 0;
+    }
+    const bool bDescending = CNAExpression::s_eGetSensTriColonne(pclRecord, pclColumn) == 1;
+    auto eOrdered = [bDescending](eNAOperator eOp) { return bDescending ? CNAExpression::s_eInvertOperator(eOp) : eOp; };
+    // The flags a build gives its leaves (no prefix: they are the search's own).
+    const unsigned nLeafFlags = nFlags;
+    auto bStands = [&](CNAExpression* pcl, eNAOperator eOp) {
+        const unsigned nHolders = 1 + (m_pclCurrent == pcl ? 1 : 0);
+        return pcl != nullptr && pcl->bIsLeaf() && pcl->pclGetColumnNoRef() == pclColumn && pcl->eGetOperator() == eOp &&
+               pcl->nGetFlags() == nLeafFlags && pcl->pclGetSourceNoRef() == pclColumn->pclGetSourceQueryNoRef() &&
+               pcl->nGetRef() == nHolders;
+    };
+    if (!bStands(m_pclEqual, eOrdered(NAOP_EQUAL))) return 0;
+    if (!bOnce && (!bStands(m_pclGreater, eOrdered(NAOP_GREATER)) || !bStands(m_pclLess, eOrdered(NAOP_LESS))))
+        return 0;
+    CAny clValue;
+    const CAny* pclUsed = pclValue != nullptr ? pclValue : &clValue;
+    if (nFlags & (NARECH_CURRENTRECORD | NARECH_FROMRECORD)) {
+        if (!pclColumn->bGetCurrentValue(&clValue, 0)) return 0;
+        pclUsed = &clValue;
+    }
+    CNADriver* pclDriver = CNADriver::s_pclDriver;
+    CNAConvertVariant* pclConverter =
+        pclDriver != nullptr ? pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclConnection, pclColumn, pclUsed)
+                             : nullptr;
+    if (pclConverter == nullptr) return 0;
+    pclConverter->AddRef();
+    m_pclEqual->ReplaceValue(pclConverter);
+    if (bOnce) {
+        for (CNAExpression** ppcl : {&m_pclGreater, &m_pclLess}) {
+            if (*ppcl != nullptr && *ppcl == m_pclCurrent) {
+                m_pclCurrent->nRelease();
+                m_pclCurrent = nullptr;
+            }
+            if (*ppcl != nullptr) (*ppcl)->nRelease();
+            *ppcl = nullptr;
+        }
+    } else {
+        m_pclGreater->ReplaceValue(pclConverter);
+        m_pclLess->ReplaceValue(pclConverter);
+    }
+    pclConverter->nRelease();
+    if (pclValue != nullptr) m_clValue = *pclValue;
+    m_eDirection = eDirection;
+    m_eState = STATE_EQUAL;
+    m_bFound = 0;
+    if (m_pclCurrent != m_pclEqual) {
+        m_pclEqual->AddRef();
+        if (m_pclCurrent != nullptr) m_pclCurrent->nRelease();
+        m_pclCurrent = m_pclEqual;
+    }
+    return 1;
+}
+
 int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
                                  eNA_PARSEDIRECTION eDirection, unsigned nFlags,
                                  const CNARefArray<CNAColumn>* pclColumns) {
+    if (_bRenewOneValue(pclRecord, piItem, pclValue, eDirection, nFlags)) return 1;
     _ReleaseExpressions();
     if (pclValue != nullptr) m_clValue = *pclValue;
     m_eDirection = eDirection;

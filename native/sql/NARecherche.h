@@ -137,6 +137,10 @@ public:
 protected:
     int _bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
                        eNA_PARSEDIRECTION eDirection, unsigned nFlags, const CNARefArray<CNAColumn>* pclColumns);
+    // The same search as the last one made, with another value: see NARecherche.cpp. False when
+    // it does not apply (nothing changed then).
+    int _bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
+                        eNA_PARSEDIRECTION eDirection, unsigned nFlags);
     void _SetContinueParcours(unsigned nDirection);
     void _ReleaseExpressions();
     void _SetFetchItem(INAItemDescription* piItem);

@@ -222,8 +222,14 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
 
 namespace {
 
+// The kept text and the given one (null as empty) are the same characters; names are short.
 bool _bSameText(const std::wstring& s, const wchar_t* psz) {
-    return s.compare(psz != nullptr ? psz : L"") == 0;
+    if (psz == nullptr) return s.empty();
+    const wchar_t* pszKept = s.c_str();
+    size_t i = 0;
+    for (; pszKept[i] == psz[i]; i++)
+        if (psz[i] == 0) return i == s.size();
+    return false;
 }
 
 }  // namespace
