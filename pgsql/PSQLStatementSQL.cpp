@@ -311,11 +311,16 @@ bool CPSQLStatementSQL::_bTakeKeptColumnTable(int nColumns, unsigned nCodePage) 
             !g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_FMOD, [&] { nModifier = __PQfmod(m_pResult, i); }))
             return false;
         const CNAColumnSQL& clColumn = m_pKeptColumns[i];
-        if (pszName == nullptr || pszKeptName >= pszNamesEnd || strcmp(pszName, pszKeptName) != 0 ||
-            clColumn.m_nFormat != static_cast<uint32_t>(nFormat) ||
+        if (pszName == nullptr || pszKeptName >= pszNamesEnd || clColumn.m_nFormat != static_cast<uint32_t>(nFormat) ||
             clColumn.m_nServerType != static_cast<int32_t>(nType) || clColumn.m_llTypeModifier != nModifier)
             return false;
-        pszKeptName += strlen(pszKeptName) + 1;
+        // Names are short: compared in place, the kept one passed over on the way.
+        while (*pszName != 0 && *pszName == *pszKeptName) {
+            pszName++;
+            pszKeptName++;
+        }
+        if (*pszName != *pszKeptName) return false;
+        pszKeptName++;
     }
     m_pTabColumn = m_pKeptColumns;
     m_nNbColumn = m_nKeptColumns;

@@ -27,6 +27,18 @@ void CNAParameter::SetColum(CNAColumn* pclColumn) {
     SetItem(pclColumn != nullptr ? pclColumn->piGetItemNoRef() : nullptr);
 }
 
+void CNAParameter::SetValueObject(CNAConvertVariant* pclValue) {
+    if (pclValue != nullptr) pclValue->AddRef();
+    if (m_pclValue != nullptr) m_pclValue->nRelease();
+    m_pclValue = pclValue;
+}
+
+bool CNAParameter::bAsMadeFor(const CNAColumn* pclColumn) const {
+    return m_dwFlags == 0 && m_clName.pszGet()[0] == 0 && m_pclColumn == pclColumn &&
+           m_piItem == (pclColumn != nullptr ? pclColumn->piGetItemNoRef() : nullptr) && m_cEscape == 0 &&
+           m_eOperator == -1 && m_nMode == 0 && m_eDirection == NAPARAM_IN;
+}
+
 void CNAParameter::SetItem(INAItemDescription* piItem) {
     if (piItem != nullptr) piItem->ExternalAddRef();
     if (m_piItem != nullptr) m_piItem->nExternalRelease();

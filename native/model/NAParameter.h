@@ -50,6 +50,11 @@ public:
     // An external reference taken on the new item, the old one released.
     void SetItem(INAItemDescription* piItem);
     int bSetValue(CAny* pclValue);
+    // The value object replaced (a reference taken on the new one, the old one released).
+    void SetValueObject(CNAConvertVariant* pclValue);
+    // The parameter stands as the factory makes one without flags nor name bound to that column
+    // (null: none): its item the column's, escape, operator, mode and direction their defaults.
+    bool bAsMadeFor(const CNAColumn* pclColumn) const;
 
     bool bIsDate() const;
     bool bIsText() const;

@@ -248,7 +248,7 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
     // An integer is the host's text of it as it stands: written between the pieces directly.
     char szInteger[32];
     const int nInteger = pstFits->bDigitsAsIs ? _nIntegerLiteral(m_tabParameters[0], &pstSkeleton->stLastInteger,
-                                                                  szInteger, static_cast<int>(sizeof(szInteger)))
+                                                                 szInteger, static_cast<int>(sizeof(szInteger)))
                                               : 0;
     if (nInteger > 0) {
         pstSkeleton->nNext = pstFits == &pstSkeleton->aParted[0] ? 1 : 0;

@@ -540,16 +540,24 @@ int CNAExpression::bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* 
     if (pclOld == nullptr) return 0;
     // A leaf written before under the same NULL rule holds the state a write records.
     const int bOrNull = _bOrNull();
-    const bool bStateStands = m_pclNullState != nullptr && (bOrNull ? m_pclNullState->nGetCount() == 0
-                                                                    : m_pclNullState->bOnlyExcludes(m_pclColumn));
+    const bool bStateStands = m_pclNullState != nullptr &&
+                              (bOrNull ? m_pclNullState->nGetCount() == 0 : m_pclNullState->bOnlyExcludes(m_pclColumn));
     if (!bStateStands) _ResetNullState();
     CNAConvertVariant* pclCopy = nullptr;
     eNA_ITEMTYPE eConverted = NA_IT_EMPTY;
     if (!_bNewParameterValue(pclCommand, pclSearch, &pclCopy, &eConverted)) return 0;
     pclSearch->ResetParameters();
     CNAColumn* pclBound = eConverted != NA_IT_EMPTY ? nullptr : m_pclColumn;
-    CNAParameter* pclNew = pclSearch->_pclAddParameter(pclBound, pclCopy, pclOld->nGetPosition(), 0);
-    pclCopy->nRelease();
-    if (pclNew == nullptr || !pclCommand->bReplaceParameter(0, pclNew)) return 0;
+    if (pclOld->nGetRef() == 1 && pclOld->bAsMadeFor(pclBound) && pclSearch->bKeepParameter(pclOld)) {
+        // The command alone holds its parameter, which stands as the one made here would: it takes
+        // the new value object.
+        pclOld->SetValueObject(pclCopy);
+        pclCopy->nRelease();
+        pclCommand->ResetFormatedSQL();
+    } else {
+        CNAParameter* pclNew = pclSearch->_pclAddParameter(pclBound, pclCopy, pclOld->nGetPosition(), 0);
+        pclCopy->nRelease();
+        if (pclNew == nullptr || !pclCommand->bReplaceParameter(0, pclNew)) return 0;
+    }
     return bStateStands || _bRecordNullState(bOrNull);
 }

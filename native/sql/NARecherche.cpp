@@ -123,14 +123,16 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
         if (!piItem->bUnique() || !pclColumn->bValueDefined() || (!bOnce && !_bItemUniqueNotNull(piItem))) return 0;
     }
     const bool bDescending = CNAExpression::s_eGetSensTriColonne(pclRecord, pclColumn) == 1;
-    auto eOrdered = [bDescending](eNAOperator eOp) { return bDescending ? CNAExpression::s_eInvertOperator(eOp) : eOp; };
+    auto eOrdered = [bDescending](eNAOperator eOp) {
+        return bDescending ? CNAExpression::s_eInvertOperator(eOp) : eOp;
+    };
     // The flags a build gives its leaves (no prefix: they are the search's own).
     const unsigned nLeafFlags = nFlags;
     auto bStands = [&](CNAExpression* pcl, eNAOperator eOp) {
         const unsigned nHolders = 1 + (m_pclCurrent == pcl ? 1 : 0);
-        return pcl != nullptr && pcl->bIsLeaf() && pcl->pclGetColumnNoRef() == pclColumn && pcl->eGetOperator() == eOp &&
-               pcl->nGetFlags() == nLeafFlags && pcl->pclGetSourceNoRef() == pclColumn->pclGetSourceQueryNoRef() &&
-               pcl->nGetRef() == nHolders;
+        return pcl != nullptr && pcl->bIsLeaf() && pcl->pclGetColumnNoRef() == pclColumn &&
+               pcl->eGetOperator() == eOp && pcl->nGetFlags() == nLeafFlags &&
+               pcl->pclGetSourceNoRef() == pclColumn->pclGetSourceQueryNoRef() && pcl->nGetRef() == nHolders;
     };
     if (!bStands(m_pclEqual, eOrdered(NAOP_EQUAL))) return 0;
     if (!bOnce && (!bStands(m_pclGreater, eOrdered(NAOP_GREATER)) || !bStands(m_pclLess, eOrdered(NAOP_LESS))))
@@ -403,6 +405,12 @@ CNAParameter* CNARecherche::_pclAddParameter(CNAColumn* pclColumn, CNAConvertVar
     }
     if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclConnection);
     return nullptr;
+}
+
+int CNARecherche::bKeepParameter(CNAParameter* pclParameter) {
+    const int n = m_tabParameters.nGetNbElement();
+    m_tabParameters.Ajoute(pclParameter);
+    return m_tabParameters.nGetNbElement() != n;
 }
 
 void CNARecherche::_RemoveParameterByPos(unsigned long nPosition) {

@@ -110,6 +110,8 @@ public:
     // Takes the command's parameters from index nFirst on.
     int GetParameterFromQuery(CNACommand* pclCommand, int nFirst);
     void ResetParameters() { m_tabParameters.SupprimeTout(); }
+    // One more parameter of the search (a reference taken); false when it cannot be kept.
+    int bKeepParameter(CNAParameter* pclParameter);
     // A new parameter of the search (it holds the reference), bound to the column when one is given;
     // null when it cannot be made.
     CNAParameter* _pclAddParameter(CNAColumn* pclColumn, CNAConvertVariant* pclValue, unsigned long nPosition,

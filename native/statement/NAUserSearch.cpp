@@ -19,12 +19,14 @@ CNAUserSearch::~CNAUserSearch() {
 void CNAUserSearch::SetUserSearch(INAItemDescription* piItem, const CAny* pclValue, uint32_t nOptions) {
     // The new item's reference is taken, and the value copied, before the current search goes:
     // the item or value given may be the ones this search holds.
+    // (An assignment copies a value apart before it lets its own go.)
     if (piItem != nullptr) piItem->ExternalAddRef();
-    CAny clValue;
-    if (pclValue != nullptr) clValue = *pclValue;
-    CancelUserSearch();
+    if (m_piItem != nullptr) m_piItem->nExternalRelease();
     m_piItem = piItem;
-    m_clValue = clValue;
+    if (pclValue != nullptr)
+        m_clValue = *pclValue;
+    else
+        m_clValue.__SetType(VQTYPE_VIDE, 0);
     m_nOptions = nOptions;
 }
 

@@ -331,6 +331,105 @@ TEST_F(LiteralsTest, NumbersWhoseTextIsNotANumber) {
     standin::SetVMAnswer("nConversionDepassementExt", -1);
 }
 
+// An integer's literal read straight from the host's text of it is the one the general writer
+// writes, whatever the host answers; any value or answer that is not an integer as it stands
+// (another type, NULL, a cast to the item's type, a sign "+", a point, blanks, a failure) is left
+// to the general writer. The host's text of a value is asked again only for another value.
+TEST_F(LiteralsTest, IntegerLiteralsAsTheGeneralWriterWritesThem) {
+    m_cl.m_mapServerParameters[L"standard_conforming_strings"] = L"on";
+    auto clOf = [](void (*pfn)(CAny&)) {
+        CAny cl;
+        pfn(cl);
+        return cl;
+    };
+    const struct {
+        const char* pszName;
+        CAny clValue;
+        uint32_t nItem;
+        const wchar_t* pszHost;  // the host's text of the value (null: the stand-in's own)
+        bool bStraight;
+    } tabCases[] = {
+        {"I4", clOf([](CAny& c) { c.SetI4(42); }), 0, nullptr, true},
+        {"I4 min", clOf([](CAny& c) { c.SetI4(-2147483647 - 1); }), 0, nullptr, true},
+        {"I4 into an I4 item", clOf([](CAny& c) { c.SetI4(-7); }), IT_I4, nullptr, true},
+        {"I8 max", clOf([](CAny& c) { c.SetI8(9223372036854775807L); }), 0, nullptr, true},
+        {"I8 min", clOf([](CAny& c) { c.SetI8(-9223372036854775807L - 1); }), 0, nullptr, true},
+        {"I8 cast into an I4 item", clOf([](CAny& c) { c.SetI8(5); }), IT_I4, nullptr, false},
+        {"I4 into a text item", clOf([](CAny& c) { c.SetI4(5); }), IT_TEXTE, nullptr, false},
+        {"I2", clOf([](CAny& c) { c.SetI2(-5); }), 0, nullptr, true},
+        {"I1", clOf([](CAny& c) { c.SetI1(-128); }), 0, nullptr, true},
+        {"UI1", clOf([](CAny& c) { c.SetUI1(255); }), 0, nullptr, true},
+        {"UI2", clOf([](CAny& c) { c.SetUI2(65535); }), 0, nullptr, true},
+        {"UI4", clOf([](CAny& c) { c.SetUI4(4294967295u); }), 0, nullptr, true},
+        {"UI8", clOf([](CAny& c) { c.SetUI8(18446744073709551615ul); }), 0, nullptr, true},
+        {"NULL", clOf([](CAny& c) { c.SetI4(3), c.SetNull(1); }), 0, nullptr, false},
+        {"a real", clOf([](CAny& c) { c.SetR8(2); }), 0, nullptr, false},
+        {"a boolean", clOf([](CAny& c) { c.SetBOOL(1); }), 0, nullptr, false},
+        {"a text of digits", clWide(L"12"), 0, nullptr, false},
+        {"a duration", clOf([](CAny& c) {
+             CDuree cl;
+             cl.SetMilli(5);
+             c.SetDUREE(&cl);
+         }),
+         0, nullptr, false},
+        {"the host writes zeros before", clOf([](CAny& c) { c.SetI4(7); }), 0, L"007", true},
+        {"the host writes a sign +", clOf([](CAny& c) { c.SetI4(7); }), 0, L"+7", false},
+        {"the host writes a point", clOf([](CAny& c) { c.SetI4(7); }), 0, L"7.0", false},
+        {"the host writes a blank", clOf([](CAny& c) { c.SetI4(7); }), 0, L" 7", false},
+        {"the host writes a minus alone", clOf([](CAny& c) { c.SetI4(7); }), 0, L"-", false},
+        {"the host writes nothing", clOf([](CAny& c) { c.SetI4(7); }), 0, L"", false},
+        {"the host writes an expression", clOf([](CAny& c) { c.SetI4(7); }), 0, L"7 OR 1=1", false},
+        {"the host writes 30 digits", clOf([](CAny& c) { c.SetI4(7); }), 0, L"123456789012345678901234567890", false},
+    };
+    for (const auto& st : tabCases) {
+        SCOPED_TRACE(st.pszName);
+        g_mapForcedText.clear();
+        if (st.pszHost != nullptr) g_mapForcedText[st.clValue.nGetTypeCode()] = st.pszHost;
+        const std::wstring sGeneral = sLiteral(st.clValue, st.nItem);
+        ASSERT_EQ(m_nResult, 1);
+        char sz[32];
+        CNAConnectionDescription::stIntegerText stLast;
+        const int n = m_cl.nIntegerLiteral(&st.clValue, eItem(st.nItem), &stLast, sz, sizeof(sz));
+        EXPECT_EQ(n > 0, st.bStraight) << testing::PrintToString(sGeneral);
+        if (n > 0) {
+            EXPECT_EQ(std::wstring(sz, sz + n), sGeneral);
+        }
+        const int nAlone = m_cl.nIntegerLiteral(&st.clValue, eItem(st.nItem), nullptr, sz, sizeof(sz));
+        EXPECT_EQ(nAlone, n);
+        // No room for the text: the general writer.
+        if (n > 1) {
+            EXPECT_EQ(m_cl.nIntegerLiteral(&st.clValue, eItem(st.nItem), nullptr, sz, n - 1), 0);
+        }
+    }
+    g_mapForcedText.clear();
+
+    // A host that fails to convert: left to the general writer, which reports it.
+    CAny clSeven;
+    clSeven.SetI4(7);
+    char sz[32];
+    standin::SetVMAnswer("nConversionDepassementExt", 150);
+    EXPECT_EQ(m_cl.nIntegerLiteral(&clSeven, eItem(0), nullptr, sz, sizeof(sz)), 0);
+    standin::SetVMAnswer("nConversionDepassementExt", -1);
+
+    // The text kept for the latest value serves that value (the host is not asked again), not
+    // another value nor the same bytes of another type.
+    CNAConnectionDescription::stIntegerText stLast;
+    ASSERT_EQ(m_cl.nIntegerLiteral(&clSeven, eItem(0), &stLast, sz, sizeof(sz)), 1);
+    g_mapForcedText[VQTYPE_I4] = L"70";
+    g_mapForcedText[VQTYPE_UI4] = L"71";
+    EXPECT_EQ(m_cl.nIntegerLiteral(&clSeven, eItem(0), &stLast, sz, sizeof(sz)), 1);
+    EXPECT_EQ(sz[0], '7');
+    CAny clEight;
+    clEight.SetI4(8);
+    ASSERT_EQ(m_cl.nIntegerLiteral(&clEight, eItem(0), &stLast, sz, sizeof(sz)), 2);
+    EXPECT_EQ(std::string(sz, 2), "70");
+    CAny clUnsigned;
+    clUnsigned.SetUI4(8);
+    ASSERT_EQ(m_cl.nIntegerLiteral(&clUnsigned, eItem(0), &stLast, sz, sizeof(sz)), 2);
+    EXPECT_EQ(std::string(sz, 2), "71");
+    g_mapForcedText.clear();
+}
+
 TEST_F(LiteralsTest, Booleans) {
     CAny cl;
     cl.SetBOOL(1);

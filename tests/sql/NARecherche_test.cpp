@@ -2,6 +2,7 @@
 // malformed), the fillers that stand for the smallest and the largest value, the states of a
 // search that browses on, equality and copies of searches, and the extreme values of the types.
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "tests/sql/BrowseTestSupport.h"
@@ -294,6 +295,138 @@ TEST_F(NARechercheTest, EqualityAndCopies) {
     EXPECT_EQ(sWhere(pclClone, m_pclRecord), L"(\"n\">5 OR \"n\" IS NULL)");
     EXPECT_EQ(sWhere(m_pclSearch, m_pclRecord), L"\"n\"=5");
     pclClone->nRelease();
+}
+
+// A search set again with the same item and kind keeps the conditions it built last and gives
+// them the new value, unless another holder shares them or a write changed them: whichever road it
+// takes, it writes what a new search set only once writes, on the equal records and past them.
+TEST_F(NARechercheTest, ASearchSetAgainWritesWhatANewOneWrites) {
+    auto clInt = [](std::optional<int> n) {
+        CAny cl;
+        cl.SetI4(n.value_or(0));
+        if (!n) cl.SetNull(1);
+        return cl;
+    };
+    auto clText = [](const char* psz) {
+        CAny cl;
+        SetDSTRA(&cl, psz);
+        return cl;
+    };
+    CNARecord* pclRecord = m_pclRecord;
+    // One setting: a value of an item (bExact 0: generic), or the current row by an item.
+    struct stSet {
+        const wchar_t* pszItem;
+        CAny clValue;
+        int bExact = 1;
+        int nCurrentRow = 0;  // > 0: the search designates that row of the fixture by the item
+    };
+    auto bSet = [&](CNARecherche* pcl, const stSet& st) {
+        if (st.nCurrentRow > 0) {
+            SetCurrentRow(st.nCurrentRow);
+            return pcl->bRechercheEnreg(pclRecord, piItem(st.pszItem), NA_PARSE_FIRST, 0, nullptr) != 0;
+        }
+        return pcl->bSetRecherche(pclRecord, piItem(st.pszItem), &st.clValue, NA_PARSE_FIRST, st.bExact, 0) != 0;
+    };
+    // What a search writes on the equal records, past them forward and backward, and its state.
+    auto sWrites = [&](CNARecherche* pcl) {
+        std::wstring s = sWhere(pcl, pclRecord) + L" | ";
+        pcl->bSetContinueParcours(0);
+        s += sWhere(pcl, pclRecord) + L" | ";
+        pcl->bReviensParcoursPrecedent(1);
+        pcl->bSetContinueParcours(1);
+        s += sWhere(pcl, pclRecord) + L" | " + std::to_wstring(pcl->eGetState()) + L" " +
+             std::to_wstring(pcl->nGetFlags()) + L" " + std::to_wstring(pcl->nGetNbParameter());
+        return s;
+    };
+    enum eBefore { WRITTEN, CONTINUED, COPIED, NOT_WRITTEN };
+    struct Case {
+        const char* pszName;
+        stSet stFirst;
+        eBefore eDone;
+        stSet stThen;
+        bool bKept;  // the conditions are the ones built first
+    };
+    const Case tab[] = {
+        {"a unique key, another value", {L"id", clInt(3)}, WRITTEN, {L"id", clInt(7)}, true},
+        {"a key with duplicates", {L"n", clInt(5)}, WRITTEN, {L"n", clInt(8)}, true},
+        {"the same value again", {L"n", clInt(5)}, WRITTEN, {L"n", clInt(5)}, true},
+        {"never written", {L"n", clInt(5)}, NOT_WRITTEN, {L"n", clInt(3)}, true},
+        {"continued past the equal records before", {L"id", clInt(3)}, CONTINUED, {L"id", clInt(9)}, true},
+        {"a NULL value, then a value", {L"n", clInt(std::nullopt)}, WRITTEN, {L"n", clInt(10)}, true},
+        {"a NULL value continued past: the comparisons became constants",
+         {L"n", clInt(std::nullopt)},
+         CONTINUED,
+         {L"n", clInt(10)},
+         false},
+        {"a value, then NULL", {L"n", clInt(3)}, CONTINUED, {L"n", clInt(std::nullopt)}, true},
+        {"a text, then one with a quote", {L"t", clText("ab")}, WRITTEN, {L"t", clText("a'b")}, true},
+        {"a text, then an empty one", {L"t", clText("ab")}, CONTINUED, {L"t", clText("")}, true},
+        {"a number, then a text", {L"n", clInt(3)}, WRITTEN, {L"n", clText("4")}, true},
+        {"a copy shares the conditions", {L"n", clInt(5)}, COPIED, {L"n", clInt(8)}, false},
+        {"a prefix", {L"t", clText("ab"), 0}, WRITTEN, {L"t", clText("a"), 0}, false},
+        {"exact, then a prefix", {L"t", clText("ab")}, WRITTEN, {L"t", clText("a"), 0}, false},
+        {"another item", {L"n", clInt(5)}, WRITTEN, {L"id", clInt(5)}, false},
+        {"a composite key", {L"kk", clText("b")}, WRITTEN, {L"kk", clText("a")}, false},
+        {"a boolean continued past: its comparisons rewritten", {L"ok", clInt(1)}, CONTINUED, {L"ok", clInt(0)}, false},
+        {"the current row by a unique key", {L"id", {}, 1, 3}, CONTINUED, {L"id", {}, 1, 8}, true},
+        {"the current row by a key with duplicates", {L"n", {}, 1, 3}, WRITTEN, {L"n", {}, 1, 8}, false},
+        {"the current row, then a value", {L"id", {}, 1, 3}, WRITTEN, {L"id", clInt(4)}, false},
+    };
+    for (const Case& c : tab) {
+        SCOPED_TRACE(c.pszName);
+        m_pclSearch->__Init();
+        ASSERT_TRUE(bSet(m_pclSearch, c.stFirst));
+        CNARecherche* pclCopy = nullptr;
+        std::wstring sCopy;
+        if (c.eDone == WRITTEN) {
+            sWhere(m_pclSearch, pclRecord);
+        } else if (c.eDone == CONTINUED) {
+            sWhere(m_pclSearch, pclRecord);
+            m_pclSearch->bSetContinueParcours(0);
+            sWhere(m_pclSearch, pclRecord);
+        } else if (c.eDone == COPIED) {
+            sWhere(m_pclSearch, pclRecord);
+            pclCopy = m_pclSearch->pclClone();
+            ASSERT_NE(pclCopy, nullptr);
+            pclCopy->AddRef();
+            sCopy = sWhere(pclCopy, pclRecord);
+        }
+        CNAExpression* const apclBefore[3] = {m_pclSearch->pclGetExpressionNoRef(0),
+                                              m_pclSearch->pclGetExpressionNoRef(1),
+                                              m_pclSearch->pclGetExpressionNoRef(2)};
+        ASSERT_TRUE(bSet(m_pclSearch, c.stThen));
+        bool bKept = true;
+        for (int i = 0; i < 3; i++) bKept = bKept && m_pclSearch->pclGetExpressionNoRef(i) == apclBefore[i];
+        EXPECT_EQ(bKept, c.bKept);
+        // The leaves of the continuations share the equal leaf's value object, as a build makes them.
+        CNARecherche* pclNew = new CNARecherche(m_pclError, m_pclCnx);
+        pclNew->AddRef();
+        ASSERT_TRUE(bSet(pclNew, c.stThen));
+        for (int i = 0; i < 3; i++) {
+            CNAExpression* pclA = m_pclSearch->pclGetExpressionNoRef(i);
+            CNAExpression* pclB = pclNew->pclGetExpressionNoRef(i);
+            ASSERT_EQ(pclA == nullptr, pclB == nullptr) << i;
+            if (pclA == nullptr) continue;
+            EXPECT_EQ(pclA->eGetOperator(), pclB->eGetOperator()) << i;
+            EXPECT_EQ(pclA->nGetFlags(), pclB->nGetFlags()) << i;
+            EXPECT_EQ(pclA->pclGetColumnNoRef(), pclB->pclGetColumnNoRef()) << i;
+            if (i > 0 && pclA->bIsLeaf()) {
+                EXPECT_EQ(pclA->pclGetValueNoRef() == m_pclSearch->pclGetExpressionNoRef(0)->pclGetValueNoRef(),
+                          pclB->pclGetValueNoRef() == pclNew->pclGetExpressionNoRef(0)->pclGetValueNoRef())
+                    << i;
+            }
+        }
+        EXPECT_EQ(m_pclSearch->bHTrouve(), pclNew->bHTrouve());
+        EXPECT_EQ(m_pclSearch->eGetDirection(), pclNew->eGetDirection());
+        EXPECT_EQ(sWrites(m_pclSearch), sWrites(pclNew));
+        // Written alike, the two are the same search (value, item, state, parameters).
+        EXPECT_EQ(CNARecherche::g_bEqualsSearch(m_pclSearch, pclNew), 1);
+        pclNew->nRelease();
+        if (pclCopy != nullptr) {
+            EXPECT_EQ(sWhere(pclCopy, pclRecord), sCopy) << "the copy kept its own value";
+            pclCopy->nRelease();
+        }
+    }
 }
 
 TEST_F(NARechercheTest, ExtremeValuesOfTheTypes) {
