@@ -22,6 +22,8 @@
 #include "tests/support/PgSandbox.h"
 #include "variant/Any.h"
 
+using namespace pgtest;
+
 namespace {
 
 // One item in its own description and record, and a converter bound to its slot as a column
@@ -144,7 +146,7 @@ TEST_F(PSQLStatementRowServerTest, EveryColumnReadAsTheGeneralRead) {
         "  timestamp '2024-03-05 10:20:30', date '2024-03-05', 1.5::float8, '\\x00ff41'::bytea, 12.5::numeric, "
         "  interval '1 day', time '10:20:30', timestamptz '2024-03-05 10:20:30+02', '1.5'::money), "
         "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
-        "(-2147483648, -32768::int2, -9223372036854775808::int8, -9999999999.99::numeric(12,2), '', '', false, "
+        "('-2147483648'::int4, '-32768'::int2, '-9223372036854775808'::int8, -9999999999.99::numeric(12,2), '', '', false, "
         "  timestamp 'infinity', date '-infinity', 'NaN'::float8, ''::bytea, 0.000001::numeric, "
         "  interval '-1 year 2 mons', time '23:59:59.999999', timestamptz 'infinity', '-0.01'::money), "
         "(2147483647, 32767::int2, 9223372036854775807::int8, 9999999999.99::numeric(12,2), "
