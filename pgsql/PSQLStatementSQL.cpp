@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr unsigned FILE_STATEMENT = 100;
+constexpr unsigned FILE_STATEMENT = PSQL_FILE_STATEMENT;
 // Sites of this unit's calls and errors.
 constexpr unsigned SITE_RESULTERRORFIELD = 1;
 constexpr unsigned SITE_RESULTERRORMESSAGE = 2;
@@ -35,7 +35,7 @@ constexpr unsigned SITE_FFORMAT = 10;
 constexpr unsigned SITE_FTYPE = 11;
 constexpr unsigned SITE_FMOD = 12;
 constexpr unsigned SITE_GETISNULL = 14;
-constexpr unsigned SITE_GETVALUE = 15;
+constexpr unsigned SITE_GETVALUE = PSQL_SITE_GETVALUE;
 constexpr unsigned SITE_UNESCAPEBYTEA = 16;
 constexpr unsigned SITE_FREEMEM = 17;
 constexpr unsigned SITE_CMDTUPLES = 18;
@@ -79,19 +79,8 @@ constexpr bool _bDateTime(int nType) {
     }
 }
 
-// The types whose text takes a road of its own (booleans, byte strings, dates and times, money),
-// a bit each: most columns are none of them, which one look at a word tells.
-constexpr int OID_SPECIAL_LAST = 1279;
-struct stSpecialTypes {
-    uint64_t a[(OID_SPECIAL_LAST + 64) / 64] = {};
-    constexpr stSpecialTypes() {
-        for (int n : {16, 17, 22, 702, 703, 704, 790, 1082, 1083, 1114, 1184, 1266}) a[n / 64] |= uint64_t(1) << (n % 64);
-    }
-    constexpr bool bContains(int n) const {
-        return n >= 0 && n <= OID_SPECIAL_LAST && ((a[n / 64] >> (n % 64)) & 1) != 0;
-    }
-};
-constexpr stSpecialTypes s_stSpecialTypes;
+constexpr int OID_SPECIAL_LAST = PSQL_OID_SPECIAL_LAST;
+constexpr const stPSQLSpecialTypes& s_stSpecialTypes = g_stPSQLSpecialTypes;
 
 // The roads of bGetValue, each type of them in the table and no other.
 constexpr bool _bSpecialTypesComplete() {
@@ -546,17 +535,39 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
     if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_GETVALUE,
                      [&] { pszText = __PQgetvalue(m_pResult, nRow, nField); }))
         return 0;
-    if (pszText == nullptr || *pszText == 0) {
-        int bNull = 0;
-        if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_GETISNULL,
-                         [&] { bNull = __PQgetisnull(m_pResult, nRow, nField); }))
-            return 0;
-        if (bNull == 1) {
-            pclValue->SetNull();
-            return 1;
+    if (pszText == nullptr || *pszText == 0) return _bSetEmptyField(pclValue, pclColumn, nRow, nField);
+    return _bSetFieldText(pclValue, pclColumn, pszText);
+}
+
+int CPSQLStatementSQL::_bSetRowFieldText(CNAConvertVariant* pclValue, const CNAColumnSQL* pclColumn,
+                                         const char* pszText) {
+    if (pclColumn->m_nFormat == 0) {
+        const int nType = pclColumn->m_nServerType;
+        if (nType == OID_BOOL) return pclValue->bSetRowBoolDB(CNAConvertVariant::s_bTextToBool(pszText));
+        // _bSetDateTime's road for a text that names no infinity (it begins with a digit).
+        if (_bDateTime(nType) && pszText[0] >= '0' && pszText[0] <= '9' && m_pclConnection->bGetConnectionSQL() == 0) {
+            const size_t nText = strlen(pszText);
+            return pclValue->bSetValueDBKeepText(pszText, nText, m_pclConnection->nGetClientCodePage(), pszText, nText);
         }
-        pszText = "";
     }
+    return _bSetFieldText(pclValue, pclColumn, pszText);
+}
+
+int CPSQLStatementSQL::_bSetEmptyField(CNAConvertVariant* pclValue, const CNAColumnSQL* pclColumn, int nRow,
+                                       int nField) {
+    int bNull = 0;
+    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_GETISNULL,
+                     [&] { bNull = __PQgetisnull(m_pResult, nRow, nField); }))
+        return 0;
+    if (bNull == 1) {
+        pclValue->SetNull();
+        return 1;
+    }
+    return _bSetFieldText(pclValue, pclColumn, "");
+}
+
+int CPSQLStatementSQL::_bSetFieldText(CNAConvertVariant* pclValue, const CNAColumnSQL* pclColumn,
+                                      const char* pszText) {
     // A value sent in binary form is not read: the converter must not keep what an earlier column
     // left in it, so it holds NULL.
     if (pclColumn->m_nFormat != 0) {

@@ -8,15 +8,35 @@
 // statement becomes user error 80 with the server's SQLSTATE and message.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "native/driver/NAConnectionDescription.h"
+#include "native/driver/NAFunctionTable.h"
+#include "native/model/NAConvertVariant.h"
+#include "pgsql/NAColumnSQL.h"
 #include "pgsql/NAStatementSQL.h"
+#include "pgsql/PSQLGuard.h"
 #include "pgsql/PSQLPrefetch.h"
 
-struct pg_conn;
-struct pg_result;
-typedef struct pg_conn PGconn;
-typedef struct pg_result PGresult;
+// The unit of the statement's client-library calls, and the site of a field's read.
+constexpr unsigned PSQL_FILE_STATEMENT = 100;
+constexpr unsigned PSQL_SITE_GETVALUE = 15;
+
+// The server types whose text takes a road of its own (booleans, byte strings, dates and times,
+// money), a bit each: most columns are none of them, which one look at a word tells.
+constexpr int PSQL_OID_SPECIAL_LAST = 1279;
+struct stPSQLSpecialTypes {
+    uint64_t a[(PSQL_OID_SPECIAL_LAST + 64) / 64] = {};
+    constexpr stPSQLSpecialTypes() {
+        for (int n : {16, 17, 22, 702, 703, 704, 790, 1082, 1083, 1114, 1184, 1266})
+            a[n / 64] |= uint64_t(1) << (n % 64);
+    }
+    constexpr bool bContains(int n) const {
+        return n >= 0 && n <= PSQL_OID_SPECIAL_LAST && ((a[n / 64] >> (n % 64)) & 1) != 0;
+    }
+};
+inline constexpr stPSQLSpecialTypes g_stPSQLSpecialTypes{};
 
 class CPSQLStatementSQL : public CNAStatementSQL {
 public:
@@ -41,7 +61,39 @@ public:
     // The next row, with no test for an empty result.
     int _bFetch();
 
+    // ---- a whole row read into a record (a browse's fill, at every row)
+    // Whether a row is current for bGetRowValue; without one, bGetValue reports it.
+    bool bRowCurrent() const {
+        return m_pResult != nullptr && m_bEnd == 0 && m_llCurrentRow >= 0 && m_llCurrentRow < m_llNbRow;
+    }
+    // bGetValue(pclValue, nColumn, 0) of the current row, which bRowCurrent found: the row not
+    // asked again, the plain fields and the booleans handed to the converter's roads for a whole
+    // row, which write a slot of their type in place and take the general road for anything else.
+    // Inline: a statement reading a whole row calls it for every column.
+    int bGetRowValue(CNAConvertVariant* pclValue, unsigned nColumn) {
+        if (nColumn >= m_nNbColumn || m_pTabColumn == nullptr) return bGetValue(pclValue, nColumn, 0);
+        const CNAColumnSQL* pclColumn = &m_pTabColumn[nColumn];
+        const int nRow = static_cast<int>(m_llCurrentRow);
+        const int nField = static_cast<int>(nColumn);
+        const char* pszText = nullptr;
+        if (!g_bPSQLCall(m_pclError, m_pclConnection, PSQL_FILE_STATEMENT, PSQL_SITE_GETVALUE,
+                         [&] { pszText = __PQgetvalue(m_pResult, nRow, nField); }))
+            return 0;
+        if (pszText == nullptr || *pszText == 0) return _bSetEmptyField(pclValue, pclColumn, nRow, nField);
+        if (pclColumn->m_nFormat == 0 && !g_stPSQLSpecialTypes.bContains(pclColumn->m_nServerType))
+            return pclValue->bSetRowValueDB(pszText, m_pclConnection->nGetClientCodePage());
+        return _bSetRowFieldText(pclValue, pclColumn, pszText);
+    }
+
 private:
+    // bGetRowValue's road for a field of a type of its own (or in binary form): a boolean into a
+    // boolean value, a date-time into a date-time slot in place; any other as bGetValue reads it.
+    int _bSetRowFieldText(CNAConvertVariant* pclValue, const CNAColumnSQL* pclColumn, const char* pszText);
+    // A field the client library gave as an empty text: NULL when its flag says so, else the
+    // empty text read as any other.
+    int _bSetEmptyField(CNAConvertVariant* pclValue, const CNAColumnSQL* pclColumn, int nRow, int nField);
+    // A field's text (not NULL) into the converter by the column's format and type.
+    int _bSetFieldText(CNAConvertVariant* pclValue, const CNAColumnSQL* pclColumn, const char* pszText);
     int _bSetByteString(CNAConvertVariant* pclValue, const char* pszText, const CNAColumnSQL* pclColumn);
     int _bSetDateTime(CNAConvertVariant* pclValue, const char* pszText, int nType);
 

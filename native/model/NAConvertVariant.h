@@ -213,6 +213,24 @@ public:
     int bSetValueDBKeepText(const char* psz, unsigned long n, unsigned nCodePage, const char* pszServer,
                             unsigned long nServer);
 
+    // ---- a whole row read at a time (a browse's fill of its record, at every row)
+    // bSetValueDB(psz, strlen(psz), nCodePage) for the text of a field that is not empty: an
+    // integer or money text the server writes is read straight into an integer or money slot, and
+    // a UTF-8 text decoded straight into a Unicode text slot, without the general road's
+    // questions; any other text or value takes the general road.
+    int bSetRowValueDB(const char* psz, unsigned nCodePage);
+    // bSetValueDB of a server boolean's "1" or "0" (code page 1252): a boolean value's byte written
+    // in place, anything else by the general road.
+    int bSetRowBoolDB(bool b) {
+        if (m_eStorageDB != NASTORAGEDB_NONE && m_clValue.nGetTypeCode() == VQTYPE_BOOL) {
+            _DebutSetter();
+            if (m_pbyBuffer != nullptr) m_pbyBuffer[0] = b ? 1 : 0;
+            return 1;
+        }
+        return bSetValueDB(b ? "1" : "0", 1, CP_BOOLEEN_SERVEUR);
+    }
+    static constexpr unsigned CP_BOOLEEN_SERVEUR = 1252;
+
 protected:
     // The two roads of bSetValueDB(text) through the host's rules, apart so that the read of every
     // row, which takes neither, sets up no room for them: a number cast from its wide text, and a

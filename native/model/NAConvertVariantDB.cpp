@@ -314,6 +314,36 @@ int CNAConvertVariant::bSetValueDB(const char* psz, unsigned long n, unsigned nC
     }
 }
 
+int CNAConvertVariant::bSetRowValueDB(const char* psz, unsigned nCodePage) {
+    if (m_eStorageDB != NASTORAGEDB_NONE && m_pbyBuffer != nullptr) {
+        const unsigned short nType = m_clValue.nGetTypeCode();
+        if (nType >= VQTYPE_UI2 && nType <= VQTYPE_I8) {
+            if (NA_bServerIntegerToStorageZ(psz, nType, m_pbyBuffer, m_nCapacity)) {
+                _DebutSetter();
+                return 1;
+            }
+        } else if (nType == VQTYPE_CY) {
+            if (NA_bServerMoneyToStorageZ(psz, m_pbyBuffer, m_nCapacity)) {
+                _DebutSetter();
+                return 1;
+            }
+        } else if (NA_bVQWideBasic(nType) && nCodePage == CP_UTF8_SERVEUR && m_eVarType != NAVARTYPE_ANY && m_eVarType != NAVARTYPE_UNREAD) {
+            // The Unicode slot's road of _bSetValue.
+            const unsigned long n = strlen(psz);
+            const int nRoom = m_nCapacity >= 2 ? static_cast<int>(m_nCapacity / 2) - 1 : 0;
+            int nUnites;
+            if (nRoom > 0 && (nUnites = NA_nServerUTF8ToUTF16(psz, n, m_pbyBuffer, nRoom)) >= 0) {
+                _DebutSetter();
+                m_nDataSize = static_cast<unsigned long>(nUnites) * 2;
+                memset(m_pbyBuffer + m_nDataSize, 0, m_nCapacity - m_nDataSize);
+                return 1;
+            }
+            return bSetValueDB(psz, n, nCodePage);
+        }
+    }
+    return bSetValueDB(psz, strlen(psz), nCodePage);
+}
+
 [[gnu::noinline]] int CNAConvertVariant::_bSetNumberByHost(const char* psz, unsigned long n, unsigned nCodePage,
                                                            unsigned short nType) {
     wchar_t szCourt[64];

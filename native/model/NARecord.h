@@ -44,6 +44,8 @@ public:
     int nGetNumColumns() const { return m_tabColumns.nGetNbElement(); }
     // Column n; null outside the count.
     CNAColumn* pclGetColumnNoRef(int n) const;
+    // Column n of the count, which the caller keeps to (a whole row's read, at every row).
+    CNAColumn* pclGetColumnAt(int n) const { return m_tabColumns[n]; }
     CNAColumn* pclGetColumnNoRef(INAItemDescription* piItem);
     // Order-by column n; null outside the count.
     CNAColumn* pclGetColumnOrderNoRef(int n) const;

@@ -104,6 +104,20 @@ public:
         else
             _SetItemValueDefinedInSlot(piItem, static_cast<unsigned>(nBit) >> 3, byMask, bMemo, bDefined, n);
     }
+    // SetItemValueDefined(piItem, nBit, true, 1, 0) of a memo for a caller that asked the item its
+    // slot (nOffset and nSize, the item's offset and size): the bit set and the defined marker
+    // (eight zero bytes, fewer in a shorter slot) written in a slot that lies in the value area.
+    void SetMemoDefinedAt(int nBit, long nOffset, unsigned nSize) {
+        if (nBit < 0 || static_cast<unsigned>(nBit >> 3) >= m_nFlagFieldSize) return;
+        m_pbyNullFlags[nBit >> 3] |= static_cast<unsigned char>(0x80u >> (nBit & 7));
+        if (m_pbyValues == nullptr || nOffset < 0 ||
+            nOffset + static_cast<long>(nSize) > static_cast<long>(m_nBufferSize) - static_cast<long>(m_nFlagFieldSize))
+            return;
+        if (nSize >= 8)
+            memset(m_pbyValues + nOffset, 0, 8);
+        else
+            memset(m_pbyValues + nOffset, 0, nSize);
+    }
     void SetTabItemValueDefined(const INAItemDescription* const* ppiItems, unsigned nCount, const int* pnBits,
                                 const int* pbDefined);
 

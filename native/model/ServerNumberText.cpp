@@ -60,24 +60,10 @@ bool _bZeroDigits(const char* psz, unsigned long n) {
     return true;
 }
 
-}  // namespace
-
-bool NA_bServerIntegerToStorage(const char* psz, unsigned long n, unsigned short nType, void* pDestination,
-                                unsigned long nCapacity) {
-    if (psz == nullptr || pDestination == nullptr || n == 0) return false;
-    unsigned long i = 0;
-    const bool bNegative = psz[0] == '-';
-    if (bNegative) i++;
-    const unsigned long nDigits = n - i;
-    // 19 digits always fit 64 bits unsigned; longer texts go to the host.
-    if (nDigits < 1 || nDigits > 19) return false;
-    uint64_t nMagnitude = 0;
-    for (; i < n; i++) {
-        const unsigned d = static_cast<unsigned char>(psz[i]) - '0';
-        if (d > 9) return false;
-        nMagnitude = nMagnitude * 10 + d;
-    }
-    if (bNegative && nMagnitude == 0) return false;
+// An integer's magnitude and sign written over the size of nType (a language integer type: 3 to 9);
+// false, nothing written, when the value lies outside the type.
+bool _bStoreInteger(unsigned short nType, void* pDestination, unsigned long nCapacity, bool bNegative,
+                    uint64_t nMagnitude) {
     switch (nType) {
         case 3:
             return _bStore<uint16_t>(pDestination, nCapacity, bNegative, nMagnitude);
@@ -96,6 +82,55 @@ bool NA_bServerIntegerToStorage(const char* psz, unsigned long n, unsigned short
         default:
             return false;
     }
+}
+
+// Money of nMillionths at nDecimals (at most 6) decimals written as the host writes it: five 16-bit
+// words, least significant first, the 64 bits of the millionths and then the sign spread over the
+// last.
+void _StoreMoney(void* pDestination, bool bNegative, uint64_t nValue, unsigned long nDecimals) {
+    static constexpr uint64_t s_anScale[7] = {1000000, 100000, 10000, 1000, 100, 10, 1};
+    const uint64_t nMillionths = nValue * s_anScale[nDecimals];
+    const int64_t llValue = bNegative ? -static_cast<int64_t>(nMillionths) : static_cast<int64_t>(nMillionths);
+    static_assert(std::endian::native == std::endian::little);
+    unsigned char aby[10];
+    memcpy(aby, &llValue, 8);
+    const uint16_t wSign = llValue < 0 ? 0xFFFF : 0;
+    memcpy(aby + 8, &wSign, 2);
+    memcpy(pDestination, aby, 10);
+}
+
+}  // namespace
+
+bool NA_bServerIntegerToStorage(const char* psz, unsigned long n, unsigned short nType, void* pDestination,
+                                unsigned long nCapacity) {
+    if (psz == nullptr || pDestination == nullptr || n == 0) return false;
+    unsigned long i = 0;
+    const bool bNegative = psz[0] == '-';
+    if (bNegative) i++;
+    const unsigned long nDigits = n - i;
+    // 19 digits always fit 64 bits unsigned; longer texts go to the host.
+    if (nDigits < 1 || nDigits > 19) return false;
+    uint64_t nMagnitude = 0;
+    for (; i < n; i++) {
+        const unsigned d = static_cast<unsigned char>(psz[i]) - '0';
+        if (d > 9) return false;
+        nMagnitude = nMagnitude * 10 + d;
+    }
+    if (bNegative && nMagnitude == 0) return false;
+    return _bStoreInteger(nType, pDestination, nCapacity, bNegative, nMagnitude);
+}
+
+bool NA_bServerIntegerToStorageZ(const char* psz, unsigned short nType, void* pDestination, unsigned long nCapacity) {
+    if (psz == nullptr || pDestination == nullptr) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(psz);
+    const bool bNegative = *p == '-';
+    if (bNegative) p++;
+    const unsigned char* pFirst = p;
+    uint64_t nMagnitude = 0;
+    // A twentieth digit stops the reading short of the zero: the text is refused.
+    for (unsigned d; (d = static_cast<unsigned>(*p) - '0') <= 9 && p - pFirst < 19; p++) nMagnitude = nMagnitude * 10 + d;
+    if (*p != 0 || p == pFirst || (bNegative && nMagnitude == 0)) return false;
+    return _bStoreInteger(nType, pDestination, nCapacity, bNegative, nMagnitude);
 }
 
 bool NA_bServerRealToStorage(const char* psz, unsigned long n, unsigned short nType, void* pDestination,
@@ -145,15 +180,28 @@ bool NA_bServerMoneyToStorage(const char* psz, unsigned long n, void* pDestinati
             nMillionths = nMillionths * 10 + d;
         }
     }
-    static constexpr uint64_t s_anScale[7] = {1000000, 100000, 10000, 1000, 100, 10, 1};
-    nMillionths *= s_anScale[nDecimals];
-    const int64_t llValue = bNegative ? -static_cast<int64_t>(nMillionths) : static_cast<int64_t>(nMillionths);
-    // Five 16-bit words, least significant first: the 64 bits, then the sign spread over the last.
-    static_assert(std::endian::native == std::endian::little);
-    unsigned char aby[10];
-    memcpy(aby, &llValue, 8);
-    const uint16_t wSign = llValue < 0 ? 0xFFFF : 0;
-    memcpy(aby + 8, &wSign, 2);
-    memcpy(pDestination, aby, 10);
+    _StoreMoney(pDestination, bNegative, nMillionths, nDecimals);
+    return true;
+}
+
+bool NA_bServerMoneyToStorageZ(const char* psz, void* pDestination, unsigned long nCapacity) {
+    if (psz == nullptr || pDestination == nullptr || nCapacity < 10) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(psz);
+    const bool bNegative = *p == '-';
+    if (bNegative) p++;
+    const unsigned char* pFirst = p;
+    uint64_t nMillionths = 0;
+    // A thirteenth integer digit or a seventh decimal stops the reading: the text is refused.
+    for (unsigned d; (d = static_cast<unsigned>(*p) - '0') <= 9 && p - pFirst < 13; p++) nMillionths = nMillionths * 10 + d;
+    if (p == pFirst || p - pFirst > 12) return false;
+    unsigned long nDecimals = 0;
+    if (*p != 0) {
+        if (*p != '.') return false;
+        const unsigned char* pPoint = ++p;
+        for (unsigned d; (d = static_cast<unsigned>(*p) - '0') <= 9 && p - pPoint < 7; p++) nMillionths = nMillionths * 10 + d;
+        nDecimals = static_cast<unsigned long>(p - pPoint);
+        if (*p != 0 || nDecimals == 0 || nDecimals > 6) return false;
+    }
+    _StoreMoney(pDestination, bNegative, nMillionths, nDecimals);
     return true;
 }

@@ -24,3 +24,9 @@ bool NA_bServerRealToStorage(const char* psz, unsigned long n, unsigned short nT
 // nothing written, for any other text (more digits, blanks, a sign of plus, a separator of its
 // own), which the host's conversion then reads by its own rules.
 bool NA_bServerMoneyToStorage(const char* psz, unsigned long n, void* pDestination, unsigned long nCapacity);
+
+// The same two readings for a text ended by its zero (a field as the client library hands it),
+// read without its length asked first: the same texts taken, the same bytes written; false,
+// nothing written, for every text the readings above refuse.
+bool NA_bServerIntegerToStorageZ(const char* psz, unsigned short nType, void* pDestination, unsigned long nCapacity);
+bool NA_bServerMoneyToStorageZ(const char* psz, void* pDestination, unsigned long nCapacity);

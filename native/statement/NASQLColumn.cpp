@@ -2,5 +2,9 @@
 #include "native/statement/NASQLColumn.h"
 
 int CNASQLColumn::bSetValueFromDB(CNAStatement* pclStatement, unsigned nColumn) {
-    return _bSetValueFromDB(pclStatement, nColumn, [this] { return _pclCurrentImage(); });
+    if (pclStatement == nullptr) return 0;
+    return _bSetValueFromDB(s_stGetRowItem(m_piItem), nColumn, [this] { return _pclCurrentImage(); },
+                            [pclStatement](CNAConvertVariant* pclValue, unsigned nField) {
+                                return pclStatement->bGetSQLColumnValue(pclValue, nField);
+                            });
 }

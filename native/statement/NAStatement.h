@@ -260,6 +260,8 @@ public:
     int _bFetchSQL();
     unsigned long nGetRowMaxLen();
     int _bSetColumnValueFromDB(CNAColumn* pclColumn);
+    // The SQL statement's error of a read that failed, copied into the statement's; always 0.
+    int _bSQLReadFailed();
     // ")" and, for the server kinds that want one, the alias " KX_SUBQUERY".
     int _bCloseSubQuery();
     void _DumpQuery(CNACommand* pclCommand);

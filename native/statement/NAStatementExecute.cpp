@@ -29,6 +29,7 @@
 #include "pgsql/NAColumnSQL.h"
 #include "pgsql/NADriverSQL.h"
 #include "pgsql/NAStatementSQL.h"
+#include "pgsql/PSQLStatementSQL.h"
 #include "variant/Any.h"
 
 namespace {
@@ -369,8 +370,7 @@ int CNAStatement::_bFetchSQL() {
 int CNAStatement::bGetSQLColumnValue(CNAConvertVariant* pclValue, unsigned n) {
     if (m_pclStatementSQL == nullptr) return 0;
     if (m_pclStatementSQL->bGetValue(pclValue, n, 0)) return 1;
-    if (m_pclError != nullptr) m_pclError->Copy(m_pclStatementSQL->pclGetError());
-    return 0;
+    return _bSQLReadFailed();
 }
 
 int CNAStatement::bGetSQLColumnValue(CAny* pclValue, unsigned n) {
@@ -420,25 +420,43 @@ int CNAStatement::_bSetColumnValueFromDB(CNAColumn* pclColumn) {
 int CNAStatement::_bUpdateNARecordFromDB() {
     if (m_pclRecord == nullptr) return 0;
     // The result columns of the record read into its current image, asked once for the row; a
-    // column of another kind or record reads as it would on its own.
+    // column of another kind or record reads as it would on its own. A PostgreSQL statement with
+    // a current row hands each field to its converter without asking the row again; any other
+    // statement, or one without a row (which then says so), reads as bGetSQLColumnValue does.
+    CPSQLStatementSQL* pclRow = nullptr;
+    if (m_pclStatementSQL != nullptr && &typeid(*m_pclStatementSQL) == &typeid(CPSQLStatementSQL)) {
+        pclRow = static_cast<CPSQLStatementSQL*>(m_pclStatementSQL);
+        if (!pclRow->bRowCurrent()) pclRow = nullptr;
+    }
+    auto fnRead = [this, pclRow](CNAConvertVariant* pclValue, unsigned nField) {
+        if (pclRow != nullptr && pclRow->bGetRowValue(pclValue, nField)) return 1;
+        return pclRow != nullptr ? _bSQLReadFailed() : bGetSQLColumnValue(pclValue, nField);
+    };
     CNAYFRecord* pclImage = nullptr;
     bool bImage = false;
-    for (int i = 0; i < m_pclRecord->nGetNumColumns(); i++) {
-        CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(i);
+    const int nColumns = m_pclRecord->nGetNumColumns();
+    for (int i = 0; i < nColumns; i++) {
+        CNAColumn* pclColumn = m_pclRecord->pclGetColumnAt(i);
+        const CNASQLColumn::stRowItem stItem = CNASQLColumn::s_stGetRowItem(pclColumn->piGetItemNoRef());
         // Composite keys come last and hold no value of their own.
-        if (pclColumn->bIsComposedKey()) break;
+        if (stItem.bComposedKey) break;
         if (&typeid(*pclColumn) == &typeid(CNASQLColumn) && pclColumn->pclGetRecordNoRef() == m_pclRecord) {
             if (!bImage) {
                 pclImage = m_pclRecord->pclGetNAYFRecord();
                 bImage = true;
             }
-            if (!static_cast<CNASQLColumn*>(pclColumn)->bSetRowValueFromDB(this, 0, pclImage)) return 0;
+            if (!static_cast<CNASQLColumn*>(pclColumn)->bSetRowValueFromDB(stItem, pclImage, 0, fnRead)) return 0;
         } else if (!_bSetColumnValueFromDB(pclColumn)) {
             return 0;
         }
     }
     if (m_nRowLocatorColumn >= 0) return _bReadRowLocator(static_cast<unsigned>(m_nRowLocatorColumn));
     return 1;
+}
+
+int CNAStatement::_bSQLReadFailed() {
+    if (m_pclError != nullptr) m_pclError->Copy(m_pclStatementSQL->pclGetError());
+    return 0;
 }
 
 int CNAStatement::bGetBLOB(const wchar_t* pszItem, CAny* pclValue) {

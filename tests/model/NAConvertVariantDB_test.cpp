@@ -612,3 +612,96 @@ TEST_F(NAConvertVariantDBTest, WideServerTextWithoutSeparators) {
 }
 
 }  // namespace
+
+// The roads of a whole row's read against the general read of the same field: every item kind a
+// row's text reaches (integers of every size, money, Unicode text, 8-bit text, reals, dates,
+// booleans, bytes, memos) bound to its slot as a column binds it, and in the variant, each text
+// read in turn into a converter of each road after NULLs and other texts; the same answer, slot,
+// NULL flag, data size and state at every step. The texts are those the roads take and those
+// they must leave to the general read (a sign of plus, blanks, too many digits, a value outside
+// the type, damaged UTF-8, another code page).
+TEST_F(NAConvertVariantDBTest, RowReadAsTheGeneralRead) {
+    const std::vector<std::string> tabTexts = {
+        "0", "7", "-0", "-1", "123", "255", "256", "-128", "-129", "32767", "32768", "-32769", "65535", "65536",
+        "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295", "4294967296",
+        "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+        "18446744073709551615", "18446744073709551616", "1234567890123456789", "12345678901234567890",
+        "00000000000000000001", "+1", " 1", "1 ", "1-", "--1", "-", "1e3", "0x10",
+        "12345.67", "0.00", "-0.5", "99999.99", "1.", ".5", "1.1", "1.123456", "1.1234567", "-1.000000",
+        "123456789012", "1234567890123", "123456789012.123456", "-123456789012.999999", "1,5", "1.2.3",
+        "1.5e2", "NaN", "Infinity", "-Infinity", "3.4028235e38", "1e-320",
+        "abc", "h\xC3\xA9llo", "\xE2\x82\xAC\xF0\x9F\x98\x80", "a\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xFF",
+        std::string(300, 'x'), "caf\xC3\xA9 " + std::string(70, 'y'),
+        "2024-03-05 10:20:30", "2024-03-05", "10:20:30", "t", "f", "true", "false",
+    };
+    const std::vector<std::pair<eNA_ITEMTYPE, unsigned>> tabItems = {
+        {NA_IT_UI1, 1}, {NA_IT_UI2, 2}, {NA_IT_UI4, 4}, {NA_IT_UI8, 8}, {NA_IT_I1, 1},
+        {NA_IT_I2, 2}, {NA_IT_I4, 4}, {NA_IT_I8, 8}, {NA_IT_MONETAIRE, 10}, {NA_IT_R4, 4},
+        {NA_IT_R8, 8}, {NA_IT_UNICODE, 12}, {NA_IT_UNICODE, 2}, {NA_IT_UNICODE, 202}, {NA_IT_UNICODE, 1000},
+        {NA_IT_TEXTE, 11}, {NA_IT_CHAR, 1}, {NA_IT_DATETIME, 8}, {NA_IT_DATE8, 9},
+        {NA_IT_BOOLEEN, 1}, {NA_IT_BINAIRE, 10}, {NA_IT_MEMOUNICODE, 8}, {NA_IT_MEMOTEXTE, 8},
+    };
+    auto sState = [](const CSlotFixture& cl) {
+        CAny clValue;
+        const int bValue = cl.m_clConv.bGetValue(&clValue);
+        const wchar_t* psz = nullptr;
+        std::string sText;
+        if (bValue && clValue.pclGetValeur()->nGetPCWSTR(&psz) == VQERR_OK && psz != nullptr)
+            for (; *psz != 0; psz++) sText += std::to_string(static_cast<unsigned>(*psz)) + ",";
+        return testing::PrintToString(std::make_tuple(cl.sSlot(), cl.m_clConv.bIsNull(), cl.m_clConv.nGetDataSize(),
+                                                      static_cast<int>(cl.m_clConv.eGetVarType()),
+                                                      static_cast<int>(cl.m_clConv.eGetStorageDB()),
+                                                      cl.m_clConv.pclGetValue()->nGetType(), bValue, sText));
+    };
+    for (bool bVariant : {false, true}) {
+        for (const auto& [eType, nSize] : tabItems) {
+            for (unsigned nCodePage : {65001u, 1252u}) {
+                SCOPED_TRACE(testing::Message() << g_pszGetNAItemTypeName(eType) << "/" << nSize << " in code page "
+                                                << nCodePage << (bVariant ? ", in the variant" : ""));
+                CSlotFixture clRow(eType, nSize), clGeneral(eType, nSize);
+                if (bVariant) {
+                    const unsigned short nType = ConverteItemToVQType(eType, 0);
+                    clRow.m_clConv.InitTypeVariantAny(nType, 0);
+                    clGeneral.m_clConv.InitTypeVariantAny(nType, 0);
+                }
+                for (size_t i = 0; i < tabTexts.size(); i++) {
+                    const std::string& s = tabTexts[i];
+                    SCOPED_TRACE(testing::Message() << "\"" << s << "\"");
+                    // A NULL before some texts: the first read after it sets the binding up again.
+                    if (i % 5 == 3) {
+                        clRow.m_clConv.SetNull();
+                        clGeneral.m_clConv.SetNull();
+                    }
+                    const int bRow = clRow.m_clConv.bSetRowValueDB(s.c_str(), nCodePage);
+                    const int bGeneral = clGeneral.m_clConv.bSetValueDB(s.data(), s.size(), nCodePage);
+                    EXPECT_EQ(bRow, bGeneral);
+                    EXPECT_EQ(sState(clRow), sState(clGeneral));
+                }
+                // A boolean's "1" and "0" after the texts, and again after a NULL.
+                for (bool b : {true, false, true, false}) {
+                    const int bRow = clRow.m_clConv.bSetRowBoolDB(b);
+                    const int bGeneral = clGeneral.m_clConv.bSetValueDB(b ? "1" : "0", 1, 1252);
+                    EXPECT_EQ(bRow, bGeneral);
+                    EXPECT_EQ(sState(clRow), sState(clGeneral));
+                    clRow.m_clConv.SetNull();
+                    clGeneral.m_clConv.SetNull();
+                }
+            }
+        }
+    }
+    // Known answers of the direct roads: an integer, money, a Unicode text that fits and one that
+    // does not, a boolean.
+    CSlotFixture clI4(NA_IT_I4, 4), clMoney(NA_IT_MONETAIRE, 10), clText(NA_IT_UNICODE, 8), clBool(NA_IT_BOOLEEN, 1);
+    EXPECT_TRUE(clI4.m_clConv.bSetRowValueDB("-2147483648", 65001));
+    EXPECT_EQ(clI4.sSlot(), S("\0\0\0\x80", 4));
+    EXPECT_TRUE(clMoney.m_clConv.bSetRowValueDB("-1.5", 65001));
+    const int64_t llMillionths = -1500000;
+    EXPECT_EQ(clMoney.sSlot(), std::string(reinterpret_cast<const char*>(&llMillionths), 8) + S("\xFF\xFF", 2));
+    EXPECT_TRUE(clText.m_clConv.bSetRowValueDB("\xC3\xA9t\xC3\xA9", 65001));
+    EXPECT_EQ(clText.sSlot(), S("\xE9\0t\0\xE9\0\0\0", 8));
+    EXPECT_EQ(clText.m_clConv.nGetDataSize(), 6u);
+    EXPECT_TRUE(clText.m_clConv.bSetRowValueDB("abcdef", 65001));
+    EXPECT_EQ(clText.sSlot(), S("a\0b\0c\0\0\0", 8));
+    EXPECT_TRUE(clBool.m_clConv.bSetRowBoolDB(true));
+    EXPECT_EQ(clBool.sSlot(), "\x01");
+}

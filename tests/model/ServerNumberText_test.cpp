@@ -165,4 +165,43 @@ TEST_F(ServerNumberTextTest, AmountsAreWhatTheHostReadsOrLeftToIt) {
     EXPECT_FALSE(NA_bServerMoneyToStorage("1.5", 3, aby, 9));
 }
 
+
+// The readings of a text ended by its zero against those of a text and its length: the same
+// answer and the same bytes for every text, every integer type and every room, including the
+// texts both refuse (nothing written then).
+TEST_F(ServerNumberTextTest, ZeroEndedTextsReadAsWithTheirLength) {
+    const std::vector<std::string> tabTexts = {
+        "", "0", "-0", "5", "-5", "127", "128", "-128", "-129", "255", "256", "32767", "-32768", "32768", "65535",
+        "65536", "2147483647", "-2147483648", "2147483648", "4294967295", "4294967296", "9223372036854775807",
+        "-9223372036854775808", "9223372036854775808", "18446744073709551615", "18446744073709551616",
+        "1234567890123456789", "9999999999999999999", "-9999999999999999999", "12345678901234567890",
+        "0000000000000000001", "00000000000000000001", "+1", " 1", "1 ", "-", "--1", "1-", "1a", "a1",
+        "12345.67", "0.00", "-0.5", "99999.99", "1.", ".5", "-.5", "1.123456", "1.1234567", "123456789012",
+        "1234567890123", "123456789012.123456", "-123456789012.999999", "000000000000.1", "0000000000000.1",
+        "1,5", "1.2.3", "1.5e2", "1..5", "1.-5",
+    };
+    for (const std::string& s : tabTexts) {
+        for (unsigned long nCapacity : {0ul, 1ul, 2ul, 4ul, 8ul, 9ul, 10ul, 16ul}) {
+            SCOPED_TRACE(testing::Message() << "\"" << s << "\" in " << nCapacity << " bytes");
+            for (unsigned short nType = 3; nType <= 9; nType++) {
+                unsigned char abyZ[16], abyN[16];
+                memset(abyZ, 0xAB, sizeof(abyZ));
+                memset(abyN, 0xAB, sizeof(abyN));
+                const bool bZ = NA_bServerIntegerToStorageZ(s.c_str(), nType, abyZ, nCapacity);
+                const bool bN = NA_bServerIntegerToStorage(s.data(), s.size(), nType, abyN, nCapacity);
+                EXPECT_EQ(bZ, bN) << "type " << nType;
+                EXPECT_EQ(memcmp(abyZ, abyN, sizeof(abyZ)), 0) << "type " << nType;
+            }
+            unsigned char abyZ[16], abyN[16];
+            memset(abyZ, 0xAB, sizeof(abyZ));
+            memset(abyN, 0xAB, sizeof(abyN));
+            EXPECT_EQ(NA_bServerMoneyToStorageZ(s.c_str(), abyZ, nCapacity),
+                      NA_bServerMoneyToStorage(s.data(), s.size(), abyN, nCapacity));
+            EXPECT_EQ(memcmp(abyZ, abyN, sizeof(abyZ)), 0);
+        }
+    }
+    EXPECT_FALSE(NA_bServerIntegerToStorageZ(nullptr, 8, nullptr, 4));
+    EXPECT_FALSE(NA_bServerMoneyToStorageZ(nullptr, nullptr, 10));
+}
+
 }  // namespace
