@@ -675,13 +675,6 @@ void CNAYFRecord::SetValues(const unsigned char* pby, unsigned nSize) {
     memset(m_pbyNullFlags, 0xFF, m_nFlagFieldSize);
 }
 
-bool CNAYFRecord::Copy(const CNAYFRecord* pclOther) {
-    if (pclOther == nullptr || pclOther == this) return pclOther == this;
-    if (pclOther->m_nBufferSize != m_nBufferSize || pclOther->m_nFlagFieldSize != m_nFlagFieldSize) return false;
-    if (m_nBufferSize > 0) memcpy(m_pbyBuffer, pclOther->m_pbyBuffer, m_nBufferSize);
-    return true;
-}
-
 bool CNAYFRecord::Serialize(unsigned char* pbyDestination, unsigned nSize) const {
     if (nSize < nGetSerializeSize()) return false;
     const uint32_t adw[3] = {m_nBufferSize, m_nItemCount, m_nFlagFieldSize};
