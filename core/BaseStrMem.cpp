@@ -18,10 +18,6 @@ struct STStaticEmpty {
 static_assert(offsetof(STStaticEmpty, aby) == sizeof(STStrMemHeader));
 const STStaticEmpty g_stEmpty = {{0, 0, 0, 0}, {}};
 
-std::atomic_ref<uint32_t> rCount(const void* pText) {
-    return std::atomic_ref<uint32_t>(CBaseStrMem::s_pstGetHeader(pText)->nCount);
-}
-
 }  // namespace
 
 // An address constant: set before any code runs, whatever the order of static initialisation.
@@ -61,19 +57,13 @@ int CBaseStrMem::s_nReallocStrMem(unsigned char** ppbyText, uint64_t nBytes, uns
     return STRMEM_OK;
 }
 
-void CBaseStrMem::s_ReleaseStrMem(unsigned char* pbyText) {
-    if (pbyText == nullptr) return;
-    if (rCount(pbyText).fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+void CBaseStrMem::_ReleaseLast(unsigned char* pbyText) {
     // Without an allocator (the host has gone) the block cannot be handed back; leaking it is the
     // only safe course.
     if (IStrMemAlloc* piAlloc = CInformationModule::ms_piStrMemAlloc) piAlloc->vReleaseStrMem(pbyText);
 }
 
 uint32_t CBaseStrMem::s_nGetCount(const void* pText) {
-    return rCount(pText).load(std::memory_order_acquire);
-}
-
-void CBaseStrMem::s_AddRef(const void* pText) {
-    if (pText != nullptr) rCount(pText).fetch_add(1, std::memory_order_relaxed);
+    return s_rCount(pText).load(std::memory_order_acquire);
 }
 

@@ -4,6 +4,7 @@
 // CXYString<T> and CVQBIN derive from CBaseStrMem for these helpers; it holds no data of its own.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,7 +43,11 @@ public:
     static const unsigned char* const ChaineVide;
 
     // Drops one reference: nothing for null; when the count was 1 the buffer goes back to the host.
-    static void s_ReleaseStrMem(unsigned char* pbyText);
+    // Inline up to the last release: every copy of a shared string gives one back.
+    static void s_ReleaseStrMem(unsigned char* pbyText) {
+        if (pbyText == nullptr) return;
+        if (s_rCount(pbyText).fetch_sub(1, std::memory_order_acq_rel) == 1) _ReleaseLast(pbyText);
+    }
 
     // Allocation through the host's allocator installed in CInformationModule::ms_piStrMemAlloc.
     // Without one (the library used before its start) they answer STRMEM_ERR_NO_MEMORY. On failure
@@ -58,11 +63,20 @@ public:
     static uint32_t s_nGetCount(const void* pText);
     static bool s_bEstPartage(const void* pText) { return pText != nullptr && s_nGetCount(pText) >= 2; }
     // One more value shares the buffer.
-    static void s_AddRef(const void* pText);
+    static void s_AddRef(const void* pText) {
+        if (pText != nullptr) s_rCount(pText).fetch_add(1, std::memory_order_relaxed);
+    }
     // Stores the 32-bit zero that follows the last unit of every string (at text + nBytes). 8-bit
     // strings put it at any byte offset: no aligned store. Inline: every string made sets it.
     static void s_SetTerminator(void* pText, int64_t nBytes) {
         const uint32_t dwZero = 0;
         memcpy(static_cast<unsigned char*>(pText) + nBytes, &dwZero, sizeof(dwZero));
     }
+
+private:
+    static std::atomic_ref<uint32_t> s_rCount(const void* pText) {
+        return std::atomic_ref<uint32_t>(s_pstGetHeader(pText)->nCount);
+    }
+    // The buffer whose last reference was just given back, handed to the host's allocator.
+    static void _ReleaseLast(unsigned char* pbyText);
 };

@@ -348,14 +348,6 @@ void CTString::_SetBufferSize(unsigned long n) {
 
 // --------------------------------------------------------------------------------------- access
 
-const wchar_t* CTString::pszGet() const {
-    return m_pszBuffer != nullptr ? m_pszBuffer : g_szVide;
-}
-
-int CTString::nTaille() const {
-    return int(nLen(m_pszBuffer));
-}
-
 // -------------------------------------------------------------------------- appending, inserting
 
 void CTString::Add(wchar_t c) {

@@ -66,9 +66,9 @@ public:
     // nothing is terminated.
     void _SetBufferSize(unsigned long n);
 
-    // Access.
-    const wchar_t* pszGet() const;
-    int nTaille() const;
+    // Access, inline: names and keys are asked at every row of a browse.
+    const wchar_t* pszGet() const { return m_pszBuffer != nullptr ? m_pszBuffer : ms_szVide; }
+    int nTaille() const { return m_pszBuffer != nullptr ? static_cast<int>(wcslen(m_pszBuffer)) : 0; }
     wchar_t cGetChar(long i) const { return m_pszBuffer != nullptr ? m_pszBuffer[i] : 0; }
     void SetChar(long i, wchar_t c) {
         if (m_pszBuffer != nullptr) m_pszBuffer[i] = c;
@@ -178,6 +178,9 @@ public:
 protected:
     void _SetEmpty();
     void _SetPart(const wchar_t* psz, size_t n);  // exactly n units of psz, terminated
+
+    // What an empty string reads as.
+    static constexpr wchar_t ms_szVide[1] = {0};
 
     wchar_t* m_pszBuffer;
 };

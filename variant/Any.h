@@ -259,6 +259,16 @@ public:
     // code without a class: the empty type), the type word set without flags and, unless bGarde,
     // the type's initial value written.
     void __SetType(unsigned short nType, int bGarde);
+    // __SetType(nType, 0) for a value just made (type word 0: the empty class, nothing owned) and
+    // T, the class of nType, inline: the class, the type word and a zero area. For the types whose
+    // initial value is all zeros, or whose whole value the caller writes next (a value read from a
+    // record slot into the host's fresh variant, several times a row).
+    template <typename T>
+    void _InstalleNeuf(unsigned short nType) {
+        CAny_Intern* pclValeur = ::new (static_cast<void*>(m_abyObjet)) T;
+        pclValeur->m_nType = nType;
+        memset(pclValeur->m_abyValeur, 0, sizeof(pclValeur->m_abyValeur));
+    }
 
     // -----------------------------------------------------------------------------------------------
     // Typed setters: each retypes the value, sets it and clears both flags

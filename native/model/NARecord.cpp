@@ -232,11 +232,6 @@ void CNARecord::_InitOrderBy() {
 // Columns
 // ------------------------------------------------------------------------------------------------
 
-CNAColumn* CNARecord::pclGetColumnNoRef(int n) const {
-    if (n < 0 || n >= m_tabColumns.nGetNbElement()) return nullptr;
-    return m_tabColumns[n];
-}
-
 CNAColumn* CNARecord::pclGetColumnNoRef(const wchar_t* pszName) {
     // A host reads the same item again and again (a memo of every record): the column found last is
     // tried first. It was the first of its name, so no column before it has this one's name either.

@@ -43,7 +43,10 @@ public:
     // ---- columns
     int nGetNumColumns() const { return m_tabColumns.nGetNbElement(); }
     // Column n; null outside the count.
-    CNAColumn* pclGetColumnNoRef(int n) const;
+    // Inline: the row fill asks every column at every row.
+    CNAColumn* pclGetColumnNoRef(int n) const {
+        return n >= 0 && n < m_tabColumns.nGetNbElement() ? m_tabColumns[n] : nullptr;
+    }
     // Column n of the count, which the caller keeps to (a whole row's read, at every row).
     CNAColumn* pclGetColumnAt(int n) const { return m_tabColumns[n]; }
     CNAColumn* pclGetColumnNoRef(INAItemDescription* piItem);

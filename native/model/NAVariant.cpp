@@ -15,6 +15,7 @@
 #include "native/model/NAConvertVariant.h"
 #include "platform/XFile.h"
 #include "variant/Any_VQDECIMAL.h"
+#include "variant/Any_VQDSTRW.h"
 #include "variant/Money.h"
 #include "variant/VQCalc.h"
 
@@ -63,7 +64,13 @@ int CNAVariant::vbChangeVQType(unsigned short nType, int) {
 
 int CNAVariant::bGetValue(CAny* pclOut) const {
     if (pclOut == &m_clValue) return 1;
-    pclOut->__SetType(m_clValue.nGetTypeCode(), 0);
+    const unsigned short nCode = m_clValue.nGetTypeCode();
+    // A wide text (a memo read back at every row) into the host's fresh variant: its class
+    // installed inline, then the string shared in place as into any variant of its type.
+    if (nCode == VQTYPE_DSTRW && pclOut->nGetType() == VQTYPE_VIDE)
+        pclOut->_InstalleNeuf<CAny_VQDSTRW>(VQTYPE_DSTRW);
+    else
+        pclOut->__SetType(nCode, 0);
     m_clValue.pclGetValeur()->Duplique(pclOut);
     return 1;
 }

@@ -14,8 +14,13 @@
 #include "core/XYString.h"
 #include "native/model/NAItemDescription.h"
 #include "variant/Any.h"
+#include "variant/Any_VQBOOL.h"
+#include "variant/Any_VQCY.h"
 #include "variant/Any_VQDECIMAL.h"
 #include "variant/Any_VQDSTRW.h"
+#include "variant/Any_VQEntier.h"
+#include "variant/Any_VQFixe.h"
+#include "variant/Any_VQReel.h"
 #include "variant/DateTime.h"
 #include "variant/VQConv.h"
 
@@ -118,7 +123,10 @@ int nElargitSansSubstitut(const unsigned char* pbySlot, int nMax, wchar_t* psz) 
         wchar_t aszLarge[256];
         const int nCar = nElargitSansSubstitut(pbySlot, nMax, aszLarge);
         if (nCar >= 0) {
-            pclValue->__SetType(VQTYPE_DSTRW, 0);
+            if (pclValue->nGetType() == VQTYPE_VIDE)
+                pclValue->_InstalleNeuf<CAny_VQDSTRW>(VQTYPE_DSTRW);
+            else
+                pclValue->__SetType(VQTYPE_DSTRW, 0);
             // The class is known: its own setting, without the call through the class pointer.
             static_cast<CAny_VQDSTRW*>(pclValue->pclGetValeur())
                 ->CAny_VQDSTRW::SetValue(aszLarge, static_cast<unsigned long>(nCar) * sizeof(wchar_t));
@@ -157,18 +165,83 @@ int nElargitSansSubstitut(const unsigned char* pbySlot, int nMax, wchar_t* psz) 
     if (pw != awCourt) free(pw);
 }
 
-// The read of an item type whose value class holds a fixed number of bytes (the numbers, money,
-// the date-time, the duration, the boolean): its language type and that size, 0 for the other
-// types, which take the general road. Found once, from the classes themselves, so that a read of
-// a number costs neither the type lookup nor the class's size call.
-struct stLectureFixe {
-    unsigned short nVQ;
-    unsigned char nTaille;
+// A fixed-size value (a number, money, a date-time, a duration, a boolean) read from its slot:
+// the class of its language type T (VQ) and its sizeof(V) bytes, or as many as a shorter slot
+// holds (a boolean's one byte) over the class's initial value. A host reads into a variant just
+// made, whose class is installed here inline; the date-time, whose initial value is not zeros,
+// only when the slot covers it.
+using PFNLITFIXE = void (*)(CAny*, const unsigned char*, unsigned long);
+
+template <typename T, typename V, unsigned short VQ>
+void LitFixe(CAny* pclValue, const unsigned char* pbySlot, unsigned long nSlot) {
+    if (pclValue->nGetType() == VQTYPE_VIDE && (VQ != VQTYPE_DATETIME || nSlot >= sizeof(V)))
+        pclValue->_InstalleNeuf<T>(VQ);
+    else
+        pclValue->__SetType(VQ, 0);
+    if (nSlot >= sizeof(V))
+        memcpy(pclValue->pbyGetValeur(), pbySlot, sizeof(V));
+    else if (nSlot == 1)
+        *pclValue->pbyGetValeur() = *pbySlot;
+    else
+        memcpy(pclValue->pbyGetValeur(), pbySlot, nSlot);
+    pclValue->ClearFlags(VQTYPE_FLAG_NULL | VQTYPE_FLAG_0400);
+}
+
+struct stLitFixe {
+    PFNLITFIXE pfnLit;
+    unsigned nTaille;
 };
 
-bool bVQFixe(unsigned short nVQ) {
-    return (nVQ >= VQTYPE_BOOL && nVQ <= VQTYPE_R8) || nVQ == VQTYPE_DATETIME || nVQ == VQTYPE_DUREE;
+template <typename T, typename V, unsigned short VQ>
+constexpr stLitFixe stLitFixeDe() {
+    return {&LitFixe<T, V, VQ>, sizeof(V)};
 }
+
+// The reader of a fixed-size language type; none for the others.
+stLitFixe stLitFixePour(unsigned short nVQ) {
+    switch (nVQ) {
+        case VQTYPE_BOOL:
+            return stLitFixeDe<CAny_VQBOOL, int32_t, VQTYPE_BOOL>();
+        case VQTYPE_UI1:
+            return stLitFixeDe<CAny_VQUI1, uint8_t, VQTYPE_UI1>();
+        case VQTYPE_UI2:
+            return stLitFixeDe<CAny_VQUI2, uint16_t, VQTYPE_UI2>();
+        case VQTYPE_UI4:
+            return stLitFixeDe<CAny_VQUI4, uint32_t, VQTYPE_UI4>();
+        case VQTYPE_UI8:
+            return stLitFixeDe<CAny_VQUI8, uint64_t, VQTYPE_UI8>();
+        case VQTYPE_I1:
+            return stLitFixeDe<CAny_VQI1, int8_t, VQTYPE_I1>();
+        case VQTYPE_I2:
+            return stLitFixeDe<CAny_VQI2, int16_t, VQTYPE_I2>();
+        case VQTYPE_I4:
+            return stLitFixeDe<CAny_VQI4, int32_t, VQTYPE_I4>();
+        case VQTYPE_I8:
+            return stLitFixeDe<CAny_VQI8, int64_t, VQTYPE_I8>();
+        case VQTYPE_CY:
+            return stLitFixeDe<CAny_VQCY, CMoney, VQTYPE_CY>();
+        case VQTYPE_R4:
+            return stLitFixeDe<CAny_VQR4, float, VQTYPE_R4>();
+        case VQTYPE_R8:
+            return stLitFixeDe<CAny_VQR8, double, VQTYPE_R8>();
+        case VQTYPE_DATETIME:
+            return stLitFixeDe<CAny_VQDATETIME, CDateTime, VQTYPE_DATETIME>();
+        case VQTYPE_DUREE:
+            return stLitFixeDe<CAny_VQDUREE, CDuree, VQTYPE_DUREE>();
+        default:
+            return {nullptr, 0};
+    }
+}
+
+// The read of each item type whose value class holds a fixed number of bytes, none for the other
+// types, which take the general road. Found once: a reader is kept only where the class's own
+// type and size are the reader's (the general type change gives a variant of that code the type
+// word VQ, and its data size is sizeof(V)), so that a read of a number costs neither the type
+// lookup nor the class's size call.
+struct stLectureFixe {
+    PFNLITFIXE pfnLit;
+    unsigned nTaille;
+};
 
 // A fixed-size value's bytes from its slot: the usual sizes as one move each.
 inline void CopieValeurFixe(unsigned char* pbyValeur, const unsigned char* pbySlot, unsigned long nTaille) {
@@ -188,25 +261,89 @@ inline void CopieValeurFixe(unsigned char* pbyValeur, const unsigned char* pbySl
     }
 }
 
+struct stTableLectureFixe {
+    stLectureFixe a[NA_IT_MAX + 1];
+};
+
+// Made once, apart from the reads: its variant would give every read a frame.
+[[gnu::noinline]] stTableLectureFixe stFaitTableLectureFixe() {
+    stTableLectureFixe st{};
+    for (unsigned e = 0; e <= NA_IT_MAX; e++) {
+        const unsigned short nVQ = ConverteItemToVQType(static_cast<eNA_ITEMTYPE>(e), 0);
+        const stLitFixe stLit = stLitFixePour(nVQ);
+        if (stLit.pfnLit == nullptr) continue;
+        CAny clValeur;
+        clValeur.__SetType(nVQ, 0);
+        unsigned long nTaille = 0;
+        clValeur.pclGetValeur()->nGetDataSize(&nTaille);
+        if (clValeur.nGetType() != nVQ || nTaille != stLit.nTaille) continue;
+        st.a[e].pfnLit = stLit.pfnLit;
+        st.a[e].nTaille = stLit.nTaille;
+    }
+    return st;
+}
+
 const stLectureFixe* ptabLectureFixe() {
-    static const auto s_tab = [] {
-        struct {
-            stLectureFixe a[NA_IT_MAX + 1];
-        } st{};
-        for (unsigned e = 0; e <= NA_IT_MAX; e++) {
-            const unsigned short nVQ = ConverteItemToVQType(static_cast<eNA_ITEMTYPE>(e), 0);
-            if (!bVQFixe(nVQ)) continue;
-            CAny clValeur;
-            clValeur.__SetType(nVQ, 0);
-            unsigned long nTaille = 0;
-            clValeur.pclGetValeur()->nGetDataSize(&nTaille);
-            if (nTaille > VQTAILLE_VALEUR) nTaille = VQTAILLE_VALEUR;
-            st.a[e].nVQ = nVQ;
-            st.a[e].nTaille = static_cast<unsigned char>(nTaille);
-        }
-        return st;
-    }();
+    static const stTableLectureFixe s_tab = stFaitTableLectureFixe();
     return s_tab.a;
+}
+
+// Every other read of a slot (a missing slot, binary, decimal, the texts of fixed width, the
+// types of no fixed size): apart from the common reads, whose frame its buffers would weigh on.
+[[gnu::noinline]] void LitAutreType(CAny* pclValue, const INAItemDescription* piItem, eNA_ITEMTYPE eType,
+                                    const unsigned char* pbySlot, unsigned long nSlot) {
+    const unsigned short nVQ = ConverteItemToVQType(eType, 0);
+    if (pbySlot == nullptr) {
+        pclValue->__SetType(nVQ, 0);
+        pclValue->SetNull(1);
+        return;
+    }
+    if (eType == NA_IT_BINAIRE) {
+        uint16_t w = 0;
+        if (nSlot >= 2) memcpy(&w, pbySlot, 2);
+        if (w > nSlot - 2) w = static_cast<uint16_t>(nSlot >= 2 ? nSlot - 2 : 0);
+        pclValue->SetBIN(pbySlot + 2, w);
+    } else if (eType == NA_IT_DECIMAL) {
+        pclValue->__SetType(VQTYPE_DECIMAL, 0);
+        pclValue->pclGetValeur()->SetValue(pbySlot, nSlot);
+        IDecimalVQ* piDecimal = piDecimalDe(*pclValue);
+        if (piDecimal != nullptr) {
+            const int nScale = static_cast<int>(piItem->nGetDecimalPart());
+            piDecimal->vnSetPrecision(static_cast<int>(piItem->nGetIntegerPart()) + nScale, nScale);
+        }
+    } else if (bVQTexteNarrow(nVQ)) {
+        unsigned long nLen = 0;
+        while (nLen < nSlot && pbySlot[nLen] != 0) nLen++;
+        pclValue->__SetType(nVQ, 0);
+        if (nVQ == VQTYPE_DSTRA || nVQ == VQTYPE_PSTRA) {
+            pclValue->pclGetValeur()->SetValue(pbySlot, nLen);
+        } else {
+            // Given zero-terminated: a short text (a date, a time, a character) on the stack.
+            char aszCourt[64];
+            char* psz = nLen < sizeof(aszCourt) ? aszCourt : static_cast<char*>(malloc(nLen + 1));
+            if (psz != nullptr) {
+                memcpy(psz, pbySlot, nLen);
+                psz[nLen] = 0;
+                pclValue->pclGetValeur()->SetValue(psz);
+                if (psz != aszCourt) free(psz);
+            }
+        }
+    } else if (bVQTexteWide(nVQ)) {
+        const unsigned long nMax = nSlot / sizeof(wchar_t);
+        unsigned long nLen = 0;
+        wchar_t c;
+        while (nLen < nMax && (memcpy(&c, pbySlot + nLen * sizeof(wchar_t), sizeof(c)), c != 0)) nLen++;
+        pclValue->__SetType(nVQ, 0);
+        pclValue->pclGetValeur()->SetValue(pbySlot, nLen * sizeof(wchar_t));
+    } else {
+        pclValue->__SetType(nVQ, 0);
+        unsigned long nTaille = 0;
+        pclValue->pclGetValeur()->nGetDataSize(&nTaille);
+        if (nTaille > nSlot) nTaille = nSlot;
+        if (nTaille > VQTAILLE_VALEUR) nTaille = VQTAILLE_VALEUR;
+        CopieValeurFixe(pclValue->pbyGetValeur(), pbySlot, nTaille);
+    }
+    pclValue->ClearFlags(VQTYPE_FLAG_NULL | VQTYPE_FLAG_0400);
 }
 
 }  // namespace
@@ -504,74 +641,22 @@ void CNAYFRecord::GetItemValue(CAny* pclValue, const INAItemDescription* piItem,
     unsigned long nSlot;
     const unsigned char* pbySlot = _pbySlot(piItem, n, &nSlot);
     const eNA_ITEMTYPE eType = piItem->eNAGetItemType();
-    // A wide text, the most read of the slots that hold text, needs no type lookup.
-    if ((eType == NA_IT_UNICODE || eType == NA_IT_MEMOUNICODE) && pbySlot != nullptr) {
-        LitUnicode(pclValue, pbySlot, nSlot);
-        pclValue->ClearFlags(VQTYPE_FLAG_NULL | VQTYPE_FLAG_0400);
-        return;
-    }
-    if (eType <= NA_IT_MAX && pbySlot != nullptr) {
-        const stLectureFixe stFixe = ptabLectureFixe()[eType];
-        if (stFixe.nTaille != 0) {
-            pclValue->__SetType(stFixe.nVQ, 0);
-            const unsigned long nTaille = stFixe.nTaille <= nSlot ? stFixe.nTaille : nSlot;
-            CopieValeurFixe(pclValue->pbyGetValeur(), pbySlot, nTaille);
+    if (pbySlot != nullptr) {
+        // A wide text, the most read of the slots that hold text, needs no type lookup.
+        if (eType == NA_IT_UNICODE || eType == NA_IT_MEMOUNICODE) {
+            LitUnicode(pclValue, pbySlot, nSlot);
             pclValue->ClearFlags(VQTYPE_FLAG_NULL | VQTYPE_FLAG_0400);
             return;
         }
-    }
-    const unsigned short nVQ = ConverteItemToVQType(eType, 0);
-    if (pbySlot == nullptr) {
-        pclValue->__SetType(nVQ, 0);
-        pclValue->SetNull(1);
-        return;
-    }
-    if (eType == NA_IT_BINAIRE) {
-        uint16_t w = 0;
-        if (nSlot >= 2) memcpy(&w, pbySlot, 2);
-        if (w > nSlot - 2) w = static_cast<uint16_t>(nSlot >= 2 ? nSlot - 2 : 0);
-        pclValue->SetBIN(pbySlot + 2, w);
-    } else if (eType == NA_IT_DECIMAL) {
-        pclValue->__SetType(VQTYPE_DECIMAL, 0);
-        pclValue->pclGetValeur()->SetValue(pbySlot, nSlot);
-        IDecimalVQ* piDecimal = piDecimalDe(*pclValue);
-        if (piDecimal != nullptr) {
-            const int nScale = static_cast<int>(piItem->nGetDecimalPart());
-            piDecimal->vnSetPrecision(static_cast<int>(piItem->nGetIntegerPart()) + nScale, nScale);
-        }
-    } else if (bVQTexteNarrow(nVQ)) {
-        unsigned long nLen = 0;
-        while (nLen < nSlot && pbySlot[nLen] != 0) nLen++;
-        pclValue->__SetType(nVQ, 0);
-        if (nVQ == VQTYPE_DSTRA || nVQ == VQTYPE_PSTRA) {
-            pclValue->pclGetValeur()->SetValue(pbySlot, nLen);
-        } else {
-            // Given zero-terminated: a short text (a date, a time, a character) on the stack.
-            char aszCourt[64];
-            char* psz = nLen < sizeof(aszCourt) ? aszCourt : static_cast<char*>(malloc(nLen + 1));
-            if (psz != nullptr) {
-                memcpy(psz, pbySlot, nLen);
-                psz[nLen] = 0;
-                pclValue->pclGetValeur()->SetValue(psz);
-                if (psz != aszCourt) free(psz);
+        if (eType <= NA_IT_MAX) {
+            const PFNLITFIXE pfnLit = ptabLectureFixe()[eType].pfnLit;
+            if (pfnLit != nullptr) {
+                pfnLit(pclValue, pbySlot, nSlot);
+                return;
             }
         }
-    } else if (bVQTexteWide(nVQ)) {
-        const unsigned long nMax = nSlot / sizeof(wchar_t);
-        unsigned long nLen = 0;
-        wchar_t c;
-        while (nLen < nMax && (memcpy(&c, pbySlot + nLen * sizeof(wchar_t), sizeof(c)), c != 0)) nLen++;
-        pclValue->__SetType(nVQ, 0);
-        pclValue->pclGetValeur()->SetValue(pbySlot, nLen * sizeof(wchar_t));
-    } else {
-        pclValue->__SetType(nVQ, 0);
-        unsigned long nTaille = 0;
-        pclValue->pclGetValeur()->nGetDataSize(&nTaille);
-        if (nTaille > nSlot) nTaille = nSlot;
-        if (nTaille > VQTAILLE_VALEUR) nTaille = VQTAILLE_VALEUR;
-        CopieValeurFixe(pclValue->pbyGetValeur(), pbySlot, nTaille);
     }
-    pclValue->ClearFlags(VQTYPE_FLAG_NULL | VQTYPE_FLAG_0400);
+    LitAutreType(pclValue, piItem, eType, pbySlot, nSlot);
 }
 
 void CNAYFRecord::GetItemValue(void* pDestination, const INAItemDescription* piItem, int n) const {
@@ -588,13 +673,6 @@ void CNAYFRecord::SetValues(const unsigned char* pby, unsigned nSize) {
     const unsigned nValues = m_nBufferSize - m_nFlagFieldSize;
     if (pby != nullptr) memcpy(m_pbyValues, pby, nSize < nValues ? nSize : nValues);
     memset(m_pbyNullFlags, 0xFF, m_nFlagFieldSize);
-}
-
-bool CNAYFRecord::Copy(const CNAYFRecord* pclOther) {
-    if (pclOther == nullptr || pclOther == this) return pclOther == this;
-    if (pclOther->m_nBufferSize != m_nBufferSize || pclOther->m_nFlagFieldSize != m_nFlagFieldSize) return false;
-    if (m_nBufferSize > 0) memcpy(m_pbyBuffer, pclOther->m_pbyBuffer, m_nBufferSize);
-    return true;
 }
 
 bool CNAYFRecord::Serialize(unsigned char* pbyDestination, unsigned nSize) const {

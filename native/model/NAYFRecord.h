@@ -139,7 +139,13 @@ public:
     // At most the value area's size copied over it; every item defined.
     void SetValues(const unsigned char* pby, unsigned nSize);
     // The other's buffer over this one; false (nothing copied) when their buffer sizes differ.
-    bool Copy(const CNAYFRecord* pclOther);
+    // Inline: a browse copies each row's image into its original records.
+    bool Copy(const CNAYFRecord* pclOther) {
+        if (pclOther == nullptr || pclOther == this) return pclOther == this;
+        if (pclOther->m_nBufferSize != m_nBufferSize || pclOther->m_nFlagFieldSize != m_nFlagFieldSize) return false;
+        if (m_nBufferSize > 0) memcpy(m_pbyBuffer, pclOther->m_pbyBuffer, m_nBufferSize);
+        return true;
+    }
     // Inline: a browse compares each row's image with the one before.
     bool bEquals(const CNAYFRecord* pclOther) const {
         if (pclOther == nullptr) return false;

@@ -109,6 +109,56 @@ TEST_F(NAVariantTest, CopiesInBothDirections) {
     EXPECT_EQ(tBrut<int32_t>(*cl.pclGetValue()), 42);
 }
 
+// A held value read into the host's fresh variant (a memo read back row after row: the wide
+// text's class installed in place) gives what the read into variants of any other state gives:
+// the type word with the held value's flags, the same string shared, the same value area. Wide
+// texts (with a string, empty, NULL, with the 0x400 flag) and values of other types.
+TEST_F(NAVariantTest, AReadIntoAFreshVariantIsTheReadIntoAnyOther) {
+    struct Case {
+        const char* pszName;
+        void (*pfnHeld)(CAny&);
+    };
+    const Case aCases[] = {
+        {"wide text", [](CAny& c) { SetDSTRW(&c, L"un m\u00e9mo"); }},
+        {"empty wide text", [](CAny& c) { SetDSTRW(&c, L""); }},
+        {"wide text without a string", [](CAny& c) { c.__SetType(VQTYPE_DSTRW, 0); }},
+        {"NULL wide text", [](CAny& c) {
+             SetDSTRW(&c, L"x");
+             c.SetNull(1);
+         }},
+        {"wide text flagged 0x400", [](CAny& c) {
+             SetDSTRW(&c, L"y");
+             c.SetFlags(VQTYPE_FLAG_0400);
+         }},
+        {"8-bit text", [](CAny& c) { SetDSTRA(&c, "abc"); }},
+        {"integer", [](CAny& c) { c.SetI4(-7); }},
+    };
+    for (const Case& stCase : aCases) {
+        SCOPED_TRACE(stCase.pszName);
+        CAny clHeld;
+        stCase.pfnHeld(clHeld);
+        CNAVariant cl;
+        ASSERT_TRUE(cl.bSetValue(&clHeld));
+        const CAny* pclHeld = cl.pclGetValue();
+
+        CAny clFresh;
+        ASSERT_TRUE(cl.bGetValue(&clFresh));
+        CAny clNull;
+        clNull.SetNull(1);
+        CAny clOther;
+        SetDSTRW(&clOther, L"a text of its own");
+        CAny clInteger;
+        clInteger.SetI8(12);
+        for (CAny* pclOut : {&clNull, &clOther, &clInteger}) {
+            ASSERT_TRUE(cl.bGetValue(pclOut));
+            EXPECT_EQ(pclOut->nGetType(), clFresh.nGetType());
+            EXPECT_EQ(memcmp(pclOut->pbyGetValeur(), clFresh.pbyGetValeur(), 40), 0);
+        }
+        EXPECT_EQ(clFresh.nGetType(), pclHeld->nGetType());
+        EXPECT_EQ(memcmp(clFresh.pbyGetValeur(), pclHeld->pbyGetValeur(), 40), 0);
+    }
+}
+
 TEST_F(NAVariantTest, CompareByBytesOrThroughTheHost) {
     CNAVariant cl;
     CAny clAutre;
