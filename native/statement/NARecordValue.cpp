@@ -82,6 +82,18 @@ int CNARecordValue::bCopyRecordValue(const CNARecordValue* pclSource, int nFlags
     return 1;
 }
 
+void CNARecordValue::PrepareForCopyOf(const CNARecordValue* pclSource) {
+    const CNAYFRecord* pclImage = pclSource->m_pclRecord;
+    // An image of the source's shape takes its bytes as a clone of it would hold them.
+    if (m_pclRecord != nullptr &&
+        (pclImage == nullptr || pclImage->nGetBufferSize() != m_pclRecord->nGetBufferSize() ||
+         pclImage->nGetFlagFieldSize() != m_pclRecord->nGetFlagFieldSize() ||
+         pclImage->nGetItemCount() != m_pclRecord->nGetItemCount()))
+        FreeNAYFRecord();
+    if (pclSource->m_pclRecordId == nullptr && m_pclRecordId != nullptr) bShareRecordID(nullptr);
+    if (m_pclMemo != nullptr && !m_pclMemo->bPairsWith(pclSource->m_pclMemo)) bShareTabMemoValue(nullptr);
+}
+
 CNARecordValue* CNARecordValue::pclGetClone(int nFlags) const {
     auto* pclClone = new (std::nothrow) CNARecordValue(m_pclError);
     if (pclClone == nullptr) {

@@ -41,6 +41,10 @@ public:
     // The state word, then by flag the record image, the memo values and the identity; stops at
     // the first failure.
     int bCopyRecordValue(const CNARecordValue* pclSource, int nFlags);
+    // A value used before made ready to take a whole copy (COPY_ALL) of pclSource as a new value
+    // would: a copy leaves alone the parts the source lacks, so the own ones are dropped first; so
+    // are an image of another shape and a memo table whose entries do not pair with the source's.
+    void PrepareForCopyOf(const CNARecordValue* pclSource);
     // A new value on the same error object (count 0) filled by bCopyRecordValue; null on failure.
     CNARecordValue* pclGetClone(int nFlags) const;
     // Copied into the image already held when the layouts match, else the image is cloned. A null

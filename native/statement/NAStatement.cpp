@@ -64,6 +64,7 @@ CNAStatement::~CNAStatement() {
     if (m_pclCommand != nullptr) m_pclCommand->nRelease();
     ForgetSeekSelects();
     if (m_pclOriginalRecord != nullptr) m_pclOriginalRecord->nRelease();
+    if (m_pclSpareOriginalRecord != nullptr) m_pclSpareOriginalRecord->nRelease();
     if (m_pclRecord != nullptr) m_pclRecord->nRelease();
     if (m_pclBestColumn != nullptr) m_pclBestColumn->nRelease();
     if (m_piDataSource != nullptr) m_piDataSource->nExternalRelease();

@@ -294,6 +294,9 @@ public:
     int bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection);
     CNARecordValue* pclGetStmtOriginalRecord();
     int _bAllocStmtOriginalRecord();
+    // The original record dropped (a new result has none) and set aside for the first row the new
+    // result copies into it; a null one leaves the one set aside before.
+    void _SetAsideStmtOriginalRecord();
     int _bFetchCacheDisabled(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched, int* pbOut);
     int _bFetchCacheEnabled(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched, int* pbOut);
     int _bFetchAndCache(eNA_PARSEDIRECTION eDirection, int bInsert, int* pbOut, long nCount, long* pnFetched);
@@ -484,6 +487,9 @@ protected:
                           int nShape) const;
     CNARecord* m_pclRecord = nullptr;
     CNARecordValue* m_pclOriginalRecord = nullptr;
+    // The original record of an earlier result, which nothing reads: bSetStmtOriginalRecord takes
+    // it back for the whole copy of a row it makes into a new one, with no allocation.
+    CNARecordValue* m_pclSpareOriginalRecord = nullptr;
     eNA_LOCKTYPE m_eLockType = static_cast<eNA_LOCKTYPE>(1);
     uint32_t m_bOutOfFile = 1;
     uint32_t m_bFoundThisFetch = 0;

@@ -171,8 +171,7 @@ int CNAStatement::_bExecute(NA_WRITEPARSEFLAGS nFlags, eNA_ST_PREPARE ePrepare) 
     if (m_bStarted) Close();
     // The original record keeps its place among equal rows only while the same browse goes on.
     if (m_pclOriginalRecord != nullptr && !m_bContinuing) {
-        m_pclOriginalRecord->nRelease();
-        m_pclOriginalRecord = nullptr;
+        _SetAsideStmtOriginalRecord();
         m_nDuplicateRank = 0;
     }
     if (m_pclCommand == nullptr || m_pclCommand->bIsEmpty()) return 1;

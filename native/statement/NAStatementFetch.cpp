@@ -401,6 +401,18 @@ int CNAStatement::_bAllocStmtOriginalRecord() {
     return 1;
 }
 
+void CNAStatement::_SetAsideStmtOriginalRecord() {
+    if (m_pclOriginalRecord == nullptr) return;
+    // One that another holder shares keeps the row it holds for it: it is only let go.
+    if (m_pclOriginalRecord->nGetRef() != 1) {
+        m_pclOriginalRecord->nRelease();
+    } else {
+        if (m_pclSpareOriginalRecord != nullptr) m_pclSpareOriginalRecord->nRelease();
+        m_pclSpareOriginalRecord = m_pclOriginalRecord;
+    }
+    m_pclOriginalRecord = nullptr;
+}
+
 int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
     if (m_eParseNeedUpdate == PARSENEEDUPDATE_REPOSITION) bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
     CNAStatementAccess* pclAccess = _pclAccess();
@@ -417,7 +429,17 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
     // The row's value asked of the record once, compared and copied straight.
     const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
     if (m_pclOriginalRecord == nullptr) {
-        if (!_bAllocStmtOriginalRecord()) return 0;
+        // The one set aside serves when it reports into the statement's error object, as a new
+        // one would; the row's copy below then leaves it as it would leave a new one.
+        CNARecordValue* pclSpare = m_pclSpareOriginalRecord;
+        if (pclSpare != nullptr && pclCurrent != nullptr && m_pclError != nullptr &&
+            pclSpare->pclGetErrorNoRef() == m_pclError) {
+            m_pclSpareOriginalRecord = nullptr;
+            m_pclOriginalRecord = pclSpare;
+            pclSpare->PrepareForCopyOf(pclCurrent);
+        } else if (!_bAllocStmtOriginalRecord()) {
+            return 0;
+        }
         m_nDuplicateRank = 0;
     } else if (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) {
         m_nDuplicateRank = 0;
@@ -439,6 +461,11 @@ int CNAStatement::bUpdateChangedTypeInCurrentRecord() {
     if (m_pclOriginalRecord != nullptr) {
         m_pclOriginalRecord->nRelease();
         m_pclOriginalRecord = nullptr;
+    }
+    // Rows of the new types are copied into new values only.
+    if (m_pclSpareOriginalRecord != nullptr) {
+        m_pclSpareOriginalRecord->nRelease();
+        m_pclSpareOriginalRecord = nullptr;
     }
     m_nDuplicateRank = 0;
     return _bAllocStmtOriginalRecord();
