@@ -416,6 +416,121 @@ TEST_F(NARecordValueTest, TheRowCopyLeavesWhatTheCopyPartByPartLeaves) {
     }
 }
 
+// A statement takes the original record of its previous result back for the first row of a new
+// one: made ready, a value that held another row must take the row's copy exactly as a new value
+// does, whatever it held (an image of another shape, more or fewer memos, missing entries, an
+// identity of another kind) and whatever the row lacks; nothing of the earlier row may stay.
+TEST_F(NARecordValueTest, AValueUsedBeforeTakesARowAsANewOneDoes) {
+    using V = std::vector<std::string>;
+    // Memo texts: "<null>" a NULL value, "<none>" no variant at that index.
+    struct Side {
+        std::string sImage;  // "<none>": no image
+        unsigned nItems;     // of the image
+        V vMemos;
+        bool bNoMemo;  // no memo table at all
+        int nId;       // 0 none, 1 over the record bytes, 2 a row id
+    };
+    struct Case {
+        const char* pszName;
+        Side stUsed, stRow;
+    };
+    const Case tabCases[] = {
+        {"the same shape", {"row one", 1, {"a"}, false, 1}, {"row two", 1, {"b"}, false, 1}},
+        {"a NULL memo over a text", {"row one", 1, {"a"}, false, 1}, {"row two", 1, {"<null>"}, false, 1}},
+        {"a text over a NULL memo", {"row one", 1, {"<null>"}, false, 1}, {"row two", 1, {"b"}, false, 1}},
+        {"more memos before", {"row one", 1, {"a", "b", "c"}, false, 1}, {"row two", 1, {"d"}, false, 1}},
+        {"fewer memos before", {"row one", 1, {"a"}, false, 1}, {"row two", 1, {"c", "d"}, false, 1}},
+        {"a missing entry before", {"row one", 1, {"a", "<none>"}, false, 1}, {"row two", 1, {"c", "d"}, false, 1}},
+        {"a missing entry in the row", {"row one", 1, {"a", "b"}, false, 1}, {"row two", 1, {"c", "<none>"}, false, 1}},
+        {"no memo table in the row", {"row one", 1, {"a"}, false, 1}, {"row two", 1, {}, true, 1}},
+        {"a row's table without values", {"row one", 1, {"a"}, false, 1}, {"row two", 1, {"<none>"}, false, 1}},
+        {"no memo table before", {"row one", 1, {}, true, 1}, {"row two", 1, {"b"}, false, 1}},
+        {"an image of another size", {"row", 1, {"a"}, false, 1}, {"a longer row", 1, {"b"}, false, 1}},
+        {"an image of another item count", {"row one", 3, {"a"}, false, 1}, {"row two", 1, {"b"}, false, 1}},
+        {"no image in the row", {"row one", 1, {"a"}, false, 1}, {"<none>", 1, {"b"}, false, 0}},
+        {"no image before", {"<none>", 1, {"a"}, false, 0}, {"row two", 1, {"b"}, false, 1}},
+        {"no identity in the row", {"row one", 1, {"a"}, false, 1}, {"row two", 1, {"b"}, false, 0}},
+        {"a row id before", {"row one", 1, {"a"}, false, 2}, {"row two", 1, {"b"}, false, 1}},
+        {"a row id in the row", {"row one", 1, {"a"}, false, 1}, {"row two", 1, {"b"}, false, 2}},
+        {"nothing in the row", {"row one", 1, {"a"}, false, 1}, {"<none>", 1, {}, true, 0}},
+    };
+    auto Variant = [&](const std::string& s) -> CNAConvertVariant* {
+        if (s == "<none>") return nullptr;
+        CNAConvertVariant* pcl = pclTextVariant(m_clErr.p, s == "<null>" ? "" : s);
+        if (s == "<null>") pcl->SetNull();
+        return pcl;
+    };
+    auto Make = [&](const Side& st) {
+        auto* pcl = new CNARecordValue(m_clErr.p);
+        pcl->AddRef();
+        if (st.sImage != "<none>") {
+            std::vector<unsigned char> v(12 + st.sImage.size());
+            const uint32_t adw[3] = {static_cast<uint32_t>(st.sImage.size()), st.nItems, 1};
+            memcpy(v.data(), adw, 12);
+            memcpy(v.data() + 12, st.sImage.data(), st.sImage.size());
+            CHeld<CNAYFRecord> clImage(new CNAYFRecord);
+            clImage->Deserialize(v.data(), static_cast<unsigned>(v.size()));
+            pcl->bCopyNAYFRecord(clImage.get());
+        }
+        for (size_t i = 0; !st.bNoMemo && i < st.vMemos.size(); i++) pcl->bShareMemoValue(int(i), Variant(st.vMemos[i]));
+        if (st.nId != 0) {
+            CHeld<CNARecordId> clId(st.nId == 2 ? static_cast<CNARecordId*>(new CNARecordId_RowId(Variant("id")))
+                                                : new CNARecordId_RecordValues(pcl));
+            pcl->bShareRecordID(clId.get());
+        }
+        return pcl;
+    };
+    // What a reader of the value sees: state, image, memo table and values, identity.
+    auto State = [&](const CNARecordValue* pcl) {
+        std::string s = std::to_string(pcl->eGetRecordState()) + "|" + sImage(pcl->pclGetNAYFRecord()) + "|";
+        if (pcl->pclGetNAYFRecord() != nullptr) s += std::to_string(pcl->pclGetNAYFRecord()->nGetItemCount()) + " items|";
+        const CNARecordMemo* pclMemo = pcl->pclGetRecordMemoNoRef();
+        s += pclMemo == nullptr ? "no memo table|" : std::to_string(pclMemo->nGetNbMemo()) + " memos|";
+        for (int i = 0; pclMemo != nullptr && i < pclMemo->nGetNbMemo(); i++) s += sBytes(pclMemo->pclGetMemoValueNoRef(i)) + "|";
+        const CNARecordId* pclId = pcl->pclGetRecordIdNoRef();
+        if (pclId == nullptr) return s + "no id";
+        s += "id kind " + std::to_string(pclId->eGetRecordIdType());
+        if (pclId->eGetRecordIdType() == NA_RECORDID_RECORDVALUES) {
+            auto* pclOwn = static_cast<const CNARecordId_RecordValues*>(pclId);
+            const CNAYFRecord* pclImage = pcl->pclGetNAYFRecord();
+            s += pclOwn->pbyGetRecord() == (pclImage != nullptr ? pclImage->pbyGetBuffer() : nullptr) &&
+                         pclOwn->nGetSize() == (pclImage != nullptr ? pclImage->nGetBufferSize() : 0) &&
+                         pclOwn->pclGetMemoNoRef() == pcl->pclGetRecordMemoNoRef()
+                     ? " over its own parts"
+                     : " elsewhere";
+        }
+        return s;
+    };
+    for (const Case& c : tabCases) {
+        SCOPED_TRACE(c.pszName);
+        CHeld<CNARecordValue> clRow(Make(c.stRow));
+        clRow->nRelease();
+        CHeld<CNARecordValue> clNew(new CNARecordValue(m_clErr.p));
+        ASSERT_TRUE(clNew->bCopyRecordValue(clRow.get(), CNARecordValue::COPY_ALL));
+        CHeld<CNARecordValue> clUsed(Make(c.stUsed));
+        clUsed->nRelease();
+        clUsed->SetRecordState(NA_RECORDSTATE_DELETED);
+        clUsed->PrepareForCopyOf(clRow.get());
+        ASSERT_TRUE(clUsed->bCopyRecordValue(clRow.get(), CNARecordValue::COPY_ALL));
+        EXPECT_EQ(State(clUsed.get()), State(clNew.get()));
+        EXPECT_TRUE(clUsed->bEquals(clNew.get(), 1));
+        EXPECT_TRUE(clNew->bEquals(clUsed.get(), 1));
+        // Its memos are values of its own, not the row's objects.
+        for (int i = 0; clRow->pclGetRecordMemoNoRef() != nullptr && i < clRow->pclGetRecordMemoNoRef()->nGetNbMemo(); i++) {
+            if (clRow->pclGetMemoValueNoRef(i) != nullptr) {
+                EXPECT_NE(clUsed->pclGetMemoValueNoRef(i), clRow->pclGetMemoValueNoRef(i));
+            }
+        }
+        // The next row, of the same shape, copied over both the same way.
+        CHeld<CNARecordValue> clNext(Make(c.stRow));
+        clNext->nRelease();
+        if (clNext->pclGetNAYFRecord() != nullptr) memset(clNext->pclGetNAYFRecord()->pbyGetBuffer(), 'z', 2);
+        ASSERT_TRUE(clNew->bCopyRecordValue(clNext.get(), CNARecordValue::COPY_ALL));
+        ASSERT_TRUE(clUsed->bCopyRecordValue(clNext.get(), CNARecordValue::COPY_ALL));
+        EXPECT_EQ(State(clUsed.get()), State(clNew.get()));
+    }
+}
+
 TEST_F(NARecordValueTest, EqualityWithAndWithoutMemos) {
     struct Case {
         const char* pszName;
