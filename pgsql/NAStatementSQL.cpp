@@ -76,6 +76,7 @@ CNAStatementSQL::~CNAStatementSQL() {
 void CNAStatementSQL::_DeleteTabColumn() {
     delete[] m_pTabColumn;
     m_pTabColumn = nullptr;
+    m_nTabColumnSerial = 0;
 }
 
 // ---------------------------------------------------------------------------------- hooks

@@ -107,6 +107,10 @@ public:
     int64_t llGetNbRow() const { return m_llNbRow; }
     int64_t llGetCurrentRow() const { return m_llCurrentRow; }
     unsigned nGetNbColumn() const { return m_nNbColumn; }
+    // The serial of the column table as it stands (0 without one), new at each table described
+    // afresh: a reader that keeps what it found in the table (a statement's plan of its row
+    // fill) asks whether it is still that one. A table taken again keeps its serial.
+    uint64_t nGetTabColumnSerial() const { return m_pTabColumn != nullptr ? m_nTabColumnSerial : 0; }
     // 1 when no row is current.
     unsigned bIsEnd() const { return m_bEnd; }
     unsigned bIsResultOpen() const { return m_bResultOpen; }
@@ -129,6 +133,7 @@ protected:
     int64_t m_llCurrentRow = -1;
     uint32_t m_nNbColumn = 0;
     CNAColumnSQL* m_pTabColumn = nullptr;
+    uint64_t m_nTabColumnSerial = 0;
     uint32_t m_bEnd = 1;
     int64_t m_llMaxRowLength = 0;
     uint32_t m_nStmtNumber;

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "core/ChangeSerial.h"
 #include "core/TString.h"
 #include "native/driver/NAError.h"
 #include "native/driver/NAFunctionTable.h"
@@ -270,6 +271,7 @@ int CPSQLStatementSQL::_bInitTabNAColumn() {
     }
     m_pTabColumn = pTab;
     m_nNbColumn = static_cast<uint32_t>(nColumns);
+    m_nTabColumnSerial = g_nNewChangeSerial();
     m_sColumnNames.swap(sNames);
     m_nColumnNamesCodePage = nCodePage;
     return 1;
@@ -280,6 +282,7 @@ void CPSQLStatementSQL::_KeepColumnTable() {
     delete[] m_pKeptColumns;
     m_pKeptColumns = m_pTabColumn;
     m_nKeptColumns = m_nNbColumn;
+    m_nKeptColumnsSerial = m_nTabColumnSerial;
     m_pTabColumn = nullptr;
 }
 
@@ -313,6 +316,7 @@ bool CPSQLStatementSQL::_bTakeKeptColumnTable(int nColumns, unsigned nCodePage) 
     }
     m_pTabColumn = m_pKeptColumns;
     m_nNbColumn = m_nKeptColumns;
+    m_nTabColumnSerial = m_nKeptColumnsSerial;
     m_pKeptColumns = nullptr;
     m_nKeptColumns = 0;
     return true;

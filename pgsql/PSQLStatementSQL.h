@@ -71,18 +71,50 @@ public:
     // row, which write a slot of their type in place and take the general road for anything else.
     // Inline: a statement reading a whole row calls it for every column.
     int bGetRowValue(CNAConvertVariant* pclValue, unsigned nColumn) {
-        if (nColumn >= m_nNbColumn || m_pTabColumn == nullptr) return bGetValue(pclValue, nColumn, 0);
-        const CNAColumnSQL* pclColumn = &m_pTabColumn[nColumn];
+        const eROWROAD eRoad = eGetRowRoad(nColumn);
+        if (eRoad == ROWROAD_GENERAL) return bGetValue(pclValue, nColumn, 0);
+        return bGetRowValue(pclValue, nColumn, eRoad, eRoad == ROWROAD_PLAIN ? nGetRowCodePage() : 0);
+    }
+    // The road of bGetRowValue for field nColumn of the current result: what the field's format
+    // and server type decide, which stays true while the column table keeps its serial
+    // (nGetTabColumnSerial); a reader of whole rows asks it once for each result.
+    enum eROWROAD : uint8_t {
+        ROWROAD_PLAIN,     // plain text, to the converter's road for a whole row
+        ROWROAD_OWN_TYPE,  // a type of its own or a binary field (_bSetRowFieldText)
+        ROWROAD_GENERAL,   // outside the result or no column table: bGetValue
+    };
+    eROWROAD eGetRowRoad(unsigned nColumn) const {
+        if (nColumn >= m_nNbColumn || m_pTabColumn == nullptr) return ROWROAD_GENERAL;
+        const CNAColumnSQL& clColumn = m_pTabColumn[nColumn];
+        return clColumn.m_nFormat == 0 && !g_stPSQLSpecialTypes.bContains(clColumn.m_nServerType) ? ROWROAD_PLAIN
+                                                                                                  : ROWROAD_OWN_TYPE;
+    }
+    // The client code page the plain road reads with (the connection's, asked once for a row).
+    unsigned nGetRowCodePage() const { return m_pclConnection != nullptr ? m_pclConnection->nGetClientCodePage() : 0; }
+    // bGetRowValue with the road eGetRowRoad(nColumn) gave for the current column table and the
+    // code page nGetRowCodePage gave for the row (only the plain road reads it).
+    int bGetRowValue(CNAConvertVariant* pclValue, unsigned nColumn, eROWROAD eRoad, unsigned nCodePage) {
+        if (eRoad == ROWROAD_GENERAL) return bGetValue(pclValue, nColumn, 0);
+        const char* pszText = nullptr;
+        if (!bGetRowText(nColumn, &pszText)) return 0;
+        return bSetRowText(pclValue, nColumn, pszText, eRoad, nCodePage);
+    }
+    // The two halves of bGetRowValue's plain and own-type roads: the text of field nColumn of the
+    // current row as the client library gives it (false when the call faulted, which is
+    // recorded), and that text into the converter.
+    bool bGetRowText(unsigned nColumn, const char** ppszText) {
         const int nRow = static_cast<int>(m_llCurrentRow);
         const int nField = static_cast<int>(nColumn);
-        const char* pszText = nullptr;
-        if (!g_bPSQLCall(m_pclError, m_pclConnection, PSQL_FILE_STATEMENT, PSQL_SITE_GETVALUE,
-                         [&] { pszText = __PQgetvalue(m_pResult, nRow, nField); }))
-            return 0;
-        if (pszText == nullptr || *pszText == 0) return _bSetEmptyField(pclValue, pclColumn, nRow, nField);
-        if (pclColumn->m_nFormat == 0 && !g_stPSQLSpecialTypes.bContains(pclColumn->m_nServerType))
-            return pclValue->bSetRowValueDB(pszText, m_pclConnection->nGetClientCodePage());
-        return _bSetRowFieldText(pclValue, pclColumn, pszText);
+        return g_bPSQLCall(m_pclError, m_pclConnection, PSQL_FILE_STATEMENT, PSQL_SITE_GETVALUE,
+                           [&] { *ppszText = __PQgetvalue(m_pResult, nRow, nField); }) != 0;
+    }
+    int bSetRowText(CNAConvertVariant* pclValue, unsigned nColumn, const char* pszText, eROWROAD eRoad,
+                    unsigned nCodePage) {
+        if (pszText == nullptr || *pszText == 0)
+            return _bSetEmptyField(pclValue, &m_pTabColumn[nColumn], static_cast<int>(m_llCurrentRow),
+                                   static_cast<int>(nColumn));
+        if (eRoad == ROWROAD_PLAIN) return pclValue->bSetRowValueDB(pszText, nCodePage);
+        return _bSetRowFieldText(pclValue, &m_pTabColumn[nColumn], pszText);
     }
 
 private:
@@ -118,6 +150,7 @@ private:
     // columns of the table (current or kept), each ended by a zero, and their code page.
     CNAColumnSQL* m_pKeptColumns = nullptr;
     uint32_t m_nKeptColumns = 0;
+    uint64_t m_nKeptColumnsSerial = 0;
     std::string m_sColumnNames;
     unsigned m_nColumnNamesCodePage = 0;
     // Sending blocks ahead: the text of the latest run; whether its last row is to be kept when its

@@ -5,6 +5,7 @@
 
 #include <cwchar>
 
+#include "core/ChangeSerial.h"
 #include "core/STRCompare.h"
 #include "core/XYStringConcat.h"
 #include "native/driver/NAConnectionDescription.h"
@@ -21,6 +22,7 @@ CNARecord::CNARecord(CNAError* pclError, CNADataAccess* pclAccess)
     : m_pclError(pclError),
       m_pclAccess(pclAccess),
       m_tabColumns(20, 30),
+      m_nColumnsSerial(g_nNewChangeSerial()),
       m_tabOrderBy(10, 30),
       m_tabMemos(1, 30),
       m_tabComposedUnique(1, 30) {
@@ -127,6 +129,7 @@ int CNARecord::bAddColumn(INAItemDescription* piItem, CNAItemDescription* pclDri
     CNAColumn* pclColumn = _pclAllocColumn(m_pclError, piItem);
     if (pclColumn == nullptr) return 0;
     m_tabColumns.Ajoute(pclColumn);
+    m_nColumnsSerial = g_nNewChangeSerial();
     m_nLastNamedColumn = -1;
     if (pclColumn->bIsMemo()) m_tabMemos.Ajoute(pclColumn);
     if (pclColumn->bIsComposedKey() && piItem->bUnique()) m_tabComposedUnique.Ajoute(pclColumn);
@@ -138,6 +141,7 @@ void CNARecord::DeleteAllColumn() {
     m_pclUniqueKey = nullptr;
     m_nLastNamedColumn = -1;
     m_tabColumns.SupprimeTout();
+    m_nColumnsSerial = g_nNewChangeSerial();
 }
 
 void CNARecord::_InitCompositeKey(CNAColumn* pclColumn) {

@@ -61,6 +61,10 @@ public:
     CNAColumn* pclGetUniqueKeyNotNullNoRef() const;
     int bAddColumn(INAItemDescription* piItem, CNAItemDescription* pclDriverItem);
     void DeleteAllColumn();
+    // The serial of the columns as they stand, new at each column added and at their deletion: a
+    // reader that keeps what it found in the columns (a statement's plan of its row fill) asks
+    // whether they are still those.
+    uint64_t nGetColumnsSerial() const { return m_nColumnsSerial; }
 
     // ---- rows
     // The current row's record image.
@@ -110,6 +114,7 @@ protected:
     CNADataAccess* m_pclAccess;
     CNAConnectionDescription* m_pclConnection = nullptr;
     CRefArray<CNAColumn> m_tabColumns;
+    uint64_t m_nColumnsSerial;
     CNAColumn* m_pclIDAuto = nullptr;
     CNAColumn* m_pclUniqueKey = nullptr;
     // The column the last look-up by name found (-1: none).

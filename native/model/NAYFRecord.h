@@ -104,6 +104,11 @@ public:
         else
             _SetItemValueDefinedInSlot(piItem, static_cast<unsigned>(nBit) >> 3, byMask, bMemo, bDefined, n);
     }
+    // SetItemValueDefined(piItem, nBit, false, 1, n) of a plain value for a caller that knows the
+    // bit's byte (nBit >> 3, nBit at least 0) and mask (0x80 >> (nBit & 7)).
+    void SetPlainDefinedAt(unsigned nByte, unsigned char byMask) {
+        if (nByte < m_nFlagFieldSize) m_pbyNullFlags[nByte] |= byMask;
+    }
     // SetItemValueDefined(piItem, nBit, true, 1, 0) of a memo for a caller that asked the item its
     // slot (nOffset and nSize, the item's offset and size): the bit set and the defined marker
     // (eight zero bytes, fewer in a shorter slot) written in a slot that lies in the value area.

@@ -22,6 +22,7 @@
 #include "native/sql/ParsedQueryServices.h"
 #include "native/statement/NARecordCache.h"
 #include "native/statement/NARecordValue.h"
+#include "native/statement/NARowPlan.h"
 #include "native/statement/NAStatementAccess.h"
 #include "native/statement/NATableCacheIndex.h"
 #include "native/table/NADataAccess.h"
@@ -67,6 +68,7 @@ CNAStatement::~CNAStatement() {
     if (m_pclSpareOriginalRecord != nullptr) m_pclSpareOriginalRecord->nRelease();
     if (m_pclRecord != nullptr) m_pclRecord->nRelease();
     if (m_pclBestColumn != nullptr) m_pclBestColumn->nRelease();
+    delete m_pclRowPlan;
     if (m_piDataSource != nullptr) m_piDataSource->nExternalRelease();
     if (m_pclError != nullptr) m_pclError->nRelease();
 }

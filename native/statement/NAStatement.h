@@ -47,6 +47,8 @@ class CNAError;
 class CNAPosition;
 class CNAExpression;
 class CNARecherche;
+class CNARowPlan;
+class CPSQLStatementSQL;
 class CNARecord;
 class CNARecordCache;
 class CNARecordId;
@@ -262,6 +264,13 @@ public:
     int _bSetColumnValueFromDB(CNAColumn* pclColumn);
     // The SQL statement's error of a read that failed, copied into the statement's; always 0.
     int _bSQLReadFailed();
+    // The general fill of _bUpdateNARecordFromDB from the record's column nFirst on, with every
+    // column's facts asked again: pclRow is the PostgreSQL statement whose current row is read
+    // (null: the fields are read by bGetSQLColumnValue). The row locator is not read.
+    int _bUpdateNARecordColumnsFromDB(CPSQLStatementSQL* pclRow, int nFirst);
+    // The fill by the plan of the result (m_pclRowPlan, which fits and is usable); the general
+    // fill takes over from a column whose item changed in place.
+    int _bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow);
     // ")" and, for the server kinds that want one, the alias " KX_SUBQUERY".
     int _bCloseSubQuery();
     void _DumpQuery(CNACommand* pclCommand);
@@ -533,6 +542,9 @@ protected:
     // of the last write ends with it.
     int32_t m_nRowLocatorColumn = -1;
     uint32_t m_bReturnedLocator = 0;
+    // The plan of the row fill for the current result (made at the first row read into the
+    // record; null before).
+    CNARowPlan* m_pclRowPlan = nullptr;
 
     CNAStatementAccess* _pclAccess() const { return m_pclAccessServices; }
     // Whether the value is the row the browse continues from (the original record, reloaded from

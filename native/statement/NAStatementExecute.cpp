@@ -23,6 +23,7 @@
 #include "native/sql/NARecherche.h"
 #include "native/statement/NARecordCache.h"
 #include "native/statement/NARecordValue.h"
+#include "native/statement/NARowPlan.h"
 #include "native/statement/NAStatement.h"
 #include "native/statement/NAStatementAccess.h"
 #include "native/statement/NASQLColumn.h"
@@ -420,13 +421,78 @@ int CNAStatement::_bUpdateNARecordFromDB() {
     if (m_pclRecord == nullptr) return 0;
     // The result columns of the record read into its current image, asked once for the row; a
     // column of another kind or record reads as it would on its own. A PostgreSQL statement with
-    // a current row hands each field to its converter without asking the row again; any other
-    // statement, or one without a row (which then says so), reads as bGetSQLColumnValue does.
+    // a current row hands each field to its converter without asking the row again, by the plan
+    // made at the first row of its result; any other statement, or one without a row (which then
+    // says so), reads as bGetSQLColumnValue does.
     CPSQLStatementSQL* pclRow = nullptr;
     if (m_pclStatementSQL != nullptr && &typeid(*m_pclStatementSQL) == &typeid(CPSQLStatementSQL)) {
         pclRow = static_cast<CPSQLStatementSQL*>(m_pclStatementSQL);
         if (!pclRow->bRowCurrent()) pclRow = nullptr;
     }
+    int bRead;
+    if (pclRow != nullptr && (m_pclRowPlan != nullptr || (m_pclRowPlan = new (std::nothrow) CNARowPlan) != nullptr)) {
+        if (!m_pclRowPlan->bFits(m_pclRecord, pclRow)) m_pclRowPlan->Build(m_pclRecord, pclRow);
+        bRead = m_pclRowPlan->bUsable() ? _bUpdateNARecordByPlan(pclRow) : _bUpdateNARecordColumnsFromDB(pclRow, 0);
+    } else {
+        bRead = _bUpdateNARecordColumnsFromDB(pclRow, 0);
+    }
+    if (!bRead) return 0;
+    if (m_nRowLocatorColumn >= 0) return _bReadRowLocator(static_cast<unsigned>(m_nRowLocatorColumn));
+    return 1;
+}
+
+int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
+    const CNARowPlan::stColumn* pstColumns = m_pclRowPlan->pstGetColumns();
+    const int nColumns = m_pclRowPlan->nGetCount();
+    CNAYFRecord* pclImage = m_pclRecord->pclGetNAYFRecord();
+    const unsigned nCodePage = pclRow->nGetRowCodePage();
+    for (int i = 0; i < nColumns; i++) {
+        const CNARowPlan::stColumn& st = pstColumns[i];
+        if (!st.bItemUnchanged()) {
+            // An item changed in place since the plan was made: this column and the next ones
+            // are read as the general fill reads them, and the next row makes the plan again.
+            m_pclRowPlan->Forget();
+            return _bUpdateNARecordColumnsFromDB(pclRow, i);
+        }
+        if (st.eKind == CNARowPlan::KIND_SQL_COLUMN && !st.stItem.bMemo) {
+            // CNASQLColumn::bSetRowValueFromDB of a plain item, the facts and the road known.
+            CNAConvertVariant* pclValue = st.pclValue;
+            const unsigned nField = static_cast<unsigned>(st.stItem.nIndice);
+            const char* pszText = nullptr;
+            int bRead;
+            if (st.eRoad == CPSQLStatementSQL::ROWROAD_GENERAL)
+                bRead = pclRow->bGetValue(pclValue, nField, 0);
+            else
+                bRead = pclRow->bGetRowText(nField, &pszText) &&
+                        pclRow->bSetRowText(pclValue, nField, pszText, st.eRoad, nCodePage);
+            if (!bRead) _bSQLReadFailed();
+            if (pclImage != nullptr) {
+                if (!pclValue->bIsNull())
+                    pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
+                else
+                    pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, false, 0, 0);
+            }
+            if (!bRead) return 0;
+            continue;
+        }
+        if (st.eKind == CNARowPlan::KIND_END) break;
+        if (st.eKind == CNARowPlan::KIND_OWN_COLUMN) {
+            if (!_bSetColumnValueFromDB(st.pclColumn)) return 0;
+            // A column's own read is not the plan's to foresee: what follows is read as the
+            // general fill reads it when the columns or the table changed under it.
+            if (!m_pclRowPlan->bFits(m_pclRecord, pclRow)) return _bUpdateNARecordColumnsFromDB(pclRow, i + 1);
+            continue;
+        }
+        const CPSQLStatementSQL::eROWROAD eRoad = st.eRoad;
+        auto fnRead = [this, pclRow, eRoad, nCodePage](CNAConvertVariant* pclValue, unsigned nField) {
+            return pclRow->bGetRowValue(pclValue, nField, eRoad, nCodePage) ? 1 : _bSQLReadFailed();
+        };
+        if (!static_cast<CNASQLColumn*>(st.pclColumn)->bSetRowValueFromDB(st.stItem, pclImage, 0, fnRead)) return 0;
+    }
+    return 1;
+}
+
+int CNAStatement::_bUpdateNARecordColumnsFromDB(CPSQLStatementSQL* pclRow, int nFirst) {
     auto fnRead = [this, pclRow](CNAConvertVariant* pclValue, unsigned nField) {
         if (pclRow != nullptr && pclRow->bGetRowValue(pclValue, nField)) return 1;
         return pclRow != nullptr ? _bSQLReadFailed() : bGetSQLColumnValue(pclValue, nField);
@@ -434,7 +500,7 @@ int CNAStatement::_bUpdateNARecordFromDB() {
     CNAYFRecord* pclImage = nullptr;
     bool bImage = false;
     const int nColumns = m_pclRecord->nGetNumColumns();
-    for (int i = 0; i < nColumns; i++) {
+    for (int i = nFirst; i < nColumns; i++) {
         CNAColumn* pclColumn = m_pclRecord->pclGetColumnAt(i);
         const CNASQLColumn::stRowItem stItem = CNASQLColumn::s_stGetRowItem(pclColumn->piGetItemNoRef());
         // Composite keys come last and hold no value of their own.
@@ -449,7 +515,6 @@ int CNAStatement::_bUpdateNARecordFromDB() {
             return 0;
         }
     }
-    if (m_nRowLocatorColumn >= 0) return _bReadRowLocator(static_cast<unsigned>(m_nRowLocatorColumn));
     return 1;
 }
 

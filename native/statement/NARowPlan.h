@@ -1,0 +1,124 @@
+// CNARowPlan: what a statement's fill of its record from a PostgreSQL result finds out about each
+// column once, instead of at every row: the column's class and record, its item's facts (index,
+// type, memo, composite key, a memo's slot) and the road its field takes in the result. The
+// general fill asks all of it again at every row.
+//
+// The plan stands for one record's columns as they were (the record's columns serial) and one
+// column table of one SQL statement (the table's serial); both serials are new at every change
+// of what they cover, and unique in the process. An item can change in place (its type changed,
+// its index or slot moved) without either: each column's item facts are compared at every row
+// with those the plan read, and a column whose item changed ends the plan's use for the row. What
+// lies behind each column's converter (its slot, type and state) is not planned: the converter
+// reads it at every row as the general fill does.
+#pragma once
+
+#include <cstdint>
+#include <typeinfo>
+#include <vector>
+
+#include "native/model/NAColumn.h"
+#include "native/model/NAItemDescription.h"
+#include "native/model/NARecord.h"
+#include "native/statement/NASQLColumn.h"
+#include "pgsql/PSQLStatementSQL.h"
+
+class CNARowPlan {
+public:
+    enum eKIND : uint8_t {
+        KIND_SQL_COLUMN,  // a result column of the record: its field read by its road
+        KIND_OWN_COLUMN,  // a column of another class or record: it reads its value itself
+        KIND_END,         // the first composite key, where the fill stops
+    };
+    struct stColumn {
+        CNAColumn* pclColumn;
+        const CNAItemDescription* pclItem;
+        // The column's converter, which a column holds from its start to its end.
+        CNAConvertVariant* pclValue;
+        CNASQLColumn::stRowItem stItem;
+        // A memo's slot, whose marker the fill writes.
+        int nOffset;
+        unsigned nSize;
+        // The byte and mask of the item's defined bit (its index) in the image's flags.
+        unsigned nDefinedByte;
+        unsigned char byDefinedMask;
+        CPSQLStatementSQL::eROWROAD eRoad;
+        eKIND eKind;
+
+        // Whether the item still says what the plan read of it.
+        bool bItemUnchanged() const {
+            const CNAItemDescription* p = pclItem;
+            if (p->CNAItemDescription::nGetPhysicalIndice() != stItem.nIndice ||
+                p->CNAItemDescription::eNAGetItemType() != stItem.eType ||
+                (p->CNAItemDescription::bIsComposedKey() != 0) != stItem.bComposedKey)
+                return false;
+            return !stItem.bMemo || (p->CNAItemDescription::nGetOffset(0) == nOffset &&
+                                     p->CNAItemDescription::nGetItemSize() == nSize);
+        }
+    };
+
+    // Whether the plan stands for these columns of pclRecord and this column table of pclSQL.
+    bool bFits(const CNARecord* pclRecord, const CPSQLStatementSQL* pclSQL) const {
+        return pclRecord == m_pclRecord && pclSQL == m_pclSQL && m_nTableSerial != 0 &&
+               pclSQL->nGetTabColumnSerial() == m_nTableSerial && pclRecord->nGetColumnsSerial() == m_nColumnsSerial;
+    }
+    // Whether the fill may follow it: a plan of columns whose items are not all of the driver's
+    // own class, or whose column holds no converter or has no field, is made but not followed.
+    bool bUsable() const { return m_bUsable; }
+    int nGetCount() const { return static_cast<int>(m_tabColumns.size()); }
+    const stColumn* pstGetColumns() const { return m_tabColumns.data(); }
+
+    // The plan of pclRecord's columns for pclSQL's current column table.
+    void Build(CNARecord* pclRecord, CPSQLStatementSQL* pclSQL) {
+        m_tabColumns.clear();
+        m_pclRecord = pclRecord;
+        m_pclSQL = pclSQL;
+        m_nColumnsSerial = pclRecord->nGetColumnsSerial();
+        m_nTableSerial = pclSQL->nGetTabColumnSerial();
+        m_bUsable = m_nTableSerial != 0;
+        const int nColumns = pclRecord->nGetNumColumns();
+        for (int i = 0; i < nColumns && m_bUsable; i++) {
+            CNAColumn* pclColumn = pclRecord->pclGetColumnAt(i);
+            const INAItemDescription* piItem = pclColumn->piGetItemNoRef();
+            if (piItem == nullptr || &typeid(*piItem) != &typeid(CNAItemDescription)) {
+                m_bUsable = false;
+                break;
+            }
+            const auto* pclItem = static_cast<const CNAItemDescription*>(piItem);
+            stColumn st{pclColumn, pclItem, pclColumn->pclGetNAValue(), CNASQLColumn::s_stGetRowItem(piItem),
+                        pclItem->CNAItemDescription::nGetOffset(0), pclItem->CNAItemDescription::nGetItemSize(),
+                        0, 0, CPSQLStatementSQL::ROWROAD_GENERAL, KIND_SQL_COLUMN};
+            if (st.stItem.nIndice >= 0) {
+                st.nDefinedByte = static_cast<unsigned>(st.stItem.nIndice) >> 3;
+                st.byDefinedMask = static_cast<unsigned char>(0x80u >> (st.stItem.nIndice & 7));
+            }
+            if (st.stItem.bComposedKey) {
+                st.eKind = KIND_END;
+                m_tabColumns.push_back(st);
+                break;
+            }
+            if (&typeid(*pclColumn) != &typeid(CNASQLColumn) || pclColumn->pclGetRecordNoRef() != pclRecord) {
+                st.eKind = KIND_OWN_COLUMN;
+            } else if (st.pclValue == nullptr || st.stItem.nIndice < 0) {
+                // The general fill reports these.
+                m_bUsable = false;
+            } else {
+                st.eRoad = pclSQL->eGetRowRoad(static_cast<unsigned>(st.stItem.nIndice));
+            }
+            m_tabColumns.push_back(st);
+        }
+    }
+    // The plan stands for nothing: the next row makes it again.
+    void Forget() {
+        m_pclRecord = nullptr;
+        m_pclSQL = nullptr;
+        m_nTableSerial = 0;
+    }
+
+private:
+    std::vector<stColumn> m_tabColumns;
+    const CNARecord* m_pclRecord = nullptr;
+    const CPSQLStatementSQL* m_pclSQL = nullptr;
+    uint64_t m_nColumnsSerial = 0;
+    uint64_t m_nTableSerial = 0;
+    bool m_bUsable = false;
+};

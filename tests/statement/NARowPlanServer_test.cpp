@@ -1,0 +1,320 @@
+// The row fill by the plan of the result (CNAStatement::_bUpdateNARecordFromDB on a PostgreSQL
+// statement) against the general fill that asks every column's facts again, on results of the
+// test run's server: every row of a table of cases gives the same image (bytes and defined bits)
+// and the same converters on both roads, and so does the row after each change the plan must see
+// (a new result with other columns, another record, the record's columns made again, an item's
+// index or type changed in place, a converter put in another state).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "native/statement/NARowPlan.h"
+#include "pgsql/PSQLConnection.h"
+#include "pgsql/PSQLStatementSQL.h"
+#include "tests/statement/StatementFixture.h"
+#include "tests/support/PgSandbox.h"
+#include "tests/support/PgSession.h"
+
+using namespace stmttest;
+
+namespace {
+
+std::wstring wsOf(const std::string& s) {
+    return std::wstring(s.begin(), s.end());
+}
+
+// The statement with both fills in reach.
+class CPlanStatement : public CTestStatement {
+public:
+    using CTestStatement::CTestStatement;
+    int bFillByPlan() { return _bUpdateNARecordFromDB(); }
+    int bFillGeneral() { return _bUpdateNARecordColumnsFromDB(pclRow(), 0); }
+    CPSQLStatementSQL* pclRow() const { return static_cast<CPSQLStatementSQL*>(m_pclStatementSQL); }
+    // Whether the latest fill followed a plan that stands for the record and result it read.
+    bool bPlanFollowed() const {
+        return m_pclRowPlan != nullptr && m_pclRowPlan->bUsable() && m_pclRowPlan->bFits(m_pclRecord, pclRow());
+    }
+    void SetRecord(CNARecord* pcl) { SetCurrentRecord(pcl); }
+};
+
+class RowPlanServerTest : public StatementTest {
+protected:
+    void SetUp() override {
+        KX_REQUIRE_PG_SERVER();
+        std::string sName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::transform(sName.begin(), sName.end(), sName.begin(), [](unsigned char c) { return std::tolower(c); });
+        m_sTable = "kxplan_" + sName;
+        ASSERT_TRUE(m_clRows.bOpen()) << m_clRows.sError();
+        ASSERT_TRUE(m_clRows.bExec("DROP TABLE IF EXISTS " + m_sTable)) << m_clRows.sError();
+        ASSERT_TRUE(m_clRows.bExec("CREATE TABLE " + m_sTable +
+                                   " (id integer PRIMARY KEY, nom varchar(20), amount numeric(12,2), "
+                                   "created timestamp, flag boolean, note text)"))
+            << m_clRows.sError();
+        // NULLs, empty texts, non-ASCII, extremes, infinities, long and short memos.
+        ASSERT_TRUE(m_clRows.bExec(
+            "INSERT INTO " + m_sTable +
+            " VALUES (1, 'Ann', 12.5, '2024-03-05 10:20:30', true, 'short note'), "
+            "(2, NULL, NULL, NULL, NULL, NULL), "
+            "(3, '', 0, '2000-02-29 23:59:59.999999', false, ''), "
+            "(4, 'h\xC3\xA9llo \xE2\x82\xAC', -9999999999.99, 'infinity', true, 'n\xC3\xB6te \xF0\x9F\x98\x80'), "
+            "(5, repeat('z', 20), 9999999999.99, '-infinity', false, repeat('long memo ', 400)), "
+            "(6, '12', 0.01, '1900-01-01 00:00:00.5', true, 'line\nbreak'), "
+            "(7, 'last', -0.01, '2024-12-31 23:59:59', NULL, repeat('x', 300))"))
+            << m_clRows.sError();
+        StatementTest::SetUp();
+        m_bReady = true;
+        ASSERT_TRUE(m_bOpened) << sError();
+    }
+    void TearDown() override {
+        if (!m_bReady) return;
+        StatementTest::TearDown();
+        if (m_pclOther != nullptr) m_pclOther->nRelease();
+        if (m_pclOtherHost != nullptr) m_pclOtherHost->nRelease();
+        if (m_pclOtherServer != nullptr) m_pclOtherServer->nRelease();
+        m_clRows.bExec("DROP TABLE IF EXISTS " + m_sTable);
+    }
+    bool bScripted() const override { return false; }
+    CNAConnectionDescription* pclNewConnection() override {
+        m_clHostCnx.m_sDataBase = wsOf(pgsandbox::sEnv("PGHOST"));
+        m_clHostCnx.m_sUserName = wsOf(pgsandbox::sEnv("PGUSER"));
+        m_clHostCnx.m_sExtendedInfo = L"Server Port=" + wsOf(pgsandbox::sEnv("PGPORT")) +
+                                      L";Initial Catalog=" + wsOf(pgsandbox::sEnv("PGDATABASE"));
+        auto* pcl = new CPSQLConnection(L"Connection=rowplan", &m_clHostCnx);
+        pcl->AddRef();
+        m_bOpened = pcl->bOpen(m_pclError) != 0;
+        return pcl;
+    }
+    void _DropConnection() override {
+        if (m_pclCnx->bIsOpen()) m_pclCnx->bClose(m_pclError);
+        m_pclCnx->nRelease();
+    }
+    // The sample table's items in the order given (their physical indices, the fields read).
+    CNADataSourceDescription* pclItems(bool bServer, const std::vector<int>& aOrder) {
+        struct stItem {
+            const wchar_t* pszName;
+            unsigned nSize;
+            eNA_ITEMTYPE eType;
+            uint16_t wKey;
+            int nOid;
+        };
+        const stItem aItems[] = {{L"id", 4, NA_IT_I4, NA_KEY_UNIQUE, 23},
+                                 {L"nom", 42, NA_IT_UNICODE, 0, 1043},
+                                 {L"amount", 10, NA_IT_MONETAIRE, 0, 1700},
+                                 {L"created", 8, NA_IT_DATETIME, 0, 1114},
+                                 {L"flag", 1, NA_IT_BOOLEEN, 0, 16},
+                                 {L"note", 8, NA_IT_MEMOUNICODE, 0, 25}};
+        auto* pcl = new CNADataSourceDescription(nullptr, nullptr);
+        pcl->AddRef();
+        pcl->SetLogicalName(wsOf(m_sTable).c_str());
+        pcl->SetDBName(wsOf(m_sTable).c_str());
+        for (int n : aOrder) {
+            const stItem& st = aItems[n];
+            pcl->bAddItem(st.pszName, nullptr, nullptr, 1, st.nSize, st.eType, -1, st.wKey != 0 ? 0 : -1, st.wKey, 0, 0);
+            if (bServer) pcl->pclGetItemNoRef(pcl->nGetNumItems() - 1)->SetDBType(L"", st.nOid);
+        }
+        pcl->UpdateRecordSize();
+        return pcl;
+    }
+    CNADataSourceDescription* pclDescription(bool bServer) override { return pclItems(bServer, {0, 1, 2, 3, 4, 5}); }
+
+    CPlanStatement* pclPlanStatement() {
+        auto* pcl = new CPlanStatement(m_pclAccess, m_pclError);
+        pcl->AddRef();
+        pcl->SetKey(L"id");
+        m_aStatements.push_back(pcl);
+        m_pclAccess->pclBrowse = pcl;
+        return pcl;
+    }
+
+    // What a fill leaves in pclRecord: the current image's bytes and flags, and each column's
+    // converter (NULL flag, size, state, type, and the value it gives as wide text).
+    static std::string sState(CNARecord* pclRecord) {
+        const CNAYFRecord* pclImage = pclRecord->pclGetNAYFRecord();
+        std::string s(reinterpret_cast<const char*>(pclImage->pbyGetBuffer()), pclImage->nGetBufferSize());
+        for (int i = 0; i < pclRecord->nGetNumColumns(); i++) {
+            CNAConvertVariant* pclValue = pclRecord->pclGetColumnAt(i)->pclGetNAValue();
+            CAny clValue;
+            const int bValue = pclValue->bGetValue(&clValue);
+            const wchar_t* psz = nullptr;
+            std::string sText;
+            if (bValue && clValue.pclGetValeur()->nGetPCWSTR(&psz) == VQERR_OK && psz != nullptr)
+                for (; *psz != 0; psz++) sText += std::to_string(static_cast<unsigned>(*psz)) + ",";
+            s += testing::PrintToString(std::make_tuple(pclValue->bIsNull(), pclValue->nGetDataSize(),
+                                                        static_cast<int>(pclValue->eGetVarType()),
+                                                        pclValue->pclGetValue()->nGetType(), bValue, sText));
+        }
+        return s;
+    }
+    // Leaves in pclRecord what no read gives: the image's bytes and flags set, every converter
+    // NULL.
+    static void Scribble(CNARecord* pclRecord) {
+        CNAYFRecord* pclImage = pclRecord->pclGetNAYFRecord();
+        memset(pclImage->pbyGetBuffer(), 0x5A, pclImage->nGetBufferSize());
+        for (int i = 0; i < pclRecord->nGetNumColumns(); i++) pclRecord->pclGetColumnAt(i)->pclGetNAValue()->SetNull();
+    }
+    // The statement's current row filled by the plan and by the general fill, each from the same
+    // scribbled record: the same answer, error and state. nExpected is the answer both must give
+    // (-1: either); bFollowed whether the plan is followed to the end (not on the row where it
+    // finds an item changed in place, whose columns from that one on take the general road).
+    void ExpectSameFill(CPlanStatement* pcl, CNARecord* pclRecord, const std::string& sWhere, int nExpected = 1,
+                        bool bFollowed = true) {
+        SCOPED_TRACE(sWhere);
+        Scribble(pclRecord);
+        m_pclError->Reset();
+        const int bPlan = pcl->bFillByPlan();
+        EXPECT_EQ(pcl->bPlanFollowed(), bFollowed);
+        const std::string sPlan = sState(pclRecord), sPlanError = sError();
+        Scribble(pclRecord);
+        m_pclError->Reset();
+        EXPECT_EQ(pcl->bFillGeneral(), bPlan);
+        EXPECT_EQ(sState(pclRecord), sPlan);
+        EXPECT_EQ(sError(), sPlanError);
+        if (nExpected >= 0) {
+            EXPECT_EQ(bPlan, nExpected) << sPlanError;
+        }
+    }
+    // pszSelect run on the statement's SQL statement, positioned on its first row.
+    void Run(CPlanStatement* pcl, const std::string& sSelect) {
+        ASSERT_EQ(pcl->pclRow()->bExecuteDirect(sSelect.c_str(), 0), 1) << sSelect << ": " << sError();
+        ASSERT_EQ(pcl->pclRow()->bFetch(0), 1);
+        ASSERT_TRUE(pcl->pclRow()->bRowCurrent());
+    }
+    bool bNext(CPlanStatement* pcl) { return pcl->pclRow()->bFetch(0) && pcl->pclRow()->bRowCurrent(); }
+    std::string sAll() const { return "SELECT id, nom, amount, created, flag, note FROM " + m_sTable + " ORDER BY id"; }
+
+    pgtest::CPgSession m_clRows;
+    std::string m_sTable;
+    bool m_bReady = false;
+    bool m_bOpened = false;
+    CNARecord* m_pclOther = nullptr;
+    CNADataSourceDescription* m_pclOtherHost = nullptr;
+    CNADataSourceDescription* m_pclOtherServer = nullptr;
+};
+
+TEST_F(RowPlanServerTest, EveryRowFilledAsTheGeneralFill) {
+    CPlanStatement* pcl = pclPlanStatement();
+    ASSERT_TRUE(Open(pcl, -1, false));
+    const std::vector<std::pair<std::string, int>> aSelects = {
+        {sAll(), 1},
+        // Fields read as other kinds: texts into an integer, an amount and a date-time (an
+        // infinity's text fails there), a memo's text into a short text, a timestamp into the memo.
+        {"SELECT id::text, note, amount::text, created::text, flag::text, created FROM " + m_sTable + " ORDER BY id",
+         -1},
+        // Fields of types of their own where plain ones stood and the reverse, and the memo's
+        // field missing: every row fails there.
+        {"SELECT flag::int, created, flag, amount::money, nom::bytea FROM " + m_sTable + " ORDER BY id", 0}};
+    for (const auto& [sSelect, nExpected] : aSelects) {
+        Run(pcl, sSelect);
+        int nRows = 0;
+        do ExpectSameFill(pcl, m_pclRecord, sSelect + ", row " + std::to_string(++nRows), nExpected);
+        while (bNext(pcl));
+        EXPECT_EQ(nRows, 7);
+    }
+}
+
+// A field outside the result: the plan's fill fails as the general one, with its error.
+TEST_F(RowPlanServerTest, MissingFieldFailsAsTheGeneralFill) {
+    CPlanStatement* pcl = pclPlanStatement();
+    ASSERT_TRUE(Open(pcl, -1, false));
+    Run(pcl, "SELECT id, nom, amount FROM " + m_sTable + " ORDER BY id");
+    Scribble(m_pclRecord);
+    m_pclError->Reset();
+    EXPECT_EQ(pcl->bFillByPlan(), 0);
+    const std::string sPlanError = sError();
+    const std::string sPlan = sState(m_pclRecord);
+    Scribble(m_pclRecord);
+    m_pclError->Reset();
+    EXPECT_EQ(pcl->bFillGeneral(), 0);
+    EXPECT_EQ(sError(), sPlanError);
+    EXPECT_FALSE(sPlanError.empty());
+    EXPECT_EQ(sState(m_pclRecord), sPlan);
+}
+
+// Between two rows, each change the plan stands on: the row after it is filled as the general
+// fill fills it, by a plan made again.
+TEST_F(RowPlanServerTest, ChangesBetweenTwoRows) {
+    CPlanStatement* pcl = pclPlanStatement();
+    ASSERT_TRUE(Open(pcl, -1, false));
+    Run(pcl, sAll());
+    ExpectSameFill(pcl, m_pclRecord, "first row");
+
+    // A new result of other columns on the same SQL statement, and the same text again (the
+    // column table taken again).
+    Run(pcl, "SELECT note, flag, created, amount, nom, id FROM " + m_sTable + " ORDER BY id DESC");
+    ExpectSameFill(pcl, m_pclRecord, "a result of other columns", -1);
+    Run(pcl, sAll());
+    ExpectSameFill(pcl, m_pclRecord, "the first result's columns again");
+    Run(pcl, sAll());
+    ExpectSameFill(pcl, m_pclRecord, "the same text again");
+
+    // Another record, its items in another order, and back.
+    m_pclOtherHost = pclItems(false, {5, 4, 3, 2, 1, 0});
+    m_pclOtherServer = pclItems(true, {5, 4, 3, 2, 1, 0});
+    m_pclOther = new CNARecord(m_pclError, m_pclAccess);
+    m_pclOther->AddRef();
+    ASSERT_TRUE(m_pclOther->bInitRecord(m_pclOtherHost, m_pclOtherServer, m_pclCnx));
+    pcl->SetRecord(m_pclOther);
+    ASSERT_TRUE(bNext(pcl));
+    ExpectSameFill(pcl, m_pclOther, "another record");
+    pcl->SetRecord(m_pclRecord);
+    ASSERT_TRUE(bNext(pcl));
+    ExpectSameFill(pcl, m_pclRecord, "the first record again");
+
+    // The record's columns made again, for the same description (new columns, perhaps where the
+    // old ones stood).
+    m_pclRecord->DeleteAllColumn();
+    ASSERT_TRUE(m_pclRecord->bInitRecord(m_pclHost, m_pclServer, m_pclCnx));
+    ASSERT_TRUE(bNext(pcl));
+    ExpectSameFill(pcl, m_pclRecord, "the columns made again");
+
+    // Items changed in place: two fields' indices exchanged (the memo's and an integer's), then
+    // a type changed with the record's slots laid out again, as a result of other types does.
+    CNAItemDescription* pclId = m_pclHost->pclGetItemNoRef(0);
+    CNAItemDescription* pclNote = m_pclHost->pclGetItemNoRef(5);
+    ASSERT_STREQ(pclNote->pszGetName(), L"note");
+    ASSERT_STREQ(pclId->pszGetName(), L"id");
+    Run(pcl, "SELECT id, nom, amount, created, flag, note FROM " + m_sTable + " ORDER BY id");
+    ExpectSameFill(pcl, m_pclRecord, "before the indices change");
+    pclNote->SetPhysicalIndice(0);
+    pclId->SetPhysicalIndice(5);
+    ASSERT_TRUE(bNext(pcl));
+    ExpectSameFill(pcl, m_pclRecord, "the row after the indices changed", -1, false);
+    ASSERT_TRUE(bNext(pcl));
+    ExpectSameFill(pcl, m_pclRecord, "the next row", -1);
+    pclNote->SetPhysicalIndice(5);
+    pclId->SetPhysicalIndice(0);
+    ASSERT_TRUE(bNext(pcl));
+    ExpectSameFill(pcl, m_pclRecord, "the indices back", 1, false);
+    ASSERT_TRUE(bNext(pcl));
+    ExpectSameFill(pcl, m_pclRecord, "the next row");
+
+    CNAItemDescription* pclAmount = m_pclHost->pclGetItemNoRef(2);
+    ASSERT_STREQ(pclAmount->pszGetName(), L"amount");
+    auto* pclReal = new CNADataSourceDescription(nullptr, nullptr);
+    pclReal->AddRef();
+    pclReal->bAddItem(L"amount", nullptr, nullptr, 1, 8, NA_IT_R8, -1, -1, 0, 0, 0);
+    ASSERT_TRUE(pclAmount->bChangeType(static_cast<INAItemDescription*>(pclReal->pclGetItemNoRef(0)), 1));
+    pclReal->nRelease();
+    m_pclHost->UpdateRecordSize();
+    ASSERT_TRUE(m_pclRecord->bUpdateChangedTypeInCurrentRecord(m_pclHost));
+    ASSERT_TRUE(bNext(pcl));
+    ExpectSameFill(pcl, m_pclRecord, "the row after a type changed", 1, false);
+    ASSERT_TRUE(bNext(pcl));
+    ExpectSameFill(pcl, m_pclRecord, "the next row");
+
+    // Converters put in another state: the memo's holding another type, a plain item's holding
+    // its value in the variant rather than in its slot.
+    Run(pcl, sAll());
+    ExpectSameFill(pcl, m_pclRecord, "before the converters change");
+    m_pclRecord->pclGetColumnNoRef(L"note")->pclGetNAValue()->InitTypeVariantAny(VQTYPE_I4, 0);
+    m_pclRecord->pclGetColumnNoRef(L"nom")->pclGetNAValue()->InitTypeVariantAny(VQTYPE_DSTRW, 0);
+    ASSERT_TRUE(bNext(pcl));
+    ExpectSameFill(pcl, m_pclRecord, "the row after the converters changed");
+}
+
+}  // namespace
