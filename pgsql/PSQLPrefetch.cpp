@@ -151,6 +151,7 @@ bool CPSQLPrefetch::s_bNextBlockText(const std::string& sSQL, const Fields& aBef
 uint64_t CPSQLPrefetch::s_nSent = 0;
 uint64_t CPSQLPrefetch::s_nTaken = 0;
 uint64_t CPSQLPrefetch::s_nDiscarded = 0;
+uint64_t CPSQLPrefetch::s_nForgotten = 0;
 uint64_t CPSQLPrefetch::s_nCursorsDeclared = 0;
 uint64_t CPSQLPrefetch::s_nCursorsClosed = 0;
 
@@ -251,6 +252,7 @@ void CPSQLPrefetch::Discard(PGconn* pConn) {
 }
 
 void CPSQLPrefetch::Forget() {
+    if (m_bPending) s_nForgotten++;
     m_bPending = false;
     m_bPendingFromCursor = false;
     m_sSQL.clear();

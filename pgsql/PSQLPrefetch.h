@@ -72,11 +72,13 @@ public:
     // Whether the connection is outside any transaction block and free.
     static bool s_bIdle(pg_conn* pConn);
 
-    // Statements sent ahead, taken and discarded since the process started (for the tests and the
-    // benchmarks); browse cursors declared and closed.
+    // Statements sent ahead, taken, discarded and forgotten with their connection since the
+    // process started (for the tests and the benchmarks: what is sent and none of the others is on
+    // its way); browse cursors declared and closed.
     static uint64_t s_nSent;
     static uint64_t s_nTaken;
     static uint64_t s_nDiscarded;
+    static uint64_t s_nForgotten;
     static uint64_t s_nCursorsDeclared;
     static uint64_t s_nCursorsClosed;
 
