@@ -47,7 +47,8 @@ public:
     // then nothing is foreseen. The text is only a guess that the statement checks: it is used only
     // when it is exactly the text the browse sends next. bBackslashEscapes: the server reads
     // backslashes in plain literals as escapes, and a text that holds one is written E'...' with
-    // its backslashes doubled, as the browse writes it.
+    // its backslashes doubled, as the browse writes it. The text is written into *psNext, whose room
+    // serves again; what it holds after false is of no use.
     using Fields = std::vector<std::optional<std::string>>;
     static bool s_bNextBlockText(const std::string& sSQL, const Fields& aBefore, const Fields& aLast,
                                  std::string* psNext, bool bBackslashEscapes = false);
