@@ -342,9 +342,10 @@ void CPSQLStatementSQL::_ReadLastRow(CPSQLPrefetch::Fields* paFields, bool* pbBa
         const int nField = static_cast<int>(i);
         int bNull = 0;
         const char* psz = nullptr;
-        if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETISNULL, [&] { bNull = __PQgetisnull(m_pResult, nRow, nField); }) ||
-            (!bNull &&
-             !g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETVALUE, [&] { psz = __PQgetvalue(m_pResult, nRow, nField); }))) {
+        // The library gives a NULL as an empty text: only an empty one asks which it is.
+        if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETVALUE, [&] { psz = __PQgetvalue(m_pResult, nRow, nField); }) ||
+            ((psz == nullptr || *psz == 0) &&
+             !g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETISNULL, [&] { bNull = __PQgetisnull(m_pResult, nRow, nField); }))) {
             paFields->clear();
             *pbBackslash = false;
             return;
