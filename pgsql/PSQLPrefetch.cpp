@@ -3,6 +3,7 @@
 #include "pgsql/PSQLPrefetch.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "native/driver/NAFunctionTable.h"
 #include "pgsql/PSQLGuard.h"
@@ -16,8 +17,8 @@ constexpr unsigned SITE_GETRESULT = 3;
 constexpr unsigned SITE_CLEAR = 4;
 constexpr unsigned SITE_CLOSECURSOR = 5;
 
-bool _bNumber(const std::string& s) {
-    size_t i = s[0] == '-' ? 1 : 0;
+bool _bNumber(std::string_view s) {
+    size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
     const size_t nFirstDigit = i;
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') i++;
     if (i == nFirstDigit) return false;
@@ -34,40 +35,93 @@ bool _bWordCharacter(char c) {
            c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// A decimal number as a writer that drops its trailing zeros writes it: "290.60" as "290.6",
+// The length of a number as a writer that drops its trailing zeros writes it: "290.60" as "290.6",
 // "100.00" as "100".
-std::string _sTrimmedNumber(const std::string& s) {
-    if (s.find('.') == std::string::npos) return s;
+size_t _nTrimmedLength(std::string_view s) {
     size_t nEnd = s.size();
+    if (s.find('.') == std::string_view::npos) return nEnd;
     while (s[nEnd - 1] == '0') nEnd--;
     if (s[nEnd - 1] == '.') nEnd--;
-    return s.substr(0, nEnd);
+    return nEnd;
 }
 
-// Every field of the row before is quoted at each block: the runs between the characters to
-// double are appended whole.
-std::string _sQuoted(const std::string& s, bool bBackslashEscapes) {
-    const bool bEscapeForm = bBackslashEscapes && s.find('\\') != std::string::npos;
-    std::string sOut;
-    sOut.reserve(s.size() + 3);
-    sOut += bEscapeForm ? "E'" : "'";
+// Whether a text between quotes takes the escape form: the server reads its backslashes as escapes.
+bool _bEscapeForm(const std::string& s, bool bBackslashEscapes) {
+    return bBackslashEscapes && s.find('\\') != std::string::npos;
+}
+
+// Appends s between quotes, as the browse writes a text: the runs between the characters to double
+// are appended whole.
+void _AppendQuoted(std::string* psOut, const std::string& s, bool bBackslashEscapes) {
+    const bool bEscapeForm = _bEscapeForm(s, bBackslashEscapes);
+    *psOut += bEscapeForm ? "E'" : "'";
     size_t nFrom = 0;
     for (size_t n = bEscapeForm ? s.find_first_of("'\\") : s.find('\''); n != std::string::npos;
          n = bEscapeForm ? s.find_first_of("'\\", n + 1) : s.find('\'', n + 1)) {
         // The run up to the character included; the character starts the next run: twice.
-        sOut.append(s, nFrom, n + 1 - nFrom);
+        psOut->append(s, nFrom, n + 1 - nFrom);
         nFrom = n;
     }
-    sOut.append(s, nFrom, std::string::npos);
-    sOut += '\'';
-    return sOut;
+    psOut->append(s, nFrom, std::string::npos);
+    *psOut += '\'';
 }
 
-// A literal of the WHERE clause found as a field of the row before.
+// The length of s quoted as _AppendQuoted writes it when the text holds it at nAt, within sText;
+// 0 when it does not. Matched in place: the field's literal is never built.
+size_t _nQuotedAt(std::string_view sText, size_t nAt, const std::string& s, bool bEscapeForm) {
+    size_t i = nAt;
+    if (bEscapeForm && (i >= sText.size() || sText[i++] != 'E')) return 0;
+    if (i >= sText.size() || sText[i++] != '\'') return 0;
+    for (const char c : s) {
+        const size_t nCopies = c == '\'' || (bEscapeForm && c == '\\') ? 2 : 1;
+        for (size_t k = 0; k < nCopies; k++)
+            if (i >= sText.size() || sText[i++] != c) return 0;
+    }
+    if (i >= sText.size() || sText[i] != '\'') return 0;
+    return i + 1 - nAt;
+}
+
+// A literal of the WHERE clause found as a field of the row before, and what replaces it: the
+// successor's text (psNew), quoted, or its first nNew characters.
 struct stMatch {
     size_t nPosition;
     size_t nLength;
-    std::string sReplacement;
+    const std::string* psNew;
+    size_t nNew;
+    bool bQuoted;
+};
+
+bool _bSameReplacement(const stMatch& a, const stMatch& b) {
+    // Quoting is one to one: two quoted successors are the same literal when they are the same text.
+    if (a.bQuoted != b.bQuoted) return false;
+    if (a.bQuoted) return *a.psNew == *b.psNew;
+    return std::string_view(*a.psNew).substr(0, a.nNew) == std::string_view(*b.psNew).substr(0, b.nNew);
+}
+
+// The matches of one foresight: a condition holds a few literals, kept without an allocation.
+class CMatches {
+public:
+    void Add(const stMatch& st) {
+        if (m_nLocal < LOCAL)
+            m_astLocal[m_nLocal++] = st;
+        else
+            m_astMore.push_back(st);
+    }
+    size_t nCount() const { return m_nLocal + m_astMore.size(); }
+    stMatch& operator[](size_t i) { return i < LOCAL ? m_astLocal[i] : m_astMore[i - LOCAL]; }
+    // By position; the order of matches at one position does not matter.
+    void Sort() {
+        const size_t n = nCount();
+        for (size_t i = 1; i < n; i++)
+            for (size_t j = i; j > 0 && (*this)[j].nPosition < (*this)[j - 1].nPosition; j--)
+                std::swap((*this)[j], (*this)[j - 1]);
+    }
+
+private:
+    static constexpr size_t LOCAL = 16;
+    stMatch m_astLocal[LOCAL];
+    size_t m_nLocal = 0;
+    std::vector<stMatch> m_astMore;
 };
 
 bool _bAsynchronousCalls() {
@@ -84,73 +138,100 @@ bool CPSQLPrefetch::s_bAvailable() {
 bool CPSQLPrefetch::s_bNextBlockText(const std::string& sSQL, const Fields& aBefore, const Fields& aLast,
                                      std::string* psNext, bool bBackslashEscapes) {
     if (aBefore.size() != aLast.size()) return false;
-    // The continuation's condition lies between WHERE and the ORDER BY that ends the browse.
+    // The continuation's condition lies between WHERE and the ORDER BY that ends the browse: a
+    // literal lies whole before the ORDER BY.
     const size_t nWhere = sSQL.find(" WHERE ");
     const size_t nOrder = sSQL.rfind(" ORDER BY ");
     if (nWhere == std::string::npos || nOrder == std::string::npos || nOrder < nWhere) return false;
-    std::vector<stMatch> aMatches;
+    const std::string_view sCondition(sSQL.data(), nOrder);
+    // Quoted literals are looked for only where the condition has a quote.
+    const size_t nFirstQuote = sCondition.find('\'', nWhere);
+    CMatches aMatches;
     for (size_t nField = 0; nField < aBefore.size(); nField++) {
         if (!aBefore[nField].has_value() || aBefore[nField]->empty()) continue;
         const std::string& sValue = *aBefore[nField];
-        const bool bNumber = _bNumber(sValue);
-        // The server writes a decimal with its scale's zeros; the browse may write it without.
-        const bool bTrimmed = bNumber && _sTrimmedNumber(sValue) != sValue;
-        for (int nForm = 0; nForm < 3; nForm++) {
-            if ((nForm == 0 && !bNumber) || (nForm == 2 && !bTrimmed)) continue;
-            const std::string sMade = nForm == 0   ? std::string()
-                                      : nForm == 1 ? _sQuoted(sValue, bBackslashEscapes)
-                                                   : _sTrimmedNumber(sValue);
-            const std::string& sLiteral = nForm == 0 ? sValue : sMade;
-            for (size_t n = sSQL.find(sLiteral, nWhere); n != std::string::npos && n + sLiteral.size() <= nOrder;
-                 n = sSQL.find(sLiteral, n + 1)) {
-                const char cBefore = sSQL[n - 1];
-                const char cAfter = sSQL[n + sLiteral.size()];
-                // A whole number, not the digits of a longer word; a whole quoted text, not the
-                // tail of one.
-                if (nForm != 1 && (_bWordCharacter(cBefore) || cBefore == '\'' || cBefore == '-' ||
-                                   _bWordCharacter(cAfter) || cAfter == '\''))
-                    continue;
-                if (nForm == 1 &&
-                    (cBefore == '\'' || cAfter == '\'' || (sLiteral[0] == 'E' && _bWordCharacter(cBefore))))
-                    continue;
-                if (!aLast[nField].has_value()) return false;
-                const std::string& sNew = *aLast[nField];
-                if (nForm != 1 && !_bNumber(sNew)) return false;
-                // A number goes in without the zeros of its scale, as the browse writes it, unless
-                // the text holds the zeros of the one before.
-                const std::string sReplacement = nForm == 1               ? _sQuoted(sNew, bBackslashEscapes)
-                                                 : nForm == 0 && bTrimmed ? sNew
-                                                                          : _sTrimmedNumber(sNew);
-                aMatches.push_back({n, sLiteral.size(), sReplacement});
+        // A match is of no use without a successor of the same kind; asked once the first is found.
+        int nNewNumber = -1;
+        auto bAdd = [&](size_t nPosition, size_t nLength, bool bQuoted, bool bWhole) {
+            if (!aLast[nField].has_value()) return false;
+            const std::string& sNew = *aLast[nField];
+            if (!bQuoted) {
+                if (nNewNumber < 0) nNewNumber = _bNumber(sNew) ? 1 : 0;
+                if (nNewNumber == 0) return false;
+            }
+            // A number goes in without the zeros of its scale, as the browse writes it, unless the
+            // text holds the zeros of the one before.
+            aMatches.Add({nPosition, nLength, &sNew, bQuoted || bWhole ? sNew.size() : _nTrimmedLength(sNew), bQuoted});
+            return true;
+        };
+        if (_bNumber(sValue)) {
+            // The server writes a decimal with its scale's zeros; the browse may write it without.
+            const size_t nTrimmed = _nTrimmedLength(sValue);
+            const bool bTrimmed = nTrimmed != sValue.size();
+            for (int nForm = 0; nForm < (bTrimmed ? 2 : 1); nForm++) {
+                const std::string_view sLiteral(sValue.data(), nForm == 0 ? sValue.size() : nTrimmed);
+                for (size_t n = sCondition.find(sLiteral, nWhere); n != std::string_view::npos;
+                     n = sCondition.find(sLiteral, n + 1)) {
+                    // A whole number, not the digits of a longer word, nor inside quotes' edges.
+                    const char cBefore = sSQL[n - 1];
+                    const char cAfter = sSQL[n + sLiteral.size()];
+                    if (_bWordCharacter(cBefore) || cBefore == '\'' || cBefore == '-' || _bWordCharacter(cAfter) ||
+                        cAfter == '\'')
+                        continue;
+                    if (!bAdd(n, sLiteral.size(), false, nForm == 0 && bTrimmed)) return false;
+                }
             }
         }
+        if (nFirstQuote == std::string_view::npos) continue;
+        // The text between quotes: a whole quoted text, not the tail of one.
+        const bool bEscapeForm = _bEscapeForm(sValue, bBackslashEscapes);
+        for (size_t nQuote = nFirstQuote; nQuote != std::string_view::npos;
+             nQuote = sCondition.find('\'', nQuote + 1)) {
+            const size_t n = bEscapeForm ? nQuote - 1 : nQuote;
+            if (n < nWhere) continue;
+            const size_t nLength = _nQuotedAt(sCondition, n, sValue, bEscapeForm);
+            if (nLength == 0) continue;
+            const char cBefore = sSQL[n - 1];
+            const char cAfter = sSQL[n + nLength];
+            if (cBefore == '\'' || cAfter == '\'' || (bEscapeForm && _bWordCharacter(cBefore))) continue;
+            if (!bAdd(n, nLength, true, true)) return false;
+        }
     }
-    if (aMatches.empty()) return false;
-    std::sort(aMatches.begin(), aMatches.end(),
-              [](const stMatch& a, const stMatch& b) { return a.nPosition < b.nPosition; });
-    std::string sNext;
-    size_t nFrom = 0;
-    for (size_t i = 0; i < aMatches.size(); i++) {
+    if (aMatches.nCount() == 0) return false;
+    aMatches.Sort();
+    // Two fields of the same text have one successor, or there is no guess; literals do not overlap.
+    size_t nEnd = 0;
+    for (size_t i = 0; i < aMatches.nCount(); i++) {
         const stMatch& st = aMatches[i];
         if (i > 0 && st.nPosition == aMatches[i - 1].nPosition && st.nLength == aMatches[i - 1].nLength) {
-            // Two fields of the same text: one successor, or no guess.
-            if (st.sReplacement != aMatches[i - 1].sReplacement) return false;
+            if (!_bSameReplacement(st, aMatches[i - 1])) return false;
             continue;
         }
-        if (st.nPosition < nFrom) return false;
-        sNext.append(sSQL, nFrom, st.nPosition - nFrom);
-        sNext += st.sReplacement;
+        if (st.nPosition < nEnd) return false;
+        nEnd = st.nPosition + st.nLength;
+    }
+    psNext->clear();
+    size_t nFrom = 0;
+    for (size_t i = 0; i < aMatches.nCount(); i++) {
+        const stMatch& st = aMatches[i];
+        if (st.nPosition < nFrom) continue;  // the same literal again
+        psNext->append(sSQL, nFrom, st.nPosition - nFrom);
+        if (st.bQuoted)
+            _AppendQuoted(psNext, *st.psNew, bBackslashEscapes);
+        else
+            psNext->append(*st.psNew, 0, st.nNew);
         nFrom = st.nPosition + st.nLength;
     }
-    sNext.append(sSQL, nFrom, std::string::npos);
-    if (sNext == sSQL) return false;
-    *psNext = std::move(sNext);
-    return true;
+    psNext->append(sSQL, nFrom, std::string::npos);
+    if (*psNext != sSQL) return true;
+    psNext->clear();
+    return false;
 }
 
 uint64_t CPSQLPrefetch::s_nSent = 0;
 uint64_t CPSQLPrefetch::s_nTaken = 0;
 uint64_t CPSQLPrefetch::s_nDiscarded = 0;
+uint64_t CPSQLPrefetch::s_nForgotten = 0;
 uint64_t CPSQLPrefetch::s_nCursorsDeclared = 0;
 uint64_t CPSQLPrefetch::s_nCursorsClosed = 0;
 
@@ -251,6 +332,7 @@ void CPSQLPrefetch::Discard(PGconn* pConn) {
 }
 
 void CPSQLPrefetch::Forget() {
+    if (m_bPending) s_nForgotten++;
     m_bPending = false;
     m_bPendingFromCursor = false;
     m_sSQL.clear();

@@ -47,7 +47,8 @@ public:
     // then nothing is foreseen. The text is only a guess that the statement checks: it is used only
     // when it is exactly the text the browse sends next. bBackslashEscapes: the server reads
     // backslashes in plain literals as escapes, and a text that holds one is written E'...' with
-    // its backslashes doubled, as the browse writes it.
+    // its backslashes doubled, as the browse writes it. The text is written into *psNext, whose room
+    // serves again; what it holds after false is of no use.
     using Fields = std::vector<std::optional<std::string>>;
     static bool s_bNextBlockText(const std::string& sSQL, const Fields& aBefore, const Fields& aLast,
                                  std::string* psNext, bool bBackslashEscapes = false);
@@ -72,11 +73,13 @@ public:
     // Whether the connection is outside any transaction block and free.
     static bool s_bIdle(pg_conn* pConn);
 
-    // Statements sent ahead, taken and discarded since the process started (for the tests and the
-    // benchmarks); browse cursors declared and closed.
+    // Statements sent ahead, taken, discarded and forgotten with their connection since the
+    // process started (for the tests and the benchmarks: what is sent and none of the others is on
+    // its way); browse cursors declared and closed.
     static uint64_t s_nSent;
     static uint64_t s_nTaken;
     static uint64_t s_nDiscarded;
+    static uint64_t s_nForgotten;
     static uint64_t s_nCursorsDeclared;
     static uint64_t s_nCursorsClosed;
 

@@ -322,24 +322,37 @@ bool CPSQLStatementSQL::_bTakeKeptColumnTable(int nColumns, unsigned nCodePage) 
     return true;
 }
 
-void CPSQLStatementSQL::_ReadLastRow(CPSQLPrefetch::Fields* paFields) {
-    paFields->clear();
-    if (m_pResult == nullptr || m_llNbRow < 1) return;
+void CPSQLStatementSQL::_ReadLastRow(CPSQLPrefetch::Fields* paFields, bool* pbBackslash) {
+    *pbBackslash = false;
+    if (m_pResult == nullptr || m_llNbRow < 1) {
+        paFields->clear();
+        return;
+    }
     const int nRow = static_cast<int>(m_llNbRow - 1);
+    // The fields of the row read two blocks before are written over: their texts keep their room.
+    paFields->resize(m_nNbColumn);
     for (unsigned i = 0; i < m_nNbColumn; i++) {
         const int nField = static_cast<int>(i);
         int bNull = 0;
         const char* psz = nullptr;
-        if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETISNULL, [&] { bNull = __PQgetisnull(m_pResult, nRow, nField); }) ||
-            (!bNull &&
-             !g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETVALUE, [&] { psz = __PQgetvalue(m_pResult, nRow, nField); }))) {
+        // The library gives a NULL as an empty text: only an empty one asks which it is.
+        if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETVALUE, [&] { psz = __PQgetvalue(m_pResult, nRow, nField); }) ||
+            ((psz == nullptr || *psz == 0) &&
+             !g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETISNULL, [&] { bNull = __PQgetisnull(m_pResult, nRow, nField); }))) {
             paFields->clear();
+            *pbBackslash = false;
             return;
         }
-        if (bNull || psz == nullptr)
-            paFields->emplace_back();
+        std::optional<std::string>& sField = (*paFields)[i];
+        if (bNull || psz == nullptr) {
+            sField.reset();
+            continue;
+        }
+        if (sField.has_value())
+            sField->assign(psz);
         else
-            paFields->emplace_back(psz);
+            sField.emplace(psz);
+        if (!*pbBackslash && sField->find('\\') != std::string::npos) *pbBackslash = true;
     }
 }
 
@@ -425,18 +438,13 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed) {
     // This block's last row foresees the next block's text when the row before it gave this one's.
     // It is kept after a miss too, so that the chain is not taken for a fresh start at the next
     // block: a statement whose guesses miss sends nothing more until its browse starts afresh.
-    _ReadLastRow(&m_aBlockLast);
+    _ReadLastRow(&m_aBlockLast, &m_bBlockLastBackslash);
     m_bKeepLastRow = true;
     if (bFreshStart) return;
     // The server's way with backslashes changes a quoted literal only when a field holds one: it is
     // asked of the connection then.
-    auto bBackslash = [](const CPSQLPrefetch::Fields& a) {
-        return std::any_of(a.begin(), a.end(), [](const std::optional<std::string>& s) {
-            return s.has_value() && s->find('\\') != std::string::npos;
-        });
-    };
     const bool bBackslashEscapes =
-        (bBackslash(m_aBlockBefore) || bBackslash(m_aBlockLast)) && pclCnx->bBackslashEscapesInLiterals() != 0;
+        (m_bBlockBeforeBackslash || m_bBlockLastBackslash) && pclCnx->bBackslashEscapesInLiterals() != 0;
     if (!CPSQLPrefetch::s_bNextBlockText(m_sLastSQL, m_aBlockBefore, m_aBlockLast, &m_sForeseen, bBackslashEscapes))
         return;
     if (m_bPrefetchMissed) return;
@@ -469,9 +477,11 @@ int CPSQLStatementSQL::_bCloseParse() {
     int bOk = 1;
     if (m_bKeepLastRow) {
         m_aBlockBefore.swap(m_aBlockLast);
+        std::swap(m_bBlockBeforeBackslash, m_bBlockLastBackslash);
         m_bKeepLastRow = false;
     } else if (m_pResult != nullptr) {
         m_aBlockBefore.clear();
+        m_bBlockBeforeBackslash = false;
     }
     if (m_pResult != nullptr) {
         PGresult* pResult = m_pResult;

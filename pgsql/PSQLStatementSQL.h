@@ -135,8 +135,8 @@ private:
     // formats, types and modifiers, in the same code page).
     bool _bTakeKeptColumnTable(int nColumns, unsigned nCodePage);
 
-    // The fields of a result's last row, as the server wrote them.
-    void _ReadLastRow(CPSQLPrefetch::Fields* paFields);
+    // The fields of a result's last row, as the server wrote them; whether one holds a backslash.
+    void _ReadLastRow(CPSQLPrefetch::Fields* paFields, bool* pbBackslash);
     // Runs pszSQL, the block foreseen of a browse along an item without an index, from the
     // statement's cursor: the next rows of the one open, or a cursor declared now when nothing else
     // ran on the connection since the block before and no transaction block is open. False, with
@@ -161,6 +161,8 @@ private:
     bool m_bKeepLastRow = false;
     CPSQLPrefetch::Fields m_aBlockBefore;
     CPSQLPrefetch::Fields m_aBlockLast;
+    bool m_bBlockBeforeBackslash = false;
+    bool m_bBlockLastBackslash = false;
     bool m_bPrefetchMissed = false;
     // The next block's text foreseen after the latest full block; whether its order has no index,
     // and the connection's count of statements run then.

@@ -7,8 +7,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <signal.h>
 
 #include "pgsql/PSQLConnection.h"
 #include "tests/support/PgSandbox.h"
@@ -150,8 +154,59 @@ TEST_F(ServerStatementTest, PreviousAcrossTheStartOfABlock) {
     pgsandbox::CStatementLog clLog;
     for (int n = 149; n >= 90; n--) ASSERT_EQ(sRead(pcl, PREVIOUS), std::to_string(n));
     const std::vector<std::string> aSelects = Selects(clLog);
-    ASSERT_EQ(aSelects.size(), 1u);
+    ASSERT_EQ(aSelects.size(), 1u) << ::testing::PrintToString(aSelects);
     EXPECT_NE(aSelects[0].find("\"id\"<101"), std::string::npos) << aSelects[0];
+}
+
+// The server may read a block sent ahead well after the driver sent it (here its backend is held
+// stopped for a while): the statement log still places it where it was sent, not where the server
+// got to it. A read of the log after the send counts it; a mark taken after the send does not.
+TEST_F(ServerStatementTest, BlockSentAheadIsLoggedWhereItWasSent) {
+    Fill(450);
+    CTString clPid;
+    ASSERT_TRUE(m_pclCnx->bGetRequestedValueString(m_pclError, &clPid, 0, L"SELECT pg_backend_pid()")) << sError();
+    const pid_t nBackend = static_cast<pid_t>(std::stol(std::wstring(clPid.pszGet())));
+    // Stops the backend, and lets it go on after a while whatever the test does meanwhile.
+    struct stHeldBackend {
+        explicit stHeldBackend(pid_t n) : nPid(n), bStopped(kill(n, SIGSTOP) == 0) {
+            if (bStopped) clRelease = std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                kill(nPid, SIGCONT);
+            });
+        }
+        ~stHeldBackend() {
+            if (clRelease.joinable()) clRelease.join();
+        }
+        pid_t nPid;
+        bool bStopped;
+        std::thread clRelease;
+    };
+    CTestStatement* pcl = pclStatement();
+    ASSERT_TRUE(Open(pcl, 100, false));
+    ASSERT_EQ(sRead(pcl, FIRST), "1");
+    for (int n = 2; n <= 200; n++) ASSERT_EQ(sRead(pcl, NEXT), std::to_string(n));
+    {
+        pgsandbox::CStatementLog clLog;
+        stHeldBackend stHeld(nBackend);
+        ASSERT_TRUE(stHeld.bStopped) << "the backend could not be stopped";
+        // Row 201 takes the block sent ahead at row 101 and sends the one after 300.
+        ASSERT_EQ(sRead(pcl, NEXT), "201");
+        const std::vector<std::string> aSelects = Selects(clLog);
+        ASSERT_EQ(aSelects.size(), 1u) << ::testing::PrintToString(aSelects);
+        EXPECT_NE(aSelects[0].find("\"id\">300"), std::string::npos) << aSelects[0];
+    }
+    for (int n = 202; n <= 300; n++) ASSERT_EQ(sRead(pcl, NEXT), std::to_string(n));
+    {
+        stHeldBackend stHeld(nBackend);
+        ASSERT_TRUE(stHeld.bStopped) << "the backend could not be stopped";
+        // Row 301 sends the block after 400 ahead; reading back then asks for the rows before 301.
+        ASSERT_EQ(sRead(pcl, NEXT), "301");
+        pgsandbox::CStatementLog clLog;
+        for (int n = 300; n >= 290; n--) ASSERT_EQ(sRead(pcl, PREVIOUS), std::to_string(n));
+        const std::vector<std::string> aSelects = Selects(clLog);
+        ASSERT_EQ(aSelects.size(), 1u) << ::testing::PrintToString(aSelects);
+        EXPECT_NE(aSelects[0].find("\"id\"<301"), std::string::npos) << aSelects[0];
+    }
 }
 
 TEST_F(ServerStatementTest, UpdateOfARowDeletedMeanwhile) {

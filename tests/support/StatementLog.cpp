@@ -1,22 +1,90 @@
 #include "tests/support/StatementLog.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "pgsql/PSQLPrefetch.h"
 #include "tests/support/PgSandbox.h"
 
 namespace pgsandbox {
 
 CStatementLog::CStatementLog() : m_sPath(sEnv("KX_PG_STATEMENT_LOG")) { Mark(); }
 
+namespace {
+
+// Whether the socket reaches the test server: by its port, over TCP or through the server's
+// socket file (named after the port).
+bool _bServerSocket(int nFd, const std::string& sPort) {
+    sockaddr_storage st{};
+    socklen_t nLength = sizeof(st);
+    if (getpeername(nFd, reinterpret_cast<sockaddr*>(&st), &nLength) != 0) return false;
+    if (st.ss_family == AF_INET) return std::to_string(ntohs(reinterpret_cast<sockaddr_in*>(&st)->sin_port)) == sPort;
+    if (st.ss_family == AF_INET6)
+        return std::to_string(ntohs(reinterpret_cast<sockaddr_in6*>(&st)->sin6_port)) == sPort;
+    if (st.ss_family != AF_UNIX) return false;
+    const std::string sPath = reinterpret_cast<sockaddr_un*>(&st)->sun_path;
+    const std::string sName = ".s.PGSQL." + sPort;
+    return sPath.size() >= sName.size() && sPath.compare(sPath.size() - sName.size(), sName.size(), sName) == 0;
+}
+
+// The process's connections to the test server that have bytes from it still unread.
+int _nAnsweredConnections(const std::string& sPort) {
+    int nAnswered = 0;
+    DIR* pDir = opendir("/proc/self/fd");
+    if (pDir == nullptr) return 0;
+    while (const dirent* pEntry = readdir(pDir)) {
+        char* pEnd = nullptr;
+        const long nFd = std::strtol(pEntry->d_name, &pEnd, 10);
+        if (pEnd == pEntry->d_name || *pEnd != 0 || nFd == dirfd(pDir)) continue;
+        int nUnread = 0;
+        if (_bServerSocket(static_cast<int>(nFd), sPort) && ioctl(static_cast<int>(nFd), FIONREAD, &nUnread) == 0 &&
+            nUnread > 0)
+            nAnswered++;
+    }
+    closedir(pDir);
+    return nAnswered;
+}
+
+}  // namespace
+
 // Only the log's size: the log of a whole test run grows to tens of megabytes, and reading it all
 // at every mark and every poll made the tests that wait for it slow down as the run went on.
-void CStatementLog::Mark() { m_nStart = nSize(); }
+void CStatementLog::Mark() {
+    WaitStatementsSentAhead();
+    m_nStart = nSize();
+}
+
+// The client library reads nothing of a statement sent ahead until the driver takes or drops it,
+// and the server writes a statement's lines to the log before it answers: each such statement is
+// in the log once its connection has an answer waiting. Without this wait, a block sent ahead just
+// before a mark reached the log after it under load, and was counted as sent after. The counts are
+// those of the driver linked into the test (a driver library loaded apart keeps counts of its own).
+void CStatementLog::WaitStatementsSentAhead() const {
+    const uint64_t nPending = CPSQLPrefetch::s_nSent - CPSQLPrefetch::s_nTaken - CPSQLPrefetch::s_nDiscarded -
+                              CPSQLPrefetch::s_nForgotten;
+    if (nPending == 0) return;
+    const std::string sPort = sEnv("PGPORT");
+    for (int i = 0; i < 10000; i++) {
+        if (static_cast<uint64_t>(_nAnsweredConnections(sPort)) >= nPending) return;
+        usleep(1000);
+    }
+    ADD_FAILURE() << nPending << " statement(s) sent ahead got no answer from the server";
+}
 
 std::vector<std::string> CStatementLog::Statements(long nBackendPid) const {
+    WaitStatementsSentAhead();
     std::vector<std::string> aStatements;
     // The last statement logged by each backend: an error in running it repeats it on a
     // "STATEMENT:" line, while a statement the server could not even parse shows only there.

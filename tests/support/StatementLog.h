@@ -2,7 +2,8 @@
 // from the moment the object was made (or Mark was last called), in order, each whole (a statement
 // written over several lines comes back as one text with its line breaks). Tests run side by side
 // on the one server: pass the backend's process id (SELECT pg_backend_pid() on the connection) to
-// see only what one connection sent.
+// see only what one connection sent. A block the driver sent ahead counts where it was sent: a
+// mark waits until the server has logged what the process sent before it, and so does a read.
 #pragma once
 
 #include <string>
@@ -24,6 +25,8 @@ private:
         std::string sText;  // with its further lines
     };
 
+    // Until the server has logged every statement the driver sent ahead in this process.
+    void WaitStatementsSentAhead() const;
     std::vector<stMessage> _Messages() const;
     size_t nSize() const;
     std::string sReadFromStart() const;  // what was logged after the mark

@@ -328,6 +328,13 @@ TEST(BrowseAheadText, TheNextBlockFollowsTheLastRow) {
         {"SELECT a FROM t WHERE a>290.61 ORDER BY a LIMIT 5", {"290.60"}, {"300.00"}, nullptr},
         {"SELECT a FROM t WHERE a>290.61 ORDER BY a LIMIT 5", {"290.61"}, {"300.50"},
          "SELECT a FROM t WHERE a>300.5 ORDER BY a LIMIT 5"},
+        // A field both as a number and between quotes; a quoted field only as a whole text, not the
+        // tail of one.
+        {"SELECT a,b FROM t WHERE (a>5 OR b='5') ORDER BY a LIMIT 5", {"5", "x"}, {"6", "y"},
+         "SELECT a,b FROM t WHERE (a>6 OR b='6') ORDER BY a LIMIT 5"},
+        {"SELECT s FROM t WHERE s>'a''b' ORDER BY s LIMIT 5", {"b"}, {"c"}, nullptr},
+        {"SELECT s FROM t WHERE s>'a''b' ORDER BY s LIMIT 5", {"a'b"}, {"c"},
+         "SELECT s FROM t WHERE s>'c' ORDER BY s LIMIT 5"},
         // A field that became NULL, a number that became a word: no guess.
         {"SELECT a FROM t WHERE a>5 ORDER BY a LIMIT 5", {"5"}, {std::nullopt}, nullptr},
         {"SELECT a FROM t WHERE a>5 ORDER BY a LIMIT 5", {"5"}, {"x"}, nullptr},

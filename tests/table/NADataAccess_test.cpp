@@ -50,13 +50,23 @@ TEST_F(NADataAccessTest, KeptRecordValuesAreWhatAClonesWouldBe) {
         {"one memo after none", "row six", {"c"}, true},   {"a memo NULL", "row ten", {"<none>", "d"}, true},
         {"no image, no identity", nullptr, {"e"}, false},  {"another layout", "a longer row", {"f", "g", "h"}, true},
         {"every part again", "row one", {"a", "b"}, true},
+        // The memo table of the copy reused takes the values in place.
+        {"other memos of the same count", "row two", {"x", "y"}, true},
+        {"a binary memo where a text was", "row two", {"bin:p", "q"}, true},
+        {"a memo missing where one was", "row ten", {"<none>", "r"}, true},
+        {"memos again after a missing one", "row six", {"s", "t"}, true},
     };
     auto sState = [](const CNARecordValue* pcl) {
         std::string s = sImage(pcl->pclGetNAYFRecord()) + " |";
         const CNARecordMemo* pclMemo = pcl->pclGetRecordMemoNoRef();
         if (pclMemo == nullptr) s += " no memo table";
-        for (int i = 0; pclMemo != nullptr && i < pclMemo->nGetNbMemo(); i++)
-            s += " " + sBytes(pclMemo->pclGetMemoValueNoRef(i));
+        for (int i = 0; pclMemo != nullptr && i < pclMemo->nGetNbMemo(); i++) {
+            const CNAConvertVariant* pclMemoValue = pclMemo->pclGetMemoValueNoRef(i);
+            s += " " + sBytes(pclMemoValue);
+            const CAny* pclValue = nullptr;
+            if (pclMemoValue != nullptr && pclMemoValue->bGetValue(&pclValue) && pclValue != nullptr)
+                s += " of type " + std::to_string(pclValue->nGetType());
+        }
         const CNARecordId* pclId = pcl->pclGetRecordIdNoRef();
         s += pclId == nullptr ? " | no identity" : " | identity " + std::to_string(pclId->eGetRecordIdType());
         if (pclId != nullptr && pclId->eGetRecordIdType() == NA_RECORDID_RECORDVALUES) {
@@ -77,7 +87,9 @@ TEST_F(NADataAccessTest, KeptRecordValuesAreWhatAClonesWouldBe) {
         }
         for (size_t i = 0; i < c.vMemos.size(); i++)
             clSource->bShareMemoValue(static_cast<int>(i),
-                                      c.vMemos[i] == "<none>" ? nullptr : pclTextVariant(m_pclError, c.vMemos[i]));
+                                      c.vMemos[i] == "<none>"            ? nullptr
+                                      : c.vMemos[i].rfind("bin:", 0) == 0 ? pclBytesVariant(m_pclError, c.vMemos[i].substr(4))
+                                                                         : pclTextVariant(m_pclError, c.vMemos[i]));
         if (c.bId) {
             CHeld<CNARecordId> clId(new CNARecordId_RecordValues(clSource.get()));
             clSource->bShareRecordID(clId.get());
