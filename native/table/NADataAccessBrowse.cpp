@@ -304,9 +304,12 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
         if (pclSearch != nullptr && pclSearch->bPeutContinuerParcours(eOther)) {
             const unsigned nSaved = pclSearch->eGetDirection();
             pclSearch->bSetContinueParcours(eOther);
+            // Continuing only while the search goes on: left set, every later run of the statement
+            // would keep this browse's place and cached rows as if it were its next block.
             pclStatement->m_bContinuing = 1;
             bResult = _bFetch(pclStatement, pszItem, eOther, nCount - nFetched, bReadRecord,
                               static_cast<eNA_LOCKTYPE>(1), peLockOut, nFlags, 1);
+            pclStatement->m_bContinuing = 0;
             int bOutAgain = 1;
             pclStatement->HEndehors(&bOutAgain);
             if (bOutAgain) pclSearch->bReviensParcoursPrecedent(nSaved);

@@ -5,6 +5,7 @@
 // table and the driver's internal queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -1015,6 +1016,71 @@ TEST_F(NATableServerTest, QueryLimitWithoutOrderByReadInItsOwnOrder) {
         }
         EXPECT_GE(nOrdered, 1);
         EXPECT_EQ(Call<int>(pi, E_BHFERME, &clContext), 1);
+    }
+}
+
+// A host query sought for a code it lacks (between two rows, before the first, past the last),
+// or sought for its last row and read past it, then read whole from its first or last row on the
+// table cache its rows go into (a result its text limits, or the host's 0x4000), in blocks of two
+// rows: the query's rows, none lost. The search that found no equal row went on from its value in
+// the other direction; the browse after it starts afresh. The server's result is the peer.
+TEST_F(NATableServerTest, QuerySoughtThenReadWholeOnItsTableCache) {
+    KX_REQUIRE_PG_SERVER();
+    standin::CStandInConnectionDescription* pclHost = nullptr;
+    INADataSourceDescription* piSource = piShapesInTwoRowBlocks(&pclHost);
+    ASSERT_NE(piSource, nullptr);
+    struct stQuery {
+        stShapedQuery stShape;
+        unsigned nFlags;  // of the reads after the seek
+    };
+    const stQuery aQueries[] = {
+        {{L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code LIMIT 8", 0, false, false}, 0},
+        {{L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code", 0, false, false}, CNADataAccess::WPF_RESUME},
+        {{L"SELECT code, label FROM kx_tableobj_shapes WHERE code > 20", -1, true, false}, CNADataAccess::WPF_RESUME},
+    };
+    const int LAST_ROW_THEN_PAST_IT = -1;
+    pgtest::CPgSession clServer;
+    int nContext = 1700;
+    for (const stQuery& stQ : aQueries) {
+        const std::string sText = sOf(stQ.stShape.pszText);
+        const std::vector<int32_t> aExpected = CodesOf(clServer, "SELECT code FROM (" + sText + ") s ORDER BY code");
+        ASSERT_GT(aExpected.size(), 4u);
+        for (int nSought : {55, 5, 500, LAST_ROW_THEN_PAST_IT}) {
+            for (bool bBackward : {false, true}) {
+                SCOPED_TRACE(sText + " sought " + std::to_string(nSought) + (bBackward ? " backward" : " forward"));
+                sqltest::CQueryBuilder q(stQ.stShape.pszText);
+                Describe(q, stQ.stShape, piSource);
+                standin::CStandInContext clContext(nContext, nContext);
+                nContext++;
+                INATable* pi = piRunShaped(m_pclDriver, pclHost, q, &clContext, &m_apiTable);
+                ASSERT_NE(pi, nullptr);
+                const bool bPastIt = nSought == LAST_ROW_THEN_PAST_IT;
+                CAny clValue;
+                clValue.SetI4(bPastIt ? aExpected.back() : nSought);
+                eNA_LOCKTYPE eLockOut = static_cast<eNA_LOCKTYPE>(0);
+                ASSERT_EQ(pi->bHRecherche(&clContext, L"code", &clValue, 0, 1, static_cast<eNA_LOCKTYPE>(0),
+                                          &eLockOut, 1, 0),
+                          1)
+                    << stLastError(pi, &clContext).sMessage;
+                int bFound = -1, bInside = -1;
+                ASSERT_EQ(pi->bEvalHTrouve(&clContext, L"code", &bFound, &bInside), 1);
+                EXPECT_EQ(bFound, bPastIt ? 1 : 0);
+                if (bPastIt) {
+                    ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_NEXT), 1);
+                    EXPECT_EQ(bOut(pi, &clContext, L"code"), 1);
+                    ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_NEXT), 1);
+                } else {
+                    // A seek that finds no equal row stands on the next one.
+                    const auto it = std::lower_bound(aExpected.begin(), aExpected.end(), nSought);
+                    EXPECT_EQ(bOut(pi, &clContext, L"code"), it == aExpected.end() ? 1 : 0);
+                    if (it != aExpected.end()) {
+                        EXPECT_EQ(nValue(pi, &clContext, L"code"), *it);
+                    }
+                }
+                EXPECT_EQ(ReadAll(pi, &clContext, L"code", stQ.nFlags, bBackward, aExpected.size()), aExpected);
+                EXPECT_EQ(Call<int>(pi, E_BHFERME, &clContext), 1);
+            }
+        }
     }
 }
 
