@@ -6,27 +6,18 @@
 // index or type changed in place, a converter put in another state).
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "native/statement/NARowPlan.h"
-#include "pgsql/PSQLConnection.h"
 #include "pgsql/PSQLStatementSQL.h"
-#include "tests/statement/StatementFixture.h"
-#include "tests/support/PgSandbox.h"
-#include "tests/support/PgSession.h"
+#include "tests/statement/ServerStatementFixture.h"
 
 using namespace stmttest;
 
 namespace {
-
-std::wstring wsOf(const std::string& s) {
-    return std::wstring(s.begin(), s.end());
-}
 
 // The statement with both fills in reach.
 class CPlanStatement : public CTestStatement {
@@ -42,56 +33,28 @@ public:
     void SetRecord(CNARecord* pcl) { SetCurrentRecord(pcl); }
 };
 
-class RowPlanServerTest : public StatementTest {
+// The sample table, of every kind the plan fills, and the statement's connection to the server.
+class RowPlanServerTest : public ServerStatementTest {
 protected:
-    void SetUp() override {
-        KX_REQUIRE_PG_SERVER();
-        std::string sName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::transform(sName.begin(), sName.end(), sName.begin(), [](unsigned char c) { return std::tolower(c); });
-        m_sTable = "kxplan_" + sName;
-        ASSERT_TRUE(m_clRows.bOpen()) << m_clRows.sError();
-        ASSERT_TRUE(m_clRows.bExec("DROP TABLE IF EXISTS " + m_sTable)) << m_clRows.sError();
-        ASSERT_TRUE(m_clRows.bExec("CREATE TABLE " + m_sTable +
-                                   " (id integer PRIMARY KEY, nom varchar(20), amount numeric(12,2), "
-                                   "created timestamp, flag boolean, note text)"))
-            << m_clRows.sError();
-        // NULLs, empty texts, non-ASCII, extremes, infinities, long and short memos.
-        ASSERT_TRUE(m_clRows.bExec(
-            "INSERT INTO " + m_sTable +
-            " VALUES (1, 'Ann', 12.5, '2024-03-05 10:20:30', true, 'short note'), "
-            "(2, NULL, NULL, NULL, NULL, NULL), "
-            "(3, '', 0, '2000-02-29 23:59:59.999999', false, ''), "
-            "(4, 'h\xC3\xA9llo \xE2\x82\xAC', -9999999999.99, 'infinity', true, 'n\xC3\xB6te \xF0\x9F\x98\x80'), "
-            "(5, repeat('z', 20), 9999999999.99, '-infinity', false, repeat('long memo ', 400)), "
-            "(6, '12', 0.01, '1900-01-01 00:00:00.5', true, 'line\nbreak'), "
-            "(7, 'last', -0.01, '2024-12-31 23:59:59', NULL, repeat('x', 300))"))
-            << m_clRows.sError();
-        StatementTest::SetUp();
-        m_bReady = true;
-        ASSERT_TRUE(m_bOpened) << sError();
-    }
+    RowPlanServerTest() : ServerStatementTest("kxplan_", L"Connection=rowplan") {}
     void TearDown() override {
-        if (!m_bReady) return;
-        StatementTest::TearDown();
+        ServerStatementTest::TearDown();
         if (m_pclOther != nullptr) m_pclOther->nRelease();
         if (m_pclOtherHost != nullptr) m_pclOtherHost->nRelease();
         if (m_pclOtherServer != nullptr) m_pclOtherServer->nRelease();
-        m_clRows.bExec("DROP TABLE IF EXISTS " + m_sTable);
     }
-    bool bScripted() const override { return false; }
-    CNAConnectionDescription* pclNewConnection() override {
-        m_clHostCnx.m_sDataBase = wsOf(pgsandbox::sEnv("PGHOST"));
-        m_clHostCnx.m_sUserName = wsOf(pgsandbox::sEnv("PGUSER"));
-        m_clHostCnx.m_sExtendedInfo = L"Server Port=" + wsOf(pgsandbox::sEnv("PGPORT")) +
-                                      L";Initial Catalog=" + wsOf(pgsandbox::sEnv("PGDATABASE"));
-        auto* pcl = new CPSQLConnection(L"Connection=rowplan", &m_clHostCnx);
-        pcl->AddRef();
-        m_bOpened = pcl->bOpen(m_pclError) != 0;
-        return pcl;
+    std::string sColumns() const override {
+        return "id integer PRIMARY KEY, nom varchar(20), amount numeric(12,2), created timestamp, flag boolean, note text";
     }
-    void _DropConnection() override {
-        if (m_pclCnx->bIsOpen()) m_pclCnx->bClose(m_pclError);
-        m_pclCnx->nRelease();
+    // NULLs, empty texts, non-ASCII, extremes, infinities, long and short memos.
+    std::string sRows() const override {
+        return "(1, 'Ann', 12.5, '2024-03-05 10:20:30', true, 'short note'), "
+               "(2, NULL, NULL, NULL, NULL, NULL), "
+               "(3, '', 0, '2000-02-29 23:59:59.999999', false, ''), "
+               "(4, 'h\xC3\xA9llo \xE2\x82\xAC', -9999999999.99, 'infinity', true, 'n\xC3\xB6te \xF0\x9F\x98\x80'), "
+               "(5, repeat('z', 20), 9999999999.99, '-infinity', false, repeat('long memo ', 400)), "
+               "(6, '12', 0.01, '1900-01-01 00:00:00.5', true, 'line\nbreak'), "
+               "(7, 'last', -0.01, '2024-12-31 23:59:59', NULL, repeat('x', 300))";
     }
     // The sample table's items in the order given (their physical indices, the fields read).
     CNADataSourceDescription* pclItems(bool bServer, const std::vector<int>& aOrder) {
@@ -110,8 +73,8 @@ protected:
                                  {L"note", 8, NA_IT_MEMOUNICODE, 0, 25}};
         auto* pcl = new CNADataSourceDescription(nullptr, nullptr);
         pcl->AddRef();
-        pcl->SetLogicalName(wsOf(m_sTable).c_str());
-        pcl->SetDBName(wsOf(m_sTable).c_str());
+        pcl->SetLogicalName(wsTable().c_str());
+        pcl->SetDBName(wsTable().c_str());
         for (int n : aOrder) {
             const stItem& st = aItems[n];
             pcl->bAddItem(st.pszName, nullptr, nullptr, 1, st.nSize, st.eType, -1, st.wKey != 0 ? 0 : -1, st.wKey, 0, 0);
@@ -187,10 +150,6 @@ protected:
     bool bNext(CPlanStatement* pcl) { return pcl->pclRow()->bFetch(0) && pcl->pclRow()->bRowCurrent(); }
     std::string sAll() const { return "SELECT id, nom, amount, created, flag, note FROM " + m_sTable + " ORDER BY id"; }
 
-    pgtest::CPgSession m_clRows;
-    std::string m_sTable;
-    bool m_bReady = false;
-    bool m_bOpened = false;
     CNARecord* m_pclOther = nullptr;
     CNADataSourceDescription* m_pclOtherHost = nullptr;
     CNADataSourceDescription* m_pclOtherServer = nullptr;

@@ -5,8 +5,6 @@
 // inserts, read back from each INSERT's own RETURNING.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -14,11 +12,7 @@
 
 #include <signal.h>
 
-#include "pgsql/PSQLConnection.h"
-#include "tests/support/PgSandbox.h"
-#include "tests/support/StatementLog.h"
-#include "tests/support/PgSession.h"
-#include "tests/statement/StatementFixture.h"
+#include "tests/statement/ServerStatementFixture.h"
 
 using namespace stmttest;
 
@@ -27,81 +21,6 @@ namespace {
 constexpr auto FIRST = NA_PARSE_FIRST;
 constexpr auto NEXT = NA_PARSE_NEXT;
 constexpr auto PREVIOUS = NA_PARSE_PREVIOUS;
-
-std::wstring wsOf(const std::string& s) {
-    return std::wstring(s.begin(), s.end());
-}
-
-// The fixture's table, one of its own per test (tests run side by side on the one server), on a
-// connection the driver opens to the server.
-class ServerStatementTest : public StatementTest {
-protected:
-    void SetUp() override {
-        KX_REQUIRE_PG_SERVER();
-        std::string sName = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::transform(sName.begin(), sName.end(), sName.begin(), [](unsigned char c) { return std::tolower(c); });
-        m_sTable = "kxstmt_" + sName;
-        ASSERT_TRUE(m_clRows.bOpen()) << m_clRows.sError();
-        ASSERT_TRUE(m_clRows.bExec("DROP TABLE IF EXISTS " + m_sTable)) << m_clRows.sError();
-        ASSERT_TRUE(m_clRows.bExec("CREATE TABLE " + m_sTable + " (" + sColumns() + ")")) << m_clRows.sError();
-        StatementTest::SetUp();
-        m_bReady = true;
-        ASSERT_TRUE(m_bOpened) << sError();
-    }
-    void TearDown() override {
-        if (!m_bReady) return;
-        StatementTest::TearDown();
-        m_clRows.bExec("DROP TABLE IF EXISTS " + m_sTable);
-    }
-    bool bScripted() const override { return false; }
-    CNAConnectionDescription* pclNewConnection() override {
-        m_clHostCnx.m_sDataBase = wsOf(pgsandbox::sEnv("PGHOST"));
-        m_clHostCnx.m_sUserName = wsOf(pgsandbox::sEnv("PGUSER"));
-        m_clHostCnx.m_sExtendedInfo = L"Server Port=" + wsOf(pgsandbox::sEnv("PGPORT")) +
-                                      L";Initial Catalog=" + wsOf(pgsandbox::sEnv("PGDATABASE"));
-        auto* pcl = new CPSQLConnection(L"Connection=stmtserver", &m_clHostCnx);
-        pcl->AddRef();
-        m_bOpened = pcl->bOpen(m_pclError) != 0;
-        return pcl;
-    }
-    void _DropConnection() override {
-        if (m_pclCnx->bIsOpen()) m_pclCnx->bClose(m_pclError);
-        m_pclCnx->nRelease();
-    }
-    virtual std::string sColumns() const { return "id integer PRIMARY KEY, nom varchar(10)"; }
-    CNADataSourceDescription* pclDescription(bool bServer) override {
-        CNADataSourceDescription* pcl = StatementTest::pclDescription(bServer);
-        pcl->SetLogicalName(wsOf(m_sTable).c_str());
-        pcl->SetDBName(wsOf(m_sTable).c_str());
-        return pcl;
-    }
-
-    // Rows of ids 1 to n, named "r" and the id.
-    void Fill(int n) {
-        ASSERT_TRUE(m_clRows.bExec("INSERT INTO " + m_sTable + " SELECT g, 'r' || g FROM generate_series(1, " +
-                                   std::to_string(n) + ") g"))
-            << m_clRows.sError();
-    }
-    // The SELECTs of the test's table the server received since the log's mark.
-    std::vector<std::string> Selects(const pgsandbox::CStatementLog& clLog) const {
-        std::vector<std::string> a;
-        for (const std::string& s : clLog.Statements())
-            if (s.rfind("SELECT", 0) == 0 && s.find(m_sTable) != std::string::npos) a.push_back(s);
-        return a;
-    }
-    // Reads in the direction and answers the id landed on ("" when out of the file).
-    std::string sRead(CTestStatement* pcl, eNA_PARSEDIRECTION eDirection) {
-        if (!pcl->bFetch(eDirection, 1, 1)) return "failed: " + sError();
-        int bOut = 1;
-        pcl->HEndehors(&bOut);
-        return bOut ? "" : sCurrentId();
-    }
-
-    pgtest::CPgSession m_clRows;
-    std::string m_sTable;
-    bool m_bReady = false;
-    bool m_bOpened = false;
-};
 
 TEST_F(ServerStatementTest, BlockLimitOnlyWhenTheResultFillsTheLimit) {
     Fill(100);
@@ -242,8 +161,8 @@ protected:
     CNADataSourceDescription* pclDescription(bool bServer) override {
         auto* pcl = new CNADataSourceDescription(nullptr, nullptr);
         pcl->AddRef();
-        pcl->SetLogicalName(wsOf(m_sTable).c_str());
-        pcl->SetDBName(wsOf(m_sTable).c_str());
+        pcl->SetLogicalName(wsTable().c_str());
+        pcl->SetDBName(wsTable().c_str());
         pcl->bAddItem(L"id", nullptr, nullptr, 1, 4, NA_IT_IDAUTO4, -1, 0, NA_KEY_UNIQUE, 0, 0);
         pcl->bAddItem(L"nom", nullptr, nullptr, 1, 11, NA_IT_TEXTE, -1, -1, 0, 0, 0);
         if (bServer) {
