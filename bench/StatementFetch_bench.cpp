@@ -162,9 +162,7 @@ struct stDriverSide {
         pclDriver->AllocError();
         pclError = new CNAError;
         pclError->AddRef();
-        clHostCnx.m_sDataBase = pgsandbox::wsEnv("PGHOST");
-        clHostCnx.m_sUserName = pgsandbox::wsEnv("PGUSER");
-        clHostCnx.m_sExtendedInfo = pgsandbox::wsExtendedInfo();
+        pgsandbox::DescribeHost(&clHostCnx);
         pclCnx = new CPSQLConnection(L"Connection=bench", &clHostCnx);
         pclCnx->AddRef();
         if (!pclCnx->bOpen(pclError)) return _bFailed();

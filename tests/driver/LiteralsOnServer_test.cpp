@@ -35,10 +35,6 @@ std::string sUTF8(const std::wstring& s) {
     return std::string(cl.pszGetA(), cl.nGetLongueurA());
 }
 
-std::wstring wsOf(const std::string& s) {
-    return std::wstring(s.begin(), s.end());
-}
-
 // An error object held by one reference, as the driver's callers hold theirs (the statements
 // take and drop their own).
 struct CErrorRef {
@@ -98,10 +94,7 @@ public:
 class CSession {
 public:
     CSession() {
-        m_clHost.m_sDataBase = wsOf(pgsandbox::sEnv("PGHOST"));
-        m_clHost.m_sUserName = wsOf(pgsandbox::sEnv("PGUSER"));
-        m_clHost.m_sExtendedInfo = L"Server Port=" + wsOf(pgsandbox::sEnv("PGPORT")) + L";Initial Catalog=" +
-                                   wsOf(pgsandbox::sEnv("PGDATABASE"));
+        pgsandbox::DescribeHost(&m_clHost);
         m_pcl = new CServerConnection(&m_clHost);
         m_pcl->AddRef();
         CErrorRef clError;

@@ -101,10 +101,7 @@ protected:
 
     static void Describe(CStandInConnectionDescription* pclHost, const std::string& sPort) {
         pclHost->m_sConnectionName = L"LISTCNX";
-        pclHost->m_sDataBase = wsOf(pgsandbox::sEnv("PGHOST"));
-        pclHost->m_sUserName = wsOf(pgsandbox::sEnv("PGUSER"));
-        pclHost->m_sExtendedInfo =
-            L"Server Port=" + wsOf(sPort) + L";Initial Catalog=" + wsOf(pgsandbox::sEnv("PGDATABASE"));
+        pgsandbox::DescribeHost(pclHost, L"", "", wsOf(sPort));
     }
 
     // The second session, opened on first use (once the server is known to be there).

@@ -52,10 +52,10 @@ private:
     T* m_p;
 };
 
-class CFakeStatementTest : public testing::Test {
+class CFakeStatementTest : public CConnectionTest {
 protected:
     void SetUp() override {
-        KXInstallStandInHost();
+        CConnectionTest::SetUp();
         // The host's conversions, which write numbers as text.
         standin::ResetVM();
         CVQConv::s_Reset();
@@ -78,10 +78,7 @@ protected:
     CPSQLStatementSQL* pclNew() { return new CPSQLStatementSQL(m_clCnx.pcl(), m_clError.p()); }
     std::string sLastSent() { return st().aExec.empty() ? std::string() : st().aExec.back(); }
 
-    CProcessDriver m_clDriver;
     std::optional<CFakeServer> m_oFake;
-    CConnection m_clCnx;
-    CErrorRef m_clError;
 };
 
 }  // namespace pgtest

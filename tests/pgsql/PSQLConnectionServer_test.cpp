@@ -42,24 +42,12 @@ int nClosedPort() {
 
 // The system's client library is loaded by the first open and stays loaded, as in the driver: the
 // client library does not give back what it set up for its connections when it is unloaded.
-class PSQLConnectionServerTest : public testing::Test {
+class PSQLConnectionServerTest : public CConnectionTest {
 protected:
-    // Declared first, so that it outlives the connections of the test.
-    CProcessDriver m_clDriver;
-    void SetUp() override { KXInstallStandInHost(); }
-    void TearDown() override {
-        m_clCnx.Drop();
-        KXInstallStandInHost();
-    }
-
     // The sandbox's server, database and user; the extended information adds the given items.
     void Describe(const std::wstring& sItems = L"", const std::string& sDataBase = pgsandbox::sEnv("PGDATABASE")) {
         m_clCnx.Drop();
-        m_clCnx.clHost.m_sDataBase = wsOf(pgsandbox::sEnv("PGHOST"));
-        m_clCnx.clHost.m_sUserName = wsOf(pgsandbox::sEnv("PGUSER"));
-        std::wstring s = L"Server Port=" + wsOf(pgsandbox::sEnv("PGPORT")) + L";Initial Catalog=" + wsOf(sDataBase);
-        if (!sItems.empty()) s += L";" + sItems;
-        m_clCnx.clHost.m_sExtendedInfo = s;
+        pgsandbox::DescribeHost(&m_clCnx.clHost, sItems, sDataBase);
     }
     int bOpen() { return m_clCnx->bOpen(m_clError.p()); }
 
@@ -79,9 +67,6 @@ protected:
         return wsOrEmpty(psz);
     }
     long nBackendPid() { return std::stol(sOf(wsQuery(L"SELECT pg_backend_pid()").c_str())); }
-
-    CConnection m_clCnx;
-    CErrorRef m_clError;
 };
 
 // The open sends the client encoding, the date style and the statement time-out, and nothing
@@ -154,7 +139,7 @@ TEST_F(PSQLConnectionServerTest, ConnectionRefused) {
         std::wstring sInMessage;
     } tabCases[] = {
         {L"Server Port=" + std::to_wstring(nClosedPort()), L"Connection refused"},
-        {L"Server Port=" + wsOf(pgsandbox::sEnv("PGPORT")) + L";Initial Catalog=kx_no_such_database",
+        {pgsandbox::wsExtendedInfo(L"", "kx_no_such_database"),
          L"database \"kx_no_such_database\" does not exist"},
     };
     for (const auto& stCase : tabCases) {

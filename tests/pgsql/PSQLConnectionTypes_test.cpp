@@ -18,15 +18,7 @@ using namespace pgtest;
 
 namespace {
 
-class PSQLConnectionTypesTest : public testing::Test {
-protected:
-    // Declared first, so that it outlives the connections of the test.
-    CProcessDriver m_clDriver;
-    void SetUp() override { KXInstallStandInHost(); }
-
-    CConnection m_clCnx;
-    CErrorRef m_clError;
-};
+class PSQLConnectionTypesTest : public CConnectionTest {};
 
 // ------------------------------------------------------------------------------------ server types
 

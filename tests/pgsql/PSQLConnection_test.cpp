@@ -52,16 +52,8 @@ std::optional<std::map<std::string, std::string>> ParsedByClientLibrary(const st
     return map;
 }
 
-class PSQLConnectionTest : public testing::Test {
+class PSQLConnectionTest : public CConnectionTest {
 protected:
-    // Declared first, so that it outlives the connections of the test.
-    CProcessDriver m_clDriver;
-    void SetUp() override { KXInstallStandInHost(); }
-    void TearDown() override {
-        m_clCnx.Drop();
-        KXInstallStandInHost();
-    }
-
     // The host's extended information: the fake library's option, then the given items.
     void SetExtendedInfo(const std::wstring& sItems) {
         std::wstring s = m_pclFake->wsLibraryOption();
@@ -76,8 +68,6 @@ protected:
     int bOpen() { return m_clCnx->bOpen(m_clError.p()); }
 
     std::optional<CFakeServer> m_pclFake;
-    CConnection m_clCnx;
-    CErrorRef m_clError;
 };
 
 // ------------------------------------------------------------------------------------ connection string

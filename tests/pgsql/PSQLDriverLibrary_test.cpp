@@ -42,9 +42,6 @@ enum : int {
 // INAError slots.
 enum : int { ERROR_TEXT = 7, ERROR_ID = 8 };
 
-std::wstring wsOf(const std::string& s) {
-    return std::wstring(s.begin(), s.end());
-}
 std::string sOf(const std::wstring& ws) {
     std::string s;
     for (wchar_t c : ws) s += c < 128 ? static_cast<char>(c) : '?';
@@ -113,11 +110,8 @@ protected:
 TEST_F(PSQLDriverLibraryTest, HostOpensAndClosesAConnection) {
     KX_REQUIRE_PG_SERVER();
     m_clHost.m_sConnectionName = L"CNX1";
-    m_clHost.m_sDataBase = wsOf(pgsandbox::sEnv("PGHOST"));
-    m_clHost.m_sUserName = wsOf(pgsandbox::sEnv("PGUSER"));
     // A time-out no other test uses, so that its statement is found among the server's.
-    m_clHost.m_sExtendedInfo = L"Server Port=" + wsOf(pgsandbox::sEnv("PGPORT")) + L";Initial Catalog=" +
-                               wsOf(pgsandbox::sEnv("PGDATABASE")) + L";KX Command Timeout=4321";
+    pgsandbox::DescribeHost(&m_clHost, L"KX Command Timeout=4321");
     INAConnectionDescription* piHost = &m_clHost;
 
     pgsandbox::CStatementLog clLog;
@@ -166,10 +160,7 @@ TEST_F(PSQLDriverLibraryTest, HostRunsSQLCommands) {
         SQL_VALUE = 34,
     };
     m_clHost.m_sConnectionName = L"CNXSQL";
-    m_clHost.m_sDataBase = wsOf(pgsandbox::sEnv("PGHOST"));
-    m_clHost.m_sUserName = wsOf(pgsandbox::sEnv("PGUSER"));
-    m_clHost.m_sExtendedInfo = L"Server Port=" + wsOf(pgsandbox::sEnv("PGPORT")) + L";Initial Catalog=" +
-                               wsOf(pgsandbox::sEnv("PGDATABASE"));
+    pgsandbox::DescribeHost(&m_clHost);
     INAConnectionDescription* piHost = &m_clHost;
 
     void* pSQL = HostCall<void*>(m_pDriver, SLOT_GETINTERFACE, 1);

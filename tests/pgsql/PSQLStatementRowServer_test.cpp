@@ -74,19 +74,10 @@ public:
     CNAConvertVariant m_clConv;
 };
 
-class PSQLStatementRowServerTest : public testing::Test {
+class PSQLStatementRowServerTest : public CConnectionTest {
 protected:
-    CProcessDriver m_clDriver;
-    void SetUp() override { KXInstallStandInHost(); }
-    void TearDown() override {
-        m_clCnx.Drop();
-        KXInstallStandInHost();
-    }
     void Open() {
-        m_clCnx.clHost.m_sDataBase = wsOf(pgsandbox::sEnv("PGHOST"));
-        m_clCnx.clHost.m_sUserName = wsOf(pgsandbox::sEnv("PGUSER"));
-        m_clCnx.clHost.m_sExtendedInfo = L"Server Port=" + wsOf(pgsandbox::sEnv("PGPORT")) +
-                                         L";Initial Catalog=" + wsOf(pgsandbox::sEnv("PGDATABASE"));
+        pgsandbox::DescribeHost(&m_clCnx.clHost);
         ASSERT_EQ(m_clCnx->bOpen(m_clError.p()), 1) << sOf(m_clError->pszGetError());
     }
     CPSQLStatementSQL* pclStatement() {
@@ -131,9 +122,6 @@ protected:
         }
         return nRows;
     }
-
-    CConnection m_clCnx;
-    CErrorRef m_clError;
 };
 
 TEST_F(PSQLStatementRowServerTest, EveryColumnReadAsTheGeneralRead) {

@@ -16,6 +16,7 @@
 #include "pgsql/PSQLDriver.h"
 #include "pgsql/PSQLStatementSQL.h"
 #include "tests/host/StandInConnectionDescription.h"
+#include "tests/host/TestSupport.h"
 #include "tests/pgsql/FakeServerLibrary.h"
 
 namespace pgtest {
@@ -148,6 +149,22 @@ public:
 
 private:
     CTestPSQLConnection* m_pcl = nullptr;
+};
+
+// A test of one connection: the process's driver object (declared first, so that it outlives the
+// connection), the connection and its error object; the stand-in host is installed afresh before
+// the test and again once the connection is given back.
+class CConnectionTest : public testing::Test {
+protected:
+    void SetUp() override { KXInstallStandInHost(); }
+    void TearDown() override {
+        m_clCnx.Drop();
+        KXInstallStandInHost();
+    }
+
+    CProcessDriver m_clDriver;
+    CConnection m_clCnx;
+    CErrorRef m_clError;
 };
 
 // A 32-bit information item travels in the pointer itself.

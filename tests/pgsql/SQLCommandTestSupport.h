@@ -94,10 +94,7 @@ protected:
     // A host description of the test server's database (or the one named).
     static void Describe(standin::CStandInConnectionDescription* pclHost, const std::string& sDataBase) {
         pclHost->m_sConnectionName = L"SQLCNX";
-        pclHost->m_sDataBase = wsOf(pgsandbox::sEnv("PGHOST"));
-        pclHost->m_sUserName = wsOf(pgsandbox::sEnv("PGUSER"));
-        pclHost->m_sExtendedInfo =
-            L"Server Port=" + wsOf(pgsandbox::sEnv("PGPORT")) + L";Initial Catalog=" + wsOf(sDataBase);
+        pgsandbox::DescribeHost(pclHost, L"", sDataBase);
     }
 
     CNADriverSQL* pclSQL() const { return static_cast<CNADriverSQL*>(static_cast<INADriverSQL*>(m_pSQL)); }

@@ -88,10 +88,7 @@ protected:
     }
     bool bScripted() const override { return false; }
     CNAConnectionDescription* pclNewConnection() override {
-        m_clHostCnx.m_sDataBase = wsOf(pgsandbox::sEnv("PGHOST"));
-        m_clHostCnx.m_sUserName = wsOf(pgsandbox::sEnv("PGUSER"));
-        m_clHostCnx.m_sExtendedInfo =
-            L"Server Port=" + wsOf(pgsandbox::sEnv("PGPORT")) + L";Initial Catalog=" + wsOf(pgsandbox::sEnv("PGDATABASE"));
+        pgsandbox::DescribeHost(&m_clHostCnx);
         auto* pcl = new CPSQLConnection(L"Connection=tablecache", &m_clHostCnx);
         pcl->AddRef();
         m_bOpened = m_bServer && pcl->bOpen(m_pclError);

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "host/StandInConnectionDescription.h"
+
 namespace pgsandbox {
 
 std::string sEnv(const char* pszName) {
@@ -52,6 +54,13 @@ std::wstring wsExtendedInfo(const std::wstring& wsOptions, const std::string& sD
     const std::string sBase = sDataBase.empty() ? sEnv("PGDATABASE") : sDataBase;
     return L"Server Port=" + (wsPort.empty() ? wsEnv("PGPORT") : wsPort) + L";Initial Catalog=" +
            std::wstring(sBase.begin(), sBase.end()) + (wsOptions.empty() ? L"" : L";" + wsOptions);
+}
+
+void DescribeHost(standin::CStandInConnectionDescription* pclHost, const std::wstring& wsOptions,
+                  const std::string& sDataBase, const std::wstring& wsPort) {
+    pclHost->m_sDataBase = wsEnv("PGHOST");
+    pclHost->m_sUserName = wsEnv("PGUSER");
+    pclHost->m_sExtendedInfo = wsExtendedInfo(wsOptions, sDataBase, wsPort);
 }
 
 namespace {

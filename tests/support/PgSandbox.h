@@ -11,6 +11,10 @@
 
 #include <string>
 
+namespace standin {
+class CStandInConnectionDescription;
+}
+
 namespace pgsandbox {
 
 // The environment variable's value ("" when it is not set).
@@ -31,6 +35,12 @@ std::string sConnInfo(const std::string& sDataBase = "");
 // named): its port (or the one given) and database, followed by the options given.
 std::wstring wsExtendedInfo(const std::wstring& wsOptions = L"", const std::string& sDataBase = "",
                             const std::wstring& wsPort = L"");
+
+// A stand-in host's connection description that reaches the sandbox: its server and user, and the
+// extended information wsExtendedInfo gives for the same arguments. The connection's name and
+// everything else are the caller's.
+void DescribeHost(standin::CStandInConnectionDescription* pclHost, const std::wstring& wsOptions = L"",
+                  const std::string& sDataBase = "", const std::wstring& wsPort = L"");
 
 // Without a reachable server: a failure under CI, otherwise the running test is marked skipped
 // with the reason and goes on (what it checks without the server still counts). True when the

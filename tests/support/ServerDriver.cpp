@@ -44,9 +44,7 @@ standin::CStandInConnectionDescription* CServerDriver::pclHost(const wchar_t* ps
     auto* pcl = new standin::CStandInConnectionDescription;
     m_apclHost.push_back(pcl);
     pcl->m_sConnectionName = pszConnectionName;
-    pcl->m_sDataBase = pgsandbox::wsEnv("PGHOST");
-    pcl->m_sUserName = pgsandbox::wsEnv("PGUSER");
-    pcl->m_sExtendedInfo = pgsandbox::wsExtendedInfo(wsOptions, "", wsPort);
+    pgsandbox::DescribeHost(pcl, wsOptions, "", wsPort);
     return pcl;
 }
 
