@@ -11,10 +11,10 @@ namespace {
 
 class SeekOriginalRecordServerTest : public SeekServerTest {
 protected:
-    // The test's own table (tests run side by side): 45 rows, id 1 to 45, grp 1 + id % 3 (fifteen
-    // rows each), a note NULL every fourth row and otherwise of a length growing with the id, an
-    // amount NULL every fifth row.
-    void MakeTable(const std::string& sName) {
+    // The test's own table (tests run side by side) and an access opened on it, six rows to a
+    // block: 45 rows, id 1 to 45, grp 1 + id % 3 (fifteen rows each), a note NULL every fourth row
+    // and otherwise of a length growing with the id, an amount NULL every fifth row.
+    CNADataAccess* pclOpenTable(const std::string& sName) {
         m_sTable = sName;
         CreateTable(m_clServer, sName, "id int PRIMARY KEY, grp int NOT NULL, note text, amount int",
                     "INSERT INTO " + sName +
@@ -22,6 +22,7 @@ protected:
                         "repeat('x', i * 7) END, CASE WHEN i % 5 = 0 THEN NULL ELSE i * 10 END "
                         "FROM generate_series(1, 45) AS i");
         m_clServer.Run("CREATE INDEX ON " + sName + " (grp)");
+        return pclOpen(std::wstring(sName.begin(), sName.end()).c_str(), L"KX Cache Size=6;");
     }
 
     // The current record as "id|note|amount", NULL written "<NULL>".
@@ -68,8 +69,7 @@ CAny Int(long n) {
 // several blocks; every row as the server holds it.
 TEST_F(SeekOriginalRecordServerTest, SeeksAfterSeeksReadTheServersRows) {
     KX_REQUIRE_PG_SERVER();
-    MakeTable("kx_seek_original_reads");
-    CNADataAccess* pclAccess = pclOpen(L"kx_seek_original_reads", L"KX Cache Size=6;");
+    CNADataAccess* pclAccess = pclOpenTable("kx_seek_original_reads");
     ASSERT_NE(pclAccess, nullptr);
     struct stStep {
         const wchar_t* pszItem;
@@ -109,8 +109,7 @@ TEST_F(SeekOriginalRecordServerTest, SeeksAfterSeeksReadTheServersRows) {
 // position gives its own row back, and the browse goes on after it.
 TEST_F(SeekOriginalRecordServerTest, PositionsOnTheRowsOfSeeksInARow) {
     KX_REQUIRE_PG_SERVER();
-    MakeTable("kx_seek_original_positions");
-    CNADataAccess* pclAccess = pclOpen(L"kx_seek_original_positions", L"KX Cache Size=6;");
+    CNADataAccess* pclAccess = pclOpenTable("kx_seek_original_positions");
     ASSERT_NE(pclAccess, nullptr);
     struct stSeek {
         const wchar_t* pszItem;
@@ -159,8 +158,7 @@ TEST_F(SeekOriginalRecordServerTest, PositionsOnTheRowsOfSeeksInARow) {
 // memo, found after a row with a long one, gives that row back as it is.
 TEST_F(SeekOriginalRecordServerTest, WritesAndPositionsBetweenSeeks) {
     KX_REQUIRE_PG_SERVER();
-    MakeTable("kx_seek_original_writes");
-    CNADataAccess* pclAccess = pclOpen(L"kx_seek_original_writes", L"KX Cache Size=6;");
+    CNADataAccess* pclAccess = pclOpenTable("kx_seek_original_writes");
     ASSERT_NE(pclAccess, nullptr);
 
     // A write on the row found: its note and amount changed on the server.
