@@ -187,18 +187,19 @@ void LitFixe(CAny* pclValue, const unsigned char* pbySlot, unsigned long nSlot) 
     pclValue->ClearFlags(VQTYPE_FLAG_NULL | VQTYPE_FLAG_0400);
 }
 
-struct stLitFixe {
+// The reader of a fixed-size type and the bytes it reads.
+struct stLectureFixe {
     PFNLITFIXE pfnLit;
     unsigned nTaille;
 };
 
 template <typename T, typename V, unsigned short VQ>
-constexpr stLitFixe stLitFixeDe() {
+constexpr stLectureFixe stLitFixeDe() {
     return {&LitFixe<T, V, VQ>, sizeof(V)};
 }
 
 // The reader of a fixed-size language type; none for the others.
-stLitFixe stLitFixePour(unsigned short nVQ) {
+stLectureFixe stLitFixePour(unsigned short nVQ) {
     switch (nVQ) {
         case VQTYPE_BOOL:
             return stLitFixeDe<CAny_VQBOOL, int32_t, VQTYPE_BOOL>();
@@ -233,16 +234,6 @@ stLitFixe stLitFixePour(unsigned short nVQ) {
     }
 }
 
-// The read of each item type whose value class holds a fixed number of bytes, none for the other
-// types, which take the general road. Found once: a reader is kept only where the class's own
-// type and size are the reader's (the general type change gives a variant of that code the type
-// word VQ, and its data size is sizeof(V)), so that a read of a number costs neither the type
-// lookup nor the class's size call.
-struct stLectureFixe {
-    PFNLITFIXE pfnLit;
-    unsigned nTaille;
-};
-
 // A fixed-size value's bytes from its slot: the usual sizes as one move each.
 inline void CopieValeurFixe(unsigned char* pbyValeur, const unsigned char* pbySlot, unsigned long nTaille) {
     switch (nTaille) {
@@ -261,6 +252,11 @@ inline void CopieValeurFixe(unsigned char* pbyValeur, const unsigned char* pbySl
     }
 }
 
+// The read of each item type whose value class holds a fixed number of bytes, none for the other
+// types, which take the general road. Found once: a reader is kept only where the class's own
+// type and size are the reader's (the general type change gives a variant of that code the type
+// word VQ, and its data size is sizeof(V)), so that a read of a number costs neither the type
+// lookup nor the class's size call.
 struct stTableLectureFixe {
     stLectureFixe a[NA_IT_MAX + 1];
 };
@@ -270,15 +266,14 @@ struct stTableLectureFixe {
     stTableLectureFixe st{};
     for (unsigned e = 0; e <= NA_IT_MAX; e++) {
         const unsigned short nVQ = ConverteItemToVQType(static_cast<eNA_ITEMTYPE>(e), 0);
-        const stLitFixe stLit = stLitFixePour(nVQ);
+        const stLectureFixe stLit = stLitFixePour(nVQ);
         if (stLit.pfnLit == nullptr) continue;
         CAny clValeur;
         clValeur.__SetType(nVQ, 0);
         unsigned long nTaille = 0;
         clValeur.pclGetValeur()->nGetDataSize(&nTaille);
         if (clValeur.nGetType() != nVQ || nTaille != stLit.nTaille) continue;
-        st.a[e].pfnLit = stLit.pfnLit;
-        st.a[e].nTaille = stLit.nTaille;
+        st.a[e] = stLit;
     }
     return st;
 }

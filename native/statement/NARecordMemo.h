@@ -45,11 +45,12 @@ public:
         }
         return true;
     }
-    // As many entries as the source's, each a variant on both sides: a copy of the source then
-    // leaves every own entry a copy of the source's, as a new table filled with clones would be.
+    // As many entries as the source's, at least one, each a variant on both sides: a copy of the
+    // source then leaves every own entry a copy of the source's, as a new table filled with clones
+    // would be (a source without entries gives a clone no table at all).
     bool bPairsWith(const CNARecordMemo* pclSource) const {
         const int n = m_tabMemo.nGetNbElement();
-        if (pclSource == nullptr || pclSource->m_tabMemo.nGetNbElement() != n) return false;
+        if (n == 0 || pclSource == nullptr || pclSource->m_tabMemo.nGetNbElement() != n) return false;
         for (int i = 0; i < n; i++)
             if (m_tabMemo[i] == nullptr || pclSource->m_tabMemo[i] == nullptr) return false;
         return true;

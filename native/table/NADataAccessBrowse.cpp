@@ -13,7 +13,6 @@
 #include "native/model/NARecord.h"
 #include "native/sql/NARecherche.h"
 #include "native/statement/NARecordCache.h"
-#include "native/statement/NARecordMemo.h"
 #include "native/statement/NARecordValue.h"
 #include "native/statement/NATableCache.h"
 #include "native/table/NADataAccess.h"
@@ -59,19 +58,6 @@ void _MarkOnFreshSave(CNADataAccess* pclAccess, CNAStatement* pclStatement,
     const int nSlot = pclAccess->nKeepOriginalRecordSave(nullptr);
     pclStatement->bSetParseNeedUpdate(eCause, nSlot);
     pclAccess->nReleaseRecordSave(nSlot);
-}
-
-// The kept value's memo table serves again when it has as many entries as the source's, each a
-// variant on both sides: the copy then writes each value into the variant already there, as a row's
-// copy into its original record does, and the kept value holds what a clone would. Otherwise it goes,
-// and the copy makes the table a clone would have.
-bool _bKeptMemoServes(const CNARecordMemo* pclKept, const CNARecordMemo* pclSource) {
-    if (pclKept == nullptr || pclSource == nullptr) return false;
-    const int n = pclSource->nGetNbMemo();
-    if (n == 0 || pclKept->nGetNbMemo() != n) return false;
-    for (int i = 0; i < n; i++)
-        if (pclKept->pclGetMemoValueNoRef(i) == nullptr || pclSource->pclGetMemoValueNoRef(i) == nullptr) return false;
-    return true;
 }
 
 }  // namespace
@@ -577,10 +563,7 @@ CNARecordValue* CNADataAccess::_pclKeepRecordValue(const CNARecordValue* pclSour
     } else {
         // A part the source lacks is left as it was by a copy: the reused value drops its own,
         // so that putting it back leaves that part of the records alone, as a clone would.
-        if (pclSource->pclGetNAYFRecord() == nullptr) pclKept->FreeNAYFRecord();
-        if (pclSource->pclGetRecordIdNoRef() == nullptr) pclKept->bShareRecordID(nullptr);
-        if (!_bKeptMemoServes(pclKept->pclGetRecordMemoNoRef(), pclSource->pclGetRecordMemoNoRef()))
-            pclKept->bShareTabMemoValue(nullptr);
+        pclKept->PrepareForCopyOf(pclSource);
     }
     if (!pclKept->bCopyRecordValue(pclSource, CNARecordValue::COPY_ALL)) {
         pclKept->nRelease();
