@@ -26,7 +26,8 @@ psql -X -q -v ON_ERROR_STOP=1 -v rows=200 -v table=kx_hostrun -f "$repo/scripts/
 }
 actual=$(mktemp)
 trap 'rm -f "$actual"' EXIT
-"$kxhost" -f "$here/kxhost-sample.kx" >"$actual" 2>&1
+# Run from the script's folder: the errors name the script as given, with their line.
+(cd "$here" && "$kxhost" -f kxhost-sample.kx) >"$actual" 2>&1
 status=$?
 echo "(exit status $status)" >>"$actual"
 sed -i -E 's|Native Library :  [^ ]+|Native Library :  <libpq>|' "$actual"
