@@ -88,6 +88,34 @@ TEST_F(CNAConnectionNamesTest, QuotesItemAndTableNamesForPostgreSQL) {
     }
 }
 
+// A name the server's catalogue gave is a name whatever it starts with: never passed through as one
+// the host quoted itself (the name "x" in its quotes passed through would be the column x).
+TEST_F(CNAConnectionNamesTest, ServerNamesAreAlwaysQuoted) {
+    const struct {
+        unsigned nKind;
+        const wchar_t* pszOpen;
+        const wchar_t* pszClose;
+        const wchar_t* pszName;
+        const wchar_t* pszExpected;
+    } tabCases[] = {
+        {DATASOURCE_POSTGRESQL, L"\"", L"\"", L"x", L"\"x\""},
+        {DATASOURCE_POSTGRESQL, L"\"", L"\"", L"\"x\"", L"\"\"\"x\"\"\""},
+        {DATASOURCE_POSTGRESQL, L"\"", L"\"", L"\"\"", L"\"\"\"\"\"\""},
+        {DATASOURCE_POSTGRESQL, L"\"", L"\"", L"a.b", L"\"a.b\""},
+        {DATASOURCE_POSTGRESQL, L"\"", L"\"", L"\"public\".\"t\"", L"\"\"\"public\"\".\"\"t\"\"\""},
+        {1, L"\"", L"\"", L"orders", L"\"orders\""},
+        {3, L"[[", L"]]", L"[[a]]", L"[[[[a]]]]]]"},
+        {6, L"", L"", L"a b", L"a b"},
+    };
+    for (const auto& st : tabCases) {
+        SCOPED_TRACE(testing::Message() << "kind " << st.nKind << ": " << testing::PrintToString(st.pszName));
+        CTestConnection cl(&m_clHost, st.nKind, st.pszOpen, st.pszClose);
+        CTString clOut;
+        EXPECT_EQ(cl.bFormatServerName(nullptr, st.pszName, &clOut), 1);
+        EXPECT_EQ(wsOf(clOut.pszGet()), st.pszExpected);
+    }
+}
+
 // The rule by quotes and server kind.
 TEST_F(CNAConnectionNamesTest, WhenANameNeedsQuotes) {
     const struct {
