@@ -19,7 +19,7 @@ namespace {
 
 TEST(PSQLCatalogueTextsTest, Lengths) {
     EXPECT_EQ(s_sColumnsStart.size(), 833u);
-    EXPECT_EQ(s_sColumnsEnd.size(), 166u);
+    EXPECT_EQ(s_sColumnsEnd.size(), 190u);
     EXPECT_EQ(s_sIndexStart.size(), 394u);
 }
 

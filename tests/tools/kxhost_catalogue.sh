@@ -13,16 +13,7 @@
 set -uo pipefail
 kxhost=$1
 
-if [ -z "${PGHOST:-}" ] || ! psql -X -q -c "SELECT 1" >/dev/null 2>&1; then
-  echo "no PostgreSQL test server (start one: eval \"\$(bash scripts/pg-sandbox.sh start)\")"
-  if [ -n "${CI:-}" ]; then exit 1; fi
-  exit 77
-fi
-fail=0
-problem() {
-  echo "FAILED: $*"
-  fail=1
-}
+. "$(dirname "$0")/kxhost_test_lib.sh"
 q() { psql -X -q -At -F'|' -P null='<null>' -v ON_ERROR_STOP=1 -c "$1"; }
 # The rows kxhost reads along an item, without the operations' echo, the header and the end line.
 rows() { "$kxhost" --null '<null>' "first $1 $2; next $1 $2 100" 2>&1 | grep -v -e '^> ' -e '^(end of file)$' | grep -v -x -F -e "$3"; }

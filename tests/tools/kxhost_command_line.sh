@@ -12,18 +12,9 @@
 set -uo pipefail
 kxhost=$1
 
-if [ -z "${PGHOST:-}" ] || ! psql -X -q -c "SELECT 1" >/dev/null 2>&1; then
-  echo "no PostgreSQL test server (start one: eval \"\$(bash scripts/pg-sandbox.sh start)\")"
-  if [ -n "${CI:-}" ]; then exit 1; fi
-  exit 77
-fi
+. "$(dirname "$0")/kxhost_test_lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail=0
-problem() {
-  echo "FAILED: $*"
-  fail=1
-}
 q() { psql -X -q -At -v ON_ERROR_STOP=1 -c "$1"; }
 # Runs kxhost: standard output in $out, standard error in $err, the status in $status.
 run() {
