@@ -328,7 +328,10 @@ public:
             fprintf(stderr, "Browse_bench: %s\n", sError.c_str());
             exit(2);
         }
-        m_clHost.SetConnection("", asOptions);
+        if (!m_clHost.bSetConnection("", asOptions, &sError)) {
+            fprintf(stderr, "Browse_bench: %s\n", sError.c_str());
+            exit(2);
+        }
         std::wstring wsError;
         m_pstTable = m_clHost.pstTable(wsTable.c_str(), &wsError);
         if (m_pstTable == nullptr) {

@@ -143,10 +143,16 @@ int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peType, unsigned* pnSize, in
             break;
         case 1083:  // time
         case 1266:  // timetz
-            Set(NA_IT_HEURE, 9);
+            // HHMMSSmmm and its terminator: a slot of 9 would drop the last digit of the milliseconds.
+            Set(NA_IT_HEURE, 10);
             break;
         case 1700:  // numeric
-            CNAItemDescription::s_GetTypeFromFormat(nIntegerDigits, nDecimals, &eType, &nSize);
+            // Declared without a precision, each value has its own: the host's decimal keeps it
+            // exactly (38 digits with their scale, in its whole form); a double would round it.
+            if (nModifier < 0)
+                Set(NA_IT_DECIMAL, CNAItemDescription::s_nGetYFSize(NA_IT_DECIMAL, 0, 0));
+            else
+                CNAItemDescription::s_GetTypeFromFormat(nIntegerDigits, nDecimals, &eType, &nSize);
             break;
         case 2950:  // uuid
             Set(NA_IT_TEXTE, 37);

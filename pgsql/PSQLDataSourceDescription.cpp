@@ -29,7 +29,8 @@ const wchar_t* const CPSQLDataSourceDescription::s_pszShowColumnsStart =
     L"= pg_attrdef.adrelid AND pg_attribute.attnum=pg_attrdef.adnum) WHERE ";
 
 const wchar_t* const CPSQLDataSourceDescription::s_pszShowColumnsEnd =
-    L" AND (pg_class.relkind='r' OR pg_class.relkind='v' OR pg_class.relkind='p') AND pg_attribute.attnum>0 AND "
+    L" AND (pg_class.relkind='r' OR pg_class.relkind='v' OR pg_class.relkind='p' OR pg_class.relkind='m') AND "
+    L"pg_attribute.attnum>0 AND "
     L"pg_attribute.attisdropped=false ORDER BY pg_attribute.attnum";
 
 const wchar_t* const CPSQLDataSourceDescription::s_pszShowIndexStart =
@@ -40,6 +41,12 @@ const wchar_t* const CPSQLDataSourceDescription::s_pszShowIndexStart =
     L"pg_class2.oid) LEFT JOIN pg_namespace ON (pg_class1.relnamespace = pg_namespace.oid) WHERE ";
 
 namespace {
+
+// A relation found whose columns cannot be read as a table's: user errors and their sites.
+constexpr unsigned USER_ERROR_NO_ITEM = 1;
+constexpr unsigned USER_ERROR_NOT_A_TABLE = 85;
+constexpr int SITE_NO_COLUMN = 4;
+constexpr int SITE_NOT_A_TABLE = 5;
 
 // The wide-text value type, in which names are written as literals.
 constexpr unsigned short VQ_PSTRW = 110;
@@ -271,7 +278,8 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
     CConverters clRead(pclGetErrorNoRef(), pclCnx);
     if (!clRead.bOk()) return 0;
     int bFetched = 1;
-    for (unsigned k = 0;; k++) {
+    unsigned k = 0;
+    for (;; k++) {
         bFetched = pclStatement->bFetch(0);
         if (!bFetched || pclStatement->bIsEnd()) break;
 
@@ -378,7 +386,29 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         _AddItem(pclItem);
         pclItem->nRelease();
     }
+    if (bFetched && k == 0) return _bNoColumnExplained() ? 0 : bFetched;
     return bFetched;
+}
+
+bool CPSQLDataSourceDescription::_bNoColumnExplained() {
+    CXYString<wchar_t> clCondition;
+    if (!_bGetTableNameAndSchemaCondition(L"pg_class", clCondition)) return false;
+    CTString clQuery(L"SELECT pg_class.relkind FROM pg_class JOIN pg_namespace ON (pg_class.relnamespace = "
+                     L"pg_namespace.oid) WHERE ");
+    clQuery.Add(clCondition.pszGet());
+    // Nothing to explain when the question fails: the table is then reported as not found.
+    CNAError clQuiet;
+    clQuiet.AddRef();
+    CTString clKind;
+    if (!pclGetConnectionNoRef()->bGetRequestedValueString(&clQuiet, &clKind, 0, clQuery.pszGet()) ||
+        clKind.nTaille() == 0)
+        return false;
+    const wchar_t cKind = clKind.pszGet()[0];
+    if (cKind == L'r' || cKind == L'v' || cKind == L'p' || cKind == L'm')
+        _AddUserError(USER_ERROR_NO_ITEM, SITE_NO_COLUMN, pszGetLogicalName(), nullptr);
+    else
+        _AddUserError(USER_ERROR_NOT_A_TABLE, SITE_NOT_A_TABLE, pszGetLogicalName(), clKind.pszGet());
+    return true;
 }
 
 // ---------------------------------------------------------------------------------- keys

@@ -27,6 +27,10 @@ public:
     // The condition that selects the table in the catalogue, on the given alias of pg_class; false
     // when a name could not be written as a literal (the condition is built all the same).
     bool _bGetTableNameAndSchemaCondition(const wchar_t* pszAlias, CXYString<wchar_t>& clCondition);
+    // The columns query found nothing: when the name is a relation of the catalogue all the same,
+    // the error says why it cannot be opened (a table without a column, or a relation of another
+    // kind: a sequence, an index, a type) and the answer is true.
+    bool _bNoColumnExplained();
 
     // Key flag words of an index.
     static constexpr unsigned short KEY_PRIMARY = 0xC800;

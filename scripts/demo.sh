@@ -37,9 +37,30 @@ fail() {
   exit 1
 }
 
-echo "Building the driver library and kxhost (Release, $build)..."
-{ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKX_BUILD_TESTS=OFF &&
-  cmake --build "$build" -j4 --target kx200postgresql64 kxhost; } >"$log" 2>&1 || fail "the build failed"
+# The build's progress from its own "[ 45%] Building CXX object ..." lines: on a terminal one line
+# kept up to date with the file it is at, elsewhere a line at each tenth. Everything goes to the log.
+show_progress() {
+  local line pct shown=-1
+  while IFS= read -r line; do
+    echo "$line" >>"$log"
+    [[ "$line" =~ ^\[\ *([0-9]+)%\]\ (.*)$ ]] || continue
+    pct=${BASH_REMATCH[1]}
+    if [ -t 1 ]; then
+      printf '\r  %3d%%  %-70.70s' "$pct" "${BASH_REMATCH[2]}"
+    elif [ $((pct / 10)) -gt "$shown" ]; then
+      shown=$((pct / 10))
+      echo "  $pct%"
+    fi
+  done
+  if [ -t 1 ]; then echo; fi
+}
+
+echo "Building the driver library and kxhost (Release, $build; the first build takes a few minutes)..."
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKX_BUILD_TESTS=OFF &&
+       cmake --build "$build" -j4 --target kx200postgresql64 kxhost; } 2>&1 | show_progress; then
+  fail "the build failed"
+fi
+echo "Built."
 kxhost=$build/tools/kxhost/kxhost
 
 connect=()

@@ -8,7 +8,7 @@
 
 // {user error code, message id, detail id, level}
 // clang-format off
-const _stErrorDef gstErrorDef39[84] = {
+const _stErrorDef gstErrorDef39[85] = {
     {1, 25624, 1, 3},
     {2, 25016, 2, 3},
     {4, 25625, 4, 3},
@@ -93,6 +93,7 @@ const _stErrorDef gstErrorDef39[84] = {
     {75, 25871, 75, 3},
     {76, 25872, 76, 3},
     {1000, 8050, 1000, 3},
+    {85, 25883, 85, 3},
 };
 // clang-format on
-static_assert(std::size(gstErrorDef39) == 84);
+static_assert(std::size(gstErrorDef39) == 85);

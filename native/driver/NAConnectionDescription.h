@@ -263,6 +263,9 @@ public:
 
     // ------------------------------------------------------------------ names (NAConnectionNames.cpp)
     int bFormatItemName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut);
+    // A name the server's catalogue gave: always put between the quotes (each closing quote in it
+    // doubled), even when it starts with a quote; unchanged for a dialect without quotes. Always 1.
+    int bFormatServerName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut);
     int bFormatTableName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut);
     int _bNeedFormatName(CNAError* pclError, const wchar_t* pszName);
     void UnFormatItemName(const wchar_t* pszName, CTString* pclOut);

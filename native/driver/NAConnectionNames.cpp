@@ -115,10 +115,18 @@ int CNAConnectionDescription::_bNeedFormatName(CNAError*, const wchar_t* pszName
     return wcsncmp(pszName, pszOpen, m_nOpenQuoteLen) == 0 ? 0 : 1;
 }
 
-// A closing quote inside a name the driver quotes is doubled, as SQL reads a quote inside quotes;
-// left single it would end the identifier early and let the rest of the name run as SQL.
 int CNAConnectionDescription::bFormatItemName(CNAError* pclError, const wchar_t* pszName, CTString* pclOut) {
     if (!_bNeedFormatName(pclError, pszName)) {
+        pclOut->Set(pszName);
+        return 1;
+    }
+    return bFormatServerName(pclError, pszName, pclOut);
+}
+
+// A closing quote inside a name the driver quotes is doubled, as SQL reads a quote inside quotes;
+// left single it would end the identifier early and let the rest of the name run as SQL.
+int CNAConnectionDescription::bFormatServerName(CNAError*, const wchar_t* pszName, CTString* pclOut) {
+    if (m_nOpenQuoteLen == 0 && m_nCloseQuoteLen == 0) {
         pclOut->Set(pszName);
         return 1;
     }

@@ -3,6 +3,7 @@
 #include "native/model/NAColumn.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "core/VQBIN.h"
 #include "core/XYString.h"
@@ -55,22 +56,43 @@ CNAColumn::~CNAColumn() {
 // ------------------------------------------------------------------------------------------------
 
 int CNAColumn::vbInit(CNARecord* pclRecord, CNAItemDescription* pclImported) {
+    // The item the catalogue describes first: it tells the names the server gave.
+    if (pclImported != nullptr && !bSetImportedItemDesc(pclImported)) return 0;
     m_pclRecord = pclRecord;
     if (!bFormatName()) return 0;
-    if (pclImported != nullptr && !bSetImportedItemDesc(pclImported)) return 0;
     if (bIsComposedKey()) return 1;
     return bInitVariant(pclRecord);
 }
 
 int CNAColumn::bFormatName() {
+    m_clSelectName.Vide();
     CNAConnectionDescription* pclCnx = pclGetCnx();
     if (pclCnx == nullptr) {
         m_clFormatedName.Set(pszGetName());
         m_clFormatedOriginalName.Set(pszGetOriginalName());
         return 1;
     }
+    // A name the server's catalogue gave is a name, whatever its characters: one that starts with
+    // a quote is no name the host quoted itself, and passed as it stands it would name another
+    // column (the name "x" in its quotes is the column x) or none.
+    if (bOriginalNameFromServer()) {
+        const wchar_t* pszOriginal = pszGetOriginalName();
+        const wchar_t* pszName = pszGetName();
+        return pclCnx->bFormatServerName(m_pclError, pszOriginal, &m_clFormatedOriginalName) &&
+               (wcscmp(pszName, pszOriginal) == 0
+                    ? pclCnx->bFormatServerName(m_pclError, pszName, &m_clFormatedName)
+                    : pclCnx->bFormatItemName(m_pclError, pszName, &m_clFormatedName));
+    }
     return pclCnx->bFormatItemName(m_pclError, pszGetName(), &m_clFormatedName) &&
            pclCnx->bFormatItemName(m_pclError, pszGetOriginalName(), &m_clFormatedOriginalName);
+}
+
+bool CNAColumn::bOriginalNameFromServer() const {
+    if (m_pclImported == nullptr || m_piItem == nullptr) return false;
+    const wchar_t* pszServer = m_pclImported->pszGetNameInSource();
+    if (pszServer == nullptr || pszServer[0] == 0) pszServer = m_pclImported->pszGetName();
+    const wchar_t* pszOriginal = pszGetOriginalName();
+    return pszServer != nullptr && pszOriginal != nullptr && wcscmp(pszServer, pszOriginal) == 0;
 }
 
 int CNAColumn::bSetImportedItemDesc(CNAItemDescription* pclImported) {
@@ -78,7 +100,8 @@ int CNAColumn::bSetImportedItemDesc(CNAItemDescription* pclImported) {
     if (pclImported != nullptr) pclImported->ExternalAddRef();
     if (m_pclImported != nullptr) m_pclImported->nExternalRelease();
     m_pclImported = pclImported;
-    return 1;
+    // Bound to a record already: its names as the catalogue now says.
+    return m_pclRecord != nullptr ? bFormatName() : 1;
 }
 
 void CNAColumn::AddCompositeKey(CNAColumn* pclColumn) {

@@ -69,7 +69,10 @@ public:
     virtual int bRestaureOriginalValue(CNAConvertVariant* pclOriginal);
 
     // ---- life
+    // The item's names as SQL writes them (the select name made afresh from them).
     int bFormatName();
+    // The name the column reads from is the very name the server's catalogue gave its column.
+    bool bOriginalNameFromServer() const;
     // Appends a component column (a reference taken).
     void AddCompositeKey(CNAColumn* pclColumn);
     // Prepares another converter for this column: state 1, the item's type (or nType), its size.

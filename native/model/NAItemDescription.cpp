@@ -131,7 +131,8 @@ bool CNAItemDescription::bInit(const wchar_t* pszName, const wchar_t* pszSourceN
     m_nKeyIndice = nKeyIndice;
     m_wKeyFlags = wKeyFlags;
     m_nPhysicalIndice = static_cast<int32_t>(nPhysicalIndice);
-    if (eType == NA_IT_DECIMAL) {
+    // A decimal without a precision (no digits given) keeps each value's own scale.
+    if (eType == NA_IT_DECIMAL && (nIntegerDigits != 0 || nDecimalDigits != 0)) {
         eNA_ITEMTYPE eFormat;
         unsigned nFormatSize;
         s_GetTypeFromFormat(nIntegerDigits, nDecimalDigits, &eFormat, &nFormatSize);

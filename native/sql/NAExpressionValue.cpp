@@ -183,8 +183,11 @@ int CNAExpression::_FormatItemNameExp(CTString* pclOut, CNACommand* pclCommand, 
     if (m_pclColumn->eGetTypeColonne() != 0)
         return NA_bFormatExpressionColonneCalculee(pclCommand, m_pclSource, m_pclColumn, CNASqlElt::SQLELT_WHERE,
                                                    pclOut);
+    // The name as the column writes it already: a name of the catalogue is quoted as a name even
+    // when it starts with a quote, and a quoted name passes through as it stands.
     return NA_bFormatExpressionItemName(pclCommand, CNASqlElt::SQLELT_WHERE, eCode, m_pclColumn->piGetItemNoRef(),
-                                        m_pclColumn->pszGetAliasNomTable(), m_pclColumn->pszGetOriginalName(), pclOut);
+                                        m_pclColumn->pszGetAliasNomTable(), m_pclColumn->pszGetFormatedOriginalName(),
+                                        pclOut);
 }
 
 int CNAExpression::_bGetSQLFromValueNULL(const CTString& clColumn, CNACommand* pclCommand, CNARecherche*,

@@ -143,12 +143,13 @@ int CNAStatement::_bBuildColumnList(CColumnList* pclList, CNACommand* pclValues,
                                     unsigned int nFlags) {
     if (m_pclRecord == nullptr || pclList == nullptr || pclValues == nullptr) return 0;
     CNAYFRecord* pclImage = m_pclRecord->pclGetNAYFRecord();
-    const bool bQuery = _bSourceIsQuery();
     // The length the names must give: a list that lost one to memory would pair the values with
     // the wrong columns.
     size_t nListLength = wcslen(pclList->pszGet());
     auto Add = [&](CNAColumn* pclColumn) {
-        const wchar_t* pszName = bQuery ? pclColumn->pszGetFormatedOriginalName() : pclColumn->pszGetFormatedName();
+        // The server's column, as the browse reads it: the item's own name may be another (two
+        // columns that differ only in case are items of names of their own).
+        const wchar_t* pszName = pclColumn->pszGetFormatedOriginalName();
         if (pszName == nullptr) pszName = L"";
         if (pclList->nGetCount() > 0) nListLength++;
         nListLength += wcslen(pszName);
@@ -226,7 +227,7 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int nFlags) {
         if (pclColumn->bIsComposedKey()) break;
         if (pclColumn->bIsMemo() && !_bNeedToUpdate(pclColumn, eType, static_cast<unsigned>(nFlags))) continue;
         if (m_tabReturned.nGetNbElement() > 0) clList.Add(L", ");
-        clList.Add(pclColumn->pszGetFormatedName());
+        clList.Add(pclColumn->pszGetFormatedOriginalName());
         // Read back as the browse reads it: a money column's own text follows lc_monetary.
         const wchar_t* pszReadAs =
             pclColumn->eGetTypeColonne() == 0 ? NA_pszServerTypeReadAs(pclColumn->nGetDBType()) : nullptr;

@@ -88,7 +88,9 @@ TEST_F(CNAConnectionNamesTest, QuotesItemAndTableNamesForPostgreSQL) {
     }
 }
 
-// The rule by quotes and server kind.
+// The rule by quotes and server kind, for a name the host wrote; a name the server's catalogue gave
+// is a name whatever it starts with, always quoted (the name "x" in its quotes passed through as one
+// the host quoted itself would be the column x).
 TEST_F(CNAConnectionNamesTest, WhenANameNeedsQuotes) {
     const struct {
         unsigned nKind;
@@ -96,23 +98,31 @@ TEST_F(CNAConnectionNamesTest, WhenANameNeedsQuotes) {
         const wchar_t* pszClose;
         const wchar_t* pszName;
         const wchar_t* pszExpected;
+        const wchar_t* pszServer;  // the catalogue's name
     } tabCases[] = {
         // No quotes: never.
-        {6, L"", L"", L"a b", L"a b"},
+        {6, L"", L"", L"a b", L"a b", L"a b"},
         // Kind 1 quotes only the names its rule picks.
-        {1, L"\"", L"\"", L"orders", L"orders"},
-        {1, L"\"", L"\"", L"order lines", L"\"order lines\""},
-        {1, L"\"", L"\"", L"order-lines", L"\"order-lines\""},
-        {1, L"\"", L"\"", L"deg\u00B0", L"\"deg\u00B0\""},
-        {1, L"\"", L"\"", L"_hidden", L"\"_hidden\""},
-        {1, L"\"", L"\"", L"group", L"\"group\""},
-        {1, L"\"", L"\"", L"[a b]", L"[a b]"},
-        {1, L"\"", L"\"", L"\"a b\"", L"\"a b\""},
+        {1, L"\"", L"\"", L"orders", L"orders", L"\"orders\""},
+        {1, L"\"", L"\"", L"order lines", L"\"order lines\"", L"\"order lines\""},
+        {1, L"\"", L"\"", L"order-lines", L"\"order-lines\"", L"\"order-lines\""},
+        {1, L"\"", L"\"", L"deg\u00B0", L"\"deg\u00B0\"", L"\"deg\u00B0\""},
+        {1, L"\"", L"\"", L"_hidden", L"\"_hidden\"", L"\"_hidden\""},
+        {1, L"\"", L"\"", L"group", L"\"group\"", L"\"group\""},
+        {1, L"\"", L"\"", L"[a b]", L"[a b]", L"\"[a b]\""},
+        {1, L"\"", L"\"", L"\"a b\"", L"\"a b\"", L"\"\"\"a b\"\"\""},
         // Quotes longer than one character: unless the name begins with the whole opening quote.
-        {3, L"[[", L"]]", L"a", L"[[a]]"},
-        {3, L"[[", L"]]", L"[a", L"[[[a]]"},
-        {3, L"[[", L"]]", L"[[a]]", L"[[a]]"},
-        {3, L"[[", L"]]", L"a]]b", L"[[a]]]]b]]"},
+        {3, L"[[", L"]]", L"a", L"[[a]]", L"[[a]]"},
+        {3, L"[[", L"]]", L"[a", L"[[[a]]", L"[[[a]]"},
+        {3, L"[[", L"]]", L"[[a]]", L"[[a]]", L"[[[[a]]]]]]"},
+        {3, L"[[", L"]]", L"a]]b", L"[[a]]]]b]]", L"[[a]]]]b]]"},
+        // PostgreSQL: names that start with the quote.
+        {DATASOURCE_POSTGRESQL, L"\"", L"\"", L"x", L"\"x\"", L"\"x\""},
+        {DATASOURCE_POSTGRESQL, L"\"", L"\"", L"\"x\"", L"\"x\"", L"\"\"\"x\"\"\""},
+        {DATASOURCE_POSTGRESQL, L"\"", L"\"", L"\"\"", L"\"\"", L"\"\"\"\"\"\""},
+        {DATASOURCE_POSTGRESQL, L"\"", L"\"", L"a.b", L"\"a.b\"", L"\"a.b\""},
+        {DATASOURCE_POSTGRESQL, L"\"", L"\"", L"\"public\".\"t\"", L"\"public\".\"t\"",
+         L"\"\"\"public\"\".\"\"t\"\"\""},
     };
     for (const auto& st : tabCases) {
         SCOPED_TRACE(testing::Message() << "kind " << st.nKind << ": " << testing::PrintToString(st.pszName));
@@ -120,6 +130,8 @@ TEST_F(CNAConnectionNamesTest, WhenANameNeedsQuotes) {
         CTString clOut;
         EXPECT_EQ(cl.bFormatItemName(nullptr, st.pszName, &clOut), 1);
         EXPECT_EQ(wsOf(clOut.pszGet()), st.pszExpected);
+        EXPECT_EQ(cl.bFormatServerName(nullptr, st.pszName, &clOut), 1);
+        EXPECT_EQ(wsOf(clOut.pszGet()), st.pszServer);
     }
 }
 

@@ -16,7 +16,8 @@ inline const std::wstring s_sColumnsStart =
     L"ON(real_type.oid=pg_attribute.atttypid)       LEFT JOIN pg_attrdef  ON (pg_class.oid = pg_attrdef.adrelid AND "
     L"pg_attribute.attnum=pg_attrdef.adnum) WHERE ";
 inline const std::wstring s_sColumnsEnd =
-    L" AND (pg_class.relkind='r' OR pg_class.relkind='v' OR pg_class.relkind='p') AND pg_attribute.attnum>0 AND "
+    L" AND (pg_class.relkind='r' OR pg_class.relkind='v' OR pg_class.relkind='p' OR pg_class.relkind='m') AND "
+    L"pg_attribute.attnum>0 AND "
     L"pg_attribute.attisdropped=false ORDER BY pg_attribute.attnum";
 inline const std::wstring s_sIndexStart =
     L"SELECT pg_class2.relname AS IndexName, pg_index.indisunique, pg_index.indisprimary, pg_index.indnatts, "

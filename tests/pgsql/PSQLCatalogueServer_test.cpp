@@ -257,10 +257,9 @@ TEST_F(PSQLCatalogueServerTest, FixtureTableDescribed) {
         "a.attisdropped ORDER BY a.attnum");
     ASSERT_EQ(aColumns.size(), 8u);
 
-    eNA_ITEMTYPE eBalance, eAmount;
-    unsigned nBalance, nAmount;
+    eNA_ITEMTYPE eBalance;
+    unsigned nBalance;
     CNAItemDescription::s_GetTypeFromFormat(8, 2, &eBalance, &nBalance);
-    CNAItemDescription::s_GetTypeFromFormat(0, 0, &eAmount, &nAmount);
     const struct {
         const wchar_t* pszName;
         eNA_ITEMTYPE eType;
@@ -272,7 +271,8 @@ TEST_F(PSQLCatalogueServerTest, FixtureTableDescribed) {
         {L"name", NA_IT_UNICODE, 62, 0, false},
         // A fixed-point of 8 and 2 digits is a currency item, whose defaults are not described.
         {L"balance", eBalance, nBalance, 0, false},
-        {L"amount", eAmount, nAmount, 0, false},
+        // A numeric without precision: a decimal keeping each value's own scale (its whole form).
+        {L"amount", NA_IT_DECIMAL, 18, 0, false},
         {L"owner", NA_IT_MEMOUNICODE, 8, 0, true},
         {L"code", NA_IT_I4, 4, 0, false},
         {L"photo", NA_IT_MEMOBINAIRE, 8, 0, false},

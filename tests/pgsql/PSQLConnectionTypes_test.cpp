@@ -61,8 +61,8 @@ TEST_F(PSQLConnectionTypesTest, ServerTypesAsItemTypes) {
         {1042, 14, NA_IT_TEXTE, 11, NA_IT_UNICODE, 22},    // char(10)
         {1043, -1, NA_IT_MEMOTEXTE, 8, NA_IT_MEMOUNICODE, 8},  // varchar
         {1082, -1, NA_IT_DATE8, 9, NA_IT_DATE8, 9},
-        {1083, -1, NA_IT_HEURE, 9, NA_IT_HEURE, 9},
-        {1266, -1, NA_IT_HEURE, 9, NA_IT_HEURE, 9},
+        {1083, -1, NA_IT_HEURE, 10, NA_IT_HEURE, 10},   // HHMMSSmmm and its terminator
+        {1266, 3, NA_IT_HEURE, 10, NA_IT_HEURE, 10},    // timetz(3)
         {1114, -1, NA_IT_DATETIME, 8, NA_IT_DATETIME, 8},
         {1184, -1, NA_IT_DATETIME, 8, NA_IT_DATETIME, 8},
         {1186, -1, NA_IT_MEMOTEXTE, 8, NA_IT_MEMOUNICODE, 8},  // interval: the server's text
@@ -88,21 +88,30 @@ TEST_F(PSQLConnectionTypesTest, ServerTypesAsItemTypes) {
     }
 }
 
-// numeric takes the item model's rule for its digits, on any connection.
+// numeric takes the item model's rule for the digits its modifier declares, on any connection; a
+// numeric declared without them is a decimal that keeps each value's own digits and scale (the
+// host decimal's whole form), never a double.
 TEST_F(PSQLConnectionTypesTest, NumericFollowsTheDecimalRule) {
     const struct {
         int nIntegerDigits, nDecimals;
-    } tabCases[] = {{8, 2}, {4, 0}, {18, 0}, {30, 8}, {0, 0}};
+    } tabCases[] = {{8, 2}, {4, 0}, {18, 0}, {30, 8}, {1, 37}};
     for (unsigned bUnicode : {0u, 1u}) {
         m_clCnx->SetServerUnicode(bUnicode);
         for (const auto& stCase : tabCases) {
             eNA_ITEMTYPE eExpected = NA_IT_EMPTY, eType = NA_IT_EMPTY;
             unsigned nExpected = 0, nSize = 0;
             CNAItemDescription::s_GetTypeFromFormat(stCase.nIntegerDigits, stCase.nDecimals, &eExpected, &nExpected);
-            EXPECT_EQ(m_clCnx->bConvertItemType(&eType, &nSize, 1700, -1, stCase.nIntegerDigits, stCase.nDecimals), 1);
+            const int nModifier = ((stCase.nIntegerDigits + stCase.nDecimals) << 16 | stCase.nDecimals) + 4;
+            EXPECT_EQ(m_clCnx->bConvertItemType(&eType, &nSize, 1700, nModifier, stCase.nIntegerDigits, stCase.nDecimals),
+                      1);
             EXPECT_EQ(eType, eExpected);
             EXPECT_EQ(nSize, nExpected);
         }
+        eNA_ITEMTYPE eType = NA_IT_EMPTY;
+        unsigned nSize = 0;
+        EXPECT_EQ(m_clCnx->bConvertItemType(&eType, &nSize, 1700, -1, 0, 0), 1);
+        EXPECT_EQ(eType, NA_IT_DECIMAL);
+        EXPECT_EQ(nSize, 18u);
     }
 }
 

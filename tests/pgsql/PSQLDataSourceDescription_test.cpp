@@ -19,7 +19,7 @@ namespace {
 
 TEST(PSQLCatalogueTextsTest, Lengths) {
     EXPECT_EQ(s_sColumnsStart.size(), 833u);
-    EXPECT_EQ(s_sColumnsEnd.size(), 166u);
+    EXPECT_EQ(s_sColumnsEnd.size(), 190u);
     EXPECT_EQ(s_sIndexStart.size(), 394u);
 }
 
@@ -177,7 +177,7 @@ TEST_F(PSQLDataSourceDescriptionTest, ItemsFromTheColumnsQuery) {
         {L"big", NA_IT_IDAUTO, 8, 2, false, std::nullopt, 1, 0, 0},
         {L"small", NA_IT_I2, 2, 4, true, std::nullopt, 1, 0, 0},
         {L"money", eMoney, nMoney, 5, true, std::nullopt, 1, 0, 0},
-        {L"plain", NA_IT_R8, 8, 6, true, L"1.5", 1, 0, 0},
+        {L"plain", NA_IT_DECIMAL, 18, 6, true, L"1.5", 1, 0, 0},
         {L"flag", NA_IT_CHAR, 1, 7, true, L"N", 1, 0, 0},
         {L"created", NA_IT_DATETIME, 8, 8, true, std::nullopt, 1, 0, 0},
         {L"owner", NA_IT_MEMOUNICODE, 8, 9, true, L"O'Brien's", 1, 0, 0},

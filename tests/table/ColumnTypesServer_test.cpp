@@ -35,7 +35,7 @@ const char* const s_aszExpected[][2] = {
     {"iv", "CASE WHEN iv IS NOT NULL THEN format('%s', iv) END"},
     {"m", "m::numeric::text"},
     {"c1", "CASE WHEN c1 IS NOT NULL THEN format('%s', c1) END"},
-    {"ttz", "to_char(ttz::time, 'HH24MISS') || substr(to_char(ttz::time, 'US'), 1, 2)"},
+    {"ttz", "to_char(ttz::time, 'HH24MISSMS')"},
     {"t",
      "CASE WHEN t = 'infinity' THEN '99991231235959999' WHEN t = '-infinity' THEN '00010101000000000' "
      "ELSE to_char(t, 'YYYYMMDDHH24MISSMS') END"},

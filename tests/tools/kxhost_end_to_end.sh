@@ -14,11 +14,7 @@ kxhost=$1
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 
-if [ -z "${PGHOST:-}" ] || ! psql -X -q -c "SELECT 1" >/dev/null 2>&1; then
-  echo "no PostgreSQL test server (start one: eval \"\$(bash scripts/pg-sandbox.sh start)\")"
-  if [ -n "${CI:-}" ]; then exit 1; fi
-  exit 77
-fi
+. "$(dirname "$0")/kxhost_test_lib.sh"
 
 psql -X -q -v ON_ERROR_STOP=1 -v rows=200 -v table=kx_hostrun -f "$repo/scripts/sample-table.sql" >/dev/null 2>&1 || {
   echo "the sample table could not be loaded"
@@ -26,7 +22,8 @@ psql -X -q -v ON_ERROR_STOP=1 -v rows=200 -v table=kx_hostrun -f "$repo/scripts/
 }
 actual=$(mktemp)
 trap 'rm -f "$actual"' EXIT
-"$kxhost" -f "$here/kxhost-sample.kx" >"$actual" 2>&1
+# Run from the script's folder: the errors name the script as given, with their line.
+(cd "$here" && "$kxhost" -f kxhost-sample.kx) >"$actual" 2>&1
 status=$?
 echo "(exit status $status)" >>"$actual"
 sed -i -E 's|Native Library :  [^ ]+|Native Library :  <libpq>|' "$actual"

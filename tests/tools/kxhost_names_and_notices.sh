@@ -15,18 +15,9 @@ kxhost=$1
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 
-if [ -z "${PGHOST:-}" ] || ! psql -X -q -c "SELECT 1" >/dev/null 2>&1; then
-  echo "no PostgreSQL test server (start one: eval \"\$(bash scripts/pg-sandbox.sh start)\")"
-  if [ -n "${CI:-}" ]; then exit 1; fi
-  exit 77
-fi
+. "$(dirname "$0")/kxhost_test_lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail=0
-problem() {
-  echo "FAILED: $*"
-  fail=1
-}
 q() { psql -X -q -At -v ON_ERROR_STOP=1 -c "$1"; }
 
 # The tables, the names and the rows; psql writes each name as the server reads it.

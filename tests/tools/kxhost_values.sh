@@ -12,11 +12,7 @@
 set -uo pipefail
 kxhost=$1
 
-if [ -z "${PGHOST:-}" ] || ! psql -X -q -c "SELECT 1" >/dev/null 2>&1; then
-  echo "no PostgreSQL test server (start one: eval \"\$(bash scripts/pg-sandbox.sh start)\")"
-  if [ -n "${CI:-}" ]; then exit 1; fi
-  exit 77
-fi
+. "$(dirname "$0")/kxhost_test_lib.sh"
 
 failures=0
 fail() {

@@ -4,7 +4,11 @@
 
 #include <dlfcn.h>
 
+#include <strings.h>
+
+#include <cerrno>
 #include <codecvt>
+#include <cstdlib>
 #include <cstring>
 #include <locale>
 
@@ -14,6 +18,7 @@
 #include "core/XError.h"
 #include "native/model/NAYFRecord.h"
 #include "host/EmulatedHost.h"
+#include "tools/kxhost/LibpqConnInfo.h"
 #include "variant/Any.h"
 #include "variant/VQCalc.h"
 #include "variant/VQConv.h"
@@ -62,6 +67,7 @@ CDriverHost::~CDriverHost() {
 }
 
 bool CDriverHost::bLoad(const std::string& sLibrary, std::string* psError) {
+    m_sLibrary = sLibrary;
     m_hLibrary = dlopen(sLibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_hLibrary == nullptr) {
         *psError = dlerror();
@@ -105,45 +111,62 @@ bool CDriverHost::bLoad(const std::string& sLibrary, std::string* psError) {
     return true;
 }
 
-void CDriverHost::SetConnection(const std::string& sConnect, const std::vector<std::string>& asOptions) {
-    // The libpq keywords the host's description has a place for; any other goes on as an option,
-    // which the driver passes to the client library as it stands.
+bool CDriverHost::bSetConnection(const std::string& sConnect, const std::vector<std::string>& asOptions,
+                                 std::string* psError) {
     std::wstring wsExtended;
-    size_t n = 0;
-    while (n < sConnect.size()) {
-        while (n < sConnect.size() && isspace(static_cast<unsigned char>(sConnect[n]))) n++;
-        if (n >= sConnect.size()) break;
-        size_t nEqual = sConnect.find('=', n);
-        if (nEqual == std::string::npos) break;
-        std::string sKey = sConnect.substr(n, nEqual - n);
-        while (!sKey.empty() && isspace(static_cast<unsigned char>(sKey.back()))) sKey.pop_back();
-        n = nEqual + 1;
-        while (n < sConnect.size() && isspace(static_cast<unsigned char>(sConnect[n]))) n++;
-        std::string sValue;
-        if (n < sConnect.size() && sConnect[n] == '\'') {
-            for (n++; n < sConnect.size() && sConnect[n] != '\''; n++) {
-                if (sConnect[n] == '\\' && n + 1 < sConnect.size()) n++;
-                sValue += sConnect[n];
-            }
-            n++;
-        } else {
-            while (n < sConnect.size() && !isspace(static_cast<unsigned char>(sConnect[n]))) sValue += sConnect[n++];
-        }
-        const std::wstring wsValue = g_wsFromUtf8(sValue);
-        if (sKey == "host" || sKey == "hostaddr")
-            m_clConnection.m_sDataBase = wsValue;
-        else if (sKey == "port")
-            wsExtended += L"Server Port=" + wsValue + L";";
-        else if (sKey == "dbname")
-            wsExtended += L"Initial Catalog=" + wsValue + L";";
-        else if (sKey == "user")
-            m_clConnection.m_sUserName = wsValue;
-        else if (sKey == "password")
-            m_clConnection.m_sPassword = wsValue;
-        else
-            wsExtended += g_wsFromUtf8(sKey) + L"=" + wsValue + L";";
+    std::string sLibrary = "libpq.so";
+    for (const std::string& sOption : asOptions) {
+        std::string sKey, sValue;
+        if (!s_bCheckOption(sOption, &sKey, &sValue, psError)) return false;
+        if (strcasecmp(sKey.c_str(), "KX Client Library") == 0) sLibrary = sValue;
+        wsExtended += g_wsFromUtf8(sOption) + L";";
     }
-    // Whatever the string leaves out, libpq takes from its environment; the description takes it
+    // The text is read by the client library the driver loads, found where the driver finds it:
+    // beside the driver first, then through the dynamic linker's search.
+    std::vector<std::string> asLibraries;
+    const size_t nSlash = m_sLibrary.rfind('/');
+    if (sLibrary.find('/') == std::string::npos && nSlash != std::string::npos)
+        asLibraries.push_back(m_sLibrary.substr(0, nSlash + 1) + sLibrary);
+    asLibraries.push_back(sLibrary);
+    std::vector<std::pair<std::string, std::string>> aPairs;
+    if (!sConnect.empty() && !CLibpqConnInfo::s_bParse(asLibraries, sConnect, &aPairs, psError)) {
+        *psError = "--connect: " + *psError;
+        return false;
+    }
+    // Each keyword where the host's description has a place for it; any other goes into the
+    // extended information as a pair of the client library's syntax, which the driver hands on to
+    // the client library as it stands.
+    for (const auto& [sKey, sValue] : aPairs) {
+        const std::wstring wsValue = g_wsFromUtf8(sValue);
+        if (sKey == "host") {
+            m_clConnection.m_sDataBase = wsValue;
+        } else if (sKey == "user") {
+            m_clConnection.m_sUserName = wsValue;
+        } else if (sKey == "password") {
+            m_clConnection.m_sPassword = wsValue;
+        } else if (sKey == "dbname") {
+            m_clConnection.m_sDefaultDataBase = wsValue;
+        } else if (sKey == "port" && !sValue.empty() && sValue.find_first_not_of("0123456789") == std::string::npos &&
+                   sValue.size() < 10) {
+            wsExtended += L"Server Port=" + wsValue + L";";
+        } else {
+            // The items of the extended information end at ";": a value holding one cannot be
+            // carried. Any other value is quoted, so that the client library reads it whole (and
+            // refuses what it refuses, a port that is no number among them, with its own message).
+            if (sValue.find(';') != std::string::npos) {
+                *psError = "--connect: the value of " + sKey + " holds a \";\", which the driver's connection "
+                           "description cannot carry: " + sValue;
+                return false;
+            }
+            std::wstring wsQuoted;
+            for (wchar_t c : wsValue) {
+                if (c == L'\\' || c == L'\'') wsQuoted += L'\\';
+                wsQuoted += c;
+            }
+            wsExtended += g_wsFromUtf8(sKey) + L"='" + wsQuoted + L"';";
+        }
+    }
+    // Whatever the text leaves out, libpq takes from its environment; the description takes it
     // too, so that the driver's messages name the server, database and user it reached.
     auto vFromEnvironment = [](std::optional<std::wstring>* pws, const char* pszVariable) {
         const char* psz = getenv(pszVariable);
@@ -151,11 +174,47 @@ void CDriverHost::SetConnection(const std::string& sConnect, const std::vector<s
     };
     vFromEnvironment(&m_clConnection.m_sDataBase, "PGHOST");
     vFromEnvironment(&m_clConnection.m_sUserName, "PGUSER");
-    const char* pszDatabase = getenv("PGDATABASE");
-    if (wsExtended.find(L"Initial Catalog=") == std::wstring::npos && pszDatabase != nullptr && *pszDatabase != 0)
-        wsExtended += L"Initial Catalog=" + g_wsFromUtf8(pszDatabase) + L";";
-    for (const std::string& sOption : asOptions) wsExtended += g_wsFromUtf8(sOption) + L";";
+    vFromEnvironment(&m_clConnection.m_sDefaultDataBase, "PGDATABASE");
     if (!wsExtended.empty()) m_clConnection.m_sExtendedInfo = wsExtended;
+    return true;
+}
+
+bool CDriverHost::s_bCheckOption(const std::string& sOption, std::string* psKey, std::string* psValue,
+                                 std::string* psError) {
+    auto sTrimmed = [](const std::string& s) {
+        const size_t nStart = s.find_first_not_of(' ');
+        return nStart == std::string::npos ? std::string() : s.substr(nStart, s.find_last_not_of(' ') - nStart + 1);
+    };
+    const size_t nEqual = sOption.find('=');
+    if (nEqual == std::string::npos || sTrimmed(sOption.substr(0, nEqual)).empty()) {
+        *psError = "--option: not KEY=VALUE: " + sOption;
+        return false;
+    }
+    *psKey = sTrimmed(sOption.substr(0, nEqual));
+    *psValue = sTrimmed(sOption.substr(nEqual + 1));
+    // The driver reads the digits these options start with and drops the rest: a value that is no
+    // whole number would be taken for another.
+    static const char* const s_apszNumbers[] = {"KX Connection Timeout", "KX Command Timeout", "KX Lock Timeout",
+                                                "KX Cache Size", "KX Unicode Support"};
+    for (const char* pszNumber : s_apszNumbers) {
+        if (strcasecmp(psKey->c_str(), pszNumber) != 0) continue;
+        const std::string& s = *psValue;
+        const size_t nDigits = s.empty() || (s[0] != '-' && s[0] != '+') ? 0 : 1;
+        errno = 0;
+        char* pszEnd = nullptr;
+        strtoll(s.c_str(), &pszEnd, 10);
+        if (s.size() == nDigits || s.find_first_not_of("0123456789", nDigits) != std::string::npos || errno != 0 ||
+            *pszEnd != 0) {
+            *psError = "--option \"" + sOption + "\": the value of " + *psKey + " is not a whole number: " + s;
+            return false;
+        }
+    }
+    if (strcasecmp(psKey->c_str(), "KX Cursor Location") == 0 && strcasecmp(psValue->c_str(), "Server") != 0 &&
+        strcasecmp(psValue->c_str(), "Client") != 0 && strcasecmp(psValue->c_str(), "Default") != 0) {
+        *psError = "--option \"" + sOption + "\": KX Cursor Location is Server, Client or Default, not " + *psValue;
+        return false;
+    }
+    return true;
 }
 
 bool CDriverHost::bOpenConnection(std::wstring* pwsError) {

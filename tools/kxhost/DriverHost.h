@@ -44,10 +44,15 @@ public:
 
     // Loads and starts the library; false with the reason in *psError.
     bool bLoad(const std::string& sLibrary, std::string* psError);
-    // Describes the connection: a libpq connection string ("host=... port=... dbname=... user=...
-    // password=..."; empty: the libpq environment decides) and options of the driver ("KX Cache
-    // Size=1000", ...). Nothing is sent to the server before the first operation.
-    void SetConnection(const std::string& sConnect, const std::vector<std::string>& asOptions);
+    // Describes the connection: a libpq connection text ("host=... port=... dbname=... user=...
+    // password=..." or a postgresql:// URI, read by libpq's own parser; empty: the libpq environment
+    // decides) and options of the driver ("KX Cache Size=1000", ...). False with the reason: a text
+    // libpq refuses (its message), an option that is not KEY=VALUE or whose value the driver would
+    // misread. Nothing is sent to the server before the first operation; call after bLoad.
+    bool bSetConnection(const std::string& sConnect, const std::vector<std::string>& asOptions, std::string* psError);
+    // One --option: its key and value, blanks around them trimmed; false with the reason.
+    static bool s_bCheckOption(const std::string& sOption, std::string* psKey, std::string* psValue,
+                               std::string* psError);
     // Opens the connection now; false with the driver's error text.
     bool bOpenConnection(std::wstring* pwsError);
 
@@ -72,6 +77,7 @@ public:
     void Close();
 
 private:
+    std::string m_sLibrary;
     void* m_hLibrary = nullptr;
     INADriver* m_piDriver = nullptr;
     intptr_t (*m_pfnExecution)(uint32_t, intptr_t) = nullptr;

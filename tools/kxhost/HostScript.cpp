@@ -2,8 +2,10 @@
 // its SQL-command interface, and the printing of their results.
 #include "tools/kxhost/HostScript.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 
 #include "native/model/NAYFRecord.h"
 #include "pgsql/INADriverSQL.h"
@@ -45,9 +47,10 @@ const wchar_t* pszTypeName(eNA_ITEMTYPE eType) {
 
 }  // namespace
 
-std::vector<std::wstring> g_asSplitWords(const std::wstring& wsLine, std::wstring* pwsRest,
-                                         std::vector<bool>* pabQuoted) {
-    std::vector<std::wstring> asWords;
+bool g_bSplitWords(const std::wstring& wsLine, std::vector<std::wstring>* pasWords, std::wstring* pwsRest,
+                   std::vector<bool>* pabQuoted, std::wstring* pwsError) {
+    std::vector<std::wstring>& asWords = *pasWords;
+    asWords.clear();
     size_t n = 0;
     const size_t nSize = wsLine.size();
     while (true) {
@@ -59,7 +62,14 @@ std::vector<std::wstring> g_asSplitWords(const std::wstring& wsLine, std::wstrin
         while (n < nSize && !iswspace(wsLine[n])) {
             if (wsLine[n] == L'\'') {
                 bQuoted = true;
-                for (n++; n < nSize; n++) {
+                const size_t nOpen = n;
+                for (n++;; n++) {
+                    // A value closed by the end of the line would be written cut short, or with
+                    // the rest of the line in it.
+                    if (n >= nSize) {
+                        *pwsError = L"kxhost: unterminated quote: " + wsLine.substr(nOpen);
+                        return false;
+                    }
                     if (wsLine[n] == L'\'') {
                         if (n + 1 < nSize && wsLine[n + 1] == L'\'') {
                             ws += L'\'';
@@ -78,7 +88,35 @@ std::vector<std::wstring> g_asSplitWords(const std::wstring& wsLine, std::wstrin
         asWords.push_back(ws);
         if (pabQuoted != nullptr) pabQuoted->push_back(bQuoted);
     }
-    return asWords;
+    return true;
+}
+
+const char* CHostScript::s_pszHelp() {
+    return "Operations, one a line (T a table, I an item, V a value; a value with blanks is quoted '...', a quote\n"
+           "inside it doubled ''):\n"
+           "  describe T                   the table's items: name, type, size, key\n"
+           "  first T I | last T I         read the first or last record along item I\n"
+           "  next T I [N] | previous T I [N]\n"
+           "                               read on N records (1 by default) until the end of the file\n"
+           "  seek T I V...                the first record whose item I equals V (a composite key: a\n"
+           "                               value per component, the first ones only for a partial key)\n"
+           "  seekprefix T I V...          the first record whose item I starts with V\n"
+           "  filter T I V1 V2             browse on item I only the records from V1 to V2, both included\n"
+           "                               (a composite key: V1 and V2 each its components joined by \",\")\n"
+           "  unfilter T I                 take the filter off\n"
+           "  count T                      the number of records\n"
+           "  add T I=V ...                add a record (items not named: the server's default)\n"
+           "  modify T I=V ...             change items of the record last read and write it\n"
+           "  delete T                     delete the record last read\n"
+           "  begin | commit | rollback    a transaction on the connection\n"
+           "  sql TEXT                     run an SQL statement and print its rows\n"
+           "  echo TEXT                    print the text\n"
+           "Values are written as psql prints them: dates YYYY-MM-DD, times HH:MM:SS.mmm, timestamps\n"
+           "'YYYY-MM-DD HH:MM:SS.mmm', binary \\x and hexadecimal digits; NULL unquoted is the NULL value,\n"
+           "'NULL' quoted the text. A value that does not convert to its item fails the operation.\n"
+           "Blank lines and lines starting with \"#\" are skipped. A line starting with \"!\" is expected to\n"
+           "fail: its error is printed and the script goes on. Any other failure prints the error (message\n"
+           "text, server code, debug line) and stops the script.\n";
 }
 
 CHostScript::~CHostScript() {
@@ -88,7 +126,7 @@ CHostScript::~CHostScript() {
     }
 }
 
-bool CHostScript::bRunLine(const std::string& sLine) {
+bool CHostScript::bRunLine(const std::string& sLine, const std::string& sWhere) {
     std::wstring wsLine = g_wsFromUtf8(sLine);
     while (!wsLine.empty() && iswspace(wsLine.back())) wsLine.pop_back();
     size_t nStart = 0;
@@ -103,16 +141,34 @@ bool CHostScript::bRunLine(const std::string& sLine) {
     // The operation is shown before its result; an echo is its own text.
     if (wsLine.rfind(L"echo", 0) != 0 || (wsLine.size() > 4 && !iswspace(wsLine[4]))) Print(L"> " + wsLine);
     std::wstring wsRest;
+    std::vector<std::wstring> asWords;
     std::vector<bool> abQuoted;
-    const std::vector<std::wstring> asWords = g_asSplitWords(wsLine, &wsRest, &abQuoted);
     m_wsError.clear();
-    const bool bOk = _bRun(asWords, abQuoted, wsRest);
+    bool bOk = true;
+    // The text of sql and echo is taken as it stands: SQL has quotes of its own.
+    size_t nOpEnd = 0;
+    while (nOpEnd < wsLine.size() && !iswspace(wsLine[nOpEnd])) nOpEnd++;
+    const std::wstring wsOp = wsLine.substr(0, nOpEnd);
+    if (wsOp == L"sql" || wsOp == L"echo") {
+        asWords.push_back(wsOp);
+        abQuoted.push_back(false);
+        while (nOpEnd < wsLine.size() && iswspace(wsLine[nOpEnd])) nOpEnd++;
+        wsRest = wsLine.substr(nOpEnd);
+    } else {
+        bOk = g_bSplitWords(wsLine, &asWords, &wsRest, &abQuoted, &m_wsError);
+    }
+    if (bOk && asWords.empty()) {
+        m_wsError = L"kxhost: no operation after \"!\"";
+        bOk = false;
+    }
+    if (bOk) bOk = _bRun(asWords, abQuoted, wsRest);
     if (bOk && bExpectFailure) {
         Print(L"(succeeded, a failure was expected)");
         return false;
     }
     if (bOk) return true;
     fflush(stdout);
+    if (!sWhere.empty()) fprintf(stderr, "%s: ", sWhere.c_str());
     fprintf(stderr, "%s\n", g_sToUtf8(m_wsError).c_str());
     fflush(stderr);
     return bExpectFailure;
@@ -168,7 +224,17 @@ bool CHostScript::_bRun(const std::vector<std::wstring>& asWords, const std::vec
         return bArguments(2, 2) && _bRead(pst, asWords[2], wsOp == L"first" ? DIRECTION_FIRST : DIRECTION_LAST, 1);
     if (wsOp == L"next" || wsOp == L"previous") {
         if (!bArguments(2, 3)) return false;
-        const long nCount = asWords.size() > 3 ? wcstol(asWords[3].c_str(), nullptr, 10) : 1;
+        long nCount = 1;
+        if (asWords.size() > 3) {
+            const std::wstring& wsCount = asWords[3];
+            wchar_t* pszEnd = nullptr;
+            errno = 0;
+            nCount = wcstol(wsCount.c_str(), &pszEnd, 10);
+            if (wsCount.empty() || !iswdigit(wsCount[0]) || *pszEnd != 0 || errno != 0 || nCount < 1) {
+                m_wsError = L"kxhost: " + wsOp + L": the number of records is not a whole number of 1 or more: " + wsCount;
+                return false;
+            }
+        }
         return _bRead(pst, asWords[2], wsOp == L"next" ? DIRECTION_NEXT : DIRECTION_PREVIOUS, nCount);
     }
     if (wsOp == L"seek" || wsOp == L"seekprefix")

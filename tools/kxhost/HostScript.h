@@ -1,33 +1,7 @@
 // CHostScript: runs the host program's script, one operation a line, each through the driver's
 // interfaces as the host calls them, printing what it gives back as rows ("|" between fields,
-// NULL as an empty field, the items' names first). Operations (T a table, I an item, V a value,
-// quoted with '...' when it holds blanks):
-//
-//   describe T                    the table's items: name, type, size, key
-//   first T I | last T I          read the first or last record along item I
-//   next T I [n] | previous T I [n]   read on, n records (1 by default), until the end of the file
-//   seek T I V...                 the first record whose item I equals V (a composite key: a value
-//                                 per component, the first ones only for a partial key)
-//   seekprefix T I V...           the first record whose item I starts with V
-//   filter T I V1 V2              browse on item I only the records from V1 to V2, both included
-//                                 (a composite key: V1 and V2 each its components joined by ",")
-//   unfilter T I                  take the filter off
-//   count T                       the number of records
-//   add T I=V ...                 add a record (items not named keep the default value a new record
-//                                 starts with, unmarked: the server gives its own default)
-//   modify T I=V ...              change items of the record last read and write it
-//   delete T                      delete the record last read
-//   begin | commit | rollback     a transaction on the connection
-//   sql TEXT                      run an SQL statement and print its rows
-//   echo TEXT                     print the text
-//
-// Values are written as psql prints them: dates YYYY-MM-DD, times HH:MM:SS.mmm, timestamps
-// 'YYYY-MM-DD HH:MM:SS.mmm', binary \x and hexadecimal digits; NULL unquoted is the NULL value,
-// 'NULL' quoted the text. A value that does not convert to its item fails the operation.
-//
-// Blank lines and lines starting with "#" are skipped. A line starting with "!" is expected to
-// fail: its error is printed and the script goes on. Any other failure prints the error (message
-// text, server code, debug line) and stops the script with a failure.
+// NULL as an empty field, the items' names first). The operations and the script's rules are
+// listed by s_pszHelp (kxhost --help).
 #pragma once
 
 #include <string>
@@ -47,8 +21,11 @@ public:
     CHostScript(const CHostScript&) = delete;
     CHostScript& operator=(const CHostScript&) = delete;
 
-    // Runs one line; false when it failed and was not expected to.
-    bool bRunLine(const std::string& sLine);
+    // Runs one line; false when it failed and was not expected to. An error printed is preceded by
+    // sWhere and ": " when sWhere is given (the script's file and line, "demo.kx:4").
+    bool bRunLine(const std::string& sLine, const std::string& sWhere = std::string());
+    // The operations and the script's rules, as kxhost --help prints them.
+    static const char* s_pszHelp();
 
 private:
     struct stFailure {
@@ -93,6 +70,7 @@ private:
 
 // Splits a line into words: blanks separate, '...' quotes ('' inside is one quote), and a word
 // I='...' keeps its quoted value. The text after the first word is kept in *pwsRest; whether each
-// word had quotes in *pabQuoted (may be null).
-std::vector<std::wstring> g_asSplitWords(const std::wstring& wsLine, std::wstring* pwsRest,
-                                         std::vector<bool>* pabQuoted = nullptr);
+// word had quotes in *pabQuoted (may be null). False when a quote is not closed, with the error in
+// *pwsError.
+bool g_bSplitWords(const std::wstring& wsLine, std::vector<std::wstring>* pasWords, std::wstring* pwsRest,
+                   std::vector<bool>* pabQuoted, std::wstring* pwsError);

@@ -1,12 +1,11 @@
 // kxhost: runs a script of table operations through the driver library, loaded and driven as the
-// host drives it. The operations come from the command line (separated by ";") or from a file.
+// host drives it. The operations come from the command line (separated by ";") or from files;
+// kxhost --help lists them with the options.
 //
-//   kxhost [--driver LIB] [--connect CONNINFO] [--option "KEY=VALUE"]... [--null TEXT] (-f FILE | OPERATIONS)
-//
-// --null prints NULL values as TEXT (psql's \pset null), apart from the empty text.
-// Without --connect the libpq environment (PGHOST, PGPORT, PGUSER, PGDATABASE, PGPASSWORD) names
-// the server. The exit status is 0 when every operation succeeded (or failed as its "!" said), 1
-// after the first failure, 2 for a wrong command line or a library that cannot be started.
+// The exit status is 0 when every operation succeeded (or failed as its "!" said), 1 after the
+// first failure, 2 for a wrong command line, a connection text or option refused, or a library
+// that cannot be started.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,30 +18,74 @@
 
 namespace {
 
-void Usage() {
-    fprintf(stderr,
-            "usage: kxhost [--driver LIB] [--connect CONNINFO] [--option \"KEY=VALUE\"]... [--null TEXT]\n"
-            "              (-f FILE | OPERATIONS)\n"
-            "  OPERATIONS: operations separated by \";\", e.g. \"first t id; next t id 3; count t\"\n"
-            "  the server: CONNINFO (host=... port=... dbname=... user=... password=...) or the libpq\n"
-            "  environment (PGHOST, PGPORT, PGUSER, PGDATABASE, PGPASSWORD)\n"
-            "  --null TEXT: how NULL values are printed (empty by default)\n");
+const char s_szUsage[] =
+    "usage: kxhost [--connect CONNINFO] [--option \"KEY=VALUE\"]... [--null TEXT] [--driver LIB]\n"
+    "              (-f FILE | OPERATIONS)...\n";
+
+void Help() {
+    fputs(s_szUsage, stdout);
+    fputs("Runs table operations through the driver library, loaded and driven as the host drives it.\n"
+          "\n"
+          "  OPERATIONS           operations separated by \";\", e.g. \"first t id; next t id 3; count t\"\n"
+          "  -f FILE              the operations of FILE, one a line (\"-f -\": standard input); an error\n"
+          "                       printed names the file and the line (FILE:4:)\n"
+          "  --connect CONNINFO   the server, as libpq reads it: \"host=... port=... dbname=... user=...\n"
+          "                       password=...\" or a postgresql:// URI; what it leaves out comes from the\n"
+          "                       libpq environment (PGHOST, PGPORT, PGUSER, PGDATABASE, PGPASSWORD)\n"
+          "  --option \"KEY=VALUE\" an option of the driver, e.g. \"KX Cache Size=1000\" (repeatable)\n"
+          "  --null TEXT          how NULL values are printed (empty by default; psql's \\pset null)\n"
+          "  --driver LIB         the driver library (default: the one built with kxhost, or\n"
+          "                       KX_DRIVER_LIBRARY)\n"
+          "  -h, --help           this help\n"
+          "\n",
+          stdout);
+    fputs(CHostScript::s_pszHelp(), stdout);
+    fputs("\nExit status: 0 when every operation succeeded, 1 after the first failure, 2 for a wrong\n"
+          "command line, a connection text or option refused, or a library that cannot be started.\n",
+          stdout);
 }
 
+int CommandLineError(const std::string& sError) {
+    fprintf(stderr, "kxhost: %s\n%s(kxhost --help lists the operations and options)\n", sError.c_str(), s_szUsage);
+    return 2;
+}
+
+// One line of the script and where it comes from ("demo.kx:4"; empty for the command line).
+struct stLine {
+    std::string sText;
+    std::string sWhere;
+};
+
 // The operations of a command-line argument: split at ";" outside quotes.
-void SplitOperations(const std::string& s, std::vector<std::string>* pasLines) {
+void SplitOperations(const std::string& s, std::vector<stLine>* pastLines) {
     std::string sCurrent;
     bool bQuoted = false;
     for (char c : s) {
         if (c == '\'') bQuoted = !bQuoted;
         if (c == ';' && !bQuoted) {
-            pasLines->push_back(sCurrent);
+            pastLines->push_back({sCurrent, std::string()});
             sCurrent.clear();
             continue;
         }
         sCurrent += c;
     }
-    pasLines->push_back(sCurrent);
+    pastLines->push_back({sCurrent, std::string()});
+}
+
+// The lines of a script file ("-": standard input), each with its file name and line number.
+bool bReadScript(const std::string& sFile, std::vector<stLine>* pastLines) {
+    std::ifstream clFile;
+    std::istream* pclIn = &std::cin;
+    if (sFile != "-") {
+        clFile.open(sFile);
+        if (!clFile) return false;
+        pclIn = &clFile;
+    }
+    const std::string sName = sFile == "-" ? "<stdin>" : sFile;
+    size_t nLine = 0;
+    for (std::string sLine; std::getline(*pclIn, sLine);)
+        pastLines->push_back({sLine, sName + ":" + std::to_string(++nLine)});
+    return !pclIn->bad();
 }
 
 }  // namespace
@@ -51,39 +94,44 @@ int main(int argc, char** argv) {
     std::string sDriver = getenv("KX_DRIVER_LIBRARY") != nullptr ? getenv("KX_DRIVER_LIBRARY") : KX_DRIVER_LIBRARY;
     std::string sConnect;
     std::vector<std::string> asOptions;
-    std::vector<std::string> asLines;
+    std::vector<stLine> astLines;
     std::string sNull;
     bool bHaveScript = false;
     for (int n = 1; n < argc; n++) {
         const std::string sArg = argv[n];
-        const bool bValue = n + 1 < argc;
-        if (sArg == "--driver" && bValue) {
+        if (sArg == "-h" || sArg == "--help") {
+            Help();
+            return 0;
+        }
+        const bool bTakesValue =
+            sArg == "--driver" || sArg == "--connect" || sArg == "--null" || sArg == "--option" || sArg == "-f";
+        if (bTakesValue && n + 1 >= argc) return CommandLineError(sArg + " needs a value");
+        if (sArg == "--driver") {
             sDriver = argv[++n];
-        } else if (sArg == "--connect" && bValue) {
+        } else if (sArg == "--connect") {
             sConnect = argv[++n];
-        } else if (sArg == "--null" && bValue) {
+        } else if (sArg == "--null") {
             sNull = argv[++n];
-        } else if (sArg == "--option" && bValue) {
+        } else if (sArg == "--option") {
             asOptions.push_back(argv[++n]);
-        } else if (sArg == "-f" && bValue) {
-            std::ifstream clFile(argv[++n]);
-            if (!clFile) {
-                fprintf(stderr, "kxhost: cannot read %s\n", argv[n]);
+        } else if (sArg == "-f") {
+            if (!bReadScript(argv[++n], &astLines)) {
+                fprintf(stderr, "kxhost: cannot read %s: %s\n", argv[n], strerror(errno));
                 return 2;
             }
-            for (std::string sLine; std::getline(clFile, sLine);) asLines.push_back(sLine);
             bHaveScript = true;
-        } else if (sArg == "-h" || sArg == "--help" || sArg.rfind("--", 0) == 0) {
-            Usage();
-            return 2;
+        } else if (sArg.size() > 1 && sArg[0] == '-') {
+            return CommandLineError("unknown option: " + sArg);
         } else {
-            SplitOperations(sArg, &asLines);
+            SplitOperations(sArg, &astLines);
             bHaveScript = true;
         }
     }
-    if (!bHaveScript) {
-        Usage();
-        return 2;
+    if (!bHaveScript) return CommandLineError("no operations (-f FILE or OPERATIONS)");
+    // The options are checked before anything is loaded: a mistake costs no start.
+    for (const std::string& sOption : asOptions) {
+        std::string sKey, sValue, sError;
+        if (!CDriverHost::s_bCheckOption(sOption, &sKey, &sValue, &sError)) return CommandLineError(sError);
     }
 
     CDriverHost clHost;
@@ -92,13 +140,17 @@ int main(int argc, char** argv) {
         fprintf(stderr, "kxhost: %s\n", sError.c_str());
         return 2;
     }
-    clHost.SetConnection(sConnect, asOptions);
+    if (!clHost.bSetConnection(sConnect, asOptions, &sError)) {
+        fprintf(stderr, "kxhost: %s\n", sError.c_str());
+        clHost.Close();
+        return 2;
+    }
     int nStatus = 0;
     {
         CHostScript clScript(&clHost);
         clScript.SetNullText(g_wsFromUtf8(sNull));
-        for (const std::string& sLine : asLines) {
-            if (!clScript.bRunLine(sLine)) {
+        for (const stLine& stLine : astLines) {
+            if (!clScript.bRunLine(stLine.sText, stLine.sWhere)) {
                 nStatus = 1;
                 break;
             }

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# kxhost's front door: --help; the connection text read by libpq's own parser (quoted values, URIs,
+# a text libpq refuses failing with libpq's message, as psql prints it); the driver's options
+# checked; the script's mistakes (a lone "!", an unterminated quote, a count that is no number of
+# records) each an error naming the bad input, and a script file's errors naming its file and line;
+# "-f -" reading standard input. Every change a refused line could have made is checked with psql.
+#
+#   kxhost_command_line.sh KXHOST
+#
+# Needs the server of scripts/pg-sandbox.sh: without it the test fails when CI is set, else it is
+# skipped (exit 77).
+set -uo pipefail
+kxhost=$1
+
+. "$(dirname "$0")/kxhost_test_lib.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+q() { psql -X -q -At -v ON_ERROR_STOP=1 -c "$1"; }
+# Runs kxhost: standard output in $out, standard error in $err, the status in $status.
+run() {
+  "$kxhost" "$@" >"$work/out" 2>"$work/err" </dev/null
+  status=$?
+  out=$(cat "$work/out")
+  err=$(cat "$work/err")
+}
+# expect STATUS TEXT DESCRIPTION: the last run ended with STATUS and printed TEXT on standard error.
+expect() {
+  [ "$status" -eq "$1" ] && [[ "$err" == *"$2"* ]] ||
+    problem "$3: expected status $1 and \"$2\" on standard error; status $status, stdout: $out, stderr: $err"
+}
+
+psql -X -q -v ON_ERROR_STOP=1 >/dev/null <<'SQL' || { echo "the table could not be made"; exit 1; }
+SET client_min_messages = warning;
+DROP TABLE IF EXISTS kxl_t;
+CREATE TABLE kxl_t (id serial PRIMARY KEY, name text);
+INSERT INTO kxl_t (name) SELECT 'n' || i FROM generate_series(1, 5) i;
+SQL
+
+# ---- --help: on standard output, every operation and option, status 0.
+run --help
+[ "$status" -eq 0 ] && [ -z "$err" ] || problem "--help: status $status, stderr: $err"
+for word in describe first last next previous seek seekprefix filter unfilter count add modify delete begin commit \
+            rollback sql echo --connect --option --null --driver "-f FILE" "-f -"; do
+  grep -q -e "$word" <<<"$out" || problem "--help does not list $word"
+done
+run --no-such-option "count kxl_t"
+expect 2 "unknown option: --no-such-option" "an unknown option"
+run --connect
+expect 2 "--connect needs a value" "--connect without its value"
+
+# ---- The connection text, as libpq reads it.
+run --connect "options='-c TimeZone=America/New_York' application_name='kx cmd'" "sql SHOW TimeZone" \
+    "sql SELECT current_setting('application_name')"
+[ "$status" -eq 0 ] && [[ "$out" == *"America/New_York"* && "$out" == *"kx cmd"* ]] ||
+  problem "quoted values of the connection text (status $status): $out $err"
+run --connect "postgresql://$PGUSER@$PGHOST:$PGPORT/$PGDATABASE?application_name=kxuri" \
+    "sql SELECT current_setting('application_name'), current_database()"
+[ "$status" -eq 0 ] && [[ "$out" == *"kxuri|$PGDATABASE"* ]] || problem "a URI (status $status): $out $err"
+# A text libpq refuses fails with libpq's own message, which psql prints too (psql reads a text
+# without "=" as a database name: libpq's message for it is given here).
+run --connect "this is not a connection string" "count kxl_t"
+expect 2 'missing "=" after "this" in connection info string' "a text that is no connection text"
+for text in "host='unterminated" "postgresql://[::1" "nosuchkeyword=1" "port=5432 port"; do
+  message=$(psql -X -d "$text" -c "SELECT 1" 2>&1 | sed -n 's/^psql: error: //p' | head -1)
+  [ -n "$message" ] || { problem "psql gave no message for: $text"; continue; }
+  run --connect "$text" "count kxl_t"
+  expect 2 "$message" "the connection text $text"
+done
+# libpq refuses a port that is no number when it connects: the driver reports its message.
+run --connect "port=abc" "count kxl_t"
+expect 1 'invalid integer value "abc" for connection option "port"' "port=abc"
+run --connect "application_name='a;b'" "count kxl_t"
+expect 2 "a;b" "a value the description cannot carry"
+
+# ---- The driver's options: a value the driver would misread is refused before anything runs.
+for option in "KX Cache Size=abc|abc" "KX Cache Size=12x|12x" "KX Command Timeout=|KX Command Timeout" \
+              "nokeyvalue|nokeyvalue" "KX Cursor Location=sideways|sideways"; do
+  run --option "${option%%|*}" "count kxl_t"
+  expect 2 "${option#*|}" "--option ${option%%|*}"
+done
+run --option "KX Cache Size=10" "first kxl_t id; next kxl_t id 4"
+[ "$status" -eq 0 ] && [ "$(tail -1 <<<"$out")" = "5|n5" ] || problem "--option \"KX Cache Size=10\": $out $err"
+
+# ---- The script's mistakes: each an error naming the bad input; nothing is written.
+run "!"
+expect 0 'no operation after "!"' 'a lone "!" (expected to fail, it does)'
+run "!" "count kxl_t"
+[ "$(tail -1 <<<"$out")" = 5 ] || problem "the script should go on after a lone \"!\": $out"
+run "add kxl_t name='abc"
+expect 1 "unterminated quote: 'abc" "an unterminated quote"
+run "add kxl_t name='it''s" "count kxl_t"
+expect 1 "unterminated quote" "a doubled quote does not close the value"
+[ "$(q 'SELECT count(*) FROM kxl_t')" = 5 ] || problem "a line with an unterminated quote wrote a row"
+for count in abc -5 0 3x 99999999999999999999; do
+  run "first kxl_t id; next kxl_t id $count"
+  expect 1 ": $count" "next kxl_t id $count"
+done
+run "first kxl_t id; previous kxl_t id 1"
+[ "$status" -eq 0 ] && [[ "$out" == *"(end of file)"* ]] || problem "previous kxl_t id 1: $out $err"
+# An SQL text keeps its own quotes.
+run "sql SELECT 'it''s' AS t, \$\$a'b\$\$ AS u"
+[ "$status" -eq 0 ] && [ "$(tail -1 <<<"$out")" = "it's|a'b" ] || problem "the quotes of an SQL text: $out $err"
+
+# ---- A script file's error names its file and line, as psql does; "-f -" reads standard input.
+printf 'count kxl_t\n\n# a comment\n! count kxl_no_such_table\nnext kxl_t id x\ncount kxl_t\n' >"$work/script.kx"
+run -f "$work/script.kx"
+expect 1 "$work/script.kx:4: error 30" "the expected failure of line 4"
+expect 1 "$work/script.kx:5: kxhost: next: " "the mistake of line 5"
+[ "$(grep -c '^> count kxl_t$' <<<"$out")" = 1 ] || problem "the script should stop at line 5: $out"
+"$kxhost" -f - <"$work/script.kx" >"$work/out" 2>"$work/err"
+status=$?
+err=$(cat "$work/err")
+expect 1 "<stdin>:5: kxhost: next: " "-f - reading standard input"
+run -f "$work/no-such-file.kx"
+expect 2 "no-such-file.kx" "a script file that cannot be read"
+
+psql -X -q -c "DROP TABLE kxl_t" >/dev/null
+[ "$fail" -eq 0 ] || exit 1
+echo "kxhost's command line, connection texts and script errors behave"
