@@ -450,20 +450,17 @@ bool CHostScript::_bWrite(stHostTable* pst, const std::vector<std::wstring>& asA
         return false;
     };
     if (bAdd) {
-        // A new record starts as the host starts one: every item holds its default value and none
-        // is marked as set, so that what the script does not write is left to the server.
-        for (size_t n = 0; n < pst->apiItems.size(); n++)
-            if (pst->anMemo[n] < 0 && !pst->apiItems[n]->bIsComposedKey())
-                pclRecord->vSetItemValueDefined(pst->apiItems[n], 0, 0);
-        const std::string sMarks(reinterpret_cast<const char*>(pclRecord->pbyGetNullValuesFlags()),
-                                 pclRecord->nGetFlagFieldSize());
+        // A new record starts as the host starts one: every item holds its default value (the
+        // server's, where it is a constant), an item without one holds nothing and is left to the
+        // server's default. An item the script clears to NULL then holds nothing either, where it
+        // held its default: the driver sends it as NULL.
         for (size_t n = 0; n < pst->apiItems.size(); n++) {
             if (pst->anMemo[n] >= 0 || pst->apiItems[n]->bIsComposedKey()) continue;
-            const CAny* pclDefault = pst->apiItems[n]->pclGetDefaultValue(0);
+            pclRecord->vSetItemValueDefined(pst->apiItems[n], 0, 0);
+            const CAny* pclDefault = pst->apiItems[n]->pclGetDefaultValue(1);
             if (pclDefault != nullptr && !pclDefault->bIsNull() && pclDefault->nGetTypeCode() != VQTYPE_VIDE)
                 pclRecord->vSetItemValue(pst->apiItems[n], pclDefault, 0);
         }
-        memcpy(pclRecord->pbyGetNullValuesFlags(), sMarks.data(), sMarks.size());
     }
     for (auto& [nItem, clValue] : aValues) {
         if (pst->anMemo[nItem] >= 0) continue;

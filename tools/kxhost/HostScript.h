@@ -14,7 +14,7 @@
 //   unfilter T I                  take the filter off
 //   count T                       the number of records
 //   add T I=V ...                 add a record (items not named keep the default value a new record
-//                                 starts with, unmarked: the server gives its own default)
+//                                 starts with; one without a default value is left to the server's)
 //   modify T I=V ...              change items of the record last read and write it
 //   delete T                      delete the record last read
 //   begin | commit | rollback     a transaction on the connection
