@@ -238,6 +238,10 @@ public:
     int _bAddWHERERowToWrite(CNACommand* pclCommand);
     // Whether the latest row read keeps a locator from before the transaction's writes.
     int bHasRowLocatorBefore();
+    // Whether the server refused the last write for its RETURNING alone as far as the statement
+    // can tell: the user may not see the row or some of its columns (SQLSTATE 42501: privileges,
+    // row-level security), or a rule of the table allows no RETURNING (0A000).
+    int bReadBackRefused() const;
     // Whether a new record of the host holds a value for the column's item (its default value).
     static bool _bNewRecordHoldsValue(CNAColumn* pclColumn);
     // The LIMIT clause (or an OFFSET before it or alone) that ends a host query's text is set aside

@@ -628,6 +628,14 @@ int CNAStatement::_bReadRowLocator(unsigned n) {
     return 1;
 }
 
+int CNAStatement::bReadBackRefused() const {
+    if (m_tabReturned.nGetNbElement() == 0 || m_pclStatementSQL == nullptr ||
+        &typeid(*m_pclStatementSQL) != &typeid(CPSQLStatementSQL))
+        return 0;
+    const char* pszState = static_cast<const CPSQLStatementSQL*>(m_pclStatementSQL)->pszGetLastState();
+    return strcmp(pszState, "42501") == 0 || strcmp(pszState, "0A000") == 0;
+}
+
 int CNAStatement::_bReadReturnedRow() {
     if (!_bFetchSQL()) return 0;
     if (m_bReturnedLocator && !_bReadRowLocator(static_cast<unsigned>(m_tabReturned.nGetNbElement()))) return 0;

@@ -32,9 +32,6 @@ constexpr unsigned USER_ERROR_NO_ROW_STORED = 86;
 constexpr int SITE_COMPUTED_ITEM = 43;
 constexpr unsigned USER_ERROR_COMPUTED_ITEM = 85;
 
-// The server's code of a statement refused for the user's lack of a privilege (SQLSTATE 42501).
-constexpr uint32_t SQLSTATE_INSUFFICIENT_PRIVILEGE = 42501;
-
 // Bits of the write flags.
 constexpr NA_WRITEPARSEFLAGS WPF_MARK_READ = 0x40;         // the record is read at once after the write
 constexpr NA_WRITEPARSEFLAGS WPF_SEQUENCE_AFTER = 0x100;   // the sequence moves past the value inserted
@@ -135,6 +132,7 @@ int CNADataAccess::bHModifie(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTY
         if (pclColumn == nullptr || pclColumn->bIsComposedKey()) continue;
         if (!pclColumn->bCheckAndCorrectYFRecordValues()) return 0;
     }
+    if (m_nLastReadSave != -1 && !bRestoreOriginalRecordSave(m_nLastReadSave)) return 0;
     // A value the host gave a column the server computes could never be stored: refused, rather
     // than the record showing what the table does not hold.
     for (int i = 0; i < m_pclRecord->nGetNumColumns(); i++) {
@@ -147,7 +145,6 @@ int CNADataAccess::bHModifie(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTY
                   pclColumn->pszGetName(), pszGetLogicalName());
         return 0;
     }
-    if (m_nLastReadSave != -1 && !bRestoreOriginalRecordSave(m_nLastReadSave)) return 0;
     CNARecordValue* pclOriginal = m_pclRecord->pclGetOriginalRecordValueNoRef();
     CNARecordValue* pclCopy = pclOriginal != nullptr ? pclOriginal->pclGetClone(-1) : nullptr;
     if (pclCopy != nullptr) pclCopy->AddRef();
@@ -345,10 +342,9 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
     int bResult = pclStatement->bExecute(nFlags, CNAStatement::NA_ST_PREPARE);
     // A write the server accepts is not refused for its read-back: where the server keeps the
     // row, or some of its columns, from the user's eyes (row-level security, column privileges),
-    // the write runs again without it.
+    // or a rule of the table allows no RETURNING, the write runs again without it.
     if (!bResult && (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE) &&
-        pclStatement->m_tabReturned.nGetNbElement() > 0 && m_pclError != nullptr &&
-        m_pclError->dwGetDataBaseErrorCode() == SQLSTATE_INSUFFICIENT_PRIVILEGE && _bUndoInScope(peScope)) {
+        pclStatement->bReadBackRefused() && _bUndoInScope(peScope)) {
         pclStatement->m_bNoReadBack = 1;
         bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
     }
