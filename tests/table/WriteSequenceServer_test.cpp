@@ -139,8 +139,10 @@ TEST_F(WriteSequenceServerTest, NoValueGivenTwiceWhileOthersTakeValues) {
             }
         });
     }
+    // Records written again whole, then the driver's step alone, many times, each past a value
+    // kept ahead of the racing sessions.
     int nRounds = 0;
-    for (; nRounds < 40; nRounds++) {
+    for (; nRounds < 20; nRounds++) {
         const long long llAhead = std::stoll(sRows("SELECT last_value FROM kx_seq_race_id_seq")) + 50;
         m_clServer.Run("INSERT INTO kx_seq_race VALUES (" + std::to_string(llAhead) + ", 'ahead')");
         if (!bDeleteAndWriteAgain(pclAccess, static_cast<long>(llAhead), L"again")) {
@@ -148,21 +150,32 @@ TEST_F(WriteSequenceServerTest, NoValueGivenTwiceWhileOthersTakeValues) {
             break;
         }
     }
+    CNAColumn* pclId = pclAccess->pclGetCurrentRecordNoRef()->pclGetColumnNoRef(L"id");
+    long long llPast = std::stoll(sRows("SELECT last_value FROM kx_seq_race_id_seq"));
+    int nSteps = 0;
+    for (; nSteps < 500; nSteps++) {
+        llPast += 40;
+        if (pclAccess->_nMoveSequencePast(pclId, llPast) != 1) {
+            ADD_FAILURE() << "step " << nSteps << ": " << sError();
+            break;
+        }
+    }
     bStop = true;
     for (std::thread& cl : aThreads) cl.join();
-    EXPECT_EQ(nRounds, 40);
+    EXPECT_EQ(nRounds, 20);
+    EXPECT_EQ(nSteps, 500);
 
     std::set<long long> aSeen;
-    size_t nTaken = 0;
+    size_t nTaken = 0, nBack = 0;
     for (int i = 0; i < SESSIONS; i++) {
-        SCOPED_TRACE(i);
-        EXPECT_GT(aaValues[i].size(), 10u);
+        EXPECT_GT(aaValues[i].size(), 10u) << "session " << i;
         for (size_t k = 1; k < aaValues[i].size(); k++)
-            ASSERT_GT(aaValues[i][k], aaValues[i][k - 1]) << "the sequence went back";
+            if (aaValues[i][k] <= aaValues[i][k - 1]) nBack++;
         aSeen.insert(aaValues[i].begin(), aaValues[i].end());
         nTaken += aaValues[i].size();
     }
-    EXPECT_EQ(aSeen.size(), nTaken) << "values given twice: " << nTaken - aSeen.size();
+    EXPECT_EQ(nBack, 0u) << "times a session saw the sequence go back";
+    EXPECT_EQ(nTaken - aSeen.size(), 0u) << "values given twice, of " << nTaken;
 }
 
 }  // namespace
