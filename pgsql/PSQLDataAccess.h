@@ -1,7 +1,7 @@
 // CPSQLDataAccess: the data access of a PostgreSQL table or query. Everything is the generic
 // access's; this class answers whether counting needs a browse and ties an automatic identifier to
-// the sequence that fills it (its name, its current value, the text that restarts it), which the
-// generic recovery from a duplicate identifier after a failed insert uses.
+// the sequence that fills it (its name, its current value, moving it forward past a value), which
+// the generic recovery from a duplicate identifier and the writing again of a deleted record use.
 #pragma once
 
 #include <cstdint>

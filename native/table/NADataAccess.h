@@ -412,7 +412,7 @@ public:
     int _bUndoInScope(eWRITESCOPE* peScope);
     // Runs the text that ends (or undoes) the scope; the write's error stays the one reported, the
     // end's is reported when the write had none. Answers bResult and the end's result.
-    int _EndWriteScope(const wchar_t* pszEnd, int bResult = 1);
+    int _bEndWriteScope(const wchar_t* pszEnd, int bResult = 1);
     // The command written again and run, the statement set as the caller asks first.
     int _bExecuteAgain(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
                        NA_WRITEPARSEFLAGS nFlags);

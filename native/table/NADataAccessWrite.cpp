@@ -1,5 +1,6 @@
 // The data access's writes: add, modify and delete the current record, delete every record, the
-// shared path that builds and runs one write and recovers from the server's errors (a duplicate
+// shared path that builds and runs one write (in a savepoint inside a transaction, in a transaction
+// of its own where it must be undone as one) and recovers from the server's errors (a duplicate
 // automatic identifier repaired by restarting its sequence, the item a duplicate key or a missing
 // value is on), the sequence moved past an identifier inserted, the notices to the caches and the
 // other statements, and the memo and binary values of the current record.
@@ -269,24 +270,24 @@ int CNADataAccess::_bExecuteRecordWrite(CNAStatement* pclStatement, CNACommand* 
         if (eScope == WRITESCOPE_SAVEPOINT) {
             _bUndoInScope(&eScope);
         } else if (eScope == WRITESCOPE_TRANSACTION) {
-            _EndWriteScope(L"ROLLBACK");
+            _bEndWriteScope(L"ROLLBACK");
             eScope = WRITESCOPE_NONE;
         }
         bResult = _bProcessError(pclCommand, pclStatement, eType, nFlags);
     }
     if (eScope == WRITESCOPE_SAVEPOINT)
-        bResult = _EndWriteScope(bResult ? L"RELEASE SAVEPOINT kx_one_record"
+        bResult = _bEndWriteScope(bResult ? L"RELEASE SAVEPOINT kx_one_record"
                                          : L"ROLLBACK TO SAVEPOINT kx_one_record; RELEASE SAVEPOINT kx_one_record",
                                  bResult);
     else if (eScope == WRITESCOPE_TRANSACTION)
-        bResult = _EndWriteScope(bResult ? L"COMMIT" : L"ROLLBACK", bResult);
+        bResult = _bEndWriteScope(bResult ? L"COMMIT" : L"ROLLBACK", bResult);
     // The memos written are now the server's values: the next modify sends only what the host
     // changes after this one, not a text another user may have changed since.
     if (bResult && (eType == NAQUERYTYPE_UPDATE || eType == NAQUERYTYPE_INSERT)) _SetMemosNotModified();
     return bResult;
 }
 
-int CNADataAccess::_EndWriteScope(const wchar_t* pszEnd, int bResult) {
+int CNADataAccess::_bEndWriteScope(const wchar_t* pszEnd, int bResult) {
     // The end keeps the error of the write: a fresh error object takes that of the end, if any.
     CNAError* pclEndError = new (std::nothrow) CNAError;
     if (pclEndError != nullptr) pclEndError->AddRef();
@@ -298,8 +299,8 @@ int CNADataAccess::_EndWriteScope(const wchar_t* pszEnd, int bResult) {
 
 int CNADataAccess::_bUndoInScope(eWRITESCOPE* peScope) {
     if (*peScope == WRITESCOPE_NONE) return 1;
-    if (*peScope == WRITESCOPE_SAVEPOINT) return _EndWriteScope(L"ROLLBACK TO SAVEPOINT kx_one_record", 1);
-    return _EndWriteScope(L"ROLLBACK; BEGIN", 1);
+    if (*peScope == WRITESCOPE_SAVEPOINT) return _bEndWriteScope(L"ROLLBACK TO SAVEPOINT kx_one_record", 1);
+    return _bEndWriteScope(L"ROLLBACK; BEGIN", 1);
 }
 
 int CNADataAccess::_bExecuteAgain(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,

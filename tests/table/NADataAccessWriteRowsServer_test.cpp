@@ -43,9 +43,7 @@ protected:
         }
         pclRecord->OnNAYFRecordChanged();
     }
-    int bExec(CNADataAccess* pclAccess, const std::string& sSQL) {
-        return pclAccess->pclGetConnectionNoRef()->bExecuteQueryNoResult(m_pclError, wsOf(sSQL).c_str());
-    }
+
     std::string sRows(const std::string& sQuery) { return m_clServer.sValue(sQuery); }
 
     pgtest::CPgSession m_clServer;
@@ -426,16 +424,13 @@ TEST_F(NADataAccessWriteRowsServerTest, TriggerRewritesAMemoTheHostLeftAlone) {
 TEST_F(NADataAccessWriteRowsServerTest, RowLevelSecurityHidesTheRowAdded) {
     KX_REQUIRE_PG_SERVER();
     CreateTable(m_clServer, "kx_rows_rls", "id serial PRIMARY KEY, owner varchar(20), qty int");
-    m_clServer.Run("DROP ROLE IF EXISTS kx_rows_rls_user");
-    m_clServer.Run("CREATE ROLE kx_rows_rls_user");
-    m_clServer.Run("GRANT SELECT, INSERT ON kx_rows_rls TO kx_rows_rls_user");
-    m_clServer.Run("GRANT USAGE ON SEQUENCE kx_rows_rls_id_seq TO kx_rows_rls_user");
     m_clServer.Run("ALTER TABLE kx_rows_rls ENABLE ROW LEVEL SECURITY");
     m_clServer.Run("CREATE POLICY kx_rows_rls_add ON kx_rows_rls FOR INSERT WITH CHECK (qty >= 0)");
     m_clServer.Run("CREATE POLICY kx_rows_rls_see ON kx_rows_rls FOR SELECT USING (owner = current_user)");
     CNADataAccess* pclAccess = pclOpen(L"kx_rows_rls");
     ASSERT_NE(pclAccess, nullptr);
-    ASSERT_EQ(bExec(pclAccess, "SET ROLE kx_rows_rls_user"), 1) << sError();
+    ActAsNewRole(m_clServer, pclAccess, "kx_rows_rls_user",
+                 {"SELECT, INSERT ON kx_rows_rls", "USAGE ON SEQUENCE kx_rows_rls_id_seq"});
     const long nPid = nBackendPid(pclAccess);
     pgsandbox::CStatementLog clLog;
     NewRecord(pclAccess);

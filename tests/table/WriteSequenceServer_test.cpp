@@ -17,9 +17,6 @@ namespace {
 class WriteSequenceServerTest : public SeekServerTest {
 protected:
     std::string sRows(const std::string& sQuery) { return m_clServer.sValue(sQuery); }
-    int bExec(CNADataAccess* pclAccess, const std::string& sSQL) {
-        return pclAccess->pclGetConnectionNoRef()->bExecuteQueryNoResult(m_pclError, wsOf(sSQL).c_str());
-    }
     // The record of that identifier deleted and then modified: written again, with the host's name.
     int bDeleteAndWriteAgain(CNADataAccess* pclAccess, long nId, const wchar_t* pszName) {
         CAny clId;
@@ -39,13 +36,10 @@ TEST_F(WriteSequenceServerTest, UserWithUsageOnTheSequence) {
     KX_REQUIRE_PG_SERVER();
     CreateTable(m_clServer, "kx_seq_usage", "id serial PRIMARY KEY, name varchar(10)",
                 "INSERT INTO kx_seq_usage (name) SELECT 'n' || i FROM generate_series(1, 10) AS i");
-    m_clServer.Run("DROP ROLE IF EXISTS kx_seq_usage_user");
-    m_clServer.Run("CREATE ROLE kx_seq_usage_user");
-    m_clServer.Run("GRANT SELECT, INSERT, UPDATE, DELETE ON kx_seq_usage TO kx_seq_usage_user");
-    m_clServer.Run("GRANT USAGE ON SEQUENCE kx_seq_usage_id_seq TO kx_seq_usage_user");
     CNADataAccess* pclAccess = pclOpen(L"kx_seq_usage");
     ASSERT_NE(pclAccess, nullptr);
-    ASSERT_EQ(bExec(pclAccess, "SET ROLE kx_seq_usage_user"), 1) << sError();
+    ActAsNewRole(m_clServer, pclAccess, "kx_seq_usage_user",
+                 {"SELECT, INSERT, UPDATE, DELETE ON kx_seq_usage", "USAGE ON SEQUENCE kx_seq_usage_id_seq"});
     const long nPid = nBackendPid(pclAccess);
 
     // Past it: nothing sent to the sequence.
