@@ -168,6 +168,9 @@ int CPSQLDataAccess::_nMoveSequencePast(CNAColumn* pclColumn, int64_t llValue) {
     if (m_pclCnx == nullptr || !_bGetSequenceNameEscaped(&clName, pclColumn) ||
         !_bStringLiteral(&clLiteral, clName.pszGet()))
         return 0;
+    // A server before 10 keeps no catalogue of its sequences: the text alone moves it, by one value
+    // at least.
+    if (m_pclCnx->nGetServerMajorVersion() < 10) return CNADataAccess::_nMoveSequencePast(pclColumn, llValue);
     // Where the sequence stands: its step, its end, its start and the last value it gave (none
     // before the first).
     CTString clQuery(L"SELECT seqincrement || ' ' || seqmax || ' ' || seqstart || ' ' || "
