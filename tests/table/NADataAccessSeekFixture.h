@@ -123,6 +123,16 @@ protected:
         for (const std::string& s : asGrants) clServer.Run("GRANT " + s + " TO " + sRole);
         ASSERT_EQ(bExec(pclAccess, "SET ROLE " + sRole), 1) << sError();
     }
+    // The session given back to the sandbox's user, the access released, the table and the role
+    // dropped (the role's grants on the table go with the table).
+    void DropTableAndRole(pgtest::CPgSession& clServer, CNADataAccess* pclAccess, const std::string& sTable,
+                          const std::string& sRole) {
+        m_pclError->Reset();
+        EXPECT_EQ(bExec(pclAccess, "RESET ROLE"), 1) << sError();
+        Release(pclAccess);
+        clServer.Run("DROP TABLE " + sTable);
+        clServer.Run("DROP ROLE " + sRole);
+    }
 
     // Waits until the server's log holds what the access's connection sent so far: a marker sent
     // last is logged after it (the log may lag behind a busy server).

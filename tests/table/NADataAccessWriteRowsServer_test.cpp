@@ -452,11 +452,7 @@ TEST_F(NADataAccessWriteRowsServerTest, RowLevelSecurityHidesTheRowAdded) {
     EXPECT_EQ(bAdd(pclAccess), 0);
     EXPECT_NE(sError().find("42501"), std::string::npos) << sError();
     EXPECT_EQ(sRows("SELECT count(*) FROM kx_rows_rls"), "1");
-    m_pclError->Reset();
-    ASSERT_EQ(bExec(pclAccess, "RESET ROLE"), 1) << sError();
-    Release(pclAccess);
-    m_clServer.Run("DROP TABLE kx_rows_rls");
-    m_clServer.Run("DROP ROLE kx_rows_rls_user");
+    DropTableAndRole(m_clServer, pclAccess, "kx_rows_rls", "kx_rows_rls_user");
 }
 
 // An insert the server answers without storing the row (a trigger returning NULL, a rule doing

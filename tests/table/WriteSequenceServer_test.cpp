@@ -77,11 +77,7 @@ TEST_F(WriteSequenceServerTest, UserWithUsageOnTheSequence) {
     EXPECT_EQ(bDeleteAndWriteAgain(pclAccess, 9, L"nine"), 0);
     EXPECT_NE(sError().find("42501"), std::string::npos) << sError();
     EXPECT_EQ(sRows("SELECT count(*) FROM kx_seq_usage WHERE id = 9"), "0");
-    m_pclError->Reset();
-    ASSERT_EQ(bExec(pclAccess, "RESET ROLE"), 1) << sError();
-    Release(pclAccess);
-    m_clServer.Run("DROP TABLE kx_seq_usage");
-    m_clServer.Run("DROP ROLE kx_seq_usage_user");
+    DropTableAndRole(m_clServer, pclAccess, "kx_seq_usage", "kx_seq_usage_user");
 }
 
 // An identifier at the end of an int sequence's range: written again with success. A sequence far
