@@ -404,12 +404,15 @@ int CPSQLConnection::bTransactionCommitDirect(CNAError* pclError) {
 int CPSQLConnection::bServerTransactionOpen(CNAError* pclError) {
     if (m_pPGConn == nullptr || __PQtransactionStatus == &DefaultError_PQtransactionStatus)
         return CNAConnectionDescription::bServerTransactionOpen(pclError);
+    // A block sent ahead keeps the connection busy (PQTRANS_ACTIVE), which tells nothing of a
+    // transaction: the caller is about to run a statement of its own, which would drop it anyway.
+    m_clPrefetch.Discard(m_pPGConn);
     PGTransactionStatusType eStatus = PQTRANS_UNKNOWN;
     PGconn* pConn = m_pPGConn;
     if (!g_bPSQLCall(pclError, FILE_CONNECTION, SITE_TRANSACTIONSTATUS, [&] { eStatus = __PQtransactionStatus(pConn); }))
         return CNAConnectionDescription::bServerTransactionOpen(pclError);
     if (eStatus == PQTRANS_IDLE) return 0;
-    if (eStatus == PQTRANS_INTRANS || eStatus == PQTRANS_INERROR || eStatus == PQTRANS_ACTIVE) return 1;
+    if (eStatus == PQTRANS_INTRANS || eStatus == PQTRANS_INERROR) return 1;
     return CNAConnectionDescription::bServerTransactionOpen(pclError);
 }
 

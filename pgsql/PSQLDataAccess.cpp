@@ -3,6 +3,7 @@
 #include "pgsql/PSQLDataAccess.h"
 
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cwchar>
 
@@ -140,22 +141,67 @@ int64_t CPSQLDataAccess::_nGetSequenceCurrentVal(CNAColumn* pclColumn) {
 }
 
 int CPSQLDataAccess::_bGetQueryRestartSequenceIdAuto(CTString* pclText, CNAColumn* pclColumn, long nValue) {
-    CTString clName;
-    if (pclText == nullptr || !_bGetSequenceNameEscaped(&clName, pclColumn)) return 0;
-    // The value in plain decimal, whole whatever its size.
-    wchar_t szValue[32];
-    swprintf(szValue, sizeof(szValue) / sizeof(szValue[0]), L"%" PRId64, static_cast<int64_t>(nValue));
-    // The sequence only ever moves forward: set back below values other sessions were given, it
-    // would hand them out again and their next inserts would collide.
-    CTString clLiteral;
-    if (!_bStringLiteral(&clLiteral, clName.pszGet())) return 0;
-    pclText->Set(L"SELECT setval(");
+    CTString clName, clLiteral;
+    if (pclText == nullptr || nValue == LONG_MIN || !_bGetSequenceNameEscaped(&clName, pclColumn) ||
+        !_bStringLiteral(&clLiteral, clName.pszGet()))
+        return 0;
+    // The sequence is moved by nextval alone, until it has given nValue - 1 or more: every value
+    // nextval gives is given once, whoever else asks the sequence at the same time, where a value
+    // set by setval is handed out again to a session whose nextval came between the reading of
+    // where the sequence stood and the setting. nextval is also what a user with USAGE on the
+    // sequence may call. It never moves back, and gives at most SEQUENCE_STEPS_MAX values.
+    wchar_t szBound[64];
+    swprintf(szBound, sizeof(szBound) / sizeof(szBound[0]), L"%" PRId64 L" AND n < %d", static_cast<int64_t>(nValue) - 1,
+             SEQUENCE_STEPS_MAX);
+    pclText->Set(L"WITH RECURSIVE kx_step(v, n) AS (SELECT nextval(");
     pclText->Add(clLiteral.pszGet());
-    pclText->Add(L", GREATEST(");
-    pclText->Add(szValue);
-    pclText->Add(L", last_value + CASE WHEN is_called THEN 1 ELSE 0 END), false) FROM ");
-    pclText->Add(clName.pszGet());
+    pclText->Add(L"), 1 UNION ALL SELECT nextval(");
+    pclText->Add(clLiteral.pszGet());
+    pclText->Add(L"), n + 1 FROM kx_step WHERE v < ");
+    pclText->Add(szBound);
+    pclText->Add(L") SELECT max(v) FROM kx_step");
     return 1;
+}
+
+int CPSQLDataAccess::_nMoveSequencePast(CNAColumn* pclColumn, int64_t llValue) {
+    CTString clName, clLiteral;
+    if (m_pclCnx == nullptr || !_bGetSequenceNameEscaped(&clName, pclColumn) ||
+        !_bStringLiteral(&clLiteral, clName.pszGet()))
+        return 0;
+    // A server before 10 keeps no catalogue of its sequences: the text alone moves it, by one value
+    // at least.
+    if (m_pclCnx->nGetServerMajorVersion() < 10) return CNADataAccess::_nMoveSequencePast(pclColumn, llValue);
+    // Where the sequence stands: its step, its end, its start and the last value it gave (none
+    // before the first).
+    CTString clQuery(L"SELECT seqincrement || ' ' || seqmax || ' ' || seqstart || ' ' || "
+                     L"COALESCE(pg_sequence_last_value(seqrelid)::text, '-') FROM pg_sequence WHERE seqrelid = ");
+    clQuery.Add(clLiteral.pszGet());
+    clQuery.Add(L"::regclass");
+    CTString clState;
+    if (!m_pclCnx->bGetRequestedValueString(m_pclError, &clState, 0, clQuery.pszGet())) return 0;
+    long long llIncrement = 0, llMax = 0, llStart = 0, llLast = 0;
+    const int nRead = clState.pszGet() != nullptr ? swscanf(clState.pszGet(), L"%lld %lld %lld %lld", &llIncrement,
+                                                             &llMax, &llStart, &llLast)
+                                                   : 0;
+    if (nRead < 3) return 0;
+    // A descending sequence, or an identifier beyond the sequence's end, is never given.
+    if (llIncrement <= 0 || llValue > llMax) return 1;
+    int64_t llNext = llStart;
+    if (nRead == 4) {
+        // Given its last value already: it gives nothing any more.
+        if (llLast > llMax - llIncrement) return 1;
+        llNext = llLast + llIncrement;
+    }
+    // Only forward, and only when the sequence would give the identifier.
+    if (llNext > llValue) return 1;
+    // llValue >= llNext: their difference is exact in 64 bits without a sign.
+    const uint64_t nGap = static_cast<uint64_t>(llValue) - static_cast<uint64_t>(llNext);
+    if (nGap / static_cast<uint64_t>(llIncrement) >= static_cast<uint64_t>(SEQUENCE_STEPS_MAX)) return -1;
+    CTString clStep;
+    if (!_bGetQueryRestartSequenceIdAuto(&clStep, pclColumn, static_cast<long>(llValue) + 1)) return 0;
+    CTString clReached;
+    if (!m_pclCnx->bGetRequestedValueString(m_pclError, &clReached, 0, clStep.pszGet())) return 0;
+    return clReached.pszGet() != nullptr && wcstoll(clReached.pszGet(), nullptr, 10) >= llValue ? 1 : -1;
 }
 
 int CPSQLDataAccess::bRowLocatorAvailable() {

@@ -1,7 +1,7 @@
 // CPSQLDataAccess: the data access of a PostgreSQL table or query. Everything is the generic
 // access's; this class answers whether counting needs a browse and ties an automatic identifier to
-// the sequence that fills it (its name, its current value, the text that restarts it), which the
-// generic recovery from a duplicate identifier after a failed insert uses.
+// the sequence that fills it (its name, its current value, moving it forward past a value), which
+// the generic recovery from a duplicate identifier and the writing again of a deleted record use.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,13 @@ public:
 
     // A table is counted by the server; a query of the host needs a browse.
     int bNbEnrNeedParse(int* pbNeeded, const wchar_t* pszItem) override;
-    // "ALTER SEQUENCE <written name> RESTART WITH <value>", the value a plain signed decimal.
+    // The text that moves the sequence forward with nextval until its next value is nValue or
+    // more (at most SEQUENCE_STEPS_MAX values); its one row is the last value given.
     int _bGetQueryRestartSequenceIdAuto(CTString* pclText, CNAColumn* pclColumn, long nValue) override;
+    // The sequence moved past llValue with that text, only when it would give llValue and stands
+    // less than SEQUENCE_STEPS_MAX values behind it.
+    int _nMoveSequencePast(CNAColumn* pclColumn, int64_t llValue) override;
+    static constexpr int SEQUENCE_STEPS_MAX = 10000000;
     // The sequence's current value in this session; -1 when there is none.
     int64_t _nGetSequenceCurrentVal(CNAColumn* pclColumn) override;
     // The column takes the sequence's current value.

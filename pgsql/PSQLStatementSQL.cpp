@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -163,6 +164,7 @@ PGconn* CPSQLStatementSQL::_pstGetPGConn() const {
 int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WRITEPARSEFLAGS nFlags) {
     PGconn* pConn = _pstGetPGConn();
     m_bKeepLastRow = false;
+    m_szLastState[0] = 0;
     bool bTaken = false;
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
     CPSQLPrefetch* pclPrefetch = pclCnx != nullptr ? pclCnx->pclGetPrefetch() : nullptr;
@@ -670,6 +672,7 @@ int CPSQLStatementSQL::_bInitLastError(unsigned nFile, unsigned nSite) {
     if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTERRORFIELD,
                      [&] { pszCode = __PQresultErrorField(m_pResult, PG_DIAG_SQLSTATE); }))
         return 0;
+    snprintf(m_szLastState, sizeof(m_szLastState), "%s", pszCode != nullptr ? pszCode : "");
     const unsigned nCodePage = m_pclConnection != nullptr ? m_pclConnection->nGetClientCodePage() : CODEPAGE_UTF8;
     const wchar_t* pszDataBase = m_pclConnection != nullptr ? m_pclConnection->pszGetDataBase() : nullptr;
     if (pszDataBase == nullptr) pszDataBase = L"";

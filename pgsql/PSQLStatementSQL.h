@@ -60,6 +60,8 @@ public:
     PGconn* _pstGetPGConn() const;
     // The next row, with no test for an empty result.
     int _bFetch();
+    // The SQLSTATE of the server's refusal of the last statement ("" when it gave none).
+    const char* pszGetLastState() const { return m_szLastState; }
 
     // ---- a whole row read into a record (a browse's fill, at every row)
     // Whether a row is current for bGetRowValue; without one, bGetValue reports it.
@@ -159,6 +161,7 @@ private:
     // until its browse starts afresh.
     std::string m_sLastSQL;
     bool m_bKeepLastRow = false;
+    char m_szLastState[6] = {};
     CPSQLPrefetch::Fields m_aBlockBefore;
     CPSQLPrefetch::Fields m_aBlockLast;
     bool m_bBlockBeforeBackslash = false;

@@ -8,7 +8,7 @@
 
 // {user error code, message id, detail id, level}
 // clang-format off
-const _stErrorDef gstErrorDef39[85] = {
+const _stErrorDef gstErrorDef39[87] = {
     {1, 25624, 1, 3},
     {2, 25016, 2, 3},
     {4, 25625, 4, 3},
@@ -83,6 +83,9 @@ const _stErrorDef gstErrorDef39[85] = {
     {82, 25880, 82, 3},
     {83, 25881, 83, 3},
     {84, 25882, 84, 3},
+    {85, 25883, 85, 3},
+    {86, 25884, 86, 3},
+    {87, 25885, 87, 3},
     {60, 25293, 60, 3},
     {61, 25294, 61, 3},
     {62, 25295, 62, 3},
@@ -93,7 +96,6 @@ const _stErrorDef gstErrorDef39[85] = {
     {75, 25871, 75, 3},
     {76, 25872, 76, 3},
     {1000, 8050, 1000, 3},
-    {85, 25883, 85, 3},
 };
 // clang-format on
-static_assert(std::size(gstErrorDef39) == 85);
+static_assert(std::size(gstErrorDef39) == 87);

@@ -100,9 +100,12 @@ int CNAStatement::_bBuildQuerySELECT(CNACommand* pclCommand, NA_WRITEPARSEFLAGS 
     const int bDistinct = _bAddDistinct(nFlags);
     if (bDistinct && !pclCommand->bComplete(L"DISTINCT ")) return 0;
     if (!pclCommand->bAddSelectColumns(m_pclRecord, 0)) return 0;
+    // Never in a SELECT DISTINCT: the locator would tell apart the rows it is to merge.
     if (!bDistinct && _bDesignatesByRowLocator()) {
         const int nColumns = pclCommand->nGetDefineNbr();
-        if (!pclCommand->bComplete(nColumns > 0 ? L",ctid,xmin" : L"ctid,xmin")) return 0;
+        CTString clLocator;
+        _RowLocatorColumns(&clLocator);
+        if ((nColumns > 0 && !pclCommand->bComplete(L",")) || !pclCommand->bComplete(clLocator.pszGet())) return 0;
         m_nRowLocatorColumn = nColumns;
     }
     return _bBuildQuerySELECTFromTable(nFlags, pszItem, bAscending, pclWhere, 1);

@@ -209,8 +209,8 @@ int CNAStatement::_bNeedToUpdate(CNAColumn* pclColumn, eNAQUERYTYPE eType, unsig
     return eType == NAQUERYTYPE_INSERT ? 1 : 0;
 }
 
-int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int nFlags) {
-    if (m_pclRecord == nullptr || m_pclCommand == nullptr) return 1;
+int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int) {
+    if (m_pclRecord == nullptr || m_pclCommand == nullptr || m_bNoReadBack) return 1;
     if (_bSourceIsQuery()) {
         if (eType != NAQUERYTYPE_INSERT) return 1;
         CNAColumn* pclIdAuto = m_pclRecord->pclGetColumnIDAutoNoRef();
@@ -218,14 +218,13 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int nFlags) {
         return _bTextKept(m_pclCommand, m_pclCommand->bAddReturning(pclIdAuto->pszGetFormatedName()));
     }
     if (eType != NAQUERYTYPE_INSERT && eType != NAQUERYTYPE_UPDATE) return 1;
-    // The row as the server stored it: defaults, identifiers, generated columns and what its
-    // triggers changed. A memo the write left alone is not sent back: the record holds it already.
+    // The row as the server stored it, every column: defaults, identifiers, generated columns and
+    // what its triggers changed (a trigger may rewrite a memo the host left alone).
     CXYStringConcat<wchar_t> clList(256);
     bool bNoMemory = false;
     for (int i = 0; i < m_pclRecord->nGetNumColumns(); i++) {
         CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(i);
         if (pclColumn->bIsComposedKey()) break;
-        if (pclColumn->bIsMemo() && !_bNeedToUpdate(pclColumn, eType, static_cast<unsigned>(nFlags))) continue;
         if (m_tabReturned.nGetNbElement() > 0) clList.Add(L", ");
         clList.Add(pclColumn->pszGetFormatedOriginalName());
         // Read back as the browse reads it: a money column's own text follows lc_monetary.
@@ -241,7 +240,10 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int nFlags) {
     }
     if (m_tabReturned.nGetNbElement() == 0) return 1;
     if (_bDesignatesByRowLocator()) {
-        clList.Add(L", ctid, xmin");
+        CTString clLocator;
+        _RowLocatorColumns(&clLocator);
+        clList.Add(L", ");
+        clList.Add(clLocator.pszGet());
         m_bReturnedLocator = 1;
     }
     if (bNoMemory || clList.bIsInError()) {
@@ -270,24 +272,56 @@ int CNAStatement::_nRowLocatorIndex() const {
     return ptabMemos != nullptr ? ptabMemos->nGetNbElement() : 0;
 }
 
+void CNAStatement::_RowLocatorColumns(CTString* pclOut) const {
+    // Where the row is stored, then what it is: its table (a parent's rows and its children's
+    // share places), its version (VACUUM FULL moves rows and keeps their xmin, and the rows of one
+    // statement share it) and its values as stored, compared as the server's text of the whole
+    // row so that NULLs and types without an equality of their own take part. A row that differs in
+    // any of these is not the one read.
+    CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+    const bool bSha256 = pclCnx == nullptr || pclCnx->nGetServerMajorVersion() >= 11;
+    pclOut->Set(bSha256 ? L"ctid,encode(sha256(textsend(" : L"ctid,md5(");
+    pclOut->Add(L"tableoid::text||' '||xmin::text||' '||ROW(");
+    pclOut->Add(_pszGetDBTableName());
+    pclOut->Add(bSha256 ? L".*)::text)),'hex')" : L".*)::text)");
+}
+
 int CNAStatement::_bAddWHERERowToWrite(CNACommand* pclCommand) {
     if (pclCommand == nullptr) return 0;
     const CNARecordValue* pclLatest =
         m_pclRecord != nullptr && m_pclRecord->bOriginalExists() ? m_pclRecord->pclGetOriginalRecordValueNoRef() : nullptr;
     if (pclLatest != nullptr && _bDesignatesByRowLocator()) {
-        const int n = _nRowLocatorIndex();
+        // The locator the row had before the writes of the transaction that is open, when the
+        // caller asks for it: a rollback has brought that version back.
+        const int n = _nRowLocatorIndex() + (m_bLocatorBefore ? ROWLOCATOR_VALUES : 0);
         CNAConvertVariant* pclCtid = pclLatest->pclGetMemoValueNoRef(n);
-        CNAConvertVariant* pclXmin = pclLatest->pclGetMemoValueNoRef(n + 1);
-        if (pclCtid != nullptr && pclXmin != nullptr && !pclCtid->bIsNull() && !pclXmin->bIsNull()) {
+        CNAConvertVariant* pclDigest = pclLatest->pclGetMemoValueNoRef(n + 1);
+        if (pclCtid != nullptr && pclDigest != nullptr && !pclCtid->bIsNull() && !pclDigest->bIsNull()) {
+            CTString clLocator;
+            _RowLocatorColumns(&clLocator);
+            // "ctid,<digest>": each after its own AND.
+            const wchar_t* pszLocator = clLocator.pszGet();
+            const wchar_t* pszDigest = wcschr(pszLocator, L',') + 1;
             const int bResult =
                 pclCommand->bComplete(L" WHERE ctid=") &&
                 pclCommand->bAddParameter(pclCtid, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN) &&
-                pclCommand->bComplete(L" AND xmin=") &&
-                pclCommand->bAddParameter(pclXmin, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN);
+                pclCommand->bComplete(L" AND ") && pclCommand->bComplete(pszDigest) && pclCommand->bComplete(L"=") &&
+                pclCommand->bAddParameter(pclDigest, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN);
             return _bTextKept(pclCommand, bResult);
         }
+        // A row without the locator asked for is designated by none: nothing matches it.
+        if (m_bLocatorBefore) return 0;
     }
     return _bAddWHERELatestRead(pclCommand, 1, nullptr);
+}
+
+int CNAStatement::bHasRowLocatorBefore() {
+    const CNARecordValue* pclLatest =
+        m_pclRecord != nullptr && m_pclRecord->bOriginalExists() ? m_pclRecord->pclGetOriginalRecordValueNoRef() : nullptr;
+    if (pclLatest == nullptr || !_bDesignatesByRowLocator()) return 0;
+    const int n = _nRowLocatorIndex() + ROWLOCATOR_VALUES;
+    const CNAConvertVariant* pclCtid = pclLatest->pclGetMemoValueNoRef(n);
+    return pclCtid != nullptr && !pclCtid->bIsNull();
 }
 
 // ---------------------------------------------------------------------------------- DELETE

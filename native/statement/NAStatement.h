@@ -215,20 +215,35 @@ public:
     // The row the RETURNING clause gave back, read into its columns: 1 read, 0 failed.
     int _bReadReturnedRow();
 
-    // Rows of a table without a unique key are told apart by where the server stores them: the
-    // row's ctid and xmin are read with it and kept after the record's memos (in the memo table,
-    // which the caches and saved records carry with the row). xmin changes whenever the row is
-    // written, so a row another user rewrote is never taken for the one read.
+    // Rows of a table without a unique key are told apart by where the server stores them and by
+    // what they are: the row's ctid and a digest of its table, its version (xmin) and its values
+    // are read with it and kept after the record's memos (in the memo table, which the caches and
+    // saved records carry with the row). xmin changes whenever the row is written, so a row
+    // another user rewrote is never taken for the one read; the table and the values tell apart
+    // rows that share a place and a version.
     int _bDesignatesByRowLocator();
     // Whether an INSERT writes the value of an identifier the server fills itself.
     int _bWritesIdentityValue(unsigned int nFlags);
-    // The position of the locator's two values in a record value's memo table.
+    // The position of the locator's two values in a record value's memo table; the locator the
+    // row had before the writes of the transaction open follows them (ROWLOCATOR_VALUES further).
     int _nRowLocatorIndex() const;
-    // The locator at result column n (ctid, then xmin at n + 1) kept in the current record value.
+    static constexpr int ROWLOCATOR_VALUES = 2;
+    // The locator's columns as a SELECT or a RETURNING lists them: "ctid,<digest>".
+    void _RowLocatorColumns(CTString* pclOut) const;
+    // The locator at result column n (ctid, then the digest at n + 1) kept in the current record
+    // value; a row read afresh has no locator from before.
     int _bReadRowLocator(unsigned n);
-    // The WHERE of an UPDATE or DELETE: the locator of the latest row read when it has one, else
-    // its values.
+    // The WHERE of an UPDATE or DELETE: the locator of the latest row read when it has one (the one
+    // from before the transaction's writes with m_bLocatorBefore), else its values.
     int _bAddWHERERowToWrite(CNACommand* pclCommand);
+    // Whether the latest row read keeps a locator from before the transaction's writes.
+    int bHasRowLocatorBefore();
+    // Whether the server refused the last write for its RETURNING alone as far as the statement
+    // can tell: the user may not see the row or some of its columns (SQLSTATE 42501: privileges,
+    // row-level security), or a rule of the table allows no RETURNING (0A000).
+    int bReadBackRefused() const;
+    // Whether a new record of the host holds a value for the column's item (its default value).
+    static bool _bNewRecordHoldsValue(CNAColumn* pclColumn);
     // The LIMIT clause (or an OFFSET before it or alone) that ends a host query's text is set aside
     // while the ORDER BY is written before it: the clause's text and the parameters placed in it are taken out of the command...
     static int s_bCutLimitClause(CNACommand* pclCommand, CNAConnectionDescription* pclConnection, CTString* pclClause,
@@ -542,6 +557,10 @@ protected:
     // of the last write ends with it.
     int32_t m_nRowLocatorColumn = -1;
     uint32_t m_bReturnedLocator = 0;
+    // Set by the data access around one write: the row is designated by its locator from before the
+    // transaction's writes; the write reads nothing back (the server refused to show the row).
+    uint32_t m_bLocatorBefore = 0;
+    uint32_t m_bNoReadBack = 0;
     // The plan of the row fill for the current result (made at the first row read into the
     // record; null before).
     CNARowPlan* m_pclRowPlan = nullptr;

@@ -621,7 +621,19 @@ int CNAStatement::_bReadRowLocator(unsigned n) {
         pclValue->nRelease();
         if (!bResult) return 0;
     }
+    // The row as read now is designated by its own locator only.
+    if (pclCurrent->pclGetMemoValueNoRef(nIndex + ROWLOCATOR_VALUES) != nullptr)
+        for (int k = 0; k < ROWLOCATOR_VALUES; k++)
+            if (!pclCurrent->bShareMemoValue(nIndex + ROWLOCATOR_VALUES + k, nullptr)) return 0;
     return 1;
+}
+
+int CNAStatement::bReadBackRefused() const {
+    if (m_tabReturned.nGetNbElement() == 0 || m_pclStatementSQL == nullptr ||
+        &typeid(*m_pclStatementSQL) != &typeid(CPSQLStatementSQL))
+        return 0;
+    const char* pszState = static_cast<const CPSQLStatementSQL*>(m_pclStatementSQL)->pszGetLastState();
+    return strcmp(pszState, "42501") == 0 || strcmp(pszState, "0A000") == 0;
 }
 
 int CNAStatement::_bReadReturnedRow() {
@@ -682,9 +694,10 @@ int CNAStatement::bUpdateRecordAfterUpdate(eNAQUERYTYPE, NA_WRITEPARSEFLAGS nFla
 int CNAStatement::_bAddColumnValue(CNACommand* pclCommand, CNAColumn* pclColumn, eNAQUERYTYPE eType,
                                    unsigned int nFlags) {
     // An item the host left without a value takes the server's default (which is NULL for a
-    // column that has none), never a NULL written over it.
+    // column that has none). A new record holds the default value of each item that has one: such
+    // an item without a value was cleared by the host, who wrote NULL, and NULL is sent.
     if (eType == NAQUERYTYPE_INSERT && !pclColumn->bIsIdAuto() && !pclColumn->bIsComposedKey() &&
-        !pclColumn->bValueDefined())
+        !pclColumn->bValueDefined() && !_bNewRecordHoldsValue(pclColumn))
         return pclCommand->bComplete(L"DEFAULT");
     if (pclColumn->bIsIdAuto() && (nFlags & WPF_KEEP_IDAUTO) == 0 &&
         ((nFlags & WPF_NEW_IDAUTO) != 0 || !pclColumn->bIsAutoIncrementOnDataBase()) &&
@@ -693,6 +706,15 @@ int CNAStatement::_bAddColumnValue(CNACommand* pclCommand, CNAColumn* pclColumn,
     CAny clValue;
     pclColumn->bGetCurrentValue(&clValue, 0);
     return pclCommand->bAddParameter(&clValue, OPEXPRESSION_NONE, 0, pclColumn, 0, CNAParameter::NAPARAM_IN);
+}
+
+bool CNAStatement::_bNewRecordHoldsValue(CNAColumn* pclColumn) {
+    // What a new record of the host holds: each item's default value, marked as a value; memos
+    // start NULL.
+    const INAItemDescription* piItem = pclColumn->piGetItemNoRef();
+    if (piItem == nullptr || pclColumn->bIsMemo()) return false;
+    const CAny* pclDefault = piItem->pclGetDefaultValue(1);
+    return pclDefault != nullptr && !pclDefault->bIsNull() && pclDefault->nGetTypeCode() != VQTYPE_VIDE;
 }
 
 // ---------------------------------------------------------------------------------- errors

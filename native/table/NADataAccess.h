@@ -226,6 +226,11 @@ public:
     // Whether the rows of the table can be told apart by where the server stores them (a plain
     // table of the server's; not a view, nor a partitioned table whose partitions share places).
     virtual int bRowLocatorAvailable();
+    // Moves the column's sequence so that it never gives llValue, never back: 1 it will not (it
+    // stands past it or cannot reach it), -1 it was left where it stands (too far behind to be
+    // moved safely; nothing was sent), 0 failed (the error recorded). The generic access runs
+    // the text of _bGetQueryRestartSequenceIdAuto for llValue + 1.
+    virtual int _nMoveSequencePast(CNAColumn* pclColumn, int64_t llValue);
 
     // ==================================================================== the object
     // ---- small accessors
@@ -393,8 +398,27 @@ public:
     // ---- writes
     int _bBuildAndExecuteQuery(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS nFlags);
     void _SetMemosNotModified();
-    int _bExecuteOneRecordWrite(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS nFlags,
-                                int* pbRefused);
+    // One write of the record (INSERT, UPDATE, DELETE) and what follows it on the server (its
+    // read-back, the sequence moved past a value inserted, the recovery from its error), run in a
+    // savepoint inside a transaction, in a transaction of its own where it must be undone as one.
+    int _bExecuteRecordWrite(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
+                             NA_WRITEPARSEFLAGS nFlags);
+    enum eWRITESCOPE { WRITESCOPE_NONE, WRITESCOPE_TRANSACTION, WRITESCOPE_SAVEPOINT };
+    // The write itself, in its scope: 1 done, 0 failed (*pbRefused: the server ran it but it
+    // changed another number of rows than one, and nothing is to be recovered).
+    int _bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
+                         NA_WRITEPARSEFLAGS nFlags, eWRITESCOPE* peScope, int* pbRefused);
+    // The work of the scope undone, the scope kept (a transaction of its own begun again).
+    int _bUndoInScope(eWRITESCOPE* peScope);
+    // Runs the text that ends (or undoes) the scope; the write's error stays the one reported, the
+    // end's is reported when the write had none. Answers bResult and the end's result.
+    int _bEndWriteScope(const wchar_t* pszEnd, int bResult = 1);
+    // The command written again and run, the statement set as the caller asks first.
+    int _bExecuteAgain(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
+                       NA_WRITEPARSEFLAGS nFlags);
+    // The record's locator after a write that read nothing back: the row is then designated by
+    // its values.
+    void _ForgetRowLocator(CNAStatement* pclStatement);
     int _bProcessError(CNACommand* pclCommand, CNAStatement* pclStatement, eNAQUERYTYPE eType,
                        NA_WRITEPARSEFLAGS nFlags);
     int _bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, CNACommand* pclCommand, CNAStatement* pclStatement,

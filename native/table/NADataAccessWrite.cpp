@@ -1,8 +1,10 @@
 // The data access's writes: add, modify and delete the current record, delete every record, the
-// shared path that builds and runs one write and recovers from the server's errors (a duplicate
+// shared path that builds and runs one write (in a savepoint inside a transaction, in a transaction
+// of its own where it must be undone as one) and recovers from the server's errors (a duplicate
 // automatic identifier repaired by restarting its sequence, the item a duplicate key or a missing
 // value is on), the sequence moved past an identifier inserted, the notices to the caches and the
 // other statements, and the memo and binary values of the current record.
+#include <cstdint>
 #include <new>
 
 #include "native/driver/NAConnectionDescription.h"
@@ -26,6 +28,10 @@ constexpr int SITE_NO_ROW_WRITTEN = 40;
 constexpr int SITE_ROWS_WRITTEN = 41;
 constexpr unsigned USER_ERROR_RECORD_LOST = 13;
 constexpr unsigned USER_ERROR_ROWS_WRITTEN = 84;
+constexpr int SITE_NO_ROW_STORED = 42;
+constexpr unsigned USER_ERROR_NO_ROW_STORED = 87;
+constexpr int SITE_COMPUTED_ITEM = 43;
+constexpr unsigned USER_ERROR_COMPUTED_ITEM = 86;
 
 // Bits of the write flags.
 constexpr NA_WRITEPARSEFLAGS WPF_MARK_READ = 0x40;         // the record is read at once after the write
@@ -128,6 +134,18 @@ int CNADataAccess::bHModifie(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTY
         if (!pclColumn->bCheckAndCorrectYFRecordValues()) return 0;
     }
     if (m_nLastReadSave != -1 && !bRestoreOriginalRecordSave(m_nLastReadSave)) return 0;
+    // A value the host gave a column the server computes could never be stored: refused, rather
+    // than the record showing what the table does not hold.
+    for (int i = 0; i < m_pclRecord->nGetNumColumns(); i++) {
+        CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr || pclColumn->bIsComposedKey()) break;
+        if (pclColumn->eGetTypeColonne() != 0 || pclColumn->bIsIdAuto() || pclColumn->bUpdatable() ||
+            !pclColumn->bValueModified())
+            continue;
+        _AddError(NA_ERRORTYPE_GENERAL, SITE_COMPUTED_ITEM, pclColumn->pszGetName(), USER_ERROR_COMPUTED_ITEM,
+                  pclColumn->pszGetName(), pszGetLogicalName());
+        return 0;
+    }
     CNARecordValue* pclOriginal = m_pclRecord->pclGetOriginalRecordValueNoRef();
     CNARecordValue* pclCopy = pclOriginal != nullptr ? pclOriginal->pclGetClone(-1) : nullptr;
     if (pclCopy != nullptr) pclCopy->AddRef();
@@ -223,50 +241,175 @@ int CNADataAccess::_bOperation(CNAStatement* pclStatement, eNAQUERYTYPE eType, N
     return 1;
 }
 
-// One record's UPDATE or DELETE runs inside a savepoint, or inside a transaction of its own when
-// none is open, so that a write that changed another number of rows than one can be undone before
-// anyone sees it: a condition that matched twin rows, or none, is never taken for the record.
-int CNADataAccess::_bExecuteOneRecordWrite(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS nFlags,
-                                           int* pbRefused) {
-    *pbRefused = 0;
-    CNACommand* pclCommand = pclStatement->pclGetCommandNoRef();
-    if (m_pclCnx == nullptr || pclCommand == nullptr || pclCommand->bIsEmpty())
-        return pclStatement->bExecute(nFlags, CNAStatement::NA_ST_PREPARE);
-    const int bInTransaction = m_pclCnx->bServerTransactionOpen(m_pclError);
-    if (!m_pclCnx->bExecuteQueryNoResult(m_pclError, bInTransaction ? L"SAVEPOINT kx_one_record" : L"BEGIN"))
-        return 0;
-    int bResult = pclStatement->bExecute(nFlags, CNAStatement::NA_ST_PREPARE);
-    unsigned long nRows = 1;
-    if (bResult && pclStatement->bGetAffectedRows(&nRows) && nRows != 1) {
-        *pbRefused = 1;
-        bResult = 0;
-        if (nRows == 0) {
-            pclStatement->_AddRecordLostError(static_cast<eNA_ERRORTYPE>(9), CNAError::FILE_DATAACCESS,
-                                              SITE_NO_ROW_WRITTEN, nullptr);
-        } else {
-            _AddError(NA_ERRORTYPE_GENERAL, SITE_ROWS_WRITTEN, nullptr, USER_ERROR_ROWS_WRITTEN, pszGetLogicalName(),
-                      static_cast<int>(nRows > 0x7FFFFFFFul ? 0x7FFFFFFFul : nRows));
-        }
-    } else if (!bResult && eType == NAQUERYTYPE_UPDATE && m_pclError != nullptr &&
-               m_pclError->nGetUserErrorCode() == USER_ERROR_RECORD_LOST) {
-        // The statement found the UPDATE changed no row.
-        *pbRefused = 1;
+// The write of one record runs inside a savepoint when a transaction is open, so that its failure
+// (and the recovery that follows it) leaves the transaction as it was: the host's earlier work is
+// kept. An UPDATE or DELETE outside a transaction runs in one of its own, so that a write that
+// changed another number of rows than one can be undone before anyone sees it: a condition that
+// matched twin rows, or none, is never taken for the record. So does an INSERT whose sequence is
+// to be moved past its identifier: both happen, or neither.
+int CNADataAccess::_bExecuteRecordWrite(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
+                                        NA_WRITEPARSEFLAGS nFlags) {
+    const bool bRecord = eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE || eType == NAQUERYTYPE_DELETE;
+    eWRITESCOPE eScope = WRITESCOPE_NONE;
+    if (bRecord && m_pclCnx != nullptr && !pclCommand->bIsEmpty()) {
+        // The connection is asked after whatever is pending on it is finished.
+        if (m_pclCnx->bServerTransactionOpen(m_pclError))
+            eScope = WRITESCOPE_SAVEPOINT;
+        else if (eType != NAQUERYTYPE_INSERT || (nFlags & WPF_SEQUENCE_AFTER) != 0)
+            eScope = WRITESCOPE_TRANSACTION;
+        if (eScope != WRITESCOPE_NONE &&
+            !m_pclCnx->bExecuteQueryNoResult(m_pclError,
+                                             eScope == WRITESCOPE_SAVEPOINT ? L"SAVEPOINT kx_one_record" : L"BEGIN"))
+            return 0;
     }
-    // The end of the savepoint or the transaction keeps the error of the write: a fresh error
-    // object takes that of the end, if any.
+    int bRefused = 0;
+    int bResult = _bExecuteInScope(pclStatement, pclCommand, eType, nFlags, &eScope, &bRefused);
+    if (!bResult && !bRefused) {
+        // The recovery (the item a duplicate is on, the repair of a sequence behind its table)
+        // reads the server: in a transaction still usable, the failed write undone.
+        if (eScope == WRITESCOPE_SAVEPOINT) {
+            _bUndoInScope(&eScope);
+        } else if (eScope == WRITESCOPE_TRANSACTION) {
+            _bEndWriteScope(L"ROLLBACK");
+            eScope = WRITESCOPE_NONE;
+        }
+        bResult = _bProcessError(pclCommand, pclStatement, eType, nFlags);
+    }
+    if (eScope == WRITESCOPE_SAVEPOINT)
+        bResult = _bEndWriteScope(bResult ? L"RELEASE SAVEPOINT kx_one_record"
+                                         : L"ROLLBACK TO SAVEPOINT kx_one_record; RELEASE SAVEPOINT kx_one_record",
+                                 bResult);
+    else if (eScope == WRITESCOPE_TRANSACTION)
+        bResult = _bEndWriteScope(bResult ? L"COMMIT" : L"ROLLBACK", bResult);
+    // The memos written are now the server's values: the next modify sends only what the host
+    // changes after this one, not a text another user may have changed since.
+    if (bResult && (eType == NAQUERYTYPE_UPDATE || eType == NAQUERYTYPE_INSERT)) _SetMemosNotModified();
+    return bResult;
+}
+
+int CNADataAccess::_bEndWriteScope(const wchar_t* pszEnd, int bResult) {
+    // The end keeps the error of the write: a fresh error object takes that of the end, if any.
     CNAError* pclEndError = new (std::nothrow) CNAError;
     if (pclEndError != nullptr) pclEndError->AddRef();
-    int bEnded;
-    if (bResult)
-        bEnded = m_pclCnx->bExecuteQueryNoResult(pclEndError, bInTransaction ? L"RELEASE SAVEPOINT kx_one_record"
-                                                                            : L"COMMIT");
-    else
-        bEnded = m_pclCnx->bExecuteQueryNoResult(
-            pclEndError, bInTransaction ? L"ROLLBACK TO SAVEPOINT kx_one_record; RELEASE SAVEPOINT kx_one_record"
-                                        : L"ROLLBACK");
+    const int bEnded = m_pclCnx->bExecuteQueryNoResult(pclEndError, pszEnd);
     if (!bEnded && bResult && m_pclError != nullptr && pclEndError != nullptr) m_pclError->Copy(pclEndError);
     if (pclEndError != nullptr) pclEndError->nRelease();
     return bResult && bEnded;
+}
+
+int CNADataAccess::_bUndoInScope(eWRITESCOPE* peScope) {
+    if (*peScope == WRITESCOPE_NONE) return 1;
+    if (*peScope == WRITESCOPE_SAVEPOINT) return _bEndWriteScope(L"ROLLBACK TO SAVEPOINT kx_one_record", 1);
+    return _bEndWriteScope(L"ROLLBACK; BEGIN", 1);
+}
+
+int CNADataAccess::_bExecuteAgain(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
+                                  NA_WRITEPARSEFLAGS nFlags) {
+    if (m_pclError != nullptr) m_pclError->Reset();
+    return pclStatement->bBuildQuery(eType, pclCommand, nFlags) &&
+           pclStatement->bExecute(nFlags, CNAStatement::NA_ST_PREPARE);
+}
+
+void CNADataAccess::_ForgetRowLocator(CNAStatement* pclStatement) {
+    CNARecordValue* pclCurrent = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValueNoRef() : nullptr;
+    if (pclCurrent == nullptr || !pclStatement->_bDesignatesByRowLocator()) return;
+    const int n = pclStatement->_nRowLocatorIndex();
+    for (int k = 0; k < 2 * CNAStatement::ROWLOCATOR_VALUES; k++)
+        if (pclCurrent->pclGetMemoValueNoRef(n + k) != nullptr) pclCurrent->bShareMemoValue(n + k, nullptr);
+}
+
+int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
+                                    NA_WRITEPARSEFLAGS nFlags, eWRITESCOPE* peScope, int* pbRefused) {
+    *pbRefused = 0;
+    // The locator the row had before the transaction's writes, kept with the row written inside
+    // a transaction: after a rollback, that version is the row again.
+    const int nLocator = pclStatement->_nRowLocatorIndex();
+    CNAConvertVariant* apclBefore[CNAStatement::ROWLOCATOR_VALUES] = {};
+    const CNARecordValue* pclLatest =
+        m_pclRecord != nullptr && m_pclRecord->bOriginalExists() ? m_pclRecord->pclGetOriginalRecordValueNoRef() : nullptr;
+    if (*peScope == WRITESCOPE_SAVEPOINT && eType == NAQUERYTYPE_UPDATE && pclLatest != nullptr) {
+        const int nFrom = nLocator + (pclStatement->bHasRowLocatorBefore() ? CNAStatement::ROWLOCATOR_VALUES : 0);
+        for (int k = 0; k < CNAStatement::ROWLOCATOR_VALUES; k++) {
+            apclBefore[k] = pclLatest->pclGetMemoValueNoRef(nFrom + k);
+            if (apclBefore[k] != nullptr) apclBefore[k] = apclBefore[k]->pclGetCloneVariant();
+            if (apclBefore[k] != nullptr) apclBefore[k]->AddRef();
+        }
+    }
+    auto Release = [&] {
+        for (CNAConvertVariant*& pcl : apclBefore)
+            if (pcl != nullptr) pcl->nRelease();
+    };
+
+    int bResult = pclStatement->bExecute(nFlags, CNAStatement::NA_ST_PREPARE);
+    // A write the server accepts is not refused for its read-back: where the server keeps the
+    // row, or some of its columns, from the user's eyes (row-level security, column privileges),
+    // or a rule of the table allows no RETURNING, the write runs again without it.
+    if (!bResult && (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE) &&
+        pclStatement->bReadBackRefused() && _bUndoInScope(peScope)) {
+        pclStatement->m_bNoReadBack = 1;
+        bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
+    }
+    unsigned long nRows = 1;
+    const bool bSent = !pclCommand->bIsEmpty();
+    if (bSent && (eType == NAQUERYTYPE_UPDATE || eType == NAQUERYTYPE_DELETE)) {
+        // No row: a rollback of the host's may have brought back the version the row had before
+        // the transaction's writes.
+        const bool bNoRow = bResult ? pclStatement->bGetAffectedRows(&nRows) && nRows == 0
+                                    : eType == NAQUERYTYPE_UPDATE && m_pclError != nullptr &&
+                                          m_pclError->nGetUserErrorCode() == USER_ERROR_RECORD_LOST;
+        if (bNoRow && pclStatement->bHasRowLocatorBefore()) {
+            pclStatement->m_bLocatorBefore = 1;
+            bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
+            pclStatement->m_bLocatorBefore = 0;
+        }
+        nRows = 1;
+        if (bResult && pclStatement->bGetAffectedRows(&nRows) && nRows != 1) {
+            *pbRefused = 1;
+            bResult = 0;
+            if (nRows == 0) {
+                pclStatement->_AddRecordLostError(static_cast<eNA_ERRORTYPE>(9), CNAError::FILE_DATAACCESS,
+                                                  SITE_NO_ROW_WRITTEN, nullptr);
+            } else {
+                _AddError(NA_ERRORTYPE_GENERAL, SITE_ROWS_WRITTEN, nullptr, USER_ERROR_ROWS_WRITTEN,
+                          pszGetLogicalName(), static_cast<int>(nRows > 0x7FFFFFFFul ? 0x7FFFFFFFul : nRows));
+            }
+        } else if (!bResult && eType == NAQUERYTYPE_UPDATE && m_pclError != nullptr &&
+                   m_pclError->nGetUserErrorCode() == USER_ERROR_RECORD_LOST) {
+            // The statement found the UPDATE changed no row.
+            *pbRefused = 1;
+        }
+    } else if (bResult && bSent && eType == NAQUERYTYPE_INSERT &&
+               pclStatement->bGetAffectedRows(&nRows) && nRows == 0) {
+        // The server answered without storing the row (a trigger returned NULL, a rule did
+        // nothing instead): there is no row to read back, nor anything to recover.
+        *pbRefused = 1;
+        bResult = 0;
+        _AddError(NA_ERRORTYPE_GENERAL, SITE_NO_ROW_STORED, nullptr, USER_ERROR_NO_ROW_STORED, pszGetLogicalName());
+    }
+    if (bResult) {
+        if (eType == NAQUERYTYPE_UPDATE) {
+            bResult = pclStatement->bUpdateRecordAfterUpdate(eType, nFlags);
+        } else if (eType == NAQUERYTYPE_INSERT) {
+            bResult = pclStatement->m_bNoReadBack ? 1 : pclStatement->bUpdateRecordAfterInsert(eType, nFlags);
+            // Nothing read back: the identifier the server gave is its sequence's value in this
+            // session.
+            CNAColumn* pclIdAuto = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnIDAutoNoRef() : nullptr;
+            if (bResult && pclStatement->m_bNoReadBack && pclIdAuto != nullptr &&
+                pclIdAuto->bIsAutoIncrementOnDataBase() && (nFlags & WPF_NO_IDAUTO_FIXUP) == 0)
+                bResult = _bUpdateIdAutoAfterInsertFailure(pclIdAuto);
+            if (bResult && (nFlags & WPF_SEQUENCE_AFTER) != 0) bResult = _bUpdateSequenceIdAutoAfterInsert();
+        }
+    }
+    if (bResult && pclStatement->m_bNoReadBack) _ForgetRowLocator(pclStatement);
+    pclStatement->m_bNoReadBack = 0;
+    if (bResult && apclBefore[0] != nullptr && apclBefore[1] != nullptr) {
+        CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
+        for (int k = 0; pclCurrent != nullptr && k < CNAStatement::ROWLOCATOR_VALUES; k++)
+            if (!pclCurrent->bShareMemoValue(nLocator + CNAStatement::ROWLOCATOR_VALUES + k, apclBefore[k]))
+                bResult = 0;
+    }
+    Release();
+    return bResult;
 }
 
 void CNADataAccess::_SetMemosNotModified() {
@@ -282,24 +425,7 @@ int CNADataAccess::_bBuildAndExecuteQuery(CNAStatement* pclStatement, eNAQUERYTY
     CNACommand* pclCommand = pclAllocCommand();
     if (pclCommand == nullptr) return 0;
     int bResult = pclStatement->bBuildQuery(eType, pclCommand, nFlags);
-    if (bResult) {
-        int bRefused = 0;
-        if (eType == NAQUERYTYPE_UPDATE || eType == NAQUERYTYPE_DELETE)
-            bResult = _bExecuteOneRecordWrite(pclStatement, eType, nFlags, &bRefused);
-        else
-            bResult = pclStatement->bExecute(nFlags, CNAStatement::NA_ST_PREPARE);
-        if (!bResult) {
-            if (!bRefused) bResult = _bProcessError(pclCommand, pclStatement, eType, nFlags);
-        } else if (eType == NAQUERYTYPE_UPDATE) {
-            bResult = pclStatement->bUpdateRecordAfterUpdate(eType, nFlags);
-        } else if (eType == NAQUERYTYPE_INSERT) {
-            bResult = pclStatement->bUpdateRecordAfterInsert(eType, nFlags);
-            if (bResult && (nFlags & WPF_SEQUENCE_AFTER) != 0) bResult = _bUpdateSequenceIdAutoAfterInsert();
-        }
-        // The memos written are now the server's values: the next modify sends only what the host
-        // changes after this one, not a text another user may have changed since.
-        if (bResult && (eType == NAQUERYTYPE_UPDATE || eType == NAQUERYTYPE_INSERT)) _SetMemosNotModified();
-    }
+    if (bResult) bResult = _bExecuteRecordWrite(pclStatement, pclCommand, eType, nFlags);
     pclCommand->nRelease();
     return bResult;
 }
@@ -412,16 +538,26 @@ int CNADataAccess::_bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, C
 
 int CNADataAccess::_bUpdateSequenceIdAutoAfterInsert() {
     CNAColumn* pclColumn = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnIDAutoNoRef() : nullptr;
-    if (pclColumn == nullptr) return 1;
+    // An identifier no sequence of the server's gives has none to move.
+    if (pclColumn == nullptr || !pclColumn->bIsAutoIncrementOnDataBase()) return 1;
     int64_t llValue = 0;
     if (!_bGetInt64(pclColumn, &llValue)) return 1;
-    return _bRestartSequenceIdAuto(pclColumn, llValue + 1);
+    // A sequence left where it stands (too far behind to be moved safely) is no failure: the row
+    // is stored, and should the sequence ever reach the identifier, the repair of a duplicate
+    // identifier takes over.
+    return _nMoveSequencePast(pclColumn, llValue) != 0;
 }
 
 int CNADataAccess::_bRestartSequenceIdAuto(CNAColumn* pclColumn, int64_t llValue) {
+    // Restarted at llValue: it never gives the value before it.
+    return llValue > INT64_MIN && _nMoveSequencePast(pclColumn, llValue - 1) == 1;
+}
+
+int CNADataAccess::_nMoveSequencePast(CNAColumn* pclColumn, int64_t llValue) {
     CTString clText;
-    if (!_bGetQueryRestartSequenceIdAuto(&clText, pclColumn, static_cast<long>(llValue))) return 0;
-    return m_pclCnx != nullptr && m_pclCnx->bExecuteQueryNoResult(m_pclError, clText.pszGet());
+    if (llValue == INT64_MAX || !_bGetQueryRestartSequenceIdAuto(&clText, pclColumn, static_cast<long>(llValue + 1)))
+        return 0;
+    return m_pclCnx != nullptr && m_pclCnx->bExecuteQueryNoResult(m_pclError, clText.pszGet()) ? 1 : 0;
 }
 
 int CNADataAccess::bSetNewAutoId() {

@@ -48,10 +48,6 @@ protected:
     void WithoutAsynchronousCalls() { m_oBlockSelectRoad.emplace(); }
     void RestoreAsynchronousCalls() { m_oBlockSelectRoad.reset(); }
 
-    int bExec(CNADataAccess* pclAccess, const std::string& sSQL) {
-        return pclAccess->pclGetConnectionNoRef()->bExecuteQueryNoResult(m_pclError, wsOf(sSQL).c_str());
-    }
-
     // After WaitLogged: the statements of the access's session since clLog was opened, without the
     // marker; the access is then released and the asynchronous calls given back.
     std::vector<std::string> StatementsThenRelease(CNADataAccess* pclAccess, const pgsandbox::CStatementLog& clLog,

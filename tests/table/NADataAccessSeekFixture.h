@@ -110,6 +110,30 @@ protected:
 
     long nBackendPid(CNADataAccess* pclAccess) { return m_clServerDriver.nBackendPid(pclAccess); }
 
+    // A text run on the access's connection (its error in m_pclError).
+    int bExec(CNADataAccess* pclAccess, const std::string& sSQL) {
+        return pclAccess->pclGetConnectionNoRef()->bExecuteQueryNoResult(m_pclError, wsOf(sSQL).c_str());
+    }
+    // A role of the test's own, made afresh with the grants given ("SELECT ON t", ...), as which the
+    // access's session then acts (the catalogue was read before, as the sandbox's user).
+    void ActAsNewRole(pgtest::CPgSession& clServer, CNADataAccess* pclAccess, const std::string& sRole,
+                      const std::vector<std::string>& asGrants) {
+        clServer.Run("DROP ROLE IF EXISTS " + sRole);
+        clServer.Run("CREATE ROLE " + sRole);
+        for (const std::string& s : asGrants) clServer.Run("GRANT " + s + " TO " + sRole);
+        ASSERT_EQ(bExec(pclAccess, "SET ROLE " + sRole), 1) << sError();
+    }
+    // The session given back to the sandbox's user, the access released, the table and the role
+    // dropped (the role's grants on the table go with the table).
+    void DropTableAndRole(pgtest::CPgSession& clServer, CNADataAccess* pclAccess, const std::string& sTable,
+                          const std::string& sRole) {
+        m_pclError->Reset();
+        EXPECT_EQ(bExec(pclAccess, "RESET ROLE"), 1) << sError();
+        Release(pclAccess);
+        clServer.Run("DROP TABLE " + sTable);
+        clServer.Run("DROP ROLE " + sRole);
+    }
+
     // Waits until the server's log holds what the access's connection sent so far: a marker sent
     // last is logged after it (the log may lag behind a busy server).
     void WaitLogged(CNADataAccess* pclAccess, const pgsandbox::CStatementLog& clLog, long nPid) {

@@ -21,7 +21,8 @@ protected:
         CAny cl = Text(pszValue);
         ASSERT_EQ(pclAccess->bSetBLOB(static_cast<unsigned>(pclColumn->nGetMemoIndice()), &cl), 1) << sError();
     }
-    // A new record as the host makes it: no item holds a value, the memos are NULL.
+    // A new record as the host makes it: each item holds its default value, an item without one
+    // holds nothing, the memos are NULL.
     void NewRecord(CNADataAccess* pclAccess) {
         CNARecord* pclRecord = pclAccess->pclGetCurrentRecordNoRef();
         for (int i = 0; i < pclRecord->nGetNumColumns(); i++) {
@@ -33,11 +34,16 @@ protected:
                 cl.SetNull(1);
                 ASSERT_EQ(pclAccess->bSetBLOB(static_cast<unsigned>(pclColumn->nGetMemoIndice()), &cl), 1);
             } else {
-                pclRecord->pclGetNAYFRecord()->SetItemValueDefined(pclColumn->piGetItemNoRef(), 0, 0);
+                INAItemDescription* piItem = pclColumn->piGetItemNoRef();
+                pclRecord->pclGetNAYFRecord()->SetItemValueDefined(piItem, 0, 0);
+                const CAny* pclDefault = piItem->pclGetDefaultValue(1);
+                if (pclDefault != nullptr && !pclDefault->bIsNull() && pclDefault->nGetTypeCode() != VQTYPE_VIDE)
+                    pclRecord->pclGetNAYFRecord()->SetItemValue(piItem, pclDefault, 0);
             }
         }
         pclRecord->OnNAYFRecordChanged();
     }
+
     std::string sRows(const std::string& sQuery) { return m_clServer.sValue(sQuery); }
 
     pgtest::CPgSession m_clServer;
@@ -318,40 +324,202 @@ TEST_F(NADataAccessWriteRowsServerTest, IdentityAndGeneratedColumns) {
     ASSERT_EQ(bAdd(pclGenerated), 1) << sError();
     EXPECT_EQ(wsValue(pclGenerated, L"g"), L"8");
     SetInt(pclGenerated, L"p", 5);
-    SetInt(pclGenerated, L"g", 77);
     ASSERT_EQ(bModify(pclGenerated), 1) << sError();
     EXPECT_EQ(wsValue(pclGenerated, L"g"), L"10");
     EXPECT_EQ(sRows("SELECT p || '|' || g FROM kx_rows_generated"), "5|10");
 }
 
-// A record deleted and then modified is written again with its identifier; the sequence only
-// moves forward: past the identifier when it stood below it, untouched when it stood above.
-TEST_F(NADataAccessWriteRowsServerTest, SequenceAfterReinsertion) {
+// A value given to a column the server computes cannot be stored: the modify is refused with an
+// error that names the item, alone or with other changes, and nothing is sent.
+TEST_F(NADataAccessWriteRowsServerTest, ChangeOfAComputedColumnRefused) {
     KX_REQUIRE_PG_SERVER();
-    CreateTable(m_clServer, "kx_rows_seq", "id serial PRIMARY KEY, name varchar(10)",
-                "INSERT INTO kx_rows_seq (name) SELECT 'n' || i FROM generate_series(1, 10) AS i");
-    CNADataAccess* pclAccess = pclOpen(L"kx_rows_seq");
+    CreateTable(m_clServer, "kx_rows_computed", "id serial PRIMARY KEY, q int, total int GENERATED ALWAYS AS (q * 10) STORED",
+                "INSERT INTO kx_rows_computed (q) VALUES (5)");
+    CNADataAccess* pclAccess = pclOpen(L"kx_rows_computed");
     ASSERT_NE(pclAccess, nullptr);
-    struct stCase {
-        int nId;
-        const char* pszSetval;  // where the sequence stands before the re-insertion
-        const char* pszNext;    // the next identifier it gives afterwards
-    } astCases[] = {
-        {5, "10", "11"},  // above the identifier: it stays
-        {7, "3", "8"},    // below: moved past it
-    };
-    for (const stCase& st : astCases) {
-        SCOPED_TRACE(st.nId);
-        CAny clId;
-        clId.SetI4(st.nId);
-        ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
-        ASSERT_EQ(bDelete(pclAccess), 1) << sError();
-        m_clServer.Run(std::string("SELECT setval('kx_rows_seq_id_seq', ") + st.pszSetval + ")");
-        SetText(pclAccess, L"name", L"again");
-        ASSERT_EQ(bModify(pclAccess), 1) << sError();
-        EXPECT_EQ(sRows("SELECT name FROM kx_rows_seq WHERE id = " + std::to_string(st.nId)), "again");
-        EXPECT_EQ(sRows("SELECT nextval('kx_rows_seq_id_seq')"), st.pszNext);
+    const long nPid = nBackendPid(pclAccess);
+    for (bool bWithOther : {false, true}) {
+        SCOPED_TRACE(bWithOther ? "with another item" : "alone");
+        pgsandbox::CStatementLog clLog;
+        CAny clOne;
+        clOne.SetI4(1);
+        ASSERT_EQ(bSeek(pclAccess, L"id", clOne), 1) << sError();
+        SetInt(pclAccess, L"total", 999);
+        if (bWithOther) SetInt(pclAccess, L"q", 6);
+        EXPECT_EQ(bModify(pclAccess), 0);
+        EXPECT_EQ(m_pclError->nGetUserErrorCode(), 86u) << sError();
+        EXPECT_NE(sError().find("item total of the table kx_rows_computed"), std::string::npos) << sError();
+        EXPECT_EQ(sRows("SELECT q || '|' || total FROM kx_rows_computed"), "5|50");
+        m_pclError->Reset();
+        WaitLogged(pclAccess, clLog, nPid);
+        EXPECT_TRUE(Sent(clLog, nPid, "UPDATE").empty());
     }
+}
+
+// NULL written by the host on add is sent as NULL where the new record held the item's default
+// value: a column with a constant default stores NULL (or refuses it: NOT NULL); an item the host
+// left alone takes the default.
+TEST_F(NADataAccessWriteRowsServerTest, NullWrittenOnAdd) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, "kx_rows_nulls",
+                "id serial PRIMARY KEY, name varchar(10), v int DEFAULT 0, s varchar(10) NOT NULL DEFAULT 'new'");
+    CNADataAccess* pclAccess = pclOpen(L"kx_rows_nulls");
+    ASSERT_NE(pclAccess, nullptr);
+    const std::string sRow = "SELECT coalesce(v::text, 'NULL') || '|' || s FROM kx_rows_nulls WHERE name = ";
+    NewRecord(pclAccess);
+    SetText(pclAccess, L"name", L"alone");
+    ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+    EXPECT_EQ(sRows(sRow + "'alone'"), "0|new");
+
+    NewRecord(pclAccess);
+    SetText(pclAccess, L"name", L"cleared");
+    SetNull(pclAccess, L"v");
+    ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+    EXPECT_EQ(sRows(sRow + "'cleared'"), "NULL|new");
+    EXPECT_EQ(wsValue(pclAccess, L"v"), L"<NULL>");
+
+    NewRecord(pclAccess);
+    SetText(pclAccess, L"name", L"refused");
+    SetNull(pclAccess, L"s");
+    EXPECT_EQ(bAdd(pclAccess), 0);
+    EXPECT_EQ(m_pclError->eGetErrorType(), NA_ERRORTYPE_NULLNOTALLOWED) << sError();
+    EXPECT_EQ(sRows("SELECT count(*) FROM kx_rows_nulls WHERE name = 'refused'"), "0");
+}
+
+// What a trigger writes into a memo the host left alone is read back after a modify: the record
+// holds it, and through a view (whose rows are designated by their values) the next modify finds
+// the row.
+TEST_F(NADataAccessWriteRowsServerTest, TriggerRewritesAMemoTheHostLeftAlone) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, "kx_rows_upper", "id serial PRIMARY KEY, name text, upper_name text",
+                "INSERT INTO kx_rows_upper (name, upper_name) VALUES ('ann', 'ANN')");
+    m_clServer.Run(
+        "CREATE OR REPLACE FUNCTION kx_rows_upper_name() RETURNS trigger AS $$ BEGIN NEW.upper_name := "
+        "upper(NEW.name); RETURN NEW; END $$ LANGUAGE plpgsql");
+    m_clServer.Run(
+        "CREATE TRIGGER kx_rows_upper_name BEFORE INSERT OR UPDATE ON kx_rows_upper FOR EACH ROW EXECUTE FUNCTION "
+        "kx_rows_upper_name()");
+    m_clServer.Run("CREATE VIEW kx_rows_upper_view AS SELECT * FROM kx_rows_upper");
+    for (const wchar_t* pszSource : {L"kx_rows_upper", L"kx_rows_upper_view"}) {
+        SCOPED_TRACE(sOf(pszSource));
+        CNADataAccess* pclAccess = pclOpen(pszSource);
+        ASSERT_NE(pclAccess, nullptr);
+        CAny clOne;
+        clOne.SetI4(1);
+        ASSERT_EQ(bSeek(pclAccess, L"id", clOne), 1) << sError();
+        SetMemo(pclAccess, L"name", L"bob");
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        EXPECT_EQ(wsValue(pclAccess, L"upper_name"), L"BOB");
+        SetMemo(pclAccess, L"name", L"carl");
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        EXPECT_EQ(wsValue(pclAccess, L"upper_name"), L"CARL");
+        EXPECT_EQ(sRows("SELECT name || '|' || upper_name FROM kx_rows_upper"), "carl|CARL");
+        Release(pclAccess);
+    }
+}
+
+// Row-level security that lets the user add a row the user may not see: the add the server accepts
+// succeeds (as a plain INSERT of psql's does), its read-back left out; an add the server refuses
+// still fails, and nothing is stored.
+TEST_F(NADataAccessWriteRowsServerTest, RowLevelSecurityHidesTheRowAdded) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, "kx_rows_rls", "id serial PRIMARY KEY, owner varchar(20), qty int");
+    m_clServer.Run("ALTER TABLE kx_rows_rls ENABLE ROW LEVEL SECURITY");
+    m_clServer.Run("CREATE POLICY kx_rows_rls_add ON kx_rows_rls FOR INSERT WITH CHECK (qty >= 0)");
+    m_clServer.Run("CREATE POLICY kx_rows_rls_see ON kx_rows_rls FOR SELECT USING (owner = current_user)");
+    CNADataAccess* pclAccess = pclOpen(L"kx_rows_rls");
+    ASSERT_NE(pclAccess, nullptr);
+    ActAsNewRole(m_clServer, pclAccess, "kx_rows_rls_user",
+                 {"SELECT, INSERT ON kx_rows_rls", "USAGE ON SEQUENCE kx_rows_rls_id_seq"});
+    const long nPid = nBackendPid(pclAccess);
+    pgsandbox::CStatementLog clLog;
+    NewRecord(pclAccess);
+    SetText(pclAccess, L"owner", L"someone");
+    SetInt(pclAccess, L"qty", 3);
+    ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+    EXPECT_EQ(sRows("SELECT owner || '|' || qty FROM kx_rows_rls"), "someone|3");
+    // The identifier the row took, which the refused read-back could not give.
+    EXPECT_EQ(sOf(wsValue(pclAccess, L"id")), sRows("SELECT id FROM kx_rows_rls"));
+    WaitLogged(pclAccess, clLog, nPid);
+    const std::vector<std::string> aInserts = Sent(clLog, nPid, "INSERT INTO");
+    ASSERT_EQ(aInserts.size(), 2u);
+    EXPECT_NE(aInserts[0].find(" RETURNING "), std::string::npos) << aInserts[0];
+    EXPECT_EQ(aInserts[1].find(" RETURNING "), std::string::npos) << aInserts[1];
+
+    NewRecord(pclAccess);
+    SetText(pclAccess, L"owner", L"someone");
+    SetInt(pclAccess, L"qty", -1);
+    EXPECT_EQ(bAdd(pclAccess), 0);
+    EXPECT_NE(sError().find("42501"), std::string::npos) << sError();
+    EXPECT_EQ(sRows("SELECT count(*) FROM kx_rows_rls"), "1");
+    DropTableAndRole(m_clServer, pclAccess, "kx_rows_rls", "kx_rows_rls_user");
+}
+
+// An insert the server answers without storing the row (a trigger returning NULL, a rule doing
+// nothing instead) is reported as such, naming the table.
+TEST_F(NADataAccessWriteRowsServerTest, InsertKeptOutByATriggerOrARule) {
+    KX_REQUIRE_PG_SERVER();
+    m_clServer.Run(
+        "CREATE OR REPLACE FUNCTION kx_rows_nothing() RETURNS trigger AS $$ BEGIN RETURN NULL; END $$ LANGUAGE plpgsql");
+    for (const char* pszHow : {"trigger", "rule"}) {
+        SCOPED_TRACE(pszHow);
+        CreateTable(m_clServer, "kx_rows_kept_out", "id serial PRIMARY KEY, x int");
+        if (std::string(pszHow) == "trigger")
+            m_clServer.Run("CREATE TRIGGER kx_rows_nothing BEFORE INSERT ON kx_rows_kept_out FOR EACH ROW EXECUTE "
+                           "FUNCTION kx_rows_nothing()");
+        else
+            m_clServer.Run("CREATE RULE kx_rows_nothing AS ON INSERT TO kx_rows_kept_out DO INSTEAD NOTHING");
+        CNADataAccess* pclAccess = pclOpen(L"kx_rows_kept_out");
+        ASSERT_NE(pclAccess, nullptr);
+        NewRecord(pclAccess);
+        SetInt(pclAccess, L"x", 1);
+        EXPECT_EQ(bAdd(pclAccess), 0);
+        EXPECT_EQ(m_pclError->nGetUserErrorCode(), 87u) << sError();
+        EXPECT_NE(sError().find("table kx_rows_kept_out"), std::string::npos) << sError();
+        EXPECT_EQ(sRows("SELECT count(*) FROM kx_rows_kept_out"), "0");
+        m_pclError->Reset();
+        Release(pclAccess);
+    }
+}
+
+// Inside a transaction of the host's, an add that fails undoes itself alone: the writes before and
+// after it are committed. A duplicate automatic identifier is repaired there too (the sequence
+// stands behind rows written with their own identifiers).
+TEST_F(NADataAccessWriteRowsServerTest, FailedAddInsideATransaction) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, "kx_rows_txn", "id serial PRIMARY KEY, name varchar(10) UNIQUE, v int",
+                "INSERT INTO kx_rows_txn (id, name, v) VALUES (1, 'a', 0), (2, 'b', 0), (3, 'c', 0)");
+    CNADataAccess* pclAccess = pclOpen(L"kx_rows_txn");
+    ASSERT_NE(pclAccess, nullptr);
+    const long nPid = nBackendPid(pclAccess);
+    CNAConnectionDescription* pclCnx = pclAccess->pclGetConnectionNoRef();
+    pgsandbox::CStatementLog clLog;
+    ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, L"T"), 1) << sError();
+    CAny clId;
+    clId.SetI4(1);
+    ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+    SetInt(pclAccess, L"v", 5);
+    ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    NewRecord(pclAccess);
+    SetText(pclAccess, L"name", L"d");
+    ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+    EXPECT_EQ(wsValue(pclAccess, L"id"), L"4");
+    NewRecord(pclAccess);
+    SetText(pclAccess, L"name", L"b");
+    EXPECT_EQ(bAdd(pclAccess), 0);
+    EXPECT_EQ(m_pclError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sError();
+    m_pclError->Reset();
+    clId.SetI4(2);
+    ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+    SetInt(pclAccess, L"v", 7);
+    ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    ASSERT_EQ(pclCnx->bTransactionCommit(m_pclError, L"T"), 1) << sError();
+    EXPECT_EQ(sRows("SELECT string_agg(id || name || coalesce(v::text, '-'), ',' ORDER BY id) FROM kx_rows_txn"),
+              "1a5,2b7,3c0,4d-");
+    WaitLogged(pclAccess, clLog, nPid);
+    const std::vector<std::string> aSent = clLog.Statements(nPid);
+    EXPECT_EQ(std::count(aSent.begin(), aSent.end(), "SAVEPOINT kx_one_record"), 4);
+    EXPECT_EQ(std::count(aSent.begin(), aSent.end(), "BEGIN"), 1);
 }
 
 }  // namespace

@@ -121,9 +121,11 @@ TEST_F(NADataAccessWriteServerTest, DuplicateIdentifierRepaired) {
         const std::vector<std::string> vSent = clLog.Statements(nPid);
         EXPECT_TRUE(bHas(vSent, "SELECT CURRVAL('public." + sTable + "_id_seq')"));
         EXPECT_TRUE(bHas(vSent, "SELECT MAX(\"id\") FROM \"" + sTable + "\""));
-        EXPECT_TRUE(bHas(vSent, "SELECT setval('public." + sTable + "_id_seq', GREATEST(" + st.pszNext +
-                                    ", last_value + CASE WHEN is_called THEN 1 ELSE 0 END), false) FROM public." +
-                                    sTable + "_id_seq"));
+        // The value the insert took moved the sequence past the highest identifier: where it stands
+        // is read, and nothing more is sent to it.
+        EXPECT_EQ(Sent(clLog, nPid, "FROM pg_sequence WHERE").size(), 1u);
+        EXPECT_TRUE(Sent(clLog, nPid, "setval").empty());
+        EXPECT_TRUE(Sent(clLog, nPid, "kx_step").empty());
         EXPECT_EQ(Sent(clLog, nPid, "INSERT").size(), 2u);
         EXPECT_EQ(m_pclError->eGetErrorType(), NA_ERRORTYPE_NONE);
     }
@@ -261,8 +263,9 @@ TEST_F(NADataAccessWriteServerTest, NamesHoldingQuotes) {
     WaitLogged(pclAccess, clLog, nPid);
     const std::vector<std::string> vSent = clLog.Statements(nPid);
     EXPECT_TRUE(bHas(vSent, "SELECT CURRVAL('public.\"kx_w''q\"\"t_i''d\"\"x_seq\"')"));
-    EXPECT_TRUE(bHas(vSent, "SELECT setval('public.\"kx_w''q\"\"t_i''d\"\"x_seq\"', GREATEST(4, last_value + CASE "
-                            "WHEN is_called THEN 1 ELSE 0 END), false) FROM public.\"kx_w'q\"\"t_i'd\"\"x_seq\""));
+    EXPECT_TRUE(bHas(vSent, "WITH RECURSIVE kx_step(v, n) AS (SELECT nextval('public.\"kx_w''q\"\"t_i''d\"\"x_seq\"'), 1 "
+                            "UNION ALL SELECT nextval('public.\"kx_w''q\"\"t_i''d\"\"x_seq\"'), n + 1 FROM kx_step "
+                            "WHERE v < 3 AND n < 10000000) SELECT max(v) FROM kx_step"));
     EXPECT_EQ(m_clServer.sValue("SELECT name FROM \"kx_w'q\"\"t\" WHERE \"i'd\"\"x\" = 4"), "n4");
     EXPECT_EQ(m_clServer.sValue("SELECT nextval(pg_get_serial_sequence('\"kx_w''q\"\"t\"', 'i''d\"x'))"), "5");
 }

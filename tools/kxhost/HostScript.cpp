@@ -105,7 +105,9 @@ const char* CHostScript::s_pszHelp() {
            "                               (a composite key: V1 and V2 each its components joined by \",\")\n"
            "  unfilter T I                 take the filter off\n"
            "  count T                      the number of records\n"
-           "  add T I=V ...                add a record (items not named: the server's default)\n"
+           "  add T I=V ...                add a record (items not named keep the default value a new\n"
+           "                               record starts with; one without a default value is left to\n"
+           "                               the server's)\n"
            "  modify T I=V ...             change items of the record last read and write it\n"
            "  delete T                     delete the record last read\n"
            "  begin | commit | rollback    a transaction on the connection\n"
@@ -516,20 +518,17 @@ bool CHostScript::_bWrite(stHostTable* pst, const std::vector<std::wstring>& asA
         return false;
     };
     if (bAdd) {
-        // A new record starts as the host starts one: every item holds its default value and none
-        // is marked as set, so that what the script does not write is left to the server.
-        for (size_t n = 0; n < pst->apiItems.size(); n++)
-            if (pst->anMemo[n] < 0 && !pst->apiItems[n]->bIsComposedKey())
-                pclRecord->vSetItemValueDefined(pst->apiItems[n], 0, 0);
-        const std::string sMarks(reinterpret_cast<const char*>(pclRecord->pbyGetNullValuesFlags()),
-                                 pclRecord->nGetFlagFieldSize());
+        // A new record starts as the host starts one: every item holds its default value (the
+        // server's, where it is a constant), an item without one holds nothing and is left to the
+        // server's default. An item the script clears to NULL then holds nothing either, where it
+        // held its default: the driver sends it as NULL.
         for (size_t n = 0; n < pst->apiItems.size(); n++) {
             if (pst->anMemo[n] >= 0 || pst->apiItems[n]->bIsComposedKey()) continue;
-            const CAny* pclDefault = pst->apiItems[n]->pclGetDefaultValue(0);
+            pclRecord->vSetItemValueDefined(pst->apiItems[n], 0, 0);
+            const CAny* pclDefault = pst->apiItems[n]->pclGetDefaultValue(1);
             if (pclDefault != nullptr && !pclDefault->bIsNull() && pclDefault->nGetTypeCode() != VQTYPE_VIDE)
                 pclRecord->vSetItemValue(pst->apiItems[n], pclDefault, 0);
         }
-        memcpy(pclRecord->pbyGetNullValuesFlags(), sMarks.data(), sMarks.size());
     }
     for (auto& [nItem, clValue] : aValues) {
         if (pst->anMemo[nItem] >= 0) continue;
