@@ -17,6 +17,9 @@
 //                                 starts with, unmarked: the server gives its own default)
 //   modify T I=V ...              change items of the record last read and write it
 //   delete T                      delete the record last read
+//   savepos T I NAME              save the position of the browse on item I under NAME
+//   returnpos T NAME              return to the position saved under NAME (kept for another return)
+//                                 and print the record read there
 //   begin | commit | rollback     a transaction on the connection
 //   sql TEXT                      run an SQL statement and print its rows
 //   echo TEXT                     print the text
@@ -30,7 +33,10 @@
 // text, server code, debug line) and stops the script with a failure.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/kxhost/DriverHost.h"
@@ -50,6 +56,10 @@ public:
     // Runs one line; false when it failed and was not expected to.
     bool bRunLine(const std::string& sLine);
 
+    // Takes the lines the scripts print (bError false) and their errors (bError true) in place of
+    // standard output and standard error; an empty function gives them back.
+    static void s_SetOutput(std::function<void(const std::wstring& wsLine, bool bError)> fnOutput);
+
 private:
     struct stFailure {
         std::wstring wsError;
@@ -62,6 +72,8 @@ private:
                 const std::vector<bool>& abQuoted, int bGeneric);
     bool _bFilter(stHostTable* pst, const std::wstring& wsItem, const std::wstring& wsLow, const std::wstring& wsHigh);
     bool _bCount(stHostTable* pst);
+    bool _bSavePosition(stHostTable* pst, const std::wstring& wsItem, const std::wstring& wsName);
+    bool _bReturnPosition(stHostTable* pst, const std::wstring& wsName);
     bool _bWrite(stHostTable* pst, const std::vector<std::wstring>& asAssignments, const std::vector<bool>& abQuoted,
                  bool bAdd);
     bool _bSQL(const std::wstring& wsText);
@@ -89,6 +101,8 @@ private:
     int m_nSQLConnection = 0;
     std::wstring m_wsError;
     std::wstring m_wsNull;
+    // The positions saved by name, for each table: the table's number of each.
+    std::map<std::pair<std::wstring, std::wstring>, int> m_mapPositions;
 };
 
 // Splits a line into words: blanks separate, '...' quotes ('' inside is one quote), and a word
