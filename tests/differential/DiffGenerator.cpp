@@ -332,13 +332,21 @@ stDiffOperation CDiffGenerator::_Phase(CDiffOracle* pclOracle) {
 stDiffOperation CDiffGenerator::Next(CDiffOracle* pclOracle) {
     const stDiffTable& stTable = pclOracle->Table();
     if (m_nPhase == 1) return _Phase(pclOracle);
+    const std::optional<std::string> oFilter = pclOracle->oFilterItem();
     if (m_nPhase == 0 && stTable.bOtherClient && _bAllowed(EOpClass::Other) && pclOracle->nDepth() == 0 &&
-        _bChance(0.025)) {
+        (m_bPhaseWanted || _bChance(0.025))) {
+        m_bPhaseWanted = true;
+        // The phase reads the whole table: a filter goes first.
+        if (oFilter.has_value()) {
+            stDiffOperation st;
+            st.eOp = EOp::Unfilter;
+            st.sItem = *oFilter;
+            return st;
+        }
         m_nPhase = 1;
         return _Phase(pclOracle);
     }
     const std::string sBrowse = pclOracle->sBrowseItem();
-    const std::optional<std::string> oFilter = pclOracle->oFilterItem();
     if (sBrowse.empty()) {
         // A browse starts, on the filtered item most of the time.
         const stDiffItem* pstItem = oFilter.has_value() && _bChance(0.8) ? stTable.pItem(*oFilter) : nullptr;

@@ -48,6 +48,7 @@ private:
     // The other client's phase: 0 not yet, 1 running, 2 done.
     int m_nPhase = 0;
     int m_nPhaseSteps = 0;
+    bool m_bPhaseWanted = false;
     bool m_bPhaseRead = false;
 };
 

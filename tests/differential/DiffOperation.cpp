@@ -1,6 +1,9 @@
 // Operations as kxhost lines, and kxhost's printed lines read back as answers.
 #include "tests/differential/DiffOperation.h"
 
+#include "tools/kxhost/DriverHost.h"
+#include "tools/kxhost/HostScript.h"
+
 namespace difftest {
 
 EOpClass g_eOpClass(EOp eOp) {
@@ -123,6 +126,105 @@ std::string g_sKxhostLine(const stDiffOperation& st, const stDiffTable& stTable)
             return "# the other client stops";
     }
     return "";
+}
+
+bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable, std::vector<stDiffOperation>* paOperations,
+                         std::string* psError) {
+    auto sUtf8 = [](const std::wstring& ws) { return g_sToUtf8(ws); };
+    size_t nStart = 0;
+    while (nStart < sText.size()) {
+        size_t nEnd = sText.find('\n', nStart);
+        if (nEnd == std::string::npos) nEnd = sText.size();
+        const std::string sLine = sText.substr(nStart, nEnd - nStart);
+        nStart = nEnd + 1;
+        stDiffOperation st;
+        if (sLine.rfind("# another client writes", 0) == 0) {
+            st.eOp = EOp::PhaseStart;
+        } else if (sLine.rfind("# the other client stops", 0) == 0) {
+            st.eOp = EOp::PhaseEnd;
+        } else if (sLine.empty() || sLine[0] == '#') {
+            continue;
+        } else if (sLine.rfind("sql ", 0) == 0) {
+            // The table's making, before the first operation; another client's statement after it.
+            if (paOperations->empty()) continue;
+            st.eOp = EOp::Other;
+            st.sSQL = sLine.substr(4);
+            for (size_t n; (n = st.sSQL.find(stTable.sReal() + " ")) != std::string::npos;)
+                st.sSQL.replace(n, stTable.sReal().size(), "{T}");
+        } else {
+            std::vector<bool> abQuoted;
+            const std::vector<std::wstring> aws = g_asSplitWords(g_wsFromUtf8(sLine), nullptr, &abQuoted);
+            std::vector<std::string> as;
+            for (const std::wstring& ws : aws) as.push_back(sUtf8(ws));
+            const std::string& sOp = as[0];
+            static const std::pair<const char*, EOp> s_aOps[] = {
+                {"first", EOp::First},   {"last", EOp::Last},       {"next", EOp::Next},
+                {"previous", EOp::Previous}, {"seek", EOp::Seek},   {"seekprefix", EOp::SeekPrefix},
+                {"filter", EOp::Filter}, {"unfilter", EOp::Unfilter}, {"count", EOp::Count},
+                {"add", EOp::Add},       {"modify", EOp::Modify},   {"delete", EOp::Delete},
+                {"begin", EOp::Begin},   {"commit", EOp::Commit},   {"rollback", EOp::Rollback},
+                {"savepos", EOp::SavePosition}, {"returnpos", EOp::ReturnPosition}};
+            bool bKnown = false;
+            for (const auto& [psz, e] : s_aOps)
+                if (sOp == psz) {
+                    st.eOp = e;
+                    bKnown = true;
+                }
+            if (!bKnown) {
+                *psError = "not an operation of the test: " + sLine;
+                return false;
+            }
+            if (as.size() > 2) st.sItem = as[2];
+            switch (st.eOp) {
+                case EOp::Next:
+                case EOp::Previous:
+                    if (as.size() > 3) st.nCount = std::stol(as[3]);
+                    break;
+                case EOp::Seek:
+                case EOp::SeekPrefix:
+                    st.asValues.assign(as.begin() + 3, as.end());
+                    break;
+                case EOp::Filter: {
+                    auto asParts = [](const std::string& s) {
+                        std::vector<std::string> a(1);
+                        for (char c : s) {
+                            if (c == ',')
+                                a.emplace_back();
+                            else
+                                a.back() += c;
+                        }
+                        return a;
+                    };
+                    st.asLow = asParts(as[3]);
+                    st.asHigh = asParts(as[4]);
+                    break;
+                }
+                case EOp::Add:
+                case EOp::Modify:
+                    st.sItem.clear();
+                    for (size_t n = 2; n < as.size(); n++) {
+                        const size_t nEqual = as[n].find('=');
+                        const std::string sValue = as[n].substr(nEqual + 1);
+                        if (sValue == "NULL" && !abQuoted[n])
+                            st.aAssignments.emplace_back(as[n].substr(0, nEqual), std::nullopt);
+                        else
+                            st.aAssignments.emplace_back(as[n].substr(0, nEqual), sValue);
+                    }
+                    break;
+                case EOp::SavePosition:
+                    st.sName = as[3];
+                    break;
+                case EOp::ReturnPosition:
+                    st.sItem.clear();
+                    st.sName = as[2];
+                    break;
+                default:
+                    break;
+            }
+        }
+        paOperations->push_back(st);
+    }
+    return true;
 }
 
 bool stDiffAnswer::operator==(const stDiffAnswer& st) const {

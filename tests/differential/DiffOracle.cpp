@@ -483,6 +483,7 @@ bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
     switch (st.eOp) {
         case EOp::Next:
         case EOp::Previous:
+            if (m_bInPhase) return !m_sPhaseItem.empty() && m_sPhaseItem == st.sItem;
             return m_stCursor.bStarted && m_stCursor.sItem == st.sItem;
         case EOp::Modify:
         case EOp::Delete:
@@ -497,7 +498,7 @@ bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
             return it != m_mapPositions.end() && it->second.bValid;
         }
         case EOp::PhaseStart:
-            return !m_bInPhase && m_nDepth == 0;
+            return !m_bInPhase && m_nDepth == 0 && !m_oFilter.has_value();
         case EOp::PhaseEnd:
             return m_bInPhase;
         case EOp::Other:

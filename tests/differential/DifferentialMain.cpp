@@ -6,6 +6,8 @@
 //   differential                     the fixed seeds of CI (every table with every block size)
 //   KX_FUZZ_SEED=S differential      that seed alone
 //   KX_FUZZ_SECONDS=N differential   new seeds for N seconds
+//   KX_FUZZ_SEED=S KX_FUZZ_REPLAY=FILE differential
+//                                    the operations of a script the test wrote for seed S (edited, say)
 //
 // KX_FUZZ_TABLES=serial,ts6 runs only those tables (the seeds then pick among them) and
 // KX_FUZZ_OPS=browse,seek,... only those kinds of operations (browse, seek, filter, position, count,
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
 #include <string>
@@ -123,6 +126,27 @@ int main() {
         if (nSeconds == 0) return nDone < anSeeds.size();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count() < nSeconds;
     };
+
+    const std::string sReplay = pgsandbox::sEnv("KX_FUZZ_REPLAY");
+    if (!sReplay.empty() && anSeeds.size() == 1) {
+        const stDiffRun stRun = stSettings(anSeeds[0], apTables);
+        std::ifstream clFile(sReplay);
+        const std::string sText((std::istreambuf_iterator<char>(clFile)), std::istreambuf_iterator<char>());
+        std::vector<stDiffOperation> aOperations;
+        std::string sError;
+        if (!g_bReadKxhostScript(sText, *stRun.pstTable, &aOperations, &sError)) {
+            printf("differential: %s: %s\n", sReplay.c_str(), sError.c_str());
+            return 2;
+        }
+        bool bApplicable = true;
+        std::optional<stDiffFailure> oFailure = clRunner.oRun(stRun, &aOperations, nullptr, 0, &bApplicable, &sError);
+        if (!sError.empty() || !bApplicable) {
+            printf("differential: %s\n", !sError.empty() ? sError.c_str() : "an operation does not apply where it stands");
+            return 1;
+        }
+        printf("%s\n", oFailure.has_value() ? oFailure->sReport().c_str() : "every answer was the server's");
+        return oFailure.has_value() ? 1 : 0;
+    }
 
     std::vector<uint64_t> anFailed;
     size_t nRuns = 0, nOperations = 0;
