@@ -216,8 +216,10 @@ stDiffOperation CDiffGenerator::_Write(CDiffOracle* pclOracle, EOp eOp) {
         const stDiffItem& stItem = *stTable.pItem(sBrowse);
         std::vector<const stDiffColumn*> apKept;
         for (const stDiffColumn* p : apColumns) {
-            const bool bInItem = std::find(stItem.asColumns.begin(), stItem.asColumns.end(), p->sName) != stItem.asColumns.end();
-            const bool bOrders = std::find(stTable.asTieBreak.begin(), stTable.asTieBreak.end(), p->sName) != stTable.asTieBreak.end();
+            const bool bInItem =
+                std::find(stItem.asColumns.begin(), stItem.asColumns.end(), p->sName) != stItem.asColumns.end();
+            const bool bOrders =
+                std::find(stTable.asTieBreak.begin(), stTable.asTieBreak.end(), p->sName) != stTable.asTieBreak.end();
             if (bInItem || !bOrders) apKept.push_back(p);
         }
         apColumns = apKept;
@@ -279,7 +281,8 @@ stDiffOperation CDiffGenerator::_OtherClient(CDiffOracle* pclOracle) {
                   sValues + ")";
         return st;
     }
-    const std::vector<std::string>& asRow = aIdentities[static_cast<size_t>(_nRandom(0, static_cast<long>(aIdentities.size()) - 1))];
+    const std::vector<std::string>& asRow =
+        aIdentities[static_cast<size_t>(_nRandom(0, static_cast<long>(aIdentities.size()) - 1))];
     if (nChoice < 75) {
         for (const stDiffColumn& stColumn : stTable.aColumns) {
             if (stColumn.bKey || stColumn.bServerValue || !_bChance(0.6)) continue;
@@ -361,21 +364,21 @@ stDiffOperation CDiffGenerator::Next(CDiffOracle* pclOracle) {
     const bool bRow = pclOracle->bHasCurrentRow();
     const int nDepth = pclOracle->nDepth();
     const stChoice aChoices[] = {
-        {EOpClass::Browse, sBrowse.empty() ? 0.0 : 30.0, 0},               // next
-        {EOpClass::Browse, sBrowse.empty() ? 0.0 : 12.0, 1},               // previous
-        {EOpClass::Browse, 6.0, 2},                                        // a new start (first, last, seek)
+        {EOpClass::Browse, sBrowse.empty() ? 0.0 : 30.0, 0},  // next
+        {EOpClass::Browse, sBrowse.empty() ? 0.0 : 12.0, 1},  // previous
+        {EOpClass::Browse, 6.0, 2},                           // a new start (first, last, seek)
         {EOpClass::Seek, 8.0, 2},
-        {EOpClass::Filter, 4.0, 3},                                        // filter
-        {EOpClass::Filter, oFilter.has_value() ? 3.0 : 0.0, 4},            // unfilter
-        {EOpClass::Position, pclOracle->bOnPlainRow() ? 3.0 : 0.0, 5},     // save
+        {EOpClass::Filter, 4.0, 3},                                                  // filter
+        {EOpClass::Filter, oFilter.has_value() ? 3.0 : 0.0, 4},                      // unfilter
+        {EOpClass::Position, pclOracle->bOnPlainRow() ? 3.0 : 0.0, 5},               // save
         {EOpClass::Position, pclOracle->asValidPositions().empty() ? 0.0 : 3.0, 6},  // return
         {EOpClass::Count, 3.0, 7},
-        {EOpClass::Write, 3.0, 8},                                         // add
-        {EOpClass::Write, bRow ? 6.0 : 0.0, 9},                            // modify
-        {EOpClass::Write, bRow ? 3.0 : 0.0, 10},                           // delete
-        {EOpClass::Transaction, nDepth < 3 ? 2.0 : 0.0, 11},               // begin
-        {EOpClass::Transaction, nDepth > 0 ? 2.0 : 0.0, 12},               // commit
-        {EOpClass::Transaction, nDepth > 0 ? 1.5 : 0.0, 13},               // rollback
+        {EOpClass::Write, 3.0, 8},                            // add
+        {EOpClass::Write, bRow ? 6.0 : 0.0, 9},               // modify
+        {EOpClass::Write, bRow ? 3.0 : 0.0, 10},              // delete
+        {EOpClass::Transaction, nDepth < 3 ? 2.0 : 0.0, 11},  // begin
+        {EOpClass::Transaction, nDepth > 0 ? 2.0 : 0.0, 12},  // commit
+        {EOpClass::Transaction, nDepth > 0 ? 1.5 : 0.0, 13},  // rollback
     };
     double dTotal = 0;
     for (const stChoice& st : aChoices)
@@ -409,12 +412,15 @@ stDiffOperation CDiffGenerator::Next(CDiffOracle* pclOracle) {
             st.eOp = EOp::Filter;
             st.sItem = stItem.sName;
             const long nRows = pclOracle->nRows();
-            const bool bSingleInt = stItem.asColumns.size() == 1 && stTable.Column(stItem.asColumns[0]).eKind == EColumn::Int4;
-            const bool bSingleText = stItem.asColumns.size() == 1 && stTable.Column(stItem.asColumns[0]).eKind == EColumn::Text;
+            const bool bSingleInt =
+                stItem.asColumns.size() == 1 && stTable.Column(stItem.asColumns[0]).eKind == EColumn::Int4;
+            const bool bSingleText =
+                stItem.asColumns.size() == 1 && stTable.Column(stItem.asColumns[0]).eKind == EColumn::Text;
             for (int nTry = 0; nTry < 5 && (st.asLow.empty() || st.asHigh.empty()); nTry++) {
                 if (nRows == 0) break;
                 long nLow = _nRandom(0, nRows - 1);
-                const long nHigh = _bChance(0.1) ? nLow : std::min(nRows - 1, nLow + _nRandom(0, std::max(1L, nRows / 3)));
+                const long nHigh =
+                    _bChance(0.1) ? nLow : std::min(nRows - 1, nLow + _nRandom(0, std::max(1L, nRows / 3)));
                 st.asLow = _asValues(pclOracle, stItem, nLow, _bChance(0.2));
                 st.asHigh = _asValues(pclOracle, stItem, nHigh, _bChance(0.2));
             }

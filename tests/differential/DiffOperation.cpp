@@ -128,8 +128,8 @@ std::string g_sKxhostLine(const stDiffOperation& st, const stDiffTable& stTable)
     return "";
 }
 
-bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable, std::vector<stDiffOperation>* paOperations,
-                         std::string* psError) {
+bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable,
+                         std::vector<stDiffOperation>* paOperations, std::string* psError) {
     auto sUtf8 = [](const std::wstring& ws) { return g_sToUtf8(ws); };
     size_t nStart = 0;
     while (nStart < sText.size()) {
@@ -157,13 +157,23 @@ bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable, s
             std::vector<std::string> as;
             for (const std::wstring& ws : aws) as.push_back(sUtf8(ws));
             const std::string& sOp = as[0];
-            static const std::pair<const char*, EOp> s_aOps[] = {
-                {"first", EOp::First},   {"last", EOp::Last},       {"next", EOp::Next},
-                {"previous", EOp::Previous}, {"seek", EOp::Seek},   {"seekprefix", EOp::SeekPrefix},
-                {"filter", EOp::Filter}, {"unfilter", EOp::Unfilter}, {"count", EOp::Count},
-                {"add", EOp::Add},       {"modify", EOp::Modify},   {"delete", EOp::Delete},
-                {"begin", EOp::Begin},   {"commit", EOp::Commit},   {"rollback", EOp::Rollback},
-                {"savepos", EOp::SavePosition}, {"returnpos", EOp::ReturnPosition}};
+            static const std::pair<const char*, EOp> s_aOps[] = {{"first", EOp::First},
+                                                                 {"last", EOp::Last},
+                                                                 {"next", EOp::Next},
+                                                                 {"previous", EOp::Previous},
+                                                                 {"seek", EOp::Seek},
+                                                                 {"seekprefix", EOp::SeekPrefix},
+                                                                 {"filter", EOp::Filter},
+                                                                 {"unfilter", EOp::Unfilter},
+                                                                 {"count", EOp::Count},
+                                                                 {"add", EOp::Add},
+                                                                 {"modify", EOp::Modify},
+                                                                 {"delete", EOp::Delete},
+                                                                 {"begin", EOp::Begin},
+                                                                 {"commit", EOp::Commit},
+                                                                 {"rollback", EOp::Rollback},
+                                                                 {"savepos", EOp::SavePosition},
+                                                                 {"returnpos", EOp::ReturnPosition}};
             bool bKnown = false;
             for (const auto& [psz, e] : s_aOps)
                 if (sOp == psz) {

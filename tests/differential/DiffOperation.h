@@ -65,8 +65,8 @@ std::string g_sKxhostLine(const stDiffOperation& st, const stDiffTable& stTable)
 std::string g_sKxhostWord(const std::string& s);
 // The operations of a kxhost script that the test wrote (the table's own sql lines before the first
 // operation are left out); false with the line that is not one of its operations.
-bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable, std::vector<stDiffOperation>* paOperations,
-                         std::string* psError);
+bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable,
+                         std::vector<stDiffOperation>* paOperations, std::string* psError);
 
 // What the host got back from one operation, as kxhost prints it.
 struct stDiffAnswer {

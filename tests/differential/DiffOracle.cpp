@@ -170,8 +170,8 @@ std::string CDiffOracle::_sFilterPredicate(const std::string& sItem) const {
     if (!(bSingle && bNoBound(asColumns[0], asHigh[0], false))) {
         std::string s = _sCompare(asColumns.back(), asHigh.back(), "<=", false);
         for (size_t n = asColumns.size() - 1; n-- > 0;)
-            s = "(" + _sCompare(asColumns[n], asHigh[n], "<", false) + " OR (" + _sEqual(asColumns[n], asHigh[n], false) +
-                " AND " + s + "))";
+            s = "(" + _sCompare(asColumns[n], asHigh[n], "<", false) + " OR (" +
+                _sEqual(asColumns[n], asHigh[n], false) + " AND " + s + "))";
         sHigh = s;
     }
     if (sLow.empty() && sHigh.empty()) return "true";
@@ -239,8 +239,7 @@ std::string CDiffOracle::_sIdentityWhere(const Values& aIdentity) const {
         as.push_back(asColumns[n] + " IS NOT DISTINCT FROM " + _sLiteral(asColumns[n], aIdentity[n]));
     const std::string s = sJoin(as, " AND ");
     // Twin rows of a keyless table are interchangeable: one of them.
-    if (m_stTable.bKeyless)
-        return "ctid = (SELECT ctid FROM " + m_stTable.sMirror() + " WHERE " + s + " LIMIT 1)";
+    if (m_stTable.bKeyless) return "ctid = (SELECT ctid FROM " + m_stTable.sMirror() + " WHERE " + s + " LIMIT 1)";
     return s;
 }
 
@@ -285,8 +284,10 @@ void CDiffOracle::_SetOn(const stRow& st, const std::string& sPredicate, long nI
     m_stCursor.nPassed = 1;
     if (m_stTable.bKeyless) {
         const std::vector<std::string> asOrder = m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem));
-        m_stCursor.nPassed = nIndex - _nScalar("SELECT count(*) FROM " + m_stTable.sMirror() + " WHERE " + sPredicate +
-                                               " AND " + _sKeyLess(asOrder, st.aKey)) + 1;
+        m_stCursor.nPassed = nIndex -
+                             _nScalar("SELECT count(*) FROM " + m_stTable.sMirror() + " WHERE " + sPredicate + " AND " +
+                                      _sKeyLess(asOrder, st.aKey)) +
+                             1;
     }
 }
 
@@ -391,7 +392,8 @@ bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
     std::vector<std::string> as = {"SET client_min_messages = warning", g_sDiffWordFunction()};
     for (const std::string& sName : {m_stTable.sReal(), m_stTable.sMirror()}) {
         for (const std::string& s : m_stTable.asDrop) as.push_back(g_sDiffInstantiate(s, sName, nRows, nSeedParameter));
-        for (const std::string& s : m_stTable.asCreate) as.push_back(g_sDiffInstantiate(s, sName, nRows, nSeedParameter));
+        for (const std::string& s : m_stTable.asCreate)
+            as.push_back(g_sDiffInstantiate(s, sName, nRows, nSeedParameter));
         for (const std::string& s : m_stTable.asFill) as.push_back(g_sDiffInstantiate(s, sName, nRows, nSeedParameter));
     }
     for (const std::string& s : as) {
@@ -540,8 +542,8 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
                 m_stCursor.sItem = st.sItem;
             }
             const bool bForward = st.eOp == EOp::First || st.eOp == EOp::Next;
-            stExpected.asRows = _asRead(bForward, st.eOp == EOp::First || st.eOp == EOp::Last ? 1 : st.nCount,
-                                        &stExpected.bEndOfFile);
+            stExpected.asRows =
+                _asRead(bForward, st.eOp == EOp::First || st.eOp == EOp::Last ? 1 : st.nCount, &stExpected.bEndOfFile);
             if (stExpected.bEndOfFile)
                 m_oCurrent.reset();
             else if (!stExpected.asRows.empty())
@@ -594,8 +596,9 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
             if (!m_stTable.sIdentity.empty()) {
                 const int n = m_stTable.nColumn(m_stTable.sIdentity);
                 std::string sValue;
-                const std::vector<std::string> asField =
-                    !stActual.bFailed && !stActual.asRows.empty() ? asFields(stActual.asRows[0]) : std::vector<std::string>();
+                const std::vector<std::string> asField = !stActual.bFailed && !stActual.asRows.empty()
+                                                             ? asFields(stActual.asRows[0])
+                                                             : std::vector<std::string>();
                 if (static_cast<size_t>(n) < asField.size() && asField[static_cast<size_t>(n)] != NULL_TEXT)
                     sValue = pgtest::sLiteral(asField[static_cast<size_t>(n)]);
                 else
@@ -607,8 +610,9 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
             Rows a;
             std::string sError;
             const std::string sSQL = "INSERT INTO " + sMirror + " (" + sJoin(asColumns, ", ") + ")" +
-                                     (bOverriding ? " OVERRIDING SYSTEM VALUE" : "") + " VALUES (" + sJoin(asValues, ", ") +
-                                     ") RETURNING " + _sPrintExpression() + ", " + _sTextList(m_stTable.asIdentity());
+                                     (bOverriding ? " OVERRIDING SYSTEM VALUE" : "") + " VALUES (" +
+                                     sJoin(asValues, ", ") + ") RETURNING " + _sPrintExpression() + ", " +
+                                     _sTextList(m_stTable.asIdentity());
             if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
                 // The record still holds what the failed add put in it: it is read again first.
                 stExpected.bFailed = true;
@@ -636,7 +640,8 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
             if (st.eOp == EOp::Modify) {
                 std::vector<std::string> asSet;
                 for (const auto& [sColumn, oValue] : st.aAssignments)
-                    asSet.push_back(sColumn + " = " + (oValue.has_value() ? _sHostValue(sColumn, *oValue, false) : "NULL"));
+                    asSet.push_back(sColumn + " = " +
+                                    (oValue.has_value() ? _sHostValue(sColumn, *oValue, false) : "NULL"));
                 sSQL = "UPDATE " + sMirror + " SET " + sJoin(asSet, ", ") + " WHERE " + sWhere + " RETURNING " +
                        _sPrintExpression() + ", " + _sTextList(m_stTable.asIdentity());
                 if (m_stCursor.bStarted)
@@ -745,8 +750,8 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
 std::string CDiffOracle::sCheck(const stDiffOperation& st) {
     std::string s;
     if (st.eOp == EOp::PhaseEnd) s = _sPhaseRule();
-    const bool bWrite = st.eOp == EOp::Add || st.eOp == EOp::Modify || st.eOp == EOp::Delete ||
-                        st.eOp == EOp::Commit || st.eOp == EOp::Rollback || st.eOp == EOp::PhaseEnd;
+    const bool bWrite = st.eOp == EOp::Add || st.eOp == EOp::Modify || st.eOp == EOp::Delete || st.eOp == EOp::Commit ||
+                        st.eOp == EOp::Rollback || st.eOp == EOp::PhaseEnd;
     if (s.empty() && bWrite && m_nDepth == 0 && !m_bInPhase) s = _sCompareTables();
     return s;
 }
@@ -804,7 +809,8 @@ std::string CDiffOracle::_sPhaseRule() {
             std::vector<std::string> asValues;
             for (size_t k = 0; k < asIdentity.size(); k++)
                 asValues.push_back(_sLiteral(asIdentity[k], m_aPhaseRead[n][k]));
-            m_pclSession->bExec("INSERT INTO dx_phase VALUES (" + sJoin(asValues, ", ") + ", " + std::to_string(n) + ")");
+            m_pclSession->bExec("INSERT INTO dx_phase VALUES (" + sJoin(asValues, ", ") + ", " + std::to_string(n) +
+                                ")");
         }
         Rows a;
         _bQuery("SELECT ord FROM dx_phase" + _sOrderBy(asOrder), &a);
@@ -819,7 +825,8 @@ std::string CDiffOracle::_sPhaseRule() {
         m_pclSession->bExec("DROP TABLE IF EXISTS dx_phase");
     }
     if (nWrong == 0) return "";
-    return "while another client wrote, the browse did not read every row there throughout exactly once, in order:\n" + s;
+    return "while another client wrote, the browse did not read every row there throughout exactly once, in order:\n" +
+           s;
 }
 
 }  // namespace difftest

@@ -109,7 +109,8 @@ private:
     std::string _sTextList(const std::vector<std::string>& asColumns) const;
     std::string _sLiteral(const std::string& sColumn, const std::optional<std::string>& o) const;
     std::string _sHostValue(const std::string& sColumn, const std::string& sValue, bool bPlusOneMs) const;
-    std::string _sCompare(const std::string& sColumn, const std::string& sValue, const char* pszOp, bool bNullPasses) const;
+    std::string _sCompare(const std::string& sColumn, const std::string& sValue, const char* pszOp,
+                          bool bNullPasses) const;
     std::string _sEqual(const std::string& sColumn, const std::string& sValue, bool bPrefix) const;
     std::string _sFilterPredicate(const std::string& sItem) const;
     std::string _sSegmentPredicate(int nSegment) const;

@@ -25,7 +25,8 @@ std::string CDiffScriptWriter::s_sCommand(const stDiffRun& stRun, const std::str
 }
 
 std::string CDiffScriptWriter::s_sScript(uint64_t nSeed, const stDiffRun& stRun,
-                                         const std::vector<stDiffOperation>& aOperations, const stDiffFailure& stFailure) {
+                                         const std::vector<stDiffOperation>& aOperations,
+                                         const stDiffFailure& stFailure) {
     const stDiffTable& stTable = *stRun.pstTable;
     std::string s = "# The randomized differential test, seed " + std::to_string(nSeed) + ": table " + stTable.sReal() +
                     ", " + std::to_string(stRun.nRows) + " rows, " +

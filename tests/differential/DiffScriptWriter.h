@@ -14,8 +14,8 @@ namespace difftest {
 class CDiffScriptWriter {
 public:
     // The script's text.
-    static std::string s_sScript(uint64_t nSeed, const stDiffRun& stRun, const std::vector<stDiffOperation>& aOperations,
-                                 const stDiffFailure& stFailure);
+    static std::string s_sScript(uint64_t nSeed, const stDiffRun& stRun,
+                                 const std::vector<stDiffOperation>& aOperations, const stDiffFailure& stFailure);
     // The command line that runs a script saved as sFile.
     static std::string s_sCommand(const stDiffRun& stRun, const std::string& sFile);
 };

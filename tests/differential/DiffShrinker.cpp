@@ -5,7 +5,8 @@
 
 namespace difftest {
 
-std::optional<stDiffFailure> CDiffShrinker::_oFails(const stDiffRun& stRun, const std::vector<stDiffOperation>& aOperations,
+std::optional<stDiffFailure> CDiffShrinker::_oFails(const stDiffRun& stRun,
+                                                    const std::vector<stDiffOperation>& aOperations,
                                                     const std::string& sSignature) {
     std::vector<stDiffOperation> a = aOperations;
     bool bApplicable = true;
@@ -22,14 +23,16 @@ int CDiffShrinker::nShrink(const stDiffRun& stRun, std::vector<stDiffOperation>*
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count() < m_dSeconds;
     };
     const std::string sSignature = pstFailure->sSignature();
-    std::vector<stDiffOperation> a(paOperations->begin(), paOperations->begin() + static_cast<long>(pstFailure->nIndex) + 1);
+    std::vector<stDiffOperation> a(paOperations->begin(),
+                                   paOperations->begin() + static_cast<long>(pstFailure->nIndex) + 1);
     int nReplays = 0;
     size_t nParts = 2;
     while (a.size() >= 2 && bTimeLeft()) {
         const size_t nChunk = (a.size() + nParts - 1) / nParts;
         bool bShorter = false;
         // Later operations first: what comes after the fault's own preparation goes soonest.
-        for (size_t nStart = (a.size() - 1) / nChunk * nChunk + nChunk; nStart >= nChunk && bTimeLeft(); nStart -= nChunk) {
+        for (size_t nStart = (a.size() - 1) / nChunk * nChunk + nChunk; nStart >= nChunk && bTimeLeft();
+             nStart -= nChunk) {
             const size_t nFrom = nStart - nChunk;
             std::vector<stDiffOperation> aCandidate(a.begin(), a.begin() + static_cast<long>(nFrom));
             aCandidate.insert(aCandidate.end(), a.begin() + static_cast<long>(std::min(a.size(), nStart)), a.end());

@@ -43,20 +43,22 @@ std::vector<stDiffTable> aMakeTables() {
     {
         stDiffTable st;
         st.sKind = "serial";
-        st.aColumns = {Server(Key(Col("id", EColumn::Int4, "int"))), Col("name", EColumn::Text, "text"),
-                       Col("amount", EColumn::Money, "numeric(10,2)"), Col("flag", EColumn::Bool, "boolean"),
+        st.aColumns = {Server(Key(Col("id", EColumn::Int4, "int"))),       Col("name", EColumn::Text, "text"),
+                       Col("amount", EColumn::Money, "numeric(10,2)"),     Col("flag", EColumn::Bool, "boolean"),
                        Col("created", EColumn::Timestamp, "timestamp(3)"), Col("note", EColumn::Text, "varchar(40)")};
         st.aItems = {Item("id", {"id"}, true), Item("name", {"name"}, false), Item("amount", {"amount"}, false),
                      Item("created", {"created"}, false)};
         st.asTieBreak = {"id"};
-        st.asCreate = {"CREATE TABLE {T} (id serial PRIMARY KEY, name text, amount numeric(10,2), flag boolean, "
-                       "created timestamp(3), note varchar(40))"};
-        st.asFill = {"INSERT INTO {T} (name, amount, flag, created, note) SELECT CASE WHEN g % 11 = 0 THEN NULL ELSE "
-                     "dx_word(g, {S}, 1 + g % 3) END, CASE WHEN g % 13 = 0 THEN NULL ELSE ((g * 37 + {S}) % 2000 - 500) "
-                     "/ 100.0 END, CASE WHEN g % 17 = 0 THEN NULL ELSE (g + {S}) % 3 = 0 END, timestamp "
-                     "'2024-02-28 23:59:59.5' + ((g * 7919 + {S}) % 300) * interval '1 minute' + (g % 7) * interval "
-                     "'1 millisecond', CASE WHEN g % 5 = 0 THEN NULL ELSE 'note ' || (g % 9) END FROM "
-                     "generate_series(1, {N}) g"};
+        st.asCreate = {
+            "CREATE TABLE {T} (id serial PRIMARY KEY, name text, amount numeric(10,2), flag boolean, "
+            "created timestamp(3), note varchar(40))"};
+        st.asFill = {
+            "INSERT INTO {T} (name, amount, flag, created, note) SELECT CASE WHEN g % 11 = 0 THEN NULL ELSE "
+            "dx_word(g, {S}, 1 + g % 3) END, CASE WHEN g % 13 = 0 THEN NULL ELSE ((g * 37 + {S}) % 2000 - 500) "
+            "/ 100.0 END, CASE WHEN g % 17 = 0 THEN NULL ELSE (g + {S}) % 3 = 0 END, timestamp "
+            "'2024-02-28 23:59:59.5' + ((g * 7919 + {S}) % 300) * interval '1 minute' + (g % 7) * interval "
+            "'1 millisecond', CASE WHEN g % 5 = 0 THEN NULL ELSE 'note ' || (g % 9) END FROM "
+            "generate_series(1, {N}) g"};
         st.asDrop = {sDropTable};
         st.sIdentity = "id";
         a.push_back(st);
@@ -72,9 +74,10 @@ std::vector<stDiffTable> aMakeTables() {
         st.aItems = {Item("k", {"k"}, true), Item("v", {"v"}, false)};
         st.asTieBreak = {"k"};
         st.asCreate = {"CREATE TABLE {T} (k text" + sCollate + " PRIMARY KEY, v int, w text)"};
-        st.asFill = {"INSERT INTO {T} (k, v, w) SELECT dx_word(g, {S}, 1 + g % 4) || CASE WHEN g % 3 = 0 THEN '' "
-                     "ELSE (g % 97)::text END, CASE WHEN g % 10 = 0 THEN NULL ELSE (g * 7 + {S}) % 30 END, "
-                     "dx_word(g + 5, {S}, 2) FROM generate_series(1, {N}) g ON CONFLICT DO NOTHING"};
+        st.asFill = {
+            "INSERT INTO {T} (k, v, w) SELECT dx_word(g, {S}, 1 + g % 4) || CASE WHEN g % 3 = 0 THEN '' "
+            "ELSE (g % 97)::text END, CASE WHEN g % 10 = 0 THEN NULL ELSE (g * 7 + {S}) % 30 END, "
+            "dx_word(g + 5, {S}, 2) FROM generate_series(1, {N}) g ON CONFLICT DO NOTHING"};
         st.asDrop = {sDropTable};
         a.push_back(st);
     }
@@ -88,9 +91,10 @@ std::vector<stDiffTable> aMakeTables() {
         st.aItems = {Item("ts", {"ts"}, true), Item("n", {"n"}, false)};
         st.asTieBreak = {"ts"};
         st.asCreate = {"CREATE TABLE {T} (ts timestamp(6) PRIMARY KEY, n int, note text)"};
-        st.asFill = {"INSERT INTO {T} (ts, n, note) SELECT timestamp '2024-03-01 10:00:00' + (g * 250 + (g * 7919 + "
-                     "{S}) % 200) * interval '1 microsecond', (g * 13 + {S}) % 40, dx_word(g, {S}, 2) FROM "
-                     "generate_series(1, {N}) g"};
+        st.asFill = {
+            "INSERT INTO {T} (ts, n, note) SELECT timestamp '2024-03-01 10:00:00' + (g * 250 + (g * 7919 + "
+            "{S}) % 200) * interval '1 microsecond', (g * 13 + {S}) % 40, dx_word(g, {S}, 2) FROM "
+            "generate_series(1, {N}) g"};
         st.asDrop = {sDropTable};
         st.bOtherClient = false;
         a.push_back(st);
@@ -104,9 +108,10 @@ std::vector<stDiffTable> aMakeTables() {
         st.aItems = {Item("ts", {"ts"}, true), Item("n", {"n"}, false)};
         st.asTieBreak = {"ts"};
         st.asCreate = {"CREATE TABLE {T} (ts timestamptz PRIMARY KEY, n int)"};
-        st.asFill = {"INSERT INTO {T} (ts, n) SELECT timestamptz '2024-10-26 23:00:00+00' + (g * 53 + (g * 7919 + "
-                     "{S}) % 40) * interval '1 second' + ((g * 31 + {S}) % 1000000) * interval '1 microsecond', "
-                     "(g * 11 + {S}) % 25 FROM generate_series(1, {N}) g"};
+        st.asFill = {
+            "INSERT INTO {T} (ts, n) SELECT timestamptz '2024-10-26 23:00:00+00' + (g * 53 + (g * 7919 + "
+            "{S}) % 40) * interval '1 second' + ((g * 31 + {S}) % 1000000) * interval '1 microsecond', "
+            "(g * 11 + {S}) % 25 FROM generate_series(1, {N}) g"};
         st.asDrop = {sDropTable};
         st.bOtherClient = false;
         st.bDaylightSaving = true;
@@ -120,10 +125,12 @@ std::vector<stDiffTable> aMakeTables() {
                        Col("qty", EColumn::Int4, "int")};
         st.aItems = {Item("dx_cint_pkey", {"order_id", "line_no"}, true), Item("qty", {"qty"}, false)};
         st.asTieBreak = {"order_id", "line_no"};
-        st.asCreate = {"CREATE TABLE {T} (order_id int, line_no int, qty int, CONSTRAINT {T}_pkey PRIMARY KEY "
-                       "(order_id, line_no))"};
-        st.asFill = {"INSERT INTO {T} SELECT (g - 1) / 4 * 2 + 1, (g - 1) % 4 * 2 + 1, (g * 7 + {S}) % 20 FROM "
-                     "generate_series(1, {N}) g"};
+        st.asCreate = {
+            "CREATE TABLE {T} (order_id int, line_no int, qty int, CONSTRAINT {T}_pkey PRIMARY KEY "
+            "(order_id, line_no))"};
+        st.asFill = {
+            "INSERT INTO {T} SELECT (g - 1) / 4 * 2 + 1, (g - 1) % 4 * 2 + 1, (g * 7 + {S}) % 20 FROM "
+            "generate_series(1, {N}) g"};
         st.asDrop = {sDropTable};
         a.push_back(st);
     }
@@ -135,8 +142,9 @@ std::vector<stDiffTable> aMakeTables() {
         st.aItems = {Item("dx_ctext_pkey", {"a", "b", "c"}, true), Item("v", {"v"}, false)};
         st.asTieBreak = {"a", "b", "c"};
         st.asCreate = {"CREATE TABLE {T} (a text, b int, c text, v int, CONSTRAINT {T}_pkey PRIMARY KEY (a, b, c))"};
-        st.asFill = {"INSERT INTO {T} SELECT dx_word((g - 1) / 6, {S}, 2), g % 3, dx_word(g, {S}, 1 + g % 2) || "
-                     "(g % 5)::text, (g * 3 + {S}) % 50 FROM generate_series(1, {N}) g ON CONFLICT DO NOTHING"};
+        st.asFill = {
+            "INSERT INTO {T} SELECT dx_word((g - 1) / 6, {S}, 2), g % 3, dx_word(g, {S}, 1 + g % 2) || "
+            "(g % 5)::text, (g * 3 + {S}) % 50 FROM generate_series(1, {N}) g ON CONFLICT DO NOTHING"};
         st.asDrop = {sDropTable};
         a.push_back(st);
     }
@@ -149,9 +157,10 @@ std::vector<stDiffTable> aMakeTables() {
         st.aItems = {Item("dx_cts_pkey", {"ts", "n"}, true), Item("v", {"v"}, false)};
         st.asTieBreak = {"ts", "n"};
         st.asCreate = {"CREATE TABLE {T} (ts timestamp(6), n int, v text, CONSTRAINT {T}_pkey PRIMARY KEY (ts, n))"};
-        st.asFill = {"INSERT INTO {T} SELECT timestamp '2024-03-01 10:00:00' + ((g - 1) / 3 * 400 + ((g - 1) / 3 * "
-                     "7919 + {S}) % 300) * interval '1 microsecond', (g - 1) % 3 * 2, dx_word(g, {S}, 2) FROM "
-                     "generate_series(1, {N}) g"};
+        st.asFill = {
+            "INSERT INTO {T} SELECT timestamp '2024-03-01 10:00:00' + ((g - 1) / 3 * 400 + ((g - 1) / 3 * "
+            "7919 + {S}) % 300) * interval '1 microsecond', (g - 1) % 3 * 2, dx_word(g, {S}, 2) FROM "
+            "generate_series(1, {N}) g"};
         st.asDrop = {sDropTable};
         st.bOtherClient = false;
         a.push_back(st);
@@ -164,8 +173,9 @@ std::vector<stDiffTable> aMakeTables() {
         st.aItems = {Item("u", {"u"}, false), Item("id", {"id"}, true)};
         st.asTieBreak = {"id"};
         st.asCreate = {"CREATE TABLE {T} (id serial PRIMARY KEY, u int UNIQUE, v text)"};
-        st.asFill = {"INSERT INTO {T} (u, v) SELECT CASE WHEN g % 3 = 0 THEN NULL ELSE g * 2 + {S} % 2 END, "
-                     "dx_word(g, {S}, 3) FROM generate_series(1, {N}) g"};
+        st.asFill = {
+            "INSERT INTO {T} (u, v) SELECT CASE WHEN g % 3 = 0 THEN NULL ELSE g * 2 + {S} % 2 END, "
+            "dx_word(g, {S}, 3) FROM generate_series(1, {N}) g"};
         st.asDrop = {sDropTable};
         st.sIdentity = "id";
         a.push_back(st);
@@ -179,9 +189,10 @@ std::vector<stDiffTable> aMakeTables() {
         st.aItems = {Item("a", {"a"}, false), Item("b", {"b"}, false)};
         st.asTieBreak = {"a", "b", "c"};
         st.asCreate = {"CREATE TABLE {T} (a int, b varchar(12), c varchar(12))"};
-        st.asFill = {"INSERT INTO {T} SELECT CASE WHEN g % 9 < 2 THEN NULL ELSE g / 2 % 15 END, CASE WHEN g % 9 < 2 "
-                     "THEN NULL ELSE 'w' || (g / 2 * 7 + {S}) % 6 END, CASE WHEN g % 9 < 2 THEN NULL ELSE 'c' || g / "
-                     "2 % 4 END FROM generate_series(1, {N}) g"};
+        st.asFill = {
+            "INSERT INTO {T} SELECT CASE WHEN g % 9 < 2 THEN NULL ELSE g / 2 % 15 END, CASE WHEN g % 9 < 2 "
+            "THEN NULL ELSE 'w' || (g / 2 * 7 + {S}) % 6 END, CASE WHEN g % 9 < 2 THEN NULL ELSE 'c' || g / "
+            "2 % 4 END FROM generate_series(1, {N}) g"};
         st.asDrop = {sDropTable};
         st.bKeyless = true;
         st.bOtherClient = false;
@@ -199,10 +210,11 @@ std::vector<stDiffTable> aMakeTables() {
         st.asTieBreak = {"id"};
         st.asCreate = {"CREATE TABLE {T} (id int PRIMARY KEY, v text, w int)",
                        "CREATE TABLE {T}_child (x text) INHERITS ({T})"};
-        st.asFill = {"INSERT INTO {T} (id, v, w) SELECT g * 2 - 1, dx_word(g, {S}, 2), g % 10 FROM "
-                     "generate_series(1, {N} / 2) g",
-                     "INSERT INTO {T}_child (id, v, w, x) SELECT g * 2, dx_word(g + 3, {S}, 2), g % 7, 'child' FROM "
-                     "generate_series(1, {N} / 2) g"};
+        st.asFill = {
+            "INSERT INTO {T} (id, v, w) SELECT g * 2 - 1, dx_word(g, {S}, 2), g % 10 FROM "
+            "generate_series(1, {N} / 2) g",
+            "INSERT INTO {T}_child (id, v, w, x) SELECT g * 2, dx_word(g + 3, {S}, 2), g % 7, 'child' FROM "
+            "generate_series(1, {N} / 2) g"};
         st.asDrop = {sDropTable};
         a.push_back(st);
     }
@@ -217,8 +229,9 @@ std::vector<stDiffTable> aMakeTables() {
                        "CREATE TABLE {T}_p1 PARTITION OF {T} FOR VALUES FROM (MINVALUE) TO (100)",
                        "CREATE TABLE {T}_p2 PARTITION OF {T} FOR VALUES FROM (100) TO (250)",
                        "CREATE TABLE {T}_p3 PARTITION OF {T} FOR VALUES FROM (250) TO (MAXVALUE)"};
-        st.asFill = {"INSERT INTO {T} SELECT g * 2, (g * 5 + {S}) % 12, dx_word(g, {S}, 2) FROM "
-                     "generate_series(1, {N}) g"};
+        st.asFill = {
+            "INSERT INTO {T} SELECT g * 2, (g * 5 + {S}) % 12, dx_word(g, {S}, 2) FROM "
+            "generate_series(1, {N}) g"};
         st.asDrop = {sDropTable};
         a.push_back(st);
     }
@@ -233,28 +246,32 @@ std::vector<stDiffTable> aMakeTables() {
         st.asTieBreak = {"id", "qty"};
         st.asCreate = {"CREATE TABLE {T}_base (id int PRIMARY KEY, name text, qty int)",
                        "CREATE VIEW {T} AS SELECT id, name, qty FROM {T}_base"};
-        st.asFill = {"INSERT INTO {T}_base SELECT g * 3, dx_word(g, {S}, 2), (g * 7 + {S}) % 9 FROM "
-                     "generate_series(1, {N}) g"};
+        st.asFill = {
+            "INSERT INTO {T}_base SELECT g * 3, dx_word(g, {S}, 2), (g * 7 + {S}) % 9 FROM "
+            "generate_series(1, {N}) g"};
         st.asDrop = {"DROP VIEW IF EXISTS {T}", "DROP TABLE IF EXISTS {T}_base"};
         a.push_back(st);
     }
     {
         stDiffTable st;
         st.sKind = "rich";
-        st.aColumns = {Server(Key(Col("id", EColumn::Int4, "int"))), Col("name", EColumn::Text, "text", false),
-                       Server(Col("upper_name", EColumn::Text, "text"), true), Col("qty", EColumn::Int4, "int"),
-                       Server(Col("total", EColumn::Int4, "int"), true), Col("note", EColumn::Text, "varchar(30)")};
+        st.aColumns = {
+            Server(Key(Col("id", EColumn::Int4, "int"))),           Col("name", EColumn::Text, "text", false),
+            Server(Col("upper_name", EColumn::Text, "text"), true), Col("qty", EColumn::Int4, "int"),
+            Server(Col("total", EColumn::Int4, "int"), true),       Col("note", EColumn::Text, "varchar(30)")};
         st.aItems = {Item("id", {"id"}, true), Item("upper_name", {"upper_name"}, false)};
         st.asTieBreak = {"id"};
-        st.asCreate = {"CREATE TABLE {T} (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, name text NOT NULL "
-                       "DEFAULT 'unnamed', upper_name text, qty int DEFAULT 1, total int GENERATED ALWAYS AS (qty * "
-                       "10) STORED, note varchar(30) DEFAULT 'n/a')",
-                       "CREATE FUNCTION {T}_upper() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN NEW.upper_name := "
-                       "upper(NEW.name); RETURN NEW; END$$",
-                       "CREATE TRIGGER {T}_upper BEFORE INSERT OR UPDATE ON {T} FOR EACH ROW EXECUTE FUNCTION "
-                       "{T}_upper()"};
-        st.asFill = {"INSERT INTO {T} (name, qty, note) SELECT dx_word(g, {S}, 3), g % 6, CASE WHEN g % 4 = 0 THEN "
-                     "NULL ELSE 'n' || g END FROM generate_series(1, {N}) g"};
+        st.asCreate = {
+            "CREATE TABLE {T} (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, name text NOT NULL "
+            "DEFAULT 'unnamed', upper_name text, qty int DEFAULT 1, total int GENERATED ALWAYS AS (qty * "
+            "10) STORED, note varchar(30) DEFAULT 'n/a')",
+            "CREATE FUNCTION {T}_upper() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN NEW.upper_name := "
+            "upper(NEW.name); RETURN NEW; END$$",
+            "CREATE TRIGGER {T}_upper BEFORE INSERT OR UPDATE ON {T} FOR EACH ROW EXECUTE FUNCTION "
+            "{T}_upper()"};
+        st.asFill = {
+            "INSERT INTO {T} (name, qty, note) SELECT dx_word(g, {S}, 3), g % 6, CASE WHEN g % 4 = 0 THEN "
+            "NULL ELSE 'n' || g END FROM generate_series(1, {N}) g"};
         st.asDrop = {sDropTable, "DROP FUNCTION IF EXISTS {T}_upper()"};
         st.sIdentity = "id";
         a.push_back(st);

@@ -3,7 +3,8 @@
 // with the server's own asked with plain SQL on other connections. A failure prints its seed and
 // the shortest sequence that still fails, as a kxhost script (also written to a file).
 //
-//   differential                     the fixed seeds of CI (every table with every block size)
+//   differential                     the fixed seeds of CI (each table with each block size: seed S
+//                                    takes table S % 15 and block size S / 15 % 5)
 //   KX_FUZZ_SEED=S differential      that seed alone
 //   KX_FUZZ_SECONDS=N differential   new seeds for N seconds
 //   KX_FUZZ_SEED=S KX_FUZZ_REPLAY=FILE differential
@@ -12,7 +13,7 @@
 // KX_FUZZ_TABLES=serial,ts6 runs only those tables (the seeds then pick among them) and
 // KX_FUZZ_OPS=browse,seek,... only those kinds of operations (browse, seek, filter, position, count,
 // write, transaction, other), to isolate a class of fault. KX_FUZZ_STEPS sets the operations of a
-// run (120), KX_FUZZ_SHRINK_SECONDS the time given to shortening a failure (90), KX_FUZZ_SCRIPTS the
+// run (100), KX_FUZZ_SHRINK_SECONDS the time given to shortening a failure (90), KX_FUZZ_SCRIPTS the
 // folder of the scripts (the current one); KX_FUZZ_TRACE=1 prints every operation with both answers.
 // Needs the test server of scripts/pg-sandbox.sh: without
 // it the test fails under CI and is skipped otherwise (exit 77).
@@ -56,16 +57,21 @@ long nEnv(const char* pszName, long nDefault) {
     return s.empty() ? nDefault : std::stol(s);
 }
 
+// The block sizes: the driver's own, 1, 7 and 1000 rows, and none (the whole result read at once and
+// held on the client).
+const char* const BLOCK_OPTIONS[] = {nullptr, "KX Cache Size=1", "KX Cache Size=7", "KX Cache Size=1000",
+                                     "KX Cache Size=0"};
+constexpr size_t BLOCK_SETTINGS = sizeof(BLOCK_OPTIONS) / sizeof(BLOCK_OPTIONS[0]);
+
 // What a seed decides: the table and the block size by its place, the rest at random.
 stDiffRun stSettings(uint64_t nSeed, const std::vector<const stDiffTable*>& apTables) {
-    static const char* const s_apszBlocks[] = {nullptr, "KX Cache Size=1", "KX Cache Size=7", "KX Cache Size=1000"};
     stDiffRun st;
     st.pstTable = apTables[nSeed % apTables.size()];
-    const char* pszBlock = s_apszBlocks[nSeed / apTables.size() % 4];
+    const char* pszBlock = BLOCK_OPTIONS[nSeed / apTables.size() % BLOCK_SETTINGS];
     if (pszBlock != nullptr) st.asOptions.push_back(pszBlock);
     std::mt19937_64 clRandom(nSeed);
-    st.nRows = st.pstTable->nMinRows + static_cast<int>(clRandom() % static_cast<uint64_t>(st.pstTable->nMaxRows -
-                                                                                          st.pstTable->nMinRows + 1));
+    st.nRows = st.pstTable->nMinRows +
+               static_cast<int>(clRandom() % static_cast<uint64_t>(st.pstTable->nMaxRows - st.pstTable->nMinRows + 1));
     st.nSeedParameter = static_cast<int>(clRandom() % 1000);
     return st;
 }
@@ -107,7 +113,7 @@ int main() {
     }
     CDiffRunner clRunner(&clSession, &clOther, sLibrary);
     clRunner.SetTrace(!pgsandbox::sEnv("KX_FUZZ_TRACE").empty());
-    const size_t nSteps = static_cast<size_t>(nEnv("KX_FUZZ_STEPS", 120));
+    const size_t nSteps = static_cast<size_t>(nEnv("KX_FUZZ_STEPS", 100));
     const double dShrink = static_cast<double>(nEnv("KX_FUZZ_SHRINK_SECONDS", 90));
     const std::string sScripts = pgsandbox::sEnv("KX_FUZZ_SCRIPTS").empty() ? "." : pgsandbox::sEnv("KX_FUZZ_SCRIPTS");
 
@@ -118,7 +124,7 @@ int main() {
     if (!sSeed.empty()) {
         anSeeds.push_back(std::stoull(sSeed));
     } else if (nSeconds == 0) {
-        for (uint64_t n = 0; n < apTables.size() * 4; n++) anSeeds.push_back(n);
+        for (uint64_t n = 0; n < apTables.size() * BLOCK_SETTINGS; n++) anSeeds.push_back(n);
     }
     std::mt19937_64 clSeeds(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     const auto tStart = std::chrono::steady_clock::now();
@@ -141,7 +147,8 @@ int main() {
         bool bApplicable = true;
         std::optional<stDiffFailure> oFailure = clRunner.oRun(stRun, &aOperations, nullptr, 0, &bApplicable, &sError);
         if (!sError.empty() || !bApplicable) {
-            printf("differential: %s\n", !sError.empty() ? sError.c_str() : "an operation does not apply where it stands");
+            printf("differential: %s\n",
+                   !sError.empty() ? sError.c_str() : "an operation does not apply where it stands");
             return 1;
         }
         printf("%s\n", oFailure.has_value() ? oFailure->sReport().c_str() : "every answer was the server's");
@@ -162,7 +169,8 @@ int main() {
         nRuns++;
         nOperations += aOperations.size();
         if (!sError.empty()) {
-            printf("seed %llu: the run could not be made: %s\n", static_cast<unsigned long long>(nSeed), sError.c_str());
+            printf("seed %llu: the run could not be made: %s\n", static_cast<unsigned long long>(nSeed),
+                   sError.c_str());
             anFailed.push_back(nSeed);
             continue;
         }
