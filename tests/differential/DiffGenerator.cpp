@@ -211,6 +211,7 @@ stDiffOperation CDiffGenerator::_Write(CDiffOracle* pclOracle, EOp eOp) {
     // its place in a browse when its item's value stays: the columns that only order rows of equal
     // values are not changed alone (where the row then comes is the place of the block it was read
     // in, no rule), nor, in a keyless table, anything but the item.
+    // (The other client's phase keeps its own rule: each row read once, whatever the host changed.)
     const std::string sBrowse = pclOracle->sBrowseItem();
     if (!sBrowse.empty()) {
         const stDiffItem& stItem = *stTable.pItem(sBrowse);

@@ -13,10 +13,12 @@
 // KX_FUZZ_TABLES=serial,ts6 runs only those tables (the seeds then pick among them) and
 // KX_FUZZ_OPS=browse,seek,... only those kinds of operations (browse, seek, filter, position, count,
 // write, transaction, other), to isolate a class of fault. KX_FUZZ_STEPS sets the operations of a
-// run (100), KX_FUZZ_SHRINK_SECONDS the time given to shortening a failure (90), KX_FUZZ_SCRIPTS the
+// run (100), KX_FUZZ_SHRINK_SECONDS the time given to shortening a failure (60) and KX_FUZZ_SHRINK_TOTAL
+// to all of them (240), KX_FUZZ_SCRIPTS the
 // folder of the scripts (the current one); KX_FUZZ_TRACE=1 prints every operation with both answers.
 // Needs the test server of scripts/pg-sandbox.sh: without
 // it the test fails under CI and is skipped otherwise (exit 77).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -114,7 +116,10 @@ int main() {
     CDiffRunner clRunner(&clSession, &clOther, sLibrary);
     clRunner.SetTrace(!pgsandbox::sEnv("KX_FUZZ_TRACE").empty());
     const size_t nSteps = static_cast<size_t>(nEnv("KX_FUZZ_STEPS", 100));
-    const double dShrink = static_cast<double>(nEnv("KX_FUZZ_SHRINK_SECONDS", 90));
+    const double dShrink = static_cast<double>(nEnv("KX_FUZZ_SHRINK_SECONDS", 60));
+    // All the shortening of one run of the test together, so that a code with many faults still
+    // ends in a bounded time (the failures after that show their whole sequence).
+    double dShrinkLeft = static_cast<double>(nEnv("KX_FUZZ_SHRINK_TOTAL", 240));
     const std::string sScripts = pgsandbox::sEnv("KX_FUZZ_SCRIPTS").empty() ? "." : pgsandbox::sEnv("KX_FUZZ_SCRIPTS");
 
     // The seeds: one, new ones for a time, or the fixed list (each table with each block size).
@@ -180,8 +185,18 @@ int main() {
                static_cast<unsigned long long>(nSeed), stRun.pstTable->sReal().c_str(), stRun.nRows,
                stRun.asOptions.empty() ? "default options" : stRun.asOptions[0].c_str(), oFailure->sReport().c_str());
         fflush(stdout);
-        CDiffShrinker clShrinker(&clRunner, dShrink);
-        const int nReplays = clShrinker.nShrink(stRun, &aOperations, &*oFailure);
+        const double dSeconds = std::min(dShrink, dShrinkLeft);
+        int nReplays = 0;
+        if (dSeconds > 0) {
+            const auto tShrink = std::chrono::steady_clock::now();
+            CDiffShrinker clShrinker(&clRunner, dSeconds);
+            nReplays = clShrinker.nShrink(stRun, &aOperations, &*oFailure);
+            dShrinkLeft -= std::chrono::duration<double>(std::chrono::steady_clock::now() - tShrink).count();
+        } else {
+            aOperations.resize(oFailure->nIndex + 1);
+            printf("(not shortened: the time for shortening is used up; KX_FUZZ_SEED=%llu shortens it)\n",
+                   static_cast<unsigned long long>(nSeed));
+        }
         const std::string sScript = CDiffScriptWriter::s_sScript(nSeed, stRun, aOperations, *oFailure);
         const std::string sFile = sScripts + "/differential-seed-" + std::to_string(nSeed) + ".kx";
         std::ofstream(sFile) << sScript;
