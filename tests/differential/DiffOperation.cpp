@@ -62,6 +62,17 @@ const char* g_pszOpClassName(EOpClass e) {
     return "?";
 }
 
+std::vector<std::string> g_asDiffSplit(const std::string& s, char cSeparator) {
+    std::vector<std::string> as(1);
+    for (char c : s) {
+        if (c == cSeparator)
+            as.emplace_back();
+        else
+            as.back() += c;
+    }
+    return as;
+}
+
 std::string g_sKxhostWord(const std::string& s) {
     std::string sWord = "'";
     for (char c : s) {
@@ -194,21 +205,10 @@ bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable,
                 case EOp::SeekPrefix:
                     st.asValues.assign(as.begin() + 3, as.end());
                     break;
-                case EOp::Filter: {
-                    auto asParts = [](const std::string& s) {
-                        std::vector<std::string> a(1);
-                        for (char c : s) {
-                            if (c == ',')
-                                a.emplace_back();
-                            else
-                                a.back() += c;
-                        }
-                        return a;
-                    };
-                    st.asLow = asParts(as[3]);
-                    st.asHigh = asParts(as[4]);
+                case EOp::Filter:
+                    st.asLow = g_asDiffSplit(as[3], ',');
+                    st.asHigh = g_asDiffSplit(as[4], ',');
                     break;
-                }
                 case EOp::Add:
                 case EOp::Modify:
                     st.sItem.clear();

@@ -61,6 +61,8 @@ struct stDiffOperation {
 
 // The kxhost line of an operation on the table (nothing for the phase's marks).
 std::string g_sKxhostLine(const stDiffOperation& st, const stDiffTable& stTable);
+// The parts of a text between the separators (one part at least).
+std::vector<std::string> g_asDiffSplit(const std::string& s, char cSeparator);
 // A value as a word of a kxhost line: quoted, quotes doubled.
 std::string g_sKxhostWord(const std::string& s);
 // The operations of a kxhost script that the test wrote (the table's own sql lines before the first

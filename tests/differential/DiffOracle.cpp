@@ -37,14 +37,7 @@ std::string sStartPattern(const std::string& s) {
 }
 
 std::vector<std::string> asFields(const std::string& s) {
-    std::vector<std::string> as(1);
-    for (char c : s) {
-        if (c == '|')
-            as.emplace_back();
-        else
-            as.back() += c;
-    }
-    return as;
+    return g_asDiffSplit(s, '|');
 }
 
 }  // namespace

@@ -42,14 +42,9 @@ namespace {
 
 std::vector<std::string> asList(const std::string& s) {
     std::vector<std::string> as;
-    std::string sPart;
-    for (char c : s + ",") {
-        if (c == ',') {
-            if (!sPart.empty()) as.push_back(sPart);
-            sPart.clear();
-        } else if (c != ' ') {
-            sPart += c;
-        }
+    for (std::string sPart : g_asDiffSplit(s, ',')) {
+        sPart.erase(std::remove(sPart.begin(), sPart.end(), ' '), sPart.end());
+        if (!sPart.empty()) as.push_back(sPart);
     }
     return as;
 }
