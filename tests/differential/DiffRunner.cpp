@@ -73,10 +73,13 @@ std::optional<stDiffFailure> CDiffRunner::oRun(const stDiffRun& stRun, std::vect
                     break;
                 }
             } else if (pclGenerator != nullptr && n < nOperations) {
+                // An operation the state does not take is drawn again (a bounded number of times).
                 st = pclGenerator->Next(&clOracle);
+                for (int nDraw = 0; !clOracle.bApplicable(st) && nDraw < 1000; nDraw++)
+                    st = pclGenerator->Next(&clOracle);
                 if (!clOracle.bApplicable(st)) {
-                    n--;
-                    continue;
+                    *psError = "the generator gave no operation that applies after: " + g_sKxhostLine(st, stTable);
+                    break;
                 }
                 paOperations->push_back(st);
             } else {
