@@ -36,6 +36,11 @@ std::string sStartPattern(const std::string& s) {
     return sPattern + "%";
 }
 
+// A server text as a literal, NULL for none.
+std::string sLiteralOrNull(const std::optional<std::string>& o) {
+    return o.has_value() ? pgtest::sLiteral(*o) : std::string("NULL");
+}
+
 std::vector<std::string> asFields(const std::string& s) {
     return g_asDiffSplit(s, '|');
 }
@@ -63,9 +68,6 @@ std::string CDiffOracle::_sPrintExpression(const std::string& sAlias) const {
                 s = "regexp_replace(to_char(date_trunc('milliseconds', " + c +
                     "), 'YYYY-MM-DD HH24:MI:SS.MS'), '\\.?0+$', '')";
                 break;
-            case EColumn::Text:
-                s = c + "::text";
-                break;
             default:
                 s = c + "::text";
                 break;
@@ -81,10 +83,6 @@ std::string CDiffOracle::_sTextList(const std::vector<std::string>& asColumns) c
     std::vector<std::string> as;
     for (size_t n = 0; n < asColumns.size(); n++) as.push_back(asColumns[n] + "::text AS dx_text" + std::to_string(n));
     return sJoin(as, ", ");
-}
-
-std::string CDiffOracle::_sLiteral(const std::string&, const std::optional<std::string>& o) const {
-    return o.has_value() ? pgtest::sLiteral(*o) : std::string("NULL");
 }
 
 std::string CDiffOracle::_sHostValue(const std::string& sColumn, const std::string& sValue, bool bPlusOneMs) const {
@@ -229,7 +227,7 @@ std::string CDiffOracle::_sIdentityWhere(const Values& aIdentity) const {
     const std::vector<std::string> asColumns = m_stTable.asIdentity();
     std::vector<std::string> as;
     for (size_t n = 0; n < asColumns.size(); n++)
-        as.push_back(asColumns[n] + " IS NOT DISTINCT FROM " + _sLiteral(asColumns[n], aIdentity[n]));
+        as.push_back(asColumns[n] + " IS NOT DISTINCT FROM " + sLiteralOrNull(aIdentity[n]));
     const std::string s = sJoin(as, " AND ");
     // Twin rows of a keyless table are interchangeable: one of them.
     if (m_stTable.bKeyless) return "ctid = (SELECT ctid FROM " + m_stTable.sMirror() + " WHERE " + s + " LIMIT 1)";
@@ -800,8 +798,7 @@ std::string CDiffOracle::_sPhaseRule() {
         m_pclSession->bExec("ALTER TABLE dx_phase ADD ord int");
         for (size_t n = 0; n < m_aPhaseRead.size(); n++) {
             std::vector<std::string> asValues;
-            for (size_t k = 0; k < asIdentity.size(); k++)
-                asValues.push_back(_sLiteral(asIdentity[k], m_aPhaseRead[n][k]));
+            for (size_t k = 0; k < asIdentity.size(); k++) asValues.push_back(sLiteralOrNull(m_aPhaseRead[n][k]));
             m_pclSession->bExec("INSERT INTO dx_phase VALUES (" + sJoin(asValues, ", ") + ", " + std::to_string(n) +
                                 ")");
         }

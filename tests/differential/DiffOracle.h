@@ -107,7 +107,6 @@ private:
     // SQL pieces.
     std::string _sPrintExpression(const std::string& sAlias = "") const;
     std::string _sTextList(const std::vector<std::string>& asColumns) const;
-    std::string _sLiteral(const std::string& sColumn, const std::optional<std::string>& o) const;
     std::string _sHostValue(const std::string& sColumn, const std::string& sValue, bool bPlusOneMs) const;
     std::string _sCompare(const std::string& sColumn, const std::string& sValue, const char* pszOp,
                           bool bNullPasses) const;
