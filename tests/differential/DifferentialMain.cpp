@@ -14,7 +14,7 @@
 // KX_FUZZ_OPS=browse,seek,... only those kinds of operations (browse, seek, filter, position, count,
 // write, transaction, other), to isolate a class of fault. KX_FUZZ_STEPS sets the operations of a
 // run (100), KX_FUZZ_SHRINK_SECONDS the time given to shortening a failure (60) and KX_FUZZ_SHRINK_TOTAL
-// to all of them (240), KX_FUZZ_SCRIPTS the
+// to all of them (120), KX_FUZZ_SCRIPTS the
 // folder of the scripts (the current one); KX_FUZZ_TRACE=1 prints every operation with both answers.
 // Needs the test server of scripts/pg-sandbox.sh: without
 // it the test fails under CI and is skipped otherwise (exit 77).
@@ -114,7 +114,7 @@ int main() {
     const double dShrink = static_cast<double>(nEnv("KX_FUZZ_SHRINK_SECONDS", 60));
     // All the shortening of one run of the test together, so that a code with many faults still
     // ends in a bounded time (the failures after that show their whole sequence).
-    double dShrinkLeft = static_cast<double>(nEnv("KX_FUZZ_SHRINK_TOTAL", 240));
+    double dShrinkLeft = static_cast<double>(nEnv("KX_FUZZ_SHRINK_TOTAL", 120));
     const std::string sScripts = pgsandbox::sEnv("KX_FUZZ_SCRIPTS").empty() ? "." : pgsandbox::sEnv("KX_FUZZ_SCRIPTS");
 
     // The seeds: one, new ones for a time, or the fixed list (each table with each block size).
