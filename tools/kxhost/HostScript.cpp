@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
+#include <functional>
 
 #include "native/model/NAYFRecord.h"
 #include "pgsql/INADriverSQL.h"
@@ -28,7 +29,15 @@ const eNA_LOCKTYPE LOCK_NONE = static_cast<eNA_LOCKTYPE>(0);
 // The options of a count that asks for the number of records (without them the answer is 0).
 constexpr unsigned COUNT_OPTIONS = 16;
 
+// Where the script's lines and errors go: standard output and standard error, unless a program
+// that runs scripts takes them (CHostScript::s_SetOutput).
+std::function<void(const std::wstring&, bool)> s_fnOutput;
+
 void Print(const std::wstring& ws) {
+    if (s_fnOutput) {
+        s_fnOutput(ws, false);
+        return;
+    }
     fputs(g_sToUtf8(ws).c_str(), stdout);
     fputc('\n', stdout);
 }
@@ -110,6 +119,9 @@ const char* CHostScript::s_pszHelp() {
            "                               the server's)\n"
            "  modify T I=V ...             change items of the record last read and write it\n"
            "  delete T                     delete the record last read\n"
+           "  savepos T I NAME             save the position of the browse on item I under NAME\n"
+           "  returnpos T NAME             return to the position saved under NAME (kept for another\n"
+           "                               return) and print the record read there\n"
            "  begin | commit | rollback    a transaction on the connection\n"
            "  sql TEXT                     run an SQL statement and print its rows\n"
            "  echo TEXT                    print the text\n"
@@ -119,6 +131,10 @@ const char* CHostScript::s_pszHelp() {
            "Blank lines and lines starting with \"#\" are skipped. A line starting with \"!\" is expected to\n"
            "fail: its error is printed and the script goes on. Any other failure prints the error (message\n"
            "text, server code, debug line) and stops the script.\n";
+}
+
+void CHostScript::s_SetOutput(std::function<void(const std::wstring& wsLine, bool bError)> fnOutput) {
+    s_fnOutput = std::move(fnOutput);
 }
 
 CHostScript::~CHostScript() {
@@ -169,6 +185,10 @@ bool CHostScript::bRunLine(const std::string& sLine, const std::string& sWhere) 
         return false;
     }
     if (bOk) return true;
+    if (s_fnOutput) {
+        s_fnOutput(m_wsError, true);
+        return bExpectFailure;
+    }
     fflush(stdout);
     if (!sWhere.empty()) fprintf(stderr, "%s: ", sWhere.c_str());
     fprintf(stderr, "%s\n", g_sToUtf8(m_wsError).c_str());
@@ -212,7 +232,7 @@ bool CHostScript::_bRun(const std::vector<std::wstring>& asWords, const std::vec
     }
     static const wchar_t* const s_apszTableOps[] = {L"describe", L"first",  L"last",     L"next",  L"previous",
                                                     L"seek",     L"seekprefix", L"filter", L"unfilter", L"count",
-                                                    L"add",      L"modify", L"delete"};
+                                                    L"add",      L"modify", L"delete", L"savepos", L"returnpos"};
     bool bKnown = false;
     for (const wchar_t* psz : s_apszTableOps) bKnown = bKnown || wsOp == psz;
     if (!bKnown) {
@@ -251,6 +271,8 @@ bool CHostScript::_bRun(const std::vector<std::wstring>& asWords, const std::vec
         return true;
     }
     if (wsOp == L"count") return bArguments(1, 1) && _bCount(pst);
+    if (wsOp == L"savepos") return bArguments(3, 3) && _bSavePosition(pst, asWords[2], asWords[3]);
+    if (wsOp == L"returnpos") return bArguments(2, 2) && _bReturnPosition(pst, asWords[2]);
     if (wsOp == L"add" || wsOp == L"modify")
         return _bWrite(pst, std::vector<std::wstring>(asWords.begin() + 2, asWords.end()),
                        std::vector<bool>(abQuoted.begin() + 2, abQuoted.end()), wsOp == L"add");
@@ -476,6 +498,33 @@ bool CHostScript::_bFilter(stHostTable* pst, const std::wstring& wsItem, const s
         return _bTableFailed(pst);
     Print(L"(filter on " + wsItem + L")");
     return true;
+}
+
+bool CHostScript::_bSavePosition(stHostTable* pst, const std::wstring& wsItem, const std::wstring& wsName) {
+    if (_piItem(pst, wsItem) == nullptr) return false;
+    int nPosition = 0;
+    if (!pst->piTable->bHSauvePosition(CDriverHost::s_piGetContext(pst), wsItem.c_str(), &nPosition, 0))
+        return _bTableFailed(pst);
+    // A name saved again takes the new position; the old one is given back.
+    auto it = m_mapPositions.find({pst->wsName, wsName});
+    if (it != m_mapPositions.end()) pst->piTable->bHLiberePosition(CDriverHost::s_piGetContext(pst), it->second);
+    m_mapPositions[{pst->wsName, wsName}] = nPosition;
+    Print(L"(position " + wsName + L" saved)");
+    return true;
+}
+
+bool CHostScript::_bReturnPosition(stHostTable* pst, const std::wstring& wsName) {
+    auto it = m_mapPositions.find({pst->wsName, wsName});
+    if (it == m_mapPositions.end()) {
+        m_wsError = L"kxhost: no position " + wsName + L" saved on " + pst->wsName;
+        return false;
+    }
+    // The position is kept, so that the script may come back to it again.
+    wchar_t szItem[255] = {};
+    if (!pst->piTable->bHRetourPosition(CDriverHost::s_piGetContext(pst), it->second, szItem, 1, 0))
+        return _bTableFailed(pst);
+    _PrintHeader(pst);
+    return _bPrintCurrentRecord(pst);
 }
 
 bool CHostScript::_bCount(stHostTable* pst) {

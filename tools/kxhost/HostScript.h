@@ -4,7 +4,10 @@
 // listed by s_pszHelp (kxhost --help).
 #pragma once
 
+#include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/kxhost/DriverHost.h"
@@ -27,6 +30,10 @@ public:
     // The operations and the script's rules, as kxhost --help prints them.
     static const char* s_pszHelp();
 
+    // Takes the lines the scripts print (bError false) and their errors (bError true) in place of
+    // standard output and standard error; an empty function gives them back.
+    static void s_SetOutput(std::function<void(const std::wstring& wsLine, bool bError)> fnOutput);
+
 private:
     struct stFailure {
         std::wstring wsError;
@@ -39,6 +46,8 @@ private:
                 const std::vector<bool>& abQuoted, int bGeneric);
     bool _bFilter(stHostTable* pst, const std::wstring& wsItem, const std::wstring& wsLow, const std::wstring& wsHigh);
     bool _bCount(stHostTable* pst);
+    bool _bSavePosition(stHostTable* pst, const std::wstring& wsItem, const std::wstring& wsName);
+    bool _bReturnPosition(stHostTable* pst, const std::wstring& wsName);
     bool _bWrite(stHostTable* pst, const std::vector<std::wstring>& asAssignments, const std::vector<bool>& abQuoted,
                  bool bAdd);
     bool _bSQL(const std::wstring& wsText);
@@ -66,6 +75,8 @@ private:
     int m_nSQLConnection = 0;
     std::wstring m_wsError;
     std::wstring m_wsNull;
+    // The positions saved by name, for each table: the table's number of each.
+    std::map<std::pair<std::wstring, std::wstring>, int> m_mapPositions;
 };
 
 // Splits a line into words: blanks separate, '...' quotes ('' inside is one quote), and a word

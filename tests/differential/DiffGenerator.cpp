@@ -1,0 +1,481 @@
+// CDiffGenerator: the random application loop.
+#include "tests/differential/DiffGenerator.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tests/differential/DiffOracle.h"
+#include "tests/support/PgText.h"
+
+namespace difftest {
+
+namespace {
+
+// The fills' alphabet: letters of both cases, accents, LIKE's special characters, a blank, digits.
+const char* const WORD_CHARACTERS[] = {"a", "b", "c", "A", "B", "é", "É", "e", "-", "_", "%", " ", "0", "9", "~", "\\"};
+
+}  // namespace
+
+CDiffGenerator::CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed)
+    : m_clRandom(nSeed * 0x9E3779B97F4A7C15ULL + 1), m_setAllowed(setAllowed) {}
+
+long CDiffGenerator::_nRandom(long nMin, long nMax) {
+    return nMin + static_cast<long>(m_clRandom() % static_cast<uint64_t>(nMax - nMin + 1));
+}
+
+bool CDiffGenerator::_bChance(double d) {
+    return static_cast<double>(m_clRandom() % 1000000) < d * 1000000;
+}
+
+const stDiffItem& CDiffGenerator::_Item(const stDiffTable& stTable) {
+    return stTable.aItems[static_cast<size_t>(_nRandom(0, static_cast<long>(stTable.aItems.size()) - 1))];
+}
+
+std::string CDiffGenerator::_sWord(long nMin, long nMax) {
+    std::string s;
+    for (long n = _nRandom(nMin, nMax); n > 0; n--) s += WORD_CHARACTERS[_nRandom(0, 15)];
+    return s;
+}
+
+bool CDiffGenerator::_bAmbiguousLocalTime(const stDiffTable& stTable, const std::vector<std::string>& asValues) const {
+    // Between 02:00 and 03:00 on the night of the change, a local time names two instants.
+    if (!stTable.bDaylightSaving) return false;
+    for (const std::string& s : asValues)
+        if (s.rfind("2024-10-27 02:", 0) == 0 || s.rfind("2024-10-27 03:00:00", 0) == 0) return true;
+    return false;
+}
+
+std::string CDiffGenerator::_sVary(const stDiffColumn& stColumn, const std::string& sValue) {
+    switch (stColumn.eKind) {
+        case EColumn::Int4:
+        case EColumn::Int8: {
+            const long n = std::stol(sValue);
+            if (_bChance(0.2)) return _bChance(0.5) ? "-1000" : "1000000";
+            return std::to_string(n + (_bChance(0.5) ? 1 : -1) * _nRandom(1, 2));
+        }
+        case EColumn::Money: {
+            char sz[32];
+            snprintf(sz, sizeof(sz), "%.2f", std::stod(sValue) + (_bChance(0.5) ? 0.01 : -0.01));
+            return sz;
+        }
+        case EColumn::Text:
+            if (_bChance(0.15)) return _bChance(0.5) ? "~~~~" : " ";
+            if (!sValue.empty() && _bChance(0.5)) {
+                // Without its last character (a whole UTF-8 sequence).
+                size_t n = sValue.size() - 1;
+                while (n > 0 && (static_cast<unsigned char>(sValue[n]) & 0xC0) == 0x80) n--;
+                return sValue.substr(0, n);
+            }
+            return sValue + WORD_CHARACTERS[_nRandom(0, 15)];
+        case EColumn::Timestamp:
+        case EColumn::TimestampTz: {
+            if (_bChance(0.2)) return _bChance(0.5) ? "2023-06-01 00:00:00" : "2026-06-01 00:00:00";
+            // One millisecond later or earlier, within the same second.
+            std::string s = sValue;
+            if (s.size() == 19) s += ".000";
+            while (s.size() < 23) s += "0";
+            int nMs = std::stoi(s.substr(20, 3)) + (_bChance(0.5) ? 1 : -1);
+            if (nMs < 0) nMs = 1;
+            if (nMs > 999) nMs = 998;
+            char sz[8];
+            snprintf(sz, sizeof(sz), "%03d", nMs);
+            return s.substr(0, 20) + sz;
+        }
+        case EColumn::Bool:
+            return sValue == "t" ? "f" : "t";
+        case EColumn::Date:
+            return sValue;
+    }
+    return sValue;
+}
+
+std::vector<std::string> CDiffGenerator::_asValues(CDiffOracle* pclOracle, const stDiffItem& stItem, long nOffset,
+                                                   bool bVary) {
+    const stDiffTable& stTable = pclOracle->Table();
+    const std::vector<std::optional<std::string>> aRow = pclOracle->aRowValues(stItem, nOffset);
+    std::vector<std::string> as;
+    for (const std::string& sColumn : stItem.asColumns) {
+        const int n = stTable.nColumn(sColumn);
+        if (static_cast<size_t>(n) >= aRow.size() || !aRow[static_cast<size_t>(n)].has_value()) return {};
+        as.push_back(*aRow[static_cast<size_t>(n)]);
+    }
+    if (bVary && !as.empty()) as.back() = _sVary(stTable.Column(stItem.asColumns.back()), as.back());
+    if (_bAmbiguousLocalTime(stTable, as)) return {};
+    return as;
+}
+
+std::optional<std::string> CDiffGenerator::_oValue(const stDiffTable& stTable, const stDiffColumn& stColumn,
+                                                   bool bFresh) {
+    if (!bFresh && stColumn.bNullable && _bChance(0.1)) return std::nullopt;
+    char sz[64];
+    switch (stColumn.eKind) {
+        case EColumn::Int4:
+        case EColumn::Int8:
+            if (bFresh) {
+                // The partitions: odd values are free in each of them.
+                if (stTable.sKind == "part" && _bChance(0.5)) return std::to_string(_nRandom(0, 299) * 2 + 1);
+                return std::to_string(100000 + ++m_nFresh * 10);
+            }
+            return _bChance(0.1) ? "0" : std::to_string(_nRandom(-3, 60));
+        case EColumn::Text:
+            if (bFresh) return _sWord(1, 3) + "#" + std::to_string(++m_nFresh);
+            return _sWord(stColumn.bNullable ? 0 : 1, 5);
+        case EColumn::Money:
+            snprintf(sz, sizeof(sz), "%.2f", static_cast<double>(_nRandom(-500, 2000)) / 100);
+            return sz;
+        case EColumn::Bool:
+            return _bChance(0.5) ? "t" : "f";
+        case EColumn::Timestamp:
+            if (bFresh) {
+                const long n = ++m_nFresh;
+                snprintf(sz, sizeof(sz), "2025-02-%02ld %02ld:%02ld:%02ld.%03ld", 1 + n / 86400, n / 3600 % 24,
+                         n / 60 % 60, n % 60, _nRandom(0, 999));
+                return sz;
+            }
+            snprintf(sz, sizeof(sz), "2024-05-%02ld %02ld:%02ld:%02ld.%03ld", _nRandom(1, 28), _nRandom(0, 23),
+                     _nRandom(0, 59), _nRandom(0, 59), _nRandom(0, 999));
+            return sz;
+        case EColumn::TimestampTz: {
+            const long n = bFresh ? ++m_nFresh : _nRandom(0, 80000);
+            snprintf(sz, sizeof(sz), "2024-11-%02ld %02ld:%02ld:%02ld.%03ld", 5 + n / 86400, n / 3600 % 24, n / 60 % 60,
+                     n % 60, _nRandom(0, 999));
+            return sz;
+        }
+        case EColumn::Date:
+            return "2024-02-29";
+    }
+    return std::nullopt;
+}
+
+stDiffOperation CDiffGenerator::_Start(CDiffOracle* pclOracle, const stDiffItem* pstItem) {
+    const stDiffTable& stTable = pclOracle->Table();
+    const stDiffItem& stItem = pstItem != nullptr ? *pstItem : _Item(stTable);
+    stDiffOperation st;
+    st.sItem = stItem.sName;
+    const std::vector<std::string> asPositions = pclOracle->asValidPositions();
+    if (!asPositions.empty() && _bAllowed(EOpClass::Position) && _bChance(0.15)) {
+        st.eOp = EOp::ReturnPosition;
+        st.sName = asPositions[static_cast<size_t>(_nRandom(0, static_cast<long>(asPositions.size()) - 1))];
+        return st;
+    }
+    const long nRows = pclOracle->nRows();
+    if (_bAllowed(EOpClass::Seek) && nRows > 0 && _bChance(0.45)) {
+        const bool bText = stItem.asColumns.size() == 1 && stTable.Column(stItem.asColumns[0]).eKind == EColumn::Text;
+        for (int nTry = 0; nTry < 5 && st.asValues.empty(); nTry++)
+            st.asValues = _asValues(pclOracle, stItem, _nRandom(0, nRows - 1), _bChance(0.35));
+        if (!st.asValues.empty()) {
+            st.eOp = EOp::Seek;
+            if (bText && _bChance(0.3)) {
+                // The start of a value: one to three characters of it.
+                st.eOp = EOp::SeekPrefix;
+                std::string& s = st.asValues[0];
+                size_t nChars = static_cast<size_t>(_nRandom(1, 3)), n = 0;
+                for (size_t nSeen = 0; n < s.size(); n++)
+                    if ((static_cast<unsigned char>(s[n]) & 0xC0) != 0x80 && nSeen++ == nChars) break;
+                s = s.substr(0, n);
+            } else if (st.asValues.size() > 1 && _bChance(0.25)) {
+                st.asValues.resize(static_cast<size_t>(_nRandom(1, static_cast<long>(st.asValues.size()) - 1)));
+            }
+            return st;
+        }
+    }
+    st.eOp = _bChance(0.7) ? EOp::First : EOp::Last;
+    return st;
+}
+
+stDiffOperation CDiffGenerator::_Write(CDiffOracle* pclOracle, EOp eOp) {
+    const stDiffTable& stTable = pclOracle->Table();
+    stDiffOperation st;
+    st.eOp = eOp;
+    if (eOp == EOp::Delete) return st;
+    // Another row's values, to write a key that is there already.
+    std::vector<std::optional<std::string>> aOther;
+    const long nRows = pclOracle->nRows();
+    if (!stTable.bKeyless && nRows > 0 && _bChance(eOp == EOp::Add ? 0.08 : 0.05))
+        aOther = pclOracle->aRowValues(stTable.aItems[0], _nRandom(0, nRows - 1));
+    std::vector<const stDiffColumn*> apColumns;
+    for (const stDiffColumn& stColumn : stTable.aColumns)
+        if (!stColumn.bServerValue) apColumns.push_back(&stColumn);
+    if (eOp == EOp::Add) {
+        for (const stDiffColumn* p : apColumns) {
+            if (!p->bKey && _bChance(0.2)) continue;  // left to the server's default
+            const int n = stTable.nColumn(p->sName);
+            if (p->bKey && !aOther.empty())
+                st.aAssignments.emplace_back(p->sName, aOther[static_cast<size_t>(n)]);
+            else
+                st.aAssignments.emplace_back(p->sName, _oValue(stTable, *p, p->bKey));
+        }
+        return st;
+    }
+    // Modify: one or two items; a key now and then (a fresh value, or another row's). A row keeps
+    // its place in a browse when its item's value stays: the columns that only order rows of equal
+    // values are not changed alone (where the row then comes is the place of the block it was read
+    // in, no rule), nor, in a keyless table, anything but the item.
+    // (The other client's phase keeps its own rule: each row read once, whatever the host changed.)
+    const std::string sBrowse = pclOracle->sBrowseItem();
+    if (!sBrowse.empty()) {
+        const stDiffItem& stItem = *stTable.pItem(sBrowse);
+        std::vector<const stDiffColumn*> apKept;
+        for (const stDiffColumn* p : apColumns) {
+            const bool bInItem =
+                std::find(stItem.asColumns.begin(), stItem.asColumns.end(), p->sName) != stItem.asColumns.end();
+            const bool bOrders =
+                std::find(stTable.asTieBreak.begin(), stTable.asTieBreak.end(), p->sName) != stTable.asTieBreak.end();
+            if (bInItem || !bOrders) apKept.push_back(p);
+        }
+        apColumns = apKept;
+    }
+    const long nItems = _nRandom(1, 2);
+    for (long k = 0; k < nItems && !apColumns.empty(); k++) {
+        const stDiffColumn* p = apColumns[static_cast<size_t>(_nRandom(0, static_cast<long>(apColumns.size()) - 1))];
+        if (p->bKey && !_bChance(0.3) && !pclOracle->bInPhase()) continue;
+        if (p->bKey && pclOracle->bInPhase()) continue;
+        bool bSeen = false;
+        for (const auto& [sColumn, o] : st.aAssignments) bSeen = bSeen || sColumn == p->sName;
+        if (bSeen) continue;
+        const int n = stTable.nColumn(p->sName);
+        if (p->bKey && !aOther.empty())
+            st.aAssignments.emplace_back(p->sName, aOther[static_cast<size_t>(n)]);
+        else
+            st.aAssignments.emplace_back(p->sName, _oValue(stTable, *p, p->bKey));
+    }
+    if (st.aAssignments.empty()) {
+        for (const stDiffColumn* p : apColumns)
+            if (!p->bKey) {
+                st.aAssignments.emplace_back(p->sName, _oValue(stTable, *p, false));
+                break;
+            }
+    }
+    return st;
+}
+
+stDiffOperation CDiffGenerator::_OtherClient(CDiffOracle* pclOracle) {
+    const stDiffTable& stTable = pclOracle->Table();
+    stDiffOperation st;
+    st.eOp = EOp::Other;
+    const std::vector<std::vector<std::string>> aIdentities = pclOracle->aOtherIdentities(1000);
+    const std::vector<std::string> asIdentity = stTable.asIdentity();
+    auto sWhere = [&](const std::vector<std::string>& asValues) {
+        std::string s;
+        for (size_t n = 0; n < asIdentity.size(); n++)
+            s += (n > 0 ? " AND " : "") + asIdentity[n] + " = " + pgtest::sLiteral(asValues[n]);
+        return s;
+    };
+    auto sLiteral = [](const std::optional<std::string>& o) { return o.has_value() ? pgtest::sLiteral(*o) : "NULL"; };
+    const long nChoice = _nRandom(0, 99);
+    if (nChoice < 35 || aIdentities.empty()) {
+        std::string sColumns, sValues;
+        bool bOverriding = false;
+        for (const stDiffColumn& stColumn : stTable.aColumns) {
+            if (stColumn.bComputed) continue;
+            std::optional<std::string> o;
+            if (stColumn.bServerValue) {
+                o = std::to_string(900000 + ++m_nFresh);
+                bOverriding = stTable.sKind == "rich";
+            } else {
+                o = _oValue(stTable, stColumn, stColumn.bKey);
+            }
+            sColumns += (sColumns.empty() ? "" : ", ") + stColumn.sName;
+            sValues += (sValues.empty() ? "" : ", ") + sLiteral(o);
+        }
+        st.sSQL = "INSERT INTO {T} (" + sColumns + ")" + (bOverriding ? " OVERRIDING SYSTEM VALUE" : "") + " VALUES (" +
+                  sValues + ")";
+        return st;
+    }
+    const std::vector<std::string>& asRow =
+        aIdentities[static_cast<size_t>(_nRandom(0, static_cast<long>(aIdentities.size()) - 1))];
+    if (nChoice < 75) {
+        for (const stDiffColumn& stColumn : stTable.aColumns) {
+            if (stColumn.bKey || stColumn.bServerValue || !_bChance(0.6)) continue;
+            st.sSQL = "UPDATE {T} SET " + stColumn.sName + " = " + sLiteral(_oValue(stTable, stColumn, false)) +
+                      " WHERE " + sWhere(asRow);
+            return st;
+        }
+    }
+    st.sSQL = "DELETE FROM {T} WHERE " + sWhere(asRow);
+    return st;
+}
+
+stDiffOperation CDiffGenerator::_Phase(CDiffOracle* pclOracle) {
+    const stDiffTable& stTable = pclOracle->Table();
+    stDiffOperation st;
+    if (!pclOracle->bInPhase()) {
+        st.eOp = EOp::PhaseStart;
+        m_nPhaseSteps = 0;
+        m_bPhaseRead = false;
+        return st;
+    }
+    const stDiffItem* pstItem = &stTable.aItems[0];
+    for (const stDiffItem& stItem : stTable.aItems)
+        if (stItem.bUnique) {
+            pstItem = &stItem;
+            break;
+        }
+    st.sItem = pstItem->sName;
+    if (!m_bPhaseRead) {
+        m_bPhaseRead = true;
+        st.eOp = EOp::First;
+        return st;
+    }
+    m_nPhaseSteps++;
+    if (!pclOracle->oPhaseCurrent().has_value() || m_nPhaseSteps > 90) {
+        st.eOp = EOp::PhaseEnd;
+        m_nPhase = 2;
+        return st;
+    }
+    const long nChoice = _nRandom(0, 99);
+    if (nChoice < 45 || m_nPhaseSteps > 70) {
+        st.eOp = EOp::Next;
+        st.nCount = m_nPhaseSteps > 70 ? 1000 : _nRandom(1, 12);
+        return st;
+    }
+    if (nChoice < 88 || !_bAllowed(EOpClass::Write)) return _OtherClient(pclOracle);
+    return _Write(pclOracle, EOp::Modify);
+}
+
+stDiffOperation CDiffGenerator::Next(CDiffOracle* pclOracle) {
+    const stDiffTable& stTable = pclOracle->Table();
+    if (m_nPhase == 1) return _Phase(pclOracle);
+    const std::optional<std::string> oFilter = pclOracle->oFilterItem();
+    if (m_nPhase == 0 && stTable.bOtherClient && _bAllowed(EOpClass::Other) && pclOracle->nDepth() == 0 &&
+        (m_bPhaseWanted || _bChance(0.025))) {
+        m_bPhaseWanted = true;
+        // The phase reads the whole table: a filter goes first.
+        if (oFilter.has_value()) {
+            stDiffOperation st;
+            st.eOp = EOp::Unfilter;
+            st.sItem = *oFilter;
+            return st;
+        }
+        m_nPhase = 1;
+        return _Phase(pclOracle);
+    }
+    const std::string sBrowse = pclOracle->sBrowseItem();
+    if (sBrowse.empty()) {
+        // A browse starts, on the filtered item most of the time.
+        const stDiffItem* pstItem = oFilter.has_value() && _bChance(0.8) ? stTable.pItem(*oFilter) : nullptr;
+        if (_bAllowed(EOpClass::Browse) || _bAllowed(EOpClass::Seek) || _bAllowed(EOpClass::Position))
+            return _Start(pclOracle, pstItem);
+    }
+    struct stChoice {
+        EOpClass eClass;
+        double dWeight;
+        int nKind;
+    };
+    const bool bRow = pclOracle->bHasCurrentRow();
+    const int nDepth = pclOracle->nDepth();
+    const stChoice aChoices[] = {
+        {EOpClass::Browse, sBrowse.empty() ? 0.0 : 30.0, 0},  // next
+        {EOpClass::Browse, sBrowse.empty() ? 0.0 : 12.0, 1},  // previous
+        {EOpClass::Browse, 6.0, 2},                           // a new start (first, last, seek)
+        {EOpClass::Seek, 8.0, 2},
+        {EOpClass::Filter, 4.0, 3},                                                  // filter
+        {EOpClass::Filter, oFilter.has_value() ? 3.0 : 0.0, 4},                      // unfilter
+        {EOpClass::Position, pclOracle->bOnPlainRow() ? 3.0 : 0.0, 5},               // save
+        {EOpClass::Position, pclOracle->asValidPositions().empty() ? 0.0 : 3.0, 6},  // return
+        {EOpClass::Count, 3.0, 7},
+        {EOpClass::Write, 3.0, 8},                            // add
+        {EOpClass::Write, bRow ? 6.0 : 0.0, 9},               // modify
+        {EOpClass::Write, bRow ? 3.0 : 0.0, 10},              // delete
+        {EOpClass::Transaction, nDepth < 3 ? 2.0 : 0.0, 11},  // begin
+        {EOpClass::Transaction, nDepth > 0 ? 2.0 : 0.0, 12},  // commit
+        {EOpClass::Transaction, nDepth > 0 ? 1.5 : 0.0, 13},  // rollback
+    };
+    double dTotal = 0;
+    for (const stChoice& st : aChoices)
+        if (_bAllowed(st.eClass)) dTotal += st.dWeight;
+    int nKind = 0;
+    if (dTotal > 0) {
+        double d = static_cast<double>(m_clRandom() % 1000000) / 1000000 * dTotal;
+        for (const stChoice& st : aChoices) {
+            if (!_bAllowed(st.eClass) || st.dWeight <= 0) continue;
+            nKind = st.nKind;
+            if (d < st.dWeight) break;
+            d -= st.dWeight;
+        }
+    } else {
+        // Nothing allowed but what needs a browse first.
+        return _Start(pclOracle, nullptr);
+    }
+    stDiffOperation st;
+    switch (nKind) {
+        case 0:
+        case 1:
+            st.eOp = nKind == 0 ? EOp::Next : EOp::Previous;
+            st.sItem = sBrowse;
+            // Mostly a few rows; now and then past several blocks.
+            st.nCount = _bChance(0.15) ? _nRandom(100, 300) : _nRandom(1, 20);
+            return st;
+        case 2:
+            return _Start(pclOracle, _bChance(0.6) && !sBrowse.empty() ? stTable.pItem(sBrowse) : nullptr);
+        case 3: {
+            const stDiffItem& stItem = _Item(stTable);
+            st.eOp = EOp::Filter;
+            st.sItem = stItem.sName;
+            const long nRows = pclOracle->nRows();
+            const bool bSingleInt =
+                stItem.asColumns.size() == 1 && stTable.Column(stItem.asColumns[0]).eKind == EColumn::Int4;
+            const bool bSingleText =
+                stItem.asColumns.size() == 1 && stTable.Column(stItem.asColumns[0]).eKind == EColumn::Text;
+            for (int nTry = 0; nTry < 5 && (st.asLow.empty() || st.asHigh.empty()); nTry++) {
+                if (nRows == 0) break;
+                long nLow = _nRandom(0, nRows - 1);
+                const long nHigh =
+                    _bChance(0.1) ? nLow : std::min(nRows - 1, nLow + _nRandom(0, std::max(1L, nRows / 3)));
+                st.asLow = _asValues(pclOracle, stItem, nLow, _bChance(0.2));
+                st.asHigh = _asValues(pclOracle, stItem, nHigh, _bChance(0.2));
+            }
+            if (st.asLow.empty() || st.asHigh.empty()) {
+                st.eOp = EOp::Count;
+                st.asLow.clear();
+                st.asHigh.clear();
+                return st;
+            }
+            // An open end: the extreme of the item's type (an empty text below).
+            if (bSingleInt && _bChance(0.2)) {
+                if (_bChance(0.5))
+                    st.asLow = {"-2147483648"};
+                else
+                    st.asHigh = {"2147483647"};
+            } else if (bSingleText && _bChance(0.15)) {
+                st.asLow = {""};
+            }
+            return st;
+        }
+        case 4:
+            st.eOp = EOp::Unfilter;
+            st.sItem = *oFilter;
+            return st;
+        case 5:
+            st.eOp = EOp::SavePosition;
+            st.sItem = sBrowse;
+            st.sName = "p" + std::to_string(m_nPositions++ % 4);
+            return st;
+        case 6: {
+            const std::vector<std::string> as = pclOracle->asValidPositions();
+            st.eOp = EOp::ReturnPosition;
+            st.sName = as[static_cast<size_t>(_nRandom(0, static_cast<long>(as.size()) - 1))];
+            return st;
+        }
+        case 7:
+            st.eOp = EOp::Count;
+            return st;
+        case 8:
+            return _Write(pclOracle, EOp::Add);
+        case 9:
+            return _Write(pclOracle, EOp::Modify);
+        case 10:
+            return _Write(pclOracle, EOp::Delete);
+        case 11:
+            st.eOp = EOp::Begin;
+            return st;
+        case 12:
+            st.eOp = EOp::Commit;
+            return st;
+        default:
+            st.eOp = EOp::Rollback;
+            return st;
+    }
+}
+
+}  // namespace difftest

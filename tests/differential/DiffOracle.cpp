@@ -1,0 +1,822 @@
+// CDiffOracle: the expected answers, asked of the server with plain SQL on the mirror.
+#include "tests/differential/DiffOracle.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+
+#include "tests/support/PgSession.h"
+#include "tests/support/PgText.h"
+
+namespace difftest {
+
+namespace {
+
+typedef std::vector<std::vector<std::optional<std::string>>> Rows;
+
+const char* const NULL_TEXT = "<NULL>";
+
+bool bDateTime(EColumn e) {
+    return e == EColumn::Timestamp || e == EColumn::TimestampTz;
+}
+
+std::string sJoin(const std::vector<std::string>& as, const char* pszSeparator) {
+    std::string s;
+    for (size_t n = 0; n < as.size(); n++) s += (n > 0 ? pszSeparator : "") + as[n];
+    return s;
+}
+
+// A LIKE pattern of the text's start (backslash, the default escape, before the special characters).
+std::string sStartPattern(const std::string& s) {
+    std::string sPattern;
+    for (char c : s) {
+        if (c == '\\' || c == '%' || c == '_') sPattern += '\\';
+        sPattern += c;
+    }
+    return sPattern + "%";
+}
+
+// A server text as a literal, NULL for none.
+std::string sLiteralOrNull(const std::optional<std::string>& o) {
+    return o.has_value() ? pgtest::sLiteral(*o) : std::string("NULL");
+}
+
+std::vector<std::string> asFields(const std::string& s) {
+    return g_asDiffSplit(s, '|');
+}
+
+}  // namespace
+
+CDiffOracle::CDiffOracle(const stDiffTable& stTable, pgtest::CPgSession* pclSession, pgtest::CPgSession* pclOther)
+    : m_stTable(stTable), m_pclSession(pclSession), m_pclOther(pclOther) {}
+
+// ---------------------------------------------------------------------------------- SQL pieces
+
+std::string CDiffOracle::_sPrintExpression(const std::string& sAlias) const {
+    // Each value as kxhost prints it: date-times cut to the host's milliseconds without the
+    // fraction's trailing zeros, booleans t and f, NULL as NULL_TEXT.
+    std::vector<std::string> as;
+    for (const stDiffColumn& st : m_stTable.aColumns) {
+        const std::string c = sAlias + st.sName;
+        std::string s;
+        switch (st.eKind) {
+            case EColumn::Bool:
+                s = "CASE " + c + " WHEN true THEN 't' WHEN false THEN 'f' END";
+                break;
+            case EColumn::Timestamp:
+            case EColumn::TimestampTz:
+                s = "regexp_replace(to_char(date_trunc('milliseconds', " + c +
+                    "), 'YYYY-MM-DD HH24:MI:SS.MS'), '\\.?0+$', '')";
+                break;
+            default:
+                s = c + "::text";
+                break;
+        }
+        as.push_back("coalesce(" + s + ", '" + NULL_TEXT + "')");
+    }
+    return sJoin(as, " || '|' || ");
+}
+
+std::string CDiffOracle::_sTextList(const std::vector<std::string>& asColumns) const {
+    // Named apart from the columns: an ORDER BY of the same query would take a column's name for
+    // the text of it.
+    std::vector<std::string> as;
+    for (size_t n = 0; n < asColumns.size(); n++) as.push_back(asColumns[n] + "::text AS dx_text" + std::to_string(n));
+    return sJoin(as, ", ");
+}
+
+std::string CDiffOracle::_sHostValue(const std::string& sColumn, const std::string& sValue, bool bPlusOneMs) const {
+    const EColumn e = m_stTable.Column(sColumn).eKind;
+    if (!bDateTime(e)) return pgtest::sLiteral(sValue);
+    return "(" + pgtest::sLiteral(sValue) + (e == EColumn::Timestamp ? "::timestamp" : "::timestamptz") +
+           (bPlusOneMs ? " + interval '1 millisecond'" : "") + ")";
+}
+
+std::string CDiffOracle::_sCompare(const std::string& sColumn, const std::string& sValue, const char* pszOp,
+                                   bool bNullPasses) const {
+    // A value the host gives stands for its whole millisecond against a finer column.
+    std::string s;
+    if (bDateTime(m_stTable.Column(sColumn).eKind)) {
+        const std::string sOp = pszOp;
+        if (sOp == ">")
+            s = sColumn + " >= " + _sHostValue(sColumn, sValue, true);
+        else if (sOp == "<=")
+            s = sColumn + " < " + _sHostValue(sColumn, sValue, true);
+        else
+            s = sColumn + " " + sOp + " " + _sHostValue(sColumn, sValue, false);
+    } else {
+        s = sColumn + " " + pszOp + " " + _sHostValue(sColumn, sValue, false);
+    }
+    return bNullPasses ? "(" + s + " OR " + sColumn + " IS NULL)" : "(" + s + ")";
+}
+
+std::string CDiffOracle::_sEqual(const std::string& sColumn, const std::string& sValue, bool bPrefix) const {
+    if (bPrefix) return "(" + sColumn + " LIKE " + pgtest::sLiteral(sStartPattern(sValue)) + ")";
+    if (bDateTime(m_stTable.Column(sColumn).eKind))
+        return "(" + sColumn + " >= " + _sHostValue(sColumn, sValue, false) + " AND " + sColumn + " < " +
+               _sHostValue(sColumn, sValue, true) + ")";
+    return "(" + sColumn + " = " + _sHostValue(sColumn, sValue, false) + ")";
+}
+
+std::string CDiffOracle::_sFilterPredicate(const std::string& sItem) const {
+    if (!m_oFilter.has_value() || m_oFilter->sItem != sItem) return "true";
+    const stDiffItem& stItem = *m_stTable.pItem(sItem);
+    const std::vector<std::string>& asColumns = stItem.asColumns;
+    const std::vector<std::string>& asLow = m_oFilter->asLow;
+    const std::vector<std::string>& asHigh = m_oFilter->asHigh;
+    // Equal bounds are one equality; NULL rows pass a lower bound the host takes for NULL (0).
+    auto bZero = [&](const std::string& sColumn, const std::string& sValue) {
+        const EColumn e = m_stTable.Column(sColumn).eKind;
+        if (e != EColumn::Int4 && e != EColumn::Int8 && e != EColumn::Money) return false;
+        char* psz = nullptr;
+        const double d = strtod(sValue.c_str(), &psz);
+        return psz != sValue.c_str() && *psz == 0 && d == 0;
+    };
+    const bool bSingle = asColumns.size() == 1;
+    const bool bNullable = bSingle && m_stTable.Column(asColumns[0]).bNullable && !stItem.bUnique;
+    if (asLow == asHigh) {
+        std::vector<std::string> as;
+        for (size_t n = 0; n < asColumns.size(); n++) as.push_back(_sEqual(asColumns[n], asLow[n], false));
+        std::string s = sJoin(as, " AND ");
+        if (bNullable && bZero(asColumns[0], asLow[0])) s = "(" + s + " OR " + asColumns[0] + " IS NULL)";
+        return "(" + s + ")";
+    }
+    // A bound at the extreme of the item's type is no bound, nor is a lower bound of empty text.
+    auto bNoBound = [&](const std::string& sColumn, const std::string& sValue, bool bLower) {
+        const EColumn e = m_stTable.Column(sColumn).eKind;
+        if (e == EColumn::Int4) return sValue == (bLower ? "-2147483648" : "2147483647");
+        if (e == EColumn::Int8) return sValue == (bLower ? "-9223372036854775808" : "9223372036854775807");
+        if (e == EColumn::Text) return bLower && sValue.empty();
+        return false;
+    };
+    std::string sLow, sHigh;
+    if (!(bSingle && bNoBound(asColumns[0], asLow[0], true))) {
+        // (c1 > v1) OR (c1 = v1 AND (... (cn >= vn)))
+        std::string s = _sCompare(asColumns.back(), asLow.back(), ">=", bNullable && bZero(asColumns[0], asLow[0]));
+        for (size_t n = asColumns.size() - 1; n-- > 0;)
+            s = "(" + _sCompare(asColumns[n], asLow[n], ">", false) + " OR (" + _sEqual(asColumns[n], asLow[n], false) +
+                " AND " + s + "))";
+        sLow = s;
+    }
+    if (!(bSingle && bNoBound(asColumns[0], asHigh[0], false))) {
+        std::string s = _sCompare(asColumns.back(), asHigh.back(), "<=", false);
+        for (size_t n = asColumns.size() - 1; n-- > 0;)
+            s = "(" + _sCompare(asColumns[n], asHigh[n], "<", false) + " OR (" +
+                _sEqual(asColumns[n], asHigh[n], false) + " AND " + s + "))";
+        sHigh = s;
+    }
+    if (sLow.empty() && sHigh.empty()) return "true";
+    if (sLow.empty()) return sHigh;
+    if (sHigh.empty()) return sLow;
+    return "(" + sLow + " AND " + sHigh + ")";
+}
+
+std::string CDiffOracle::_sSegmentPredicate(int nSegment) const {
+    if (nSegment == 0) return "true";
+    const stDiffItem& stItem = *m_stTable.pItem(m_stCursor.sItem);
+    const std::vector<std::string>& asValues = m_stCursor.asSought;
+    const size_t nLast = asValues.size() - 1;
+    auto bPrefix = [&](size_t n) {
+        return n == nLast && m_stCursor.bGeneric && m_stTable.Column(stItem.asColumns[n]).eKind == EColumn::Text;
+    };
+    // NULL rows come after every value: they belong to the rows after the sought one.
+    auto bNullAfter = [&](size_t n) {
+        const stDiffColumn& stColumn = m_stTable.Column(stItem.asColumns[n]);
+        return stColumn.bNullable && !(stItem.bUnique && !stColumn.bNullable);
+    };
+    if (nSegment == 1) {
+        std::vector<std::string> as;
+        for (size_t n = 0; n <= nLast; n++) as.push_back(_sEqual(stItem.asColumns[n], asValues[n], bPrefix(n)));
+        return "(" + sJoin(as, " AND ") + ")";
+    }
+    const bool bAfter = nSegment == 2;
+    std::string s;
+    for (size_t n = nLast + 1; n-- > 0;) {
+        const std::string& sColumn = stItem.asColumns[n];
+        std::string sPart = _sCompare(sColumn, asValues[n], bAfter ? ">" : "<", bAfter && bNullAfter(n) && !bPrefix(n));
+        if (bAfter && bPrefix(n)) {
+            sPart = "(" + sPart + " AND NOT " + _sEqual(sColumn, asValues[n], true) + ")";
+            if (bNullAfter(n)) sPart = "(" + sPart + " OR " + sColumn + " IS NULL)";
+        }
+        s = n == nLast ? sPart : "(" + sPart + " OR (" + _sEqual(sColumn, asValues[n], false) + " AND " + s + "))";
+    }
+    return s;
+}
+
+std::string CDiffOracle::_sKeyLess(const std::vector<std::string>& asOrder, const Values& aKey, size_t n) const {
+    // Ascending order, NULL after every value.
+    const std::string& c = asOrder[n];
+    const std::string sLess = aKey[n].has_value() ? c + " < " + pgtest::sLiteral(*aKey[n]) : c + " IS NOT NULL";
+    if (n + 1 == asOrder.size()) return "(" + sLess + ")";
+    const std::string sEqual = aKey[n].has_value() ? c + " = " + pgtest::sLiteral(*aKey[n]) : c + " IS NULL";
+    return "(" + sLess + " OR (" + sEqual + " AND " + _sKeyLess(asOrder, aKey, n + 1) + "))";
+}
+
+std::string CDiffOracle::_sKeyEqual(const std::vector<std::string>& asOrder, const Values& aKey) const {
+    std::vector<std::string> as;
+    for (size_t n = 0; n < asOrder.size(); n++)
+        as.push_back(aKey[n].has_value() ? asOrder[n] + " = " + pgtest::sLiteral(*aKey[n]) : asOrder[n] + " IS NULL");
+    return "(" + sJoin(as, " AND ") + ")";
+}
+
+std::string CDiffOracle::_sOrderBy(const std::vector<std::string>& asOrder) const {
+    return " ORDER BY " + sJoin(asOrder, ", ");
+}
+
+std::string CDiffOracle::_sIdentityWhere(const Values& aIdentity) const {
+    const std::vector<std::string> asColumns = m_stTable.asIdentity();
+    std::vector<std::string> as;
+    for (size_t n = 0; n < asColumns.size(); n++)
+        as.push_back(asColumns[n] + " IS NOT DISTINCT FROM " + sLiteralOrNull(aIdentity[n]));
+    const std::string s = sJoin(as, " AND ");
+    // Twin rows of a keyless table are interchangeable: one of them.
+    if (m_stTable.bKeyless) return "ctid = (SELECT ctid FROM " + m_stTable.sMirror() + " WHERE " + s + " LIMIT 1)";
+    return s;
+}
+
+// ---------------------------------------------------------------------------------- reads
+
+bool CDiffOracle::_bQuery(const std::string& sSQL, Rows* paRows) {
+    return m_pclSession->bQuery(sSQL, paRows);
+}
+
+long CDiffOracle::_nScalar(const std::string& sSQL) {
+    Rows a;
+    if (!_bQuery(sSQL, &a) || a.empty() || !a[0][0].has_value()) return 0;
+    return std::stol(*a[0][0]);
+}
+
+std::vector<CDiffOracle::stRow> CDiffOracle::_aRows(const std::string& sPredicate, long nOffset, long nLimit) {
+    const stDiffItem& stItem = *m_stTable.pItem(m_stCursor.sItem);
+    const std::vector<std::string> asOrder = m_stTable.asOrder(stItem);
+    const std::vector<std::string> asIdentity = m_stTable.asIdentity();
+    Rows a;
+    _bQuery("SELECT " + _sPrintExpression() + ", " + _sTextList(asOrder) + ", " + _sTextList(asIdentity) + " FROM " +
+                m_stTable.sMirror() + " WHERE " + sPredicate + _sOrderBy(asOrder) + " OFFSET " +
+                std::to_string(nOffset) + " LIMIT " + std::to_string(nLimit),
+            &a);
+    std::vector<stRow> aRows;
+    for (const auto& aFields : a) {
+        stRow st;
+        st.sPrinted = aFields[0].value_or("");
+        st.aKey.assign(aFields.begin() + 1, aFields.begin() + 1 + static_cast<long>(asOrder.size()));
+        st.aIdentity.assign(aFields.begin() + 1 + static_cast<long>(asOrder.size()), aFields.end());
+        aRows.push_back(st);
+    }
+    return aRows;
+}
+
+void CDiffOracle::_SetOn(const stRow& st, const std::string& sPredicate, long nIndex) {
+    m_stCursor.bAt = true;
+    m_stCursor.bOnRow = true;
+    m_stCursor.aKey = st.aKey;
+    m_stCursor.aIdentity = st.aIdentity;
+    m_stCursor.sPrinted = st.sPrinted;
+    m_stCursor.nPassed = 1;
+    if (m_stTable.bKeyless) {
+        const std::vector<std::string> asOrder = m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem));
+        m_stCursor.nPassed = nIndex -
+                             _nScalar("SELECT count(*) FROM " + m_stTable.sMirror() + " WHERE " + sPredicate + " AND " +
+                                      _sKeyLess(asOrder, st.aKey)) +
+                             1;
+    }
+}
+
+std::vector<std::string> CDiffOracle::_asRead(bool bForward, long nCount, bool* pbEndOfFile) {
+    *pbEndOfFile = false;
+    std::vector<std::string> asRead;
+    const std::vector<std::string> asOrder = m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem));
+    stCursor stLastGood = m_stCursor;
+    while (static_cast<long>(asRead.size()) < nCount) {
+        const std::string sPredicate =
+            "(" + _sFilterPredicate(m_stCursor.sItem) + " AND " + _sSegmentPredicate(m_stCursor.nSegment) + ")";
+        const std::string sFrom = "SELECT count(*) FROM " + m_stTable.sMirror() + " WHERE " + sPredicate;
+        long nStart = 0;
+        if (!m_stCursor.bAt) {
+            nStart = bForward ? 0 : _nScalar(sFrom) - 1;
+        } else {
+            const long nLess = _nScalar(sFrom + " AND " + _sKeyLess(asOrder, m_stCursor.aKey));
+            const long nTies = _nScalar(sFrom + " AND " + _sKeyEqual(asOrder, m_stCursor.aKey));
+            const long nPassed = std::min(m_stCursor.nPassed, nTies);
+            if (m_stCursor.bOnRow && nPassed >= 1 && nPassed == m_stCursor.nPassed) {
+                const long nCurrent = nLess + nPassed - 1;
+                nStart = bForward ? nCurrent + 1 : nCurrent - 1;
+            } else {
+                // Between rows: after the ties passed.
+                nStart = bForward ? nLess + nPassed : nLess + nPassed - 1;
+            }
+        }
+        const long nWanted = nCount - static_cast<long>(asRead.size());
+        std::vector<stRow> aRows;
+        long nFirstIndex = nStart;
+        if (bForward) {
+            aRows = _aRows(sPredicate, nStart, nWanted);
+        } else if (nStart >= 0) {
+            nFirstIndex = std::max(0L, nStart - nWanted + 1);
+            aRows = _aRows(sPredicate, nFirstIndex, nStart - nFirstIndex + 1);
+            std::reverse(aRows.begin(), aRows.end());
+        }
+        if (!aRows.empty()) {
+            for (const stRow& st : aRows) asRead.push_back(st.sPrinted);
+            const long nIndex = bForward ? nStart + static_cast<long>(aRows.size()) - 1 : nFirstIndex;
+            _SetOn(aRows.back(), sPredicate, nIndex);
+            stLastGood = m_stCursor;
+        }
+        if (static_cast<long>(asRead.size()) >= nCount) break;
+        // The rows of this part are over: a seek goes on with the next part, or the file ends.
+        const int n = m_stCursor.nSegment;
+        const int nNext = n == 1 ? (bForward ? 2 : 3) : (n == 2 && !bForward) || (n == 3 && bForward) ? 1 : 0;
+        if (nNext == 0) {
+            *pbEndOfFile = true;
+            m_stCursor = stLastGood;
+            break;
+        }
+        m_stCursor.nSegment = nNext;
+        m_stCursor.bAt = false;
+        m_stCursor.bOnRow = false;
+    }
+    return asRead;
+}
+
+void CDiffOracle::_LeaveRow(const Values& aIdentity, bool bKeyChanged) {
+    // The browse's row left its place: the browse stands just before where it was.
+    if (!bKeyChanged || !m_stCursor.bAt || !m_stCursor.bOnRow || m_stCursor.aIdentity != aIdentity) return;
+    m_stCursor.bOnRow = false;
+    m_stCursor.nPassed = std::max(0L, m_stCursor.nPassed - 1);
+}
+
+void CDiffOracle::_Invalidate(const Values& aIdentity) {
+    for (auto& [sName, st] : m_mapPositions)
+        if (st.aIdentity == aIdentity) st.bValid = false;
+}
+
+bool CDiffOracle::_bExecMirror(const std::string& sSQL, Rows* paRows, std::string* psError) {
+    // A write of the mirror that the server refuses changes nothing, in a transaction or not.
+    const bool bOwn = m_nDepth == 0;
+    m_pclSession->bExec(bOwn ? "BEGIN" : "SAVEPOINT dx_write");
+    const bool bOk = m_pclSession->bQuery(sSQL, paRows);
+    if (!bOk) {
+        *psError = m_pclSession->sError();
+        m_pclSession->bExec(bOwn ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT dx_write");
+    } else {
+        m_pclSession->bExec(bOwn ? "COMMIT" : "RELEASE SAVEPOINT dx_write");
+    }
+    return bOk;
+}
+
+CDiffOracle::Values CDiffOracle::_aIdentityFromPrinted(const std::string& sPrinted) const {
+    const std::vector<std::string> asField = asFields(sPrinted);
+    Values a;
+    for (const std::string& sColumn : m_stTable.asIdentity()) {
+        const int n = m_stTable.nColumn(sColumn);
+        if (n < 0 || static_cast<size_t>(n) >= asField.size() || asField[static_cast<size_t>(n)] == NULL_TEXT)
+            a.push_back(std::nullopt);
+        else
+            a.push_back(asField[static_cast<size_t>(n)]);
+    }
+    return a;
+}
+
+// ---------------------------------------------------------------------------------- set-up
+
+bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
+    std::vector<std::string> as = {"SET client_min_messages = warning", g_sDiffWordFunction()};
+    for (const std::string& sName : {m_stTable.sReal(), m_stTable.sMirror()}) {
+        for (const std::string& s : m_stTable.asDrop) as.push_back(g_sDiffInstantiate(s, sName, nRows, nSeedParameter));
+        for (const std::string& s : m_stTable.asCreate)
+            as.push_back(g_sDiffInstantiate(s, sName, nRows, nSeedParameter));
+        for (const std::string& s : m_stTable.asFill) as.push_back(g_sDiffInstantiate(s, sName, nRows, nSeedParameter));
+    }
+    for (const std::string& s : as) {
+        if (!m_pclSession->bExec(s)) {
+            *psError = s + ": " + m_pclSession->sError();
+            return false;
+        }
+    }
+    m_stCursor = stCursor();
+    m_oFilter.reset();
+    m_mapPositions.clear();
+    m_oCurrent.reset();
+    m_nDepth = 0;
+    m_bInPhase = false;
+    return true;
+}
+
+void CDiffOracle::Finish() {
+    if (m_nDepth > 0) m_pclSession->bExec("ROLLBACK");
+    m_nDepth = 0;
+}
+
+// ---------------------------------------------------------------------------------- the generator's questions
+
+bool CDiffOracle::bOnPlainRow() const {
+    return m_stCursor.bStarted && m_stCursor.nSegment == 0 && m_stCursor.bAt && m_stCursor.bOnRow &&
+           m_oCurrent.has_value() && *m_oCurrent == m_stCursor.aIdentity;
+}
+
+std::optional<std::vector<std::string>> CDiffOracle::oPhaseCurrent() const {
+    if (!m_oPhaseCurrent.has_value()) return std::nullopt;
+    std::vector<std::string> as;
+    for (const auto& o : *m_oPhaseCurrent) as.push_back(o.value_or(""));
+    return as;
+}
+
+std::vector<std::string> CDiffOracle::asValidPositions() const {
+    std::vector<std::string> as;
+    for (const auto& [sName, st] : m_mapPositions)
+        if (st.bValid) as.push_back(sName);
+    return as;
+}
+
+std::optional<std::string> CDiffOracle::oFilterItem() const {
+    if (!m_oFilter.has_value()) return std::nullopt;
+    return m_oFilter->sItem;
+}
+
+long CDiffOracle::nRows() {
+    return _nScalar("SELECT count(*) FROM " + m_stTable.sMirror());
+}
+
+std::vector<std::optional<std::string>> CDiffOracle::aRowValues(const stDiffItem& stItem, long nOffset) {
+    // The host's texts of every column of the row (the print expression, split).
+    Rows a;
+    _bQuery("SELECT " + _sPrintExpression() + " FROM " + m_stTable.sMirror() + _sOrderBy(m_stTable.asOrder(stItem)) +
+                " OFFSET " + std::to_string(nOffset) + " LIMIT 1",
+            &a);
+    std::vector<std::optional<std::string>> aValues;
+    if (a.empty()) return aValues;
+    for (const std::string& s : asFields(a[0][0].value_or(""))) {
+        if (s == NULL_TEXT)
+            aValues.push_back(std::nullopt);
+        else
+            aValues.push_back(s);
+    }
+    return aValues;
+}
+
+std::vector<std::vector<std::string>> CDiffOracle::aOtherIdentities(long nMax) {
+    Rows a;
+    _bQuery("SELECT " + _sTextList(m_stTable.asIdentity()) + " FROM " + m_stTable.sMirror() +
+                _sOrderBy(m_stTable.asIdentity()) + " LIMIT " + std::to_string(nMax),
+            &a);
+    std::vector<std::vector<std::string>> aResult;
+    for (const auto& aRow : a) {
+        Values aIdentity(aRow.begin(), aRow.end());
+        if (m_oPhaseCurrent.has_value() && aIdentity == *m_oPhaseCurrent) continue;
+        std::vector<std::string> as;
+        for (const auto& o : aRow) as.push_back(o.value_or(""));
+        aResult.push_back(as);
+    }
+    return aResult;
+}
+
+// ---------------------------------------------------------------------------------- operations
+
+bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
+    switch (st.eOp) {
+        case EOp::Next:
+        case EOp::Previous:
+            if (m_bInPhase) return !m_sPhaseItem.empty() && m_sPhaseItem == st.sItem;
+            return m_stCursor.bStarted && m_stCursor.sItem == st.sItem;
+        case EOp::Modify:
+        case EOp::Delete:
+            return m_bInPhase ? m_oPhaseCurrent.has_value() : m_oCurrent.has_value();
+        case EOp::Commit:
+        case EOp::Rollback:
+            return m_nDepth > 0;
+        case EOp::SavePosition:
+            return bOnPlainRow() && m_stCursor.sItem == st.sItem;
+        case EOp::ReturnPosition: {
+            auto it = m_mapPositions.find(st.sName);
+            return it != m_mapPositions.end() && it->second.bValid;
+        }
+        case EOp::PhaseStart:
+            return !m_bInPhase && m_nDepth == 0 && !m_oFilter.has_value();
+        case EOp::PhaseEnd:
+            return m_bInPhase;
+        case EOp::Other:
+            return m_nDepth == 0;
+        default:
+            return true;
+    }
+}
+
+stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& stActual) {
+    stDiffAnswer stExpected;
+    const std::string sMirror = m_stTable.sMirror();
+    switch (st.eOp) {
+        case EOp::First:
+        case EOp::Last:
+        case EOp::Next:
+        case EOp::Previous: {
+            if (m_bInPhase) {
+                // The rule of the phase is checked at its end on what was read.
+                stExpected = stActual;
+                stExpected.bFailed = false;
+                if (m_sPhaseItem.empty()) {
+                    m_sPhaseItem = st.sItem;
+                    m_bPhaseFromFirst = st.eOp == EOp::First;
+                }
+                for (const std::string& s : stActual.asRows) {
+                    m_aPhaseRead.push_back(_aIdentityFromPrinted(s));
+                    m_oPhaseCurrent = m_aPhaseRead.back();
+                }
+                if (stActual.bEndOfFile) {
+                    m_oPhaseCurrent.reset();
+                    m_bPhaseToEnd = true;
+                }
+                return stExpected;
+            }
+            if (st.eOp == EOp::First || st.eOp == EOp::Last) {
+                m_stCursor = stCursor();
+                m_stCursor.bStarted = true;
+                m_stCursor.sItem = st.sItem;
+            }
+            const bool bForward = st.eOp == EOp::First || st.eOp == EOp::Next;
+            stExpected.asRows =
+                _asRead(bForward, st.eOp == EOp::First || st.eOp == EOp::Last ? 1 : st.nCount, &stExpected.bEndOfFile);
+            if (stExpected.bEndOfFile)
+                m_oCurrent.reset();
+            else if (!stExpected.asRows.empty())
+                m_oCurrent = m_stCursor.aIdentity;
+            return stExpected;
+        }
+        case EOp::Seek:
+        case EOp::SeekPrefix: {
+            const stDiffItem& stItem = *m_stTable.pItem(st.sItem);
+            m_stCursor = stCursor();
+            m_stCursor.bStarted = true;
+            m_stCursor.sItem = st.sItem;
+            m_stCursor.nSegment = 1;
+            m_stCursor.asSought = st.asValues;
+            m_stCursor.bGeneric = st.eOp == EOp::SeekPrefix || st.asValues.size() < stItem.asColumns.size();
+            bool bEnd = false;
+            const std::vector<std::string> as = _asRead(true, 1, &bEnd);
+            if (!as.empty() && m_stCursor.nSegment == 1) {
+                stExpected.asRows = as;
+                m_oCurrent = m_stCursor.aIdentity;
+            } else {
+                stExpected.bNotFound = true;
+                m_oCurrent.reset();
+            }
+            return stExpected;
+        }
+        case EOp::Filter:
+        case EOp::Unfilter: {
+            if (st.eOp == EOp::Filter)
+                m_oFilter = stFilter{st.sItem, st.asLow, st.asHigh};
+            else if (m_oFilter.has_value() && m_oFilter->sItem == st.sItem)
+                m_oFilter.reset();
+            // Reading goes on from a first, last or seek.
+            if (m_stCursor.sItem == st.sItem || st.eOp == EOp::Filter) m_stCursor.bStarted = false;
+            for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;
+            return stExpected;
+        }
+        case EOp::Count:
+            stExpected.nCount = nRows();
+            return stExpected;
+        case EOp::Add: {
+            std::vector<std::string> asColumns, asValues;
+            for (const auto& [sColumn, oValue] : st.aAssignments) {
+                asColumns.push_back(sColumn);
+                asValues.push_back(oValue.has_value() ? _sHostValue(sColumn, *oValue, false) : "NULL");
+            }
+            // The identifier the server gave the host's row; when the host's add failed, one that
+            // no row has, to tell whether the server takes the row.
+            bool bOverriding = false;
+            if (!m_stTable.sIdentity.empty()) {
+                const int n = m_stTable.nColumn(m_stTable.sIdentity);
+                std::string sValue;
+                const std::vector<std::string> asField = !stActual.bFailed && !stActual.asRows.empty()
+                                                             ? asFields(stActual.asRows[0])
+                                                             : std::vector<std::string>();
+                if (static_cast<size_t>(n) < asField.size() && asField[static_cast<size_t>(n)] != NULL_TEXT)
+                    sValue = pgtest::sLiteral(asField[static_cast<size_t>(n)]);
+                else
+                    sValue = "(SELECT coalesce(max(" + m_stTable.sIdentity + "), 0) + 1000 FROM " + sMirror + ")";
+                asColumns.push_back(m_stTable.sIdentity);
+                asValues.push_back(sValue);
+                bOverriding = m_stTable.sKind == "rich";
+            }
+            Rows a;
+            std::string sError;
+            const std::string sSQL = "INSERT INTO " + sMirror + " (" + sJoin(asColumns, ", ") + ")" +
+                                     (bOverriding ? " OVERRIDING SYSTEM VALUE" : "") + " VALUES (" +
+                                     sJoin(asValues, ", ") + ") RETURNING " + _sPrintExpression() + ", " +
+                                     _sTextList(m_stTable.asIdentity());
+            if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
+                // The record still holds what the failed add put in it: it is read again first.
+                stExpected.bFailed = true;
+                stExpected.sError = sError;
+                m_oCurrent.reset();
+                return stExpected;
+            }
+            stExpected.asRows = {a[0][0].value_or("")};
+            m_oCurrent = Values(a[0].begin() + 1, a[0].end());
+            return stExpected;
+        }
+        case EOp::Modify:
+        case EOp::Delete: {
+            const Values aIdentity = m_bInPhase ? *m_oPhaseCurrent : *m_oCurrent;
+            const std::string sWhere = _sIdentityWhere(aIdentity);
+            // The browse's order key of the row before the write, to tell whether it moved.
+            Rows aBefore;
+            if (m_stCursor.bStarted)
+                _bQuery("SELECT " + _sTextList(m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem))) + " FROM " +
+                            sMirror + " WHERE " + sWhere,
+                        &aBefore);
+            Rows a;
+            std::string sError;
+            std::string sSQL;
+            if (st.eOp == EOp::Modify) {
+                std::vector<std::string> asSet;
+                for (const auto& [sColumn, oValue] : st.aAssignments)
+                    asSet.push_back(sColumn + " = " +
+                                    (oValue.has_value() ? _sHostValue(sColumn, *oValue, false) : "NULL"));
+                sSQL = "UPDATE " + sMirror + " SET " + sJoin(asSet, ", ") + " WHERE " + sWhere + " RETURNING " +
+                       _sPrintExpression() + ", " + _sTextList(m_stTable.asIdentity());
+                if (m_stCursor.bStarted)
+                    sSQL += ", " + _sTextList(m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem)));
+            } else {
+                sSQL = "DELETE FROM " + sMirror + " WHERE " + sWhere + " RETURNING 1";
+            }
+            // No row: the record is gone (another client deleted it), the write must fail.
+            if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
+                stExpected.bFailed = true;
+                stExpected.sError = sError.empty() ? "the row is no longer there" : sError;
+                m_oCurrent.reset();
+                return stExpected;
+            }
+            _Invalidate(aIdentity);
+            if (st.eOp == EOp::Delete) {
+                _LeaveRow(aIdentity, true);
+                m_oCurrent.reset();
+                return stExpected;
+            }
+            const size_t nIdentity = m_stTable.asIdentity().size();
+            const Values aNewIdentity(a[0].begin() + 1, a[0].begin() + 1 + static_cast<long>(nIdentity));
+            const Values aNewKey(a[0].begin() + 1 + static_cast<long>(nIdentity), a[0].end());
+            const bool bMoved = !aBefore.empty() && Values(aBefore[0].begin(), aBefore[0].end()) != aNewKey;
+            _LeaveRow(aIdentity, bMoved);
+            if (!bMoved && m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity) {
+                m_stCursor.aIdentity = aNewIdentity;
+                m_stCursor.sPrinted = a[0][0].value_or("");
+            }
+            stExpected.asRows = {a[0][0].value_or("")};
+            m_oCurrent = aNewIdentity;
+            if (m_bInPhase) m_oPhaseCurrent = aNewIdentity;
+            return stExpected;
+        }
+        case EOp::Begin:
+            m_pclSession->bExec(m_nDepth == 0 ? "BEGIN" : "SAVEPOINT dx_level" + std::to_string(m_nDepth));
+            m_nDepth++;
+            return stExpected;
+        case EOp::Commit:
+        case EOp::Rollback: {
+            m_nDepth--;
+            const bool bCommit = st.eOp == EOp::Commit;
+            if (m_nDepth == 0) {
+                m_pclSession->bExec(bCommit ? "COMMIT" : "ROLLBACK");
+            } else {
+                const std::string sLevel = "dx_level" + std::to_string(m_nDepth);
+                if (!bCommit) m_pclSession->bExec("ROLLBACK TO SAVEPOINT " + sLevel);
+                m_pclSession->bExec("RELEASE SAVEPOINT " + sLevel);
+            }
+            if (!bCommit) {
+                // What the rolled back work wrote is gone: the record is read again first.
+                m_oCurrent.reset();
+                for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;
+            }
+            return stExpected;
+        }
+        case EOp::SavePosition:
+            m_mapPositions[st.sName] = stPosition{m_stCursor, m_stCursor.sPrinted, m_stCursor.aIdentity, true};
+            return stExpected;
+        case EOp::ReturnPosition: {
+            const stPosition& stSaved = m_mapPositions[st.sName];
+            m_stCursor = stSaved.stAt;
+            m_oCurrent = stSaved.aIdentity;
+            stExpected.asRows = {stSaved.sPrinted};
+            return stExpected;
+        }
+        case EOp::Other: {
+            Rows a;
+            const std::string sReal = g_sDiffInstantiate(st.sSQL, m_stTable.sReal(), 0, 0);
+            const std::string sOnMirror = g_sDiffInstantiate(st.sSQL, sMirror, 0, 0);
+            m_pclOther->bExec(sReal);
+            if (m_pclSession->bQuery(sOnMirror + " RETURNING " + _sTextList(m_stTable.asIdentity()), &a))
+                for (const auto& aRow : a) {
+                    const Values aIdentity(aRow.begin(), aRow.end());
+                    m_setTouched.insert(aIdentity);
+                    _Invalidate(aIdentity);
+                }
+            return stExpected;
+        }
+        case EOp::PhaseStart: {
+            m_bInPhase = true;
+            m_aPhaseStart.clear();
+            m_setTouched.clear();
+            m_aPhaseRead.clear();
+            m_oPhaseCurrent.reset();
+            m_sPhaseItem.clear();
+            m_bPhaseFromFirst = m_bPhaseToEnd = false;
+            Rows a;
+            _bQuery("SELECT " + _sTextList(m_stTable.asIdentity()) + " FROM " + sMirror, &a);
+            for (const auto& aRow : a) m_aPhaseStart.emplace_back(aRow.begin(), aRow.end());
+            m_stCursor = stCursor();
+            m_oCurrent.reset();
+            return stExpected;
+        }
+        case EOp::PhaseEnd:
+            m_bInPhase = false;
+            m_stCursor = stCursor();
+            m_oCurrent.reset();
+            return stExpected;
+    }
+    return stExpected;
+}
+
+// ---------------------------------------------------------------------------------- checks
+
+std::string CDiffOracle::sCheck(const stDiffOperation& st) {
+    std::string s;
+    if (st.eOp == EOp::PhaseEnd) s = _sPhaseRule();
+    const bool bWrite = st.eOp == EOp::Add || st.eOp == EOp::Modify || st.eOp == EOp::Delete || st.eOp == EOp::Commit ||
+                        st.eOp == EOp::Rollback || st.eOp == EOp::PhaseEnd;
+    if (s.empty() && bWrite && m_nDepth == 0 && !m_bInPhase) s = _sCompareTables();
+    return s;
+}
+
+std::string CDiffOracle::_sCompareTables() {
+    std::map<std::string, long> mapRows;
+    Rows a;
+    if (!_bQuery("SELECT " + _sPrintExpression() + " FROM " + m_stTable.sReal(), &a))
+        return "the table cannot be read: " + m_pclSession->sError();
+    for (const auto& aRow : a) mapRows[aRow[0].value_or("")]++;
+    _bQuery("SELECT " + _sPrintExpression() + " FROM " + m_stTable.sMirror(), &a);
+    for (const auto& aRow : a) mapRows[aRow[0].value_or("")]--;
+    std::string sOnlyTable, sOnlyExpected;
+    int nTable = 0, nExpected = 0;
+    for (const auto& [sRow, n] : mapRows) {
+        for (long k = 0; k < n; k++)
+            if (nTable++ < 5) sOnlyTable += "    " + sRow + "\n";
+        for (long k = 0; k < -n; k++)
+            if (nExpected++ < 5) sOnlyExpected += "    " + sRow + "\n";
+    }
+    if (nTable == 0 && nExpected == 0) return "";
+    return "the table holds " + std::to_string(nTable) + " rows it should not:\n" + sOnlyTable + "and lacks " +
+           std::to_string(nExpected) + " rows it should hold:\n" + sOnlyExpected;
+}
+
+std::string CDiffOracle::_sPhaseRule() {
+    if (!m_bPhaseFromFirst || !m_bPhaseToEnd) return "";
+    std::map<Values, int> mapRead;
+    for (const Values& a : m_aPhaseRead) mapRead[a]++;
+    std::string s;
+    int nWrong = 0;
+    auto sIdentity = [](const Values& a) {
+        std::string s;
+        for (size_t n = 0; n < a.size(); n++) s += (n > 0 ? "," : "") + a[n].value_or(NULL_TEXT);
+        return s;
+    };
+    for (const Values& a : m_aPhaseStart) {
+        if (m_setTouched.count(a) != 0) continue;
+        const int n = mapRead.count(a) != 0 ? mapRead[a] : 0;
+        if (n != 1 && nWrong++ < 5)
+            s += "    row " + sIdentity(a) + " (there throughout) read " + std::to_string(n) + " times\n";
+    }
+    for (const auto& [a, n] : mapRead)
+        if (n > 1 && m_setTouched.count(a) != 0 && nWrong++ < 5)
+            s += "    row " + sIdentity(a) + " read " + std::to_string(n) + " times\n";
+    // The order of what was read, as the server orders it.
+    if (nWrong == 0 && m_aPhaseRead.size() > 1 && !m_sPhaseItem.empty()) {
+        const std::vector<std::string> asIdentity = m_stTable.asIdentity();
+        const std::vector<std::string> asOrder = m_stTable.asOrder(*m_stTable.pItem(m_sPhaseItem));
+        m_pclSession->bExec("DROP TABLE IF EXISTS dx_phase");
+        m_pclSession->bExec("CREATE TEMP TABLE dx_phase AS SELECT " + sJoin(asIdentity, ", ") + " FROM " +
+                            m_stTable.sMirror() + " LIMIT 0");
+        m_pclSession->bExec("ALTER TABLE dx_phase ADD ord int");
+        for (size_t n = 0; n < m_aPhaseRead.size(); n++) {
+            std::vector<std::string> asValues;
+            for (size_t k = 0; k < asIdentity.size(); k++) asValues.push_back(sLiteralOrNull(m_aPhaseRead[n][k]));
+            m_pclSession->bExec("INSERT INTO dx_phase VALUES (" + sJoin(asValues, ", ") + ", " + std::to_string(n) +
+                                ")");
+        }
+        Rows a;
+        _bQuery("SELECT ord FROM dx_phase" + _sOrderBy(asOrder), &a);
+        for (size_t n = 0; n < a.size(); n++)
+            if (a[n][0].value_or("") != std::to_string(n)) {
+                const size_t nRead = static_cast<size_t>(std::stol(a[n][0].value_or("0")));
+                s += "    read out of order: row " + sIdentity(m_aPhaseRead[nRead]) + " was read " +
+                     std::to_string(nRead + 1) + "th, its place is " + std::to_string(n + 1) + "th\n";
+                nWrong++;
+                break;
+            }
+        m_pclSession->bExec("DROP TABLE IF EXISTS dx_phase");
+    }
+    if (nWrong == 0) return "";
+    return "while another client wrote, the browse did not read every row there throughout exactly once, in order:\n" +
+           s;
+}
+
+}  // namespace difftest

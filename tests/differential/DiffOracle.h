@@ -1,0 +1,157 @@
+// CDiffOracle: what the host must see, asked of the server on connections of the client library
+// alone. It keeps a mirror of the table (the same definition under another name) equal to what the
+// table must hold: every write the host makes and every statement of the other client is made on
+// the mirror too, inside transactions and savepoints that follow the host's. Each expected row is
+// a row of the mirror, in the browse's order (the item, then the columns that tell equal values
+// apart), under the same bounds as the host's filter and seek, written by the server in the host's
+// forms; the whole table is compared with the mirror after every write outside a transaction.
+//
+// The browse model: a browse is on one item; its place is the order key of the row last read (the
+// server's exact values) and how many rows of that key were passed (twin rows of a keyless table),
+// on the row or just after it when the row left (deleted, or moved by a write). A seek divides the
+// rows into those equal to the value, those after and those before it: the browse reads the equal
+// rows, then goes on with the rows after them going forward and before them going backward, and
+// comes back the same way. Date-time values the host gives have its precision (milliseconds): a
+// column of finer precision is compared at that precision.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/differential/DiffOperation.h"
+#include "tests/differential/DiffTable.h"
+
+namespace pgtest {
+class CPgSession;
+}
+
+namespace difftest {
+
+class CDiffOracle {
+public:
+    // The two sessions: the oracle's own (mirror, expected rows) and the other client's.
+    CDiffOracle(const stDiffTable& stTable, pgtest::CPgSession* pclSession, pgtest::CPgSession* pclOther);
+
+    // Makes the table and its mirror afresh and fills both; false with the reason.
+    bool bSetUp(int nRows, int nSeedParameter, std::string* psError);
+    // Ends a run: an open transaction of the mirror is rolled back.
+    void Finish();
+
+    // Whether the operation can be made in the model's state (a subsequence being replayed may hold
+    // operations that no longer apply: a read of a browse never started, a write without a record).
+    bool bApplicable(const stDiffOperation& st) const;
+    // The answer the host must get; the model moves on. Add, modify and the phase's reads look at
+    // what the host got (the identifier the server gave, the rows the host read).
+    stDiffAnswer Expect(const stDiffOperation& st, const stDiffAnswer& stActual);
+    // After an operation: "" when the rules hold, else what is wrong (the whole table against the
+    // mirror after a write outside a transaction, the other client's phase at its end).
+    std::string sCheck(const stDiffOperation& st);
+
+    // What the generator needs to know.
+    const stDiffTable& Table() const { return m_stTable; }
+    int nDepth() const { return m_nDepth; }
+    bool bInPhase() const { return m_bInPhase; }
+    // The item of the browse that next and previous continue, or "" when none is started.
+    std::string sBrowseItem() const { return m_stCursor.bStarted ? m_stCursor.sItem : std::string(); }
+    // The browse stands on a row with no seek going on (a position can be saved).
+    bool bOnPlainRow() const;
+    bool bHasCurrentRow() const { return m_oCurrent.has_value(); }
+    // The identity of the host's current record in the phase (printed texts), if any.
+    std::optional<std::vector<std::string>> oPhaseCurrent() const;
+    std::vector<std::string> asValidPositions() const;
+    std::optional<std::string> oFilterItem() const;
+    // Rows of the mirror, and the values (host texts, nullopt for NULL) of the row at that place of
+    // the item's order.
+    long nRows();
+    std::vector<std::optional<std::string>> aRowValues(const stDiffItem& stItem, long nOffset);
+    // Identities (server texts) of rows other than the host's current one, for the other client.
+    std::vector<std::vector<std::string>> aOtherIdentities(long nMax);
+
+private:
+    typedef std::vector<std::optional<std::string>> Values;
+    struct stRow {
+        std::string sPrinted;
+        Values aKey;       // the order columns, server texts
+        Values aIdentity;  // the identity columns, server texts
+    };
+    struct stCursor {
+        bool bStarted = false;
+        std::string sItem;
+        // 0 no seek, 1 the equal rows, 2 the rows after, 3 the rows before.
+        int nSegment = 0;
+        bool bAt = false;
+        bool bOnRow = false;
+        Values aKey;
+        long nPassed = 0;
+        // The row the browse stands on: its identity and its printed text.
+        Values aIdentity;
+        std::string sPrinted;
+        // The seek's values and whether it looks for a start (prefix or fewer components).
+        std::vector<std::string> asSought;
+        bool bGeneric = false;
+    };
+    struct stFilter {
+        std::string sItem;
+        std::vector<std::string> asLow, asHigh;
+    };
+    struct stPosition {
+        stCursor stAt;
+        std::string sPrinted;
+        Values aIdentity;
+        bool bValid = true;
+    };
+
+    // SQL pieces.
+    std::string _sPrintExpression(const std::string& sAlias = "") const;
+    std::string _sTextList(const std::vector<std::string>& asColumns) const;
+    std::string _sHostValue(const std::string& sColumn, const std::string& sValue, bool bPlusOneMs) const;
+    std::string _sCompare(const std::string& sColumn, const std::string& sValue, const char* pszOp,
+                          bool bNullPasses) const;
+    std::string _sEqual(const std::string& sColumn, const std::string& sValue, bool bPrefix) const;
+    std::string _sFilterPredicate(const std::string& sItem) const;
+    std::string _sSegmentPredicate(int nSegment) const;
+    std::string _sKeyLess(const std::vector<std::string>& asOrder, const Values& aKey, size_t n = 0) const;
+    std::string _sKeyEqual(const std::vector<std::string>& asOrder, const Values& aKey) const;
+    std::string _sOrderBy(const std::vector<std::string>& asOrder) const;
+    std::string _sIdentityWhere(const Values& aIdentity) const;
+
+    // The model's reads.
+    bool _bQuery(const std::string& sSQL, std::vector<std::vector<std::optional<std::string>>>* paRows);
+    long _nScalar(const std::string& sSQL);
+    std::vector<stRow> _aRows(const std::string& sPredicate, long nOffset, long nLimit);
+    // Reads n rows in one direction from the cursor; the rows read, and whether the end was met.
+    std::vector<std::string> _asRead(bool bForward, long nCount, bool* pbEndOfFile);
+    void _SetOn(const stRow& st, const std::string& sPredicate, long nIndex);
+    void _LeaveRow(const Values& aIdentity, bool bKeyChanged);
+    void _Invalidate(const Values& aIdentity);
+    bool _bExecMirror(const std::string& sSQL, std::vector<std::vector<std::optional<std::string>>>* paRows,
+                      std::string* psError);
+    std::string _sCompareTables();
+    std::string _sPhaseRule();
+    Values _aIdentityFromPrinted(const std::string& sPrinted) const;
+
+    const stDiffTable& m_stTable;
+    pgtest::CPgSession* m_pclSession;
+    pgtest::CPgSession* m_pclOther;
+    stCursor m_stCursor;
+    std::optional<stFilter> m_oFilter;
+    std::map<std::string, stPosition> m_mapPositions;
+    // The host's current record: its identity (server texts) when it is a row of the table.
+    std::optional<Values> m_oCurrent;
+    int m_nDepth = 0;
+    // The phase of the other client: the rows there at its start, those it touched, what was read.
+    bool m_bInPhase = false;
+    std::vector<Values> m_aPhaseStart;
+    std::set<Values> m_setTouched;
+    std::vector<Values> m_aPhaseRead;
+    std::optional<Values> m_oPhaseCurrent;
+    std::string m_sPhaseItem;
+    // The rule holds for a browse of the whole table: from its first row to the end of the file.
+    bool m_bPhaseFromFirst = false;
+    bool m_bPhaseToEnd = false;
+};
+
+}  // namespace difftest

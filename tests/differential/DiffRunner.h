@@ -1,0 +1,66 @@
+// CDiffRunner: one run of the randomized differential test. The table and its mirror are made
+// afresh, the driver library is loaded and started as the host does (kxhost's host, on the
+// emulated host), and each operation runs as the kxhost line that a script would hold; what
+// kxhost prints is read back and compared with the oracle's answer, and the oracle's rules are
+// checked after each operation. The first difference ends the run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/differential/DiffOperation.h"
+#include "tests/differential/DiffTable.h"
+
+namespace pgtest {
+class CPgSession;
+}
+
+namespace difftest {
+
+class CDiffGenerator;
+
+// What a seed decides besides the operations.
+struct stDiffRun {
+    const stDiffTable* pstTable = nullptr;
+    // The driver's connection options ("KX Cache Size=7").
+    std::vector<std::string> asOptions;
+    int nRows = 0;
+    int nSeedParameter = 0;
+};
+
+struct stDiffFailure {
+    // The operation after which the difference showed.
+    size_t nIndex = 0;
+    std::string sLine;
+    stDiffAnswer stExpected, stActual;
+    // A rule broken after the operation (the table against the mirror, the other client's phase).
+    std::string sRule;
+
+    // The kind of difference: a shorter sequence still shows the fault when it shows this.
+    std::string sSignature() const;
+    std::string sReport() const;
+};
+
+class CDiffRunner {
+public:
+    CDiffRunner(pgtest::CPgSession* pclSession, pgtest::CPgSession* pclOther, const std::string& sLibrary);
+    // Prints every operation with the server's answer and the driver's.
+    void SetTrace(bool bTrace) { m_bTrace = bTrace; }
+
+    // Runs the operations given and then, with a generator, new ones up to nOperations in all
+    // (appended). nullopt when every answer was the server's. *pbApplicable is false when an
+    // operation given could not be made in the state the ones before left (a replayed
+    // subsequence); *psError tells why the run could not be made at all.
+    std::optional<stDiffFailure> oRun(const stDiffRun& stRun, std::vector<stDiffOperation>* paOperations,
+                                      CDiffGenerator* pclGenerator, size_t nOperations, bool* pbApplicable,
+                                      std::string* psError);
+
+private:
+    pgtest::CPgSession* m_pclSession;
+    pgtest::CPgSession* m_pclOther;
+    std::string m_sLibrary;
+    bool m_bTrace = false;
+};
+
+}  // namespace difftest

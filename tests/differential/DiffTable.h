@@ -1,0 +1,88 @@
+// The tables the randomized differential test runs on: how each is made and filled on the server,
+// its columns as the host prints and writes them, the items browsed, and the order the rows come
+// in along each item. Every table is made twice from one text: the table the driver works on
+// ("dx_" names) and the oracle's mirror ("dm_" names), which the oracle keeps equal to what the
+// table must hold.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace difftest {
+
+// How a column's values are printed, compared and made.
+enum class EColumn { Int4, Int8, Text, Money, Bool, Timestamp, TimestampTz, Date };
+
+struct stDiffColumn {
+    std::string sName;
+    EColumn eKind;
+    // The column's SQL type as declared (collation included), for the oracle's own tables.
+    std::string sSqlType;
+    bool bNullable = true;
+    // Part of the table's unique key (the values that designate a row).
+    bool bKey = false;
+    // Given by the server on add (serial, identity) or always computed by it (generated, trigger):
+    // the host never writes it.
+    bool bServerValue = false;
+    // Computed by the server from other columns (generated column, trigger): never given on add.
+    bool bComputed = false;
+};
+
+// An item the host browses, seeks and filters along: a column or a composite key.
+struct stDiffItem {
+    std::string sName;
+    std::vector<std::string> asColumns;
+    // The item's values are unique (then no tie-break is needed to order its rows).
+    bool bUnique = false;
+};
+
+struct stDiffTable {
+    // Short name: the tables are dx_<kind> and dm_<kind>.
+    std::string sKind;
+    std::vector<stDiffColumn> aColumns;
+    std::vector<stDiffItem> aItems;
+    // The columns that order rows of equal item values, after the item's own columns.
+    std::vector<std::string> asTieBreak;
+    // Statements that make the table (with {T} for the table's name), then fill it ({N}: rows, {S}:
+    // the seed's parameter).
+    std::vector<std::string> asCreate;
+    std::vector<std::string> asFill;
+    // Statements that remove it, before it is made again.
+    std::vector<std::string> asDrop;
+    // The column whose value the server gives on add (serial, identity), or empty.
+    std::string sIdentity;
+    // No unique key: a row is designated by its values (twin rows are interchangeable).
+    bool bKeyless = false;
+    // The table takes the phase where another client writes while the host browses.
+    bool bOtherClient = true;
+    // Values of timestamptz keys in a local hour that occurs twice are not given by the host
+    // (its date-times carry no offset: such a value names two instants).
+    bool bDaylightSaving = false;
+    // Smallest and largest number of rows.
+    int nMinRows = 150;
+    int nMaxRows = 400;
+
+    const stDiffColumn& Column(const std::string& sName) const;
+    int nColumn(const std::string& sName) const;
+    const stDiffItem* pItem(const std::string& sName) const;
+    // The columns of the item followed by the tie-break ones it lacks: the order of a browse.
+    std::vector<std::string> asOrder(const stDiffItem& stItem) const;
+    // The columns that designate a row: the key, or every column of a keyless table.
+    std::vector<std::string> asIdentity() const;
+    // The table's real name and its mirror's, and the names of the items as the driver gives them.
+    std::string sReal() const { return "dx_" + sKind; }
+    std::string sMirror() const { return "dm_" + sKind; }
+};
+
+// Every table of the test, in a fixed order (a seed picks one by its place).
+const std::vector<stDiffTable>& g_aDiffTables();
+
+// The statement that makes the function the fills use for words (its text is in the scripts).
+const std::string& g_sDiffWordFunction();
+
+// A text with {T}, {N} and {S} replaced.
+std::string g_sDiffInstantiate(const std::string& sTemplate, const std::string& sTable, int nRows, int nSeedParameter);
+
+}  // namespace difftest

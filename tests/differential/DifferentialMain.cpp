@@ -1,0 +1,207 @@
+// The randomized differential test (CTest "differential"): seeded random sequences of host
+// operations through the built driver library, loaded as the host loads it, each answer compared
+// with the server's own asked with plain SQL on other connections. A failure prints its seed and
+// the shortest sequence that still fails, as a kxhost script (also written to a file).
+//
+//   differential                     the fixed seeds of CI (each table with each block size: seed S
+//                                    takes table S % 15 and block size S / 15 % 5)
+//   KX_FUZZ_SEED=S differential      that seed alone
+//   KX_FUZZ_SECONDS=N differential   new seeds for N seconds
+//   KX_FUZZ_SEED=S KX_FUZZ_REPLAY=FILE differential
+//                                    the operations of a script the test wrote for seed S (edited, say)
+//
+// KX_FUZZ_TABLES=serial,ts6 runs only those tables (the seeds then pick among them) and
+// KX_FUZZ_OPS=browse,seek,... only those kinds of operations (browse, seek, filter, position, count,
+// write, transaction, other), to isolate a class of fault. KX_FUZZ_STEPS sets the operations of a
+// run (100), KX_FUZZ_SHRINK_SECONDS the time given to shortening a failure (60) and KX_FUZZ_SHRINK_TOTAL
+// to all of them (120), KX_FUZZ_SCRIPTS the
+// folder of the scripts (the current one); KX_FUZZ_TRACE=1 prints every operation with both answers.
+// Needs the test server of scripts/pg-sandbox.sh: without
+// it the test fails under CI and is skipped otherwise (exit 77).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/differential/DiffGenerator.h"
+#include "tests/differential/DiffRunner.h"
+#include "tests/differential/DiffScriptWriter.h"
+#include "tests/differential/DiffShrinker.h"
+#include "tests/support/PgSandbox.h"
+#include "tests/support/PgSession.h"
+
+using namespace difftest;
+
+namespace {
+
+std::vector<std::string> asList(const std::string& s) {
+    std::vector<std::string> as;
+    for (std::string sPart : g_asDiffSplit(s, ',')) {
+        sPart.erase(std::remove(sPart.begin(), sPart.end(), ' '), sPart.end());
+        if (!sPart.empty()) as.push_back(sPart);
+    }
+    return as;
+}
+
+long nEnv(const char* pszName, long nDefault) {
+    const std::string s = pgsandbox::sEnv(pszName);
+    return s.empty() ? nDefault : std::stol(s);
+}
+
+// The block sizes: the driver's own, 1, 7 and 1000 rows, and none (the whole result read at once and
+// held on the client).
+const char* const BLOCK_OPTIONS[] = {nullptr, "KX Cache Size=1", "KX Cache Size=7", "KX Cache Size=1000",
+                                     "KX Cache Size=0"};
+constexpr size_t BLOCK_SETTINGS = sizeof(BLOCK_OPTIONS) / sizeof(BLOCK_OPTIONS[0]);
+
+// What a seed decides: the table and the block size by its place, the rest at random.
+stDiffRun stSettings(uint64_t nSeed, const std::vector<const stDiffTable*>& apTables) {
+    stDiffRun st;
+    st.pstTable = apTables[nSeed % apTables.size()];
+    const char* pszBlock = BLOCK_OPTIONS[nSeed / apTables.size() % BLOCK_SETTINGS];
+    if (pszBlock != nullptr) st.asOptions.push_back(pszBlock);
+    std::mt19937_64 clRandom(nSeed);
+    st.nRows = st.pstTable->nMinRows +
+               static_cast<int>(clRandom() % static_cast<uint64_t>(st.pstTable->nMaxRows - st.pstTable->nMinRows + 1));
+    st.nSeedParameter = static_cast<int>(clRandom() % 1000);
+    return st;
+}
+
+}  // namespace
+
+int main() {
+    // Date-times with zones are read and written in a local time with a daylight-saving change,
+    // by the driver's sessions and the oracle's alike.
+    setenv("PGTZ", "Europe/Paris", 1);
+    std::string sReason;
+    if (!pgsandbox::bServerAvailable(&sReason)) {
+        printf("differential: %s\n", sReason.c_str());
+        return pgsandbox::bUnderCI() ? 1 : 77;
+    }
+    const std::string sLibrary =
+        !pgsandbox::sEnv("KX_DRIVER_LIBRARY").empty() ? pgsandbox::sEnv("KX_DRIVER_LIBRARY") : KX_DRIVER_LIBRARY;
+
+    std::vector<const stDiffTable*> apTables;
+    const std::vector<std::string> asTables = asList(pgsandbox::sEnv("KX_FUZZ_TABLES"));
+    for (const stDiffTable& st : g_aDiffTables())
+        if (asTables.empty() || std::find(asTables.begin(), asTables.end(), st.sKind) != asTables.end())
+            apTables.push_back(&st);
+    std::set<EOpClass> setAllowed;
+    const std::vector<std::string> asOps = asList(pgsandbox::sEnv("KX_FUZZ_OPS"));
+    for (EOpClass e : {EOpClass::Browse, EOpClass::Seek, EOpClass::Filter, EOpClass::Position, EOpClass::Count,
+                       EOpClass::Write, EOpClass::Transaction, EOpClass::Other})
+        if (asOps.empty() || std::find(asOps.begin(), asOps.end(), g_pszOpClassName(e)) != asOps.end())
+            setAllowed.insert(e);
+    if (apTables.empty() || setAllowed.empty()) {
+        printf("differential: KX_FUZZ_TABLES or KX_FUZZ_OPS names nothing known\n");
+        return 2;
+    }
+
+    pgtest::CPgSession clSession, clOther;
+    if (!clSession.bOpen() || !clOther.bOpen()) {
+        printf("differential: %s%s\n", clSession.sError().c_str(), clOther.sError().c_str());
+        return 1;
+    }
+    CDiffRunner clRunner(&clSession, &clOther, sLibrary);
+    clRunner.SetTrace(!pgsandbox::sEnv("KX_FUZZ_TRACE").empty());
+    const size_t nSteps = static_cast<size_t>(nEnv("KX_FUZZ_STEPS", 100));
+    const double dShrink = static_cast<double>(nEnv("KX_FUZZ_SHRINK_SECONDS", 60));
+    // All the shortening of one run of the test together, so that a code with many faults still
+    // ends in a bounded time (the failures after that show their whole sequence).
+    double dShrinkLeft = static_cast<double>(nEnv("KX_FUZZ_SHRINK_TOTAL", 120));
+    const std::string sScripts = pgsandbox::sEnv("KX_FUZZ_SCRIPTS").empty() ? "." : pgsandbox::sEnv("KX_FUZZ_SCRIPTS");
+
+    // The seeds: one, new ones for a time, or the fixed list (each table with each block size).
+    const long nSeconds = nEnv("KX_FUZZ_SECONDS", 0);
+    const std::string sSeed = pgsandbox::sEnv("KX_FUZZ_SEED");
+    std::vector<uint64_t> anSeeds;
+    if (!sSeed.empty()) {
+        anSeeds.push_back(std::stoull(sSeed));
+    } else if (nSeconds == 0) {
+        for (uint64_t n = 0; n < apTables.size() * BLOCK_SETTINGS; n++) anSeeds.push_back(n);
+    }
+    std::mt19937_64 clSeeds(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    const auto tStart = std::chrono::steady_clock::now();
+    auto bMore = [&](size_t nDone) {
+        if (nSeconds == 0) return nDone < anSeeds.size();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count() < nSeconds;
+    };
+
+    const std::string sReplay = pgsandbox::sEnv("KX_FUZZ_REPLAY");
+    if (!sReplay.empty() && anSeeds.size() == 1) {
+        const stDiffRun stRun = stSettings(anSeeds[0], apTables);
+        std::ifstream clFile(sReplay);
+        const std::string sText((std::istreambuf_iterator<char>(clFile)), std::istreambuf_iterator<char>());
+        std::vector<stDiffOperation> aOperations;
+        std::string sError;
+        if (!g_bReadKxhostScript(sText, *stRun.pstTable, &aOperations, &sError)) {
+            printf("differential: %s: %s\n", sReplay.c_str(), sError.c_str());
+            return 2;
+        }
+        bool bApplicable = true;
+        std::optional<stDiffFailure> oFailure = clRunner.oRun(stRun, &aOperations, nullptr, 0, &bApplicable, &sError);
+        if (!sError.empty() || !bApplicable) {
+            printf("differential: %s\n",
+                   !sError.empty() ? sError.c_str() : "an operation does not apply where it stands");
+            return 1;
+        }
+        printf("%s\n", oFailure.has_value() ? oFailure->sReport().c_str() : "every answer was the server's");
+        return oFailure.has_value() ? 1 : 0;
+    }
+
+    std::vector<uint64_t> anFailed;
+    size_t nRuns = 0, nOperations = 0;
+    for (size_t nDone = 0; bMore(nDone); nDone++) {
+        const uint64_t nSeed = nSeconds == 0 ? anSeeds[nDone] : clSeeds() % 1000000000ULL;
+        const stDiffRun stRun = stSettings(nSeed, apTables);
+        CDiffGenerator clGenerator(nSeed, setAllowed);
+        std::vector<stDiffOperation> aOperations;
+        bool bApplicable = true;
+        std::string sError;
+        std::optional<stDiffFailure> oFailure =
+            clRunner.oRun(stRun, &aOperations, &clGenerator, nSteps, &bApplicable, &sError);
+        nRuns++;
+        nOperations += aOperations.size();
+        if (!sError.empty()) {
+            printf("seed %llu: the run could not be made: %s\n", static_cast<unsigned long long>(nSeed),
+                   sError.c_str());
+            anFailed.push_back(nSeed);
+            continue;
+        }
+        if (!oFailure.has_value()) continue;
+        anFailed.push_back(nSeed);
+        printf("\nseed %llu (table %s, %d rows, %s): the driver's answer differs from the server's\n%s",
+               static_cast<unsigned long long>(nSeed), stRun.pstTable->sReal().c_str(), stRun.nRows,
+               stRun.asOptions.empty() ? "default options" : stRun.asOptions[0].c_str(), oFailure->sReport().c_str());
+        fflush(stdout);
+        const double dSeconds = std::min(dShrink, dShrinkLeft);
+        int nReplays = 0;
+        if (dSeconds > 0) {
+            const auto tShrink = std::chrono::steady_clock::now();
+            CDiffShrinker clShrinker(&clRunner, dSeconds);
+            nReplays = clShrinker.nShrink(stRun, &aOperations, &*oFailure);
+            dShrinkLeft -= std::chrono::duration<double>(std::chrono::steady_clock::now() - tShrink).count();
+        } else {
+            aOperations.resize(oFailure->nIndex + 1);
+            printf("(not shortened: the time for shortening is used up; KX_FUZZ_SEED=%llu shortens it)\n",
+                   static_cast<unsigned long long>(nSeed));
+        }
+        const std::string sScript = CDiffScriptWriter::s_sScript(nSeed, stRun, aOperations, *oFailure);
+        const std::string sFile = sScripts + "/differential-seed-" + std::to_string(nSeed) + ".kx";
+        std::ofstream(sFile) << sScript;
+        printf("shortest sequence found (%zu operations, %d replays): %s\n%s", aOperations.size(), nReplays,
+               CDiffScriptWriter::s_sCommand(stRun, sFile).c_str(), sScript.c_str());
+        fflush(stdout);
+    }
+    printf("\ndifferential: %zu runs, %zu operations, %zu failed", nRuns, nOperations, anFailed.size());
+    for (size_t n = 0; n < anFailed.size(); n++)
+        printf("%s%llu", n == 0 ? " (seeds " : " ", static_cast<unsigned long long>(anFailed[n]));
+    printf("%s\n", anFailed.empty() ? "" : ")");
+    return anFailed.empty() ? 0 : 1;
+}
