@@ -56,21 +56,17 @@ CNADataSourceDescription::~CNADataSourceDescription() {
 // ------------------------------------------------------------------------------------------------
 
 unsigned CNADataSourceDescription::nExternalRelease() {
-    if (m_nExternalRef == 0) return 0;
-    unsigned n = --m_nExternalRef;
-    if (n == 0) _DeleteIfUnused();
+    bool bUnused = false;
+    const unsigned n = m_clRefs.nExternalRelease(&bUnused);
+    if (bUnused) delete this;
     return n;
 }
 
 unsigned CNADataSourceDescription::nRelease() {
-    if (m_nRef == 0) return 0;
-    unsigned n = --m_nRef;
-    if (n == 0) _DeleteIfUnused();
+    bool bUnused = false;
+    const unsigned n = m_clRefs.nRelease(&bUnused);
+    if (bUnused) delete this;
     return n;
-}
-
-void CNADataSourceDescription::_DeleteIfUnused() {
-    if (m_nRef == 0 && m_nExternalRef == 0) delete this;
 }
 
 const wchar_t* CNADataSourceDescription::pszGetDefaultDatabase() const {

@@ -44,10 +44,17 @@ public:
 
     // Loads and starts the library; false with the reason in *psError.
     bool bLoad(const std::string& sLibrary, std::string* psError);
+    // Works on the driver object that clLoaded loaded, with a connection description, a context and
+    // tables of its own, as each thread of a host works: every thread's session on the one driver.
+    // The library stays loaded as long as clLoaded, which is closed last.
+    void Share(const CDriverHost& clLoaded);
     // Describes the connection: a libpq connection string ("host=... port=... dbname=... user=...
     // password=..."; empty: the libpq environment decides) and options of the driver ("KX Cache
     // Size=1000", ...). Nothing is sent to the server before the first operation.
     void SetConnection(const std::string& sConnect, const std::vector<std::string>& asOptions);
+    // The name of the host's connection: sessions that describe the same connection under one name
+    // share one connection of the driver, under two names they have one each.
+    void SetConnectionName(const std::wstring& wsName) { m_clConnection.m_sConnectionName = wsName; }
     // Opens the connection now; false with the driver's error text.
     bool bOpenConnection(std::wstring* pwsError);
 
