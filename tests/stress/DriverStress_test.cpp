@@ -28,6 +28,7 @@
 #include "tests/support/PgSession.h"
 #include "tests/support/PrivateSandbox.h"
 #include "tools/kxhost/DriverHost.h"
+#include "tools/kxhost/HostScript.h"
 
 namespace {
 
@@ -204,6 +205,56 @@ TEST_F(DriverStressRestartTest, ServerRestartOnOneConnection) {
 
 TEST_F(DriverStressRestartTest, ServerRestartOnAConnectionEach) {
     RunWithRestart(false);
+}
+
+// One session through a restart, step by step: the transaction under way when the server went is
+// not reported committed, neither before nor after the connection is opened again, and once it is
+// the session's work goes on and is stored.
+TEST_F(DriverStressRestartTest, ALostTransactionIsNeverReportedCommitted) {
+    pgtest::CPrivateSandbox clSandbox;
+    if (!clSandbox.bStarted()) {
+        if (pgsandbox::bUnderCI()) FAIL() << "no private sandbox: " << clSandbox.sOutput();
+        GTEST_SKIP() << "no private sandbox: " << clSandbox.sOutput();
+    }
+    {
+        pgtest::CPgSession clSetup(pgtest::CPgSession::CONNINFO, clSandbox.sConnInfo());
+        ASSERT_TRUE(clSetup.bOpen()) << clSetup.sError();
+        clSetup.Run("ALTER SYSTEM SET synchronous_commit = on");
+        clSetup.Run("SELECT pg_reload_conf()");
+        MakeTable(&clSetup, "kx_restart_steps");
+    }
+    CDriverHost clHost;
+    std::string sError;
+    ASSERT_TRUE(clHost.bLoad(KX_DRIVER_LIBRARY, &sError)) << sError;
+    clHost.SetConnection(clSandbox.sConnInfo(), {});
+    INADriver* piDriver = clHost.piGetDriver();
+    INAConnectionDescription* piCnx = clHost.piGetConnection();
+    {
+        CHostScript clScript(&clHost);
+        ASSERT_TRUE(clScript.bRunLine("begin"));
+        ASSERT_TRUE(clScript.bRunLine("add kx_restart_steps id=1000001 owner=1 val=1"));
+        ASSERT_TRUE(clSandbox.bRestart());
+        EXPECT_EQ(piDriver->bTransactionCommit(piCnx, nullptr), 0);
+        EXPECT_NE(piDriver->piGetLastError()->dwGetErrorId(), 0u);
+        EXPECT_FALSE(clScript.bRunLine("seek kx_restart_steps id 1"));
+
+        // The host goes on: it closes its connection and opens it again.
+        EXPECT_EQ(piDriver->bCloseConnection(piCnx), 1);
+        ASSERT_EQ(piDriver->bOpenConnection(piCnx), 1) << g_sToUtf8(clHost.wsDriverError());
+        // The transaction went with the server's session: there is none to commit.
+        EXPECT_EQ(piDriver->bTransactionCommit(piCnx, nullptr), 0);
+        EXPECT_NE(piDriver->piGetLastError()->dwGetErrorId(), 0u);
+        EXPECT_TRUE(clScript.bRunLine("seek kx_restart_steps id 1"));
+        EXPECT_TRUE(clScript.bRunLine("add kx_restart_steps id=1000002 owner=1 val=2"));
+        EXPECT_TRUE(clScript.bRunLine("begin"));
+        EXPECT_TRUE(clScript.bRunLine("add kx_restart_steps id=1000003 owner=1 val=3"));
+        EXPECT_TRUE(clScript.bRunLine("commit"));
+    }
+    clHost.Close();
+    pgtest::CPgSession clCheck(pgtest::CPgSession::CONNINFO, clSandbox.sConnInfo());
+    ASSERT_TRUE(clCheck.bOpen()) << clCheck.sError();
+    EXPECT_EQ(clCheck.sValue("SELECT string_agg(id || ':' || val, ',' ORDER BY id) FROM kx_restart_steps WHERE owner = 1"),
+              "1000002:2,1000003:3");
 }
 
 // The watchdog itself: a run that stops moving ends the process with every thread's stack.

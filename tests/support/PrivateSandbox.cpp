@@ -6,20 +6,10 @@
 #include <cstdlib>
 
 namespace pgtest {
-namespace {
-
-// The repository's root, from this file's place in it.
-std::string sRepository() {
-    std::string s = __FILE__;
-    for (int i = 0; i < 3; i++) s = s.substr(0, s.rfind('/'));
-    return s;
-}
-
-}  // namespace
 
 CPrivateSandbox::CPrivateSandbox() : m_clState("kxpgprivate") {
     if (!m_clState.bMade()) return;
-    m_sCommand = "KX_PG_SANDBOX_STATE=" + m_clState.sPath() + "/state bash " + sRepository() + "/scripts/pg-sandbox.sh";
+    m_sCommand = "KX_PG_SANDBOX_STATE=" + m_clState.sPath() + "/state bash " KX_SOURCE_DIR "/scripts/pg-sandbox.sh";
     FILE* pf = popen((m_sCommand + " start 2>&1").c_str(), "r");
     if (pf == nullptr) return;
     char szLine[1024];
