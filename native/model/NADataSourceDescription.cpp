@@ -8,6 +8,7 @@
 #include "core/STRCompare.h"
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NADriver.h"
+#include "native/driver/NADriverLock.h"
 #include "native/driver/NAError.h"
 #include "native/model/DriverServices.h"
 #include "native/sql/SQLParserInfo.h"
@@ -306,6 +307,9 @@ CNAItemDescription* CNADataSourceDescription::_pclChooseBestParseItem() const {
 }
 
 INAItemDescription* CNADataSourceDescription::piGetBestParseItemDesc() {
+    // The host asks from any of its threads, outside the driver's calls: chosen by one thread only,
+    // or the item would keep a reference nobody gives back.
+    CNADriverLock clLock;
     if (m_pclBestParseItem == nullptr) _SetBestParseItem(_pclChooseBestParseItem());
     if (m_pclBestParseItem != nullptr) m_pclBestParseItem->ExternalAddRef();
     return m_pclBestParseItem;
