@@ -91,6 +91,7 @@ protected:
                    "%ld operations done after the connection was opened again\n",
                    n, static_cast<unsigned long long>(cl.nProgress()), cl.sCounts().c_str(), cl.nErrorsRead(),
                    cl.nFailuresWhileLost(), cl.nDoneAfterReconnect());
+            if (!cl.sLostReasons().empty()) printf("  while the server was away: %s\n", cl.sLostReasons().c_str());
             for (const std::string& s : cl.asFailures()) ADD_FAILURE() << s;
             EXPECT_GT(cl.nErrorsRead(), 0) << "thread " << n << " never read the error of a failed call";
         }

@@ -1,5 +1,6 @@
 #include "tests/stress/StressThread.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "core/XError.h"
@@ -545,7 +546,11 @@ void CStressThread::_Failed(const std::string& sOperation, bool bTableError) {
                          piError->pclGetXError()->pszGetUserMessage() != nullptr &&
                          *piError->pclGetXError()->pszGetUserMessage() != 0;
     if (m_nPhase == STRESS_SERVER_LOST && bReason) {
-        m_nFailuresWhileLost++;
+        // The reasons given, each once, without the debug line (for the run's report).
+        std::string sFirstLine = sError.substr(0, sError.find("\n  debug:"));
+        std::replace(sFirstLine.begin(), sFirstLine.end(), '\n', ' ');
+        if (m_nFailuresWhileLost++ == 0 || m_sLostReasons.find(sFirstLine) == std::string::npos)
+            m_sLostReasons += (m_sLostReasons.empty() ? "" : " | ") + sFirstLine;
         return;
     }
     _Fail(sOperation + (bReason ? " failed: " : " failed without a reason: ") + sError);

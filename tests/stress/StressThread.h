@@ -74,6 +74,8 @@ public:
     long nFailuresWhileLost() const { return m_nFailuresWhileLost; }
     long nDoneAfterReconnect() const { return m_nDoneAfterReconnect; }
     long nErrorsRead() const { return m_nErrorsRead; }
+    // The reasons the failures gave while the server was away, each once.
+    const std::string& sLostReasons() const { return m_sLostReasons; }
     std::string sCounts() const;
 
     // Compares the rows the thread owns with the server's (failures added to asFailures).
@@ -147,5 +149,6 @@ private:
     long m_nFailuresWhileLost = 0;
     long m_nDoneAfterReconnect = 0;
     long m_nErrorsRead = 0;
+    std::string m_sLostReasons;
     std::map<std::string, long> m_mapDone;
 };
