@@ -29,19 +29,13 @@ const wchar_t* pszGetDataBaseName(CNAConnectionDescription* pclCnx) {
 
 }  // namespace
 
-// One thread's error in an object made one per thread.
-struct CNAError::stThreadError {
-    const void* pThread;
-    stThreadError* pstNext;
-    CNAError clError;
-};
-
 CNAError::CNAError() : m_nRef(0), m_eErrorType(NA_ERRORTYPE_NONE) {}
 
 CNAError::~CNAError() {
     stThreadError* pst = m_pstThreads.exchange(nullptr, std::memory_order_acquire);
     while (pst != nullptr) {
         stThreadError* pstNext = pst->pstNext;
+        delete pst->pclError;
         delete pst;
         pst = pstNext;
     }
@@ -62,14 +56,18 @@ CNAError* CNAError::_pclThreadError() const {
     const void* pSelf = __builtin_thread_pointer();
     stThreadError* pstHead = m_pstThreads.load(std::memory_order_acquire);
     for (stThreadError* pst = pstHead; pst != nullptr; pst = pst->pstNext)
-        if (pst->pThread == pSelf) return &pst->clError;
-    stThreadError* pstNew = new (std::nothrow) stThreadError{pSelf, pstHead, {}};
+        if (pst->pThread == pSelf) return pst->pclError;
+    CNAError* pclNew = new (std::nothrow) CNAError;
+    stThreadError* pstNew = pclNew != nullptr ? new (std::nothrow) stThreadError{pSelf, pstHead, pclNew} : nullptr;
     // Without memory for it, the thread works on the object's own error, as it would without threads.
-    if (pstNew == nullptr) return const_cast<CNAError*>(this);
+    if (pstNew == nullptr) {
+        delete pclNew;
+        return const_cast<CNAError*>(this);
+    }
     while (!m_pstThreads.compare_exchange_weak(pstNew->pstNext, pstNew, std::memory_order_acq_rel,
                                                std::memory_order_acquire)) {
     }
-    return &pstNew->clError;
+    return pclNew;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -75,7 +75,6 @@ public:
     // From now on each thread has an error of its own in this object (see above). An error
     // recorded before is no thread's any more.
     void SetOnePerThread() { m_bOnePerThread = true; }
-    bool bOnePerThread() const { return m_bOnePerThread; }
 
     // ---- references (atomic: objects the host releases outside the lock hold them too; the
     // release that reaches 0 deletes the object)
@@ -146,11 +145,22 @@ public:
     static constexpr uint32_t DUMP_FLAGS = 0x80000FFF;
 
 private:
-    struct stThreadError;
+    // One thread's error in an object made one per thread.
+    struct stThreadError {
+        const void* pThread;
+        stThreadError* pstNext;
+        CNAError* pclError;
+    };
 
     // The error a call works on: the object's own, or the calling thread's in an object made one
-    // per thread.
-    CNAError* _pclMine() const { return m_bOnePerThread ? _pclThreadError() : const_cast<CNAError*>(this); }
+    // per thread. Inline for the thread whose entry comes first, as nearly every call of a host
+    // that works from one thread finds it.
+    CNAError* _pclMine() const {
+        if (!m_bOnePerThread) return const_cast<CNAError*>(this);
+        const stThreadError* pst = m_pstThreads.load(std::memory_order_acquire);
+        if (pst != nullptr && pst->pThread == __builtin_thread_pointer()) return pst->pclError;
+        return _pclThreadError();
+    }
     CNAError* _pclThreadError() const;
 
     bool _bHasError() const { return _pclMine()->m_eErrorType != NA_ERRORTYPE_NONE; }

@@ -75,23 +75,6 @@ void CStressThread::_Work(const std::atomic<int>& nPhase) {
         // the run with failures.
         if (n == STRESS_SERVER_LOST) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    // A transaction still open ends with the run.
-    if (m_bInTransaction) {
-        INADriver* piDriver = m_clSession.piGetDriver();
-        const bool bCommit = !m_stPlan.bRollbacks || m_clRandom() % 2 == 0;
-        const int bOk = bCommit ? piDriver->bTransactionCommit(m_clSession.piGetConnection(), nullptr)
-                                : piDriver->bTransactionRollBack(m_clSession.piGetConnection(), nullptr);
-        for (const stPending& st : m_aPending)
-            if (bCommit) {
-                if (bOk && st.bReported)
-                    m_mapRows[st.nId] = {st.oVal};
-                else
-                    m_mapRows.try_emplace(st.nId, RowStates{std::nullopt}).first->second.insert(st.oVal);
-            }
-        m_aPending.clear();
-        m_bInTransaction = false;
-        if (!bOk) _Failed(bCommit ? "final commit" : "final rollback", false);
-    }
 }
 
 bool CStressThread::_bOpen() {
@@ -154,17 +137,12 @@ void CStressThread::_Step(int nPhase) {
     }
 }
 
-// The host's way on after the server went away: its transaction is over (the server ended it), and
-// it closes its connection and opens it again.
+// The host's way on after the server went away: it closes its connection and opens it again. (A
+// transaction of the thread's own never outlives the operation that began it: it ended, failed,
+// while the server was away.)
 void CStressThread::_Reconnect() {
     INADriver* piDriver = m_clSession.piGetDriver();
     INAConnectionDescription* piCnx = m_clSession.piGetConnection();
-    if (m_bInTransaction) {
-        // The server undid it when the session ended; the driver is told so, whatever it answers.
-        piDriver->bTransactionRollBack(piCnx, nullptr);
-        m_aPending.clear();
-        m_bInTransaction = false;
-    }
     piDriver->bCloseConnection(piCnx);
     if (!piDriver->bOpenConnection(piCnx)) _Fail("the connection did not open again: " + _sDriverError());
 }
