@@ -25,8 +25,6 @@ public:
 
     uint32_t nGetRef() const { return _nHalf(m_n.load(std::memory_order_acquire), INTERNAL); }
     uint32_t nGetExternalRef() const { return _nHalf(m_n.load(std::memory_order_acquire), EXTERNAL); }
-    // Whether both are 0 (an object nobody holds yet, or any more).
-    bool bUnused() const { return m_n.load(std::memory_order_acquire) == 0; }
 
 private:
     // The internal count in the low half of the word, the external one in the high half.
@@ -34,7 +32,8 @@ private:
 
     static uint32_t _nHalf(uint64_t n, int nShift) { return static_cast<uint32_t>(n >> nShift); }
     uint32_t _nAdd(int nShift) {
-        return _nHalf(m_n.fetch_add(uint64_t{1} << nShift, std::memory_order_relaxed) + (uint64_t{1} << nShift), nShift);
+        return _nHalf(m_n.fetch_add(uint64_t{1} << nShift, std::memory_order_relaxed) + (uint64_t{1} << nShift),
+                      nShift);
     }
     uint32_t _nRelease(int nShift, bool* pbUnused) {
         uint64_t n = m_n.load(std::memory_order_relaxed);

@@ -74,58 +74,58 @@ CNAError* CNAError::_pclThreadError() const {
 // The interface
 
 const wchar_t* CNAError::pszGetError() const {
-    CNAError& s = *_pclMine();
+    CNAError& clMine = *_pclMine();
     // The dump appends to the text it is given: start from empty.
-    s.m_clDump.Vide();
-    s.m_clError.StringDump(s.m_clDump, DUMP_FLAGS);
-    const wchar_t* psz = s.m_clDump.pszGet();
+    clMine.m_clDump.Vide();
+    clMine.m_clError.StringDump(clMine.m_clDump, DUMP_FLAGS);
+    const wchar_t* psz = clMine.m_clDump.pszGet();
     return psz != nullptr ? psz : L"";
 }
 
 uint32_t CNAError::dwGetErrorId() const {
-    CNAError& s = *_pclMine();
-    if (s.m_clError.eGetErrorLevel() == CXError::XEL_NOERROR) return 0;
-    return s.m_clError.nGetUserErrorCode();
+    CNAError& clMine = *_pclMine();
+    if (clMine.m_clError.eGetErrorLevel() == CXError::XEL_NOERROR) return 0;
+    return clMine.m_clError.nGetUserErrorCode();
 }
 
 const wchar_t* CNAError::pszGetLogicalTableName() const {
-    CNAError& s = *_pclMine();
+    CNAError& clMine = *_pclMine();
     const void* pValue = nullptr;
-    if (!s.m_clError.bGetInfo(CXError::EIT_LOGICALTABLENAME, &pValue)) return nullptr;
+    if (!clMine.m_clError.bGetInfo(CXError::EIT_LOGICALTABLENAME, &pValue)) return nullptr;
     return static_cast<const wchar_t*>(pValue);
 }
 
 const wchar_t* CNAError::pszGetItemName() const {
-    CNAError& s = *_pclMine();
+    CNAError& clMine = *_pclMine();
     const void* pValue = nullptr;
-    if (!s.m_clError.bGetInfo(CXError::EIT_ITEMNAME, &pValue)) return nullptr;
+    if (!clMine.m_clError.bGetInfo(CXError::EIT_ITEMNAME, &pValue)) return nullptr;
     return static_cast<const wchar_t*>(pValue);
 }
 
 eNAERRORLEVEL CNAError::eGetErrorLevel() const {
-    CNAError& s = *_pclMine();
-    return static_cast<eNAERRORLEVEL>(s.m_clError.eGetErrorLevel());
+    CNAError& clMine = *_pclMine();
+    return static_cast<eNAERRORLEVEL>(clMine.m_clError.eGetErrorLevel());
 }
 
 void CNAError::Reset() {
-    CNAError& s = *_pclMine();
+    CNAError& clMine = *_pclMine();
     // Every call of the host starts here and nearly always finds nothing to clear: the tests below
     // are inline so that this case costs no further call.
-    if (s.m_eErrorType != NA_ERRORTYPE_NONE || !s.m_clError.bIsClear()) {
-        s.m_clError.RAZ();
-        s.m_eErrorType = NA_ERRORTYPE_NONE;
+    if (clMine.m_eErrorType != NA_ERRORTYPE_NONE || !clMine.m_clError.bIsClear()) {
+        clMine.m_clError.RAZ();
+        clMine.m_eErrorType = NA_ERRORTYPE_NONE;
     }
     // An empty dump (none built, or built from nothing) has nothing to give back.
-    if (s.m_clDump.cGetChar(0) != 0) s.m_clDump.Vide();
+    if (clMine.m_clDump.cGetChar(0) != 0) clMine.m_clDump.Vide();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Recording
 
 CXError* CNAError::_pclGetLastXError() {
-    CNAError& s = *_pclMine();
-    int nSub = s.m_clError.nGetNbSubError();
-    return nSub > 0 ? s.m_clError.pclGetSubError(nSub - 1) : &s.m_clError;
+    CNAError& clMine = *_pclMine();
+    int nSub = clMine.m_clError.nGetNbSubError();
+    return nSub > 0 ? clMine.m_clError.pclGetSubError(nSub - 1) : &clMine.m_clError;
 }
 
 const CXError* CNAError::_pclGetLastXError() const {
@@ -135,46 +135,46 @@ const CXError* CNAError::_pclGetLastXError() const {
 // A failure built on a bare error: it fills the main error when nothing is recorded yet (with
 // the connection's details), else it follows as a sub-error.
 void CNAError::_RecordNewError(eNA_ERRORTYPE eType, CXError& clNew, CNAConnectionDescription* pclCnx) {
-    CNAError& s = *_pclMine();
+    CNAError& clMine = *_pclMine();
     if (_bHasError()) {
-        s.m_clError.AddSubError(&clNew);
+        clMine.m_clError.AddSubError(&clNew);
         return;
     }
-    s.m_eErrorType = eType;
-    s.m_clError.RAZ();
-    s.m_clError.Copy(&clNew);
-    g_AddInfoNative(&s.m_clError, pclCnx);
+    clMine.m_eErrorType = eType;
+    clMine.m_clError.RAZ();
+    clMine.m_clError.Copy(&clNew);
+    g_AddInfoNative(&clMine.m_clError, pclCnx);
 }
 
 void CNAError::AddError(eNA_ERRORTYPE eType, const CXError* pclError, CNAConnectionDescription* pclCnx) {
-    CNAError& s = *_pclMine();
+    CNAError& clMine = *_pclMine();
     if (pclError == nullptr) return;
-    if (pclError == &s.m_clError) {
+    if (pclError == &clMine.m_clError) {
         // A caller that filled the main error in place and now records it: it is already there.
         if (!_bHasError()) {
-            s.m_eErrorType = eType;
-            g_AddInfoNative(&s.m_clError, pclCnx);
+            clMine.m_eErrorType = eType;
+            g_AddInfoNative(&clMine.m_clError, pclCnx);
         }
         return;
     }
     if (_bHasError()) {
-        s.m_clError.AddSubError(const_cast<CXError*>(pclError));
+        clMine.m_clError.AddSubError(const_cast<CXError*>(pclError));
         return;
     }
-    s.m_eErrorType = eType;
+    clMine.m_eErrorType = eType;
     // The main error is replaced, not merged: a copy keeps the sub-errors already there.
-    s.m_clError.RAZ();
-    s.m_clError.Copy(pclError);
-    g_AddInfoNative(&s.m_clError, pclCnx);
+    clMine.m_clError.RAZ();
+    clMine.m_clError.Copy(pclError);
+    g_AddInfoNative(&clMine.m_clError, pclCnx);
 }
 
 void CNAError::_SetError(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
                          unsigned nMessageId, va_list arguments) {
-    CNAError& s = *_pclMine();
-    s.m_eErrorType = eType;
-    s.m_clError.SetUserErrorList(&gstMyModuleInfo39, nMessageId, arguments);
-    g_AddDebugInfo(&s.m_clError, nFileId, nSite);
-    g_AddInfoNative(&s.m_clError, pclCnx);
+    CNAError& clMine = *_pclMine();
+    clMine.m_eErrorType = eType;
+    clMine.m_clError.SetUserErrorList(&gstMyModuleInfo39, nMessageId, arguments);
+    g_AddDebugInfo(&clMine.m_clError, nFileId, nSite);
+    g_AddInfoNative(&clMine.m_clError, pclCnx);
 }
 
 void CNAError::_AddErrorList(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
@@ -204,17 +204,17 @@ void CNAError::AddError(eNA_ERRORTYPE eType, unsigned nMessageId, int nFileId, i
 
 void CNAError::AddErrorFirst(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
                              unsigned nMessageId, ...) {
-    CNAError& s = *_pclMine();
+    CNAError& clMine = *_pclMine();
     va_list arguments;
     va_start(arguments, nMessageId);
     if (!_bHasError()) {
         _SetError(eType, nFileId, nSite, pclCnx, nMessageId, arguments);
     } else {
-        s.m_eErrorType = eType;
-        _CXErrorModule39 clPrevious(s.m_clError);
-        s.m_clError.SetUserErrorList(&gstMyModuleInfo39, nMessageId, arguments);
-        g_AddDebugInfo(&s.m_clError, nFileId, nSite);
-        s.m_clError.AddSubError(&clPrevious);
+        clMine.m_eErrorType = eType;
+        _CXErrorModule39 clPrevious(clMine.m_clError);
+        clMine.m_clError.SetUserErrorList(&gstMyModuleInfo39, nMessageId, arguments);
+        g_AddDebugInfo(&clMine.m_clError, nFileId, nSite);
+        clMine.m_clError.AddSubError(&clPrevious);
     }
     va_end(arguments);
 }
@@ -239,17 +239,18 @@ void CNAError::_SetDataBaseErrorXError(CXError* pclError, unsigned nMessageId, c
 void CNAError::_SetDataBaseError(eNA_ERRORTYPE eType, CNAConnectionDescription* pclCnx, unsigned nMessageId,
                                  unsigned nNativeCode, const wchar_t* pszDBMessage, const wchar_t* pszTable,
                                  const wchar_t* pszItem) {
-    CNAError& s = *_pclMine();
+    CNAError& clMine = *_pclMine();
     const wchar_t* pszDataBase = pszGetDataBaseName(pclCnx);
     if (!_bHasError()) {
-        s.m_eErrorType = eType;
-        _SetDataBaseErrorXError(&s.m_clError, nMessageId, pszDataBase, nNativeCode, pszDBMessage, pszTable, pszItem);
-        g_AddInfoNative(&s.m_clError, pclCnx);
+        clMine.m_eErrorType = eType;
+        _SetDataBaseErrorXError(&clMine.m_clError, nMessageId, pszDataBase, nNativeCode, pszDBMessage, pszTable,
+                                pszItem);
+        g_AddInfoNative(&clMine.m_clError, pclCnx);
         return;
     }
     _CXErrorModule39 clNew;
     _SetDataBaseErrorXError(&clNew, nMessageId, pszDataBase, nNativeCode, pszDBMessage, pszTable, pszItem);
-    s.m_clError.AddSubError(&clNew);
+    clMine.m_clError.AddSubError(&clNew);
 }
 
 void CNAError::SetAnyError(int nResult, int a, int b, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
@@ -279,7 +280,7 @@ void CNAError::SetErrorNoMemory(CNAConnectionDescription* pclCnx) {
 }
 
 void CNAError::AddSubError(const CXError* pclError) {
-    CNAError& s = *_pclMine();
+    CNAError& clMine = *_pclMine();
     if (pclError == nullptr || pclError->eGetErrorLevel() == CXError::XEL_NOERROR) return;
     // A failure handed in as a sub-error of nothing would leave the main error empty, and the
     // host would read "no error": it becomes the main error instead.
@@ -287,15 +288,15 @@ void CNAError::AddSubError(const CXError* pclError) {
         AddError(NA_ERRORTYPE_GENERAL, pclError, nullptr);
         return;
     }
-    s.m_clError.AddSubError(const_cast<CXError*>(pclError));
+    clMine.m_clError.AddSubError(const_cast<CXError*>(pclError));
 }
 
 void CNAError::Copy(const INAError* piOther) {
-    CNAError& s = *_pclMine();
+    CNAError& clMine = *_pclMine();
     if (piOther == nullptr || piOther == this) return;
-    s.m_eErrorType = const_cast<INAError*>(piOther)->eGetErrorType();
-    s.m_clError.RAZ();
-    s.m_clError.Copy(piOther->pclGetXError());
+    clMine.m_eErrorType = const_cast<INAError*>(piOther)->eGetErrorType();
+    clMine.m_clError.RAZ();
+    clMine.m_clError.Copy(piOther->pclGetXError());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -360,17 +361,17 @@ void CNAError::SetSystemErrorCode(unsigned nCode) {
 }
 
 void CNAError::SetInfoNames(const wchar_t* pszTable, const wchar_t* pszItem) {
-    CNAError& s = *_pclMine();
-    g_SetInfoNames(&s.m_clError, pszTable, pszItem);
+    CNAError& clMine = *_pclMine();
+    g_SetInfoNames(&clMine.m_clError, pszTable, pszItem);
 }
 
 void CNAError::SetErrorLevel(eNAERRORLEVEL eLevel) {
-    CNAError& s = *_pclMine();
+    CNAError& clMine = *_pclMine();
     if (eLevel < NA_ERRORLEVEL_NOERROR || eLevel > NA_ERRORLEVEL_ERROR) return;
-    s.m_clError.SetErrorLevel(eLevel);
+    clMine.m_clError.SetErrorLevel(eLevel);
     // A cleared main error means nothing is recorded: the next failure must become the main error,
     // not a sub-error of an empty one that the host reads as "no error".
-    if (eLevel == NA_ERRORLEVEL_NOERROR) s.m_eErrorType = NA_ERRORTYPE_NONE;
+    if (eLevel == NA_ERRORLEVEL_NOERROR) clMine.m_eErrorType = NA_ERRORTYPE_NONE;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -406,8 +407,8 @@ uint32_t CNAError::dwGetADOErrorCode() const {
 }
 
 CTString CNAError::StringDump() const {
-    CNAError& s = *_pclMine();
-    return s.m_clError.StringDump(DUMP_FLAGS);
+    CNAError& clMine = *_pclMine();
+    return clMine.m_clError.StringDump(DUMP_FLAGS);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

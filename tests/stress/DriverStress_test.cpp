@@ -87,10 +87,11 @@ protected:
         for (auto& p : m_aThreads) p->CheckStored(pclSession);
         for (size_t n = 0; n < m_aThreads.size(); n++) {
             const CStressThread& cl = *m_aThreads[n];
-            printf("thread %zu: %llu operations (%s); %ld errors read; %ld failures while the server was away, "
-                   "%ld operations done after the connection was opened again\n",
-                   n, static_cast<unsigned long long>(cl.nProgress()), cl.sCounts().c_str(), cl.nErrorsRead(),
-                   cl.nFailuresWhileLost(), cl.nDoneAfterReconnect());
+            printf(
+                "thread %zu: %llu operations (%s); %ld errors read; %ld failures while the server was away, "
+                "%ld operations done after the connection was opened again\n",
+                n, static_cast<unsigned long long>(cl.nProgress()), cl.sCounts().c_str(), cl.nErrorsRead(),
+                cl.nFailuresWhileLost(), cl.nDoneAfterReconnect());
             if (!cl.sLostReasons().empty()) printf("  while the server was away: %s\n", cl.sLostReasons().c_str());
             for (const std::string& s : cl.asFailures()) ADD_FAILURE() << s;
             EXPECT_GT(cl.nErrorsRead(), 0) << "thread " << n << " never read the error of a failed call";
@@ -139,14 +140,16 @@ stStressPlan stPlanOf(const std::string& sTable, bool bShared, const std::string
 TEST_F(DriverStressTest, EightThreadsOnOneConnection) {
     KX_PG_SESSION(clSession);
     MakeTable(&clSession, "kx_stress_shared");
-    RunThreads(stPlanOf("kx_stress_shared", true, pgsandbox::sConnInfo()), [](std::atomic<int>*) { RunFor(tRunSeconds()); });
+    RunThreads(stPlanOf("kx_stress_shared", true, pgsandbox::sConnInfo()),
+               [](std::atomic<int>*) { RunFor(tRunSeconds()); });
     CheckThreads(&clSession);
 }
 
 TEST_F(DriverStressTest, EightThreadsOnAConnectionEach) {
     KX_PG_SESSION(clSession);
     MakeTable(&clSession, "kx_stress_own");
-    RunThreads(stPlanOf("kx_stress_own", false, pgsandbox::sConnInfo()), [](std::atomic<int>*) { RunFor(tRunSeconds()); });
+    RunThreads(stPlanOf("kx_stress_own", false, pgsandbox::sConnInfo()),
+               [](std::atomic<int>*) { RunFor(tRunSeconds()); });
     CheckThreads(&clSession);
 }
 
@@ -254,8 +257,9 @@ TEST_F(DriverStressRestartTest, ALostTransactionIsNeverReportedCommitted) {
     clHost.Close();
     pgtest::CPgSession clCheck(pgtest::CPgSession::CONNINFO, clSandbox.sConnInfo());
     ASSERT_TRUE(clCheck.bOpen()) << clCheck.sError();
-    EXPECT_EQ(clCheck.sValue("SELECT string_agg(id || ':' || val, ',' ORDER BY id) FROM kx_restart_steps WHERE owner = 1"),
-              "1000002:2,1000003:3");
+    EXPECT_EQ(
+        clCheck.sValue("SELECT string_agg(id || ':' || val, ',' ORDER BY id) FROM kx_restart_steps WHERE owner = 1"),
+        "1000002:2,1000003:3");
 }
 
 // The watchdog itself: a run that stops moving ends the process with every thread's stack.

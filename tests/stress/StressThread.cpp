@@ -104,8 +104,20 @@ bool CStressThread::_bOpen() {
 
 void CStressThread::_Step(int nPhase) {
     // Weights of the operations, browses and seeks first.
-    enum { BROWSE_NEXT, BROWSE_PREVIOUS, BROWSE_VAL, SEEK_BASE, SEEK_OWN, COUNT, ADD, MODIFY, DELETE, TRANSACTION,
-           PROBE, KINDS };
+    enum {
+        BROWSE_NEXT,
+        BROWSE_PREVIOUS,
+        BROWSE_VAL,
+        SEEK_BASE,
+        SEEK_OWN,
+        COUNT,
+        ADD,
+        MODIFY,
+        DELETE,
+        TRANSACTION,
+        PROBE,
+        KINDS
+    };
     static constexpr int s_anWeight[KINDS] = {12, 12, 3, 14, 14, 5, 12, 12, 6, 6, 4};
     int nTotal = 0;
     for (int n : s_anWeight) nTotal += n;
@@ -114,22 +126,44 @@ void CStressThread::_Step(int nPhase) {
     while (nPick >= s_anWeight[eKind]) nPick -= s_anWeight[eKind++];
     if (eKind == TRANSACTION && !m_stPlan.bTransactions) eKind = ADD;
 
-    static const char* const s_apszName[KINDS] = {"browse next", "browse previous", "browse by val", "seek base row",
-                                                  "seek own row", "count", "add", "modify", "delete", "transaction",
-                                                  "errors probed"};
+    static const char* const s_apszName[KINDS] = {"browse next",  "browse previous", "browse by val", "seek base row",
+                                                  "seek own row", "count",           "add",           "modify",
+                                                  "delete",       "transaction",     "errors probed"};
     bool bOk = true;
     switch (eKind) {
-        case BROWSE_NEXT: bOk = _bBrowse(L"id", true); break;
-        case BROWSE_PREVIOUS: bOk = _bBrowse(L"id", false); break;
-        case BROWSE_VAL: bOk = _bBrowse(L"val", true); break;
-        case SEEK_BASE: bOk = _bSeekBase(); break;
-        case SEEK_OWN: bOk = _bSeekOwn(); break;
-        case COUNT: bOk = _bCount(); break;
-        case ADD: bOk = _bAdd(); break;
-        case MODIFY: bOk = _bModify(); break;
-        case DELETE: bOk = _bDelete(); break;
-        case TRANSACTION: bOk = _bTransaction(); break;
-        default: _ProbeErrors(); break;
+        case BROWSE_NEXT:
+            bOk = _bBrowse(L"id", true);
+            break;
+        case BROWSE_PREVIOUS:
+            bOk = _bBrowse(L"id", false);
+            break;
+        case BROWSE_VAL:
+            bOk = _bBrowse(L"val", true);
+            break;
+        case SEEK_BASE:
+            bOk = _bSeekBase();
+            break;
+        case SEEK_OWN:
+            bOk = _bSeekOwn();
+            break;
+        case COUNT:
+            bOk = _bCount();
+            break;
+        case ADD:
+            bOk = _bAdd();
+            break;
+        case MODIFY:
+            bOk = _bModify();
+            break;
+        case DELETE:
+            bOk = _bDelete();
+            break;
+        case TRANSACTION:
+            bOk = _bTransaction();
+            break;
+        default:
+            _ProbeErrors();
+            break;
     }
     if (bOk) {
         m_mapDone[s_apszName[eKind]]++;
@@ -158,8 +192,8 @@ bool CStressThread::_bBrowse(const wchar_t* pszItem, bool bForward) {
     std::optional<int> oLast;
     for (long n = 0; n < nRows; n++) {
         eNA_LOCKTYPE eLockOut = LOCK_NONE;
-        const eNA_PARSEDIRECTION eDirection = n == 0 ? (bForward ? NA_PARSE_FIRST : NA_PARSE_LAST)
-                                                     : (bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS);
+        const eNA_PARSEDIRECTION eDirection =
+            n == 0 ? (bForward ? NA_PARSE_FIRST : NA_PARSE_LAST) : (bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS);
         if (!piTable->bHLitxxx(piContext, pszItem, eDirection, 1, LOCK_NONE, &eLockOut, 0)) {
             _Failed(std::string("browse along ") + sNarrow(pszItem), true);
             return false;
@@ -223,8 +257,8 @@ bool CStressThread::_bSeekOwn() {
         oRead = nVal;
     }
     if (setKnown.count(oRead) == 0) {
-        _Fail("seek of own row " + std::to_string(nId) + " read " + (oRead ? "val " + std::to_string(*oRead) : "no row") +
-              ", which the thread was never told");
+        _Fail("seek of own row " + std::to_string(nId) + " read " +
+              (oRead ? "val " + std::to_string(*oRead) : "no row") + ", which the thread was never told");
         return false;
     }
     // What was read is now known for certain.
@@ -301,7 +335,8 @@ bool CStressThread::_bWriteRecord(int nId, int nVal, bool bAdd) {
     aclValues[2].SetI4(nVal);
     std::wstring wsError;
     const CAny* pclNoteType = m_pstTable->apiItems[m_nItemNote]->pclGetDefaultValue(0);
-    g_bValueFromText(&aclValues[3], pclNoteType != nullptr ? pclNoteType->nGetTypeCode() : static_cast<unsigned short>(VQTYPE_DSTRW),
+    g_bValueFromText(&aclValues[3],
+                     pclNoteType != nullptr ? pclNoteType->nGetTypeCode() : static_cast<unsigned short>(VQTYPE_DSTRW),
                      L"thread " + std::to_wstring(m_nThread) + L" val " + std::to_wstring(nVal), false, &wsError);
     const size_t anItem[4] = {m_nItemId, m_nItemOwner, m_nItemVal, m_nItemNote};
     for (int k = 0; k < 4; k++)
@@ -382,7 +417,8 @@ bool CStressThread::_bTransaction() {
     }
     // On a shared connection a rollback would undo the other threads' work done meanwhile: commits only.
     const bool bCommit = !m_stPlan.bRollbacks || (bOk && m_clRandom() % 3 != 0);
-    const int bEnded = bCommit ? piDriver->bTransactionCommit(piCnx, nullptr) : piDriver->bTransactionRollBack(piCnx, nullptr);
+    const int bEnded =
+        bCommit ? piDriver->bTransactionCommit(piCnx, nullptr) : piDriver->bTransactionRollBack(piCnx, nullptr);
     m_bInTransaction = false;
     for (const stPending& st : m_aPending) {
         if (!bCommit) continue;
@@ -452,7 +488,8 @@ void CStressThread::CheckStored(pgtest::CPgSession* pclSession) {
         const std::optional<int> oStored = it != mapStored.end() ? std::optional<int>(it->second) : std::nullopt;
         if (set.count(oStored) == 0) {
             std::string sKnown;
-            for (const std::optional<int>& o : set) sKnown += (sKnown.empty() ? "" : " or ") + (o ? std::to_string(*o) : "no row");
+            for (const std::optional<int>& o : set)
+                sKnown += (sKnown.empty() ? "" : " or ") + (o ? std::to_string(*o) : "no row");
             _Fail("row " + std::to_string(nId) + ": the server holds " +
                   (oStored ? "val " + std::to_string(*oStored) : "no row") + ", the driver reported " + sKnown);
         }
@@ -508,8 +545,8 @@ void CStressThread::_ProbeErrors() {
 }
 
 std::string CStressThread::_sTableError() {
-    return sNarrow(CDriverHost::s_wsErrorText(
-        m_pstTable->piTable->piGetLastError(CDriverHost::s_piGetContext(m_pstTable))));
+    return sNarrow(
+        CDriverHost::s_wsErrorText(m_pstTable->piTable->piGetLastError(CDriverHost::s_piGetContext(m_pstTable))));
 }
 
 std::string CStressThread::_sDriverError() {

@@ -21,7 +21,8 @@ void StackSignalHandler(int) {
     void* apFrames[64];
     const int nFrames = backtrace(apFrames, 64);
     char szHeader[64];
-    const int nHeader = snprintf(szHeader, sizeof(szHeader), "---- thread %ld\n", static_cast<long>(syscall(SYS_gettid)));
+    const int nHeader =
+        snprintf(szHeader, sizeof(szHeader), "---- thread %ld\n", static_cast<long>(syscall(SYS_gettid)));
     if (write(STDERR_FILENO, szHeader, static_cast<size_t>(nHeader)) < 0) {
     }
     backtrace_symbols_fd(apFrames, nFrames, STDERR_FILENO);

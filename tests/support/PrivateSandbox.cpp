@@ -37,7 +37,8 @@ std::string CPrivateSandbox::sConnInfo() const {
 
 void CPrivateSandbox::Stop() {
     if (!m_bStarted || m_bStopped.exchange(true)) return;
-    if (system((m_sCommand + " stop >/dev/null 2>&1").c_str()) != 0) ADD_FAILURE() << "the private sandbox did not stop";
+    if (system((m_sCommand + " stop >/dev/null 2>&1").c_str()) != 0)
+        ADD_FAILURE() << "the private sandbox did not stop";
 }
 
 bool CPrivateSandbox::bRestart() {
