@@ -11,6 +11,7 @@
 // A ThreadSanitizer build of it (README): cmake -DKX_SANITIZE_THREAD=ON, target
 // stress_DriverStress_test.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -137,20 +138,28 @@ stStressPlan stPlanOf(const std::string& sTable, bool bShared, const std::string
     return st;
 }
 
+// A table of this process's own on the run's shared server: two runs at once (a sanitized build
+// and another) must not write each other's rows, nor wait on each other's transactions.
+std::string sTableOfThisProcess(const char* pszName) {
+    return std::string(pszName) + "_" + std::to_string(getpid());
+}
+
 TEST_F(DriverStressTest, EightThreadsOnOneConnection) {
     KX_PG_SESSION(clSession);
-    MakeTable(&clSession, "kx_stress_shared");
-    RunThreads(stPlanOf("kx_stress_shared", true, pgsandbox::sConnInfo()),
-               [](std::atomic<int>*) { RunFor(tRunSeconds()); });
+    const std::string sTable = sTableOfThisProcess("kx_stress_shared");
+    MakeTable(&clSession, sTable);
+    RunThreads(stPlanOf(sTable, true, pgsandbox::sConnInfo()), [](std::atomic<int>*) { RunFor(tRunSeconds()); });
     CheckThreads(&clSession);
+    clSession.Run("DROP TABLE " + sTable);
 }
 
 TEST_F(DriverStressTest, EightThreadsOnAConnectionEach) {
     KX_PG_SESSION(clSession);
-    MakeTable(&clSession, "kx_stress_own");
-    RunThreads(stPlanOf("kx_stress_own", false, pgsandbox::sConnInfo()),
-               [](std::atomic<int>*) { RunFor(tRunSeconds()); });
+    const std::string sTable = sTableOfThisProcess("kx_stress_own");
+    MakeTable(&clSession, sTable);
+    RunThreads(stPlanOf(sTable, false, pgsandbox::sConnInfo()), [](std::atomic<int>*) { RunFor(tRunSeconds()); });
     CheckThreads(&clSession);
+    clSession.Run("DROP TABLE " + sTable);
 }
 
 // The server restarted under the threads (a private server, never the run's shared one): every
