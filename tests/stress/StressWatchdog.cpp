@@ -29,23 +29,34 @@ void StackSignalHandler(int) {
     g_nStacksWritten.fetch_add(1);
 }
 
-// gdb attached to this process: every thread's stack with its source lines. False when gdb is not
-// there or may not attach.
+// gdb attached to this process: every thread's stack with its source lines, written to standard
+// error. False when gdb is not there or could not attach (no thread's stack in what it wrote).
 bool bDumpWithGdb() {
     if (access("/usr/bin/gdb", X_OK) != 0) return false;
     // Whatever the system's rule on tracing, this process lets its own child look at it.
     prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
     const std::string sPid = std::to_string(getpid());
+    int anPipe[2];
+    if (pipe(anPipe) != 0) return false;
     const pid_t nChild = fork();
     if (nChild < 0) return false;
     if (nChild == 0) {
-        dup2(STDERR_FILENO, STDOUT_FILENO);
+        dup2(anPipe[1], STDOUT_FILENO);
+        dup2(anPipe[1], STDERR_FILENO);
+        close(anPipe[0]);
         execl("/usr/bin/gdb", "gdb", "-batch", "-nx", "-p", sPid.c_str(), "-ex", "thread apply all bt", nullptr);
         _exit(127);
     }
-    int nStatus = 0;
-    waitpid(nChild, &nStatus, 0);
-    return WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+    close(anPipe[1]);
+    std::string sOutput;
+    char szBuffer[4096];
+    for (ssize_t n; (n = read(anPipe[0], szBuffer, sizeof(szBuffer))) > 0;)
+        sOutput.append(szBuffer, static_cast<size_t>(n));
+    close(anPipe[0]);
+    waitpid(nChild, nullptr, 0);
+    if (write(STDERR_FILENO, sOutput.data(), sOutput.size()) < 0) {
+    }
+    return sOutput.find("\nThread ") != std::string::npos;
 }
 
 }  // namespace
