@@ -35,43 +35,32 @@ void RaceRounds(const std::function<void(int)>& fnRound) {
     for (std::thread& cl : aThreads) cl.join();
 }
 
-// The host's threads take and give back their references (even threads) while the driver does
-// the same with its own (odd threads): both counts end where they started.
+// An object both hold, made with one reference of each: the host's threads take and give back
+// theirs (even threads) while the driver does the same with its own (odd threads); both counts end
+// where they started, and the object goes with the last two releases.
+template <class T>
+void RaceBothCounts(T* pcl) {
+    pcl->AddRef();
+    pcl->ExternalAddRef();
+    RaceRounds([pcl](int t) {
+        if (t % 2 == 0) {
+            pcl->ExternalAddRef();
+            pcl->nExternalRelease();
+        } else {
+            pcl->AddRef();
+            pcl->nRelease();
+        }
+    });
+    EXPECT_EQ(pcl->nGetRef(), 1u);
+    EXPECT_EQ(pcl->nGetExternalRef(), 1u);
+    pcl->nExternalRelease();
+    pcl->nRelease();
+}
+
 TEST(HostReferencesTest, CountsChangedByManyThreadsComeBackWhereTheyWere) {
     KXInstallStandInHost();
-    auto* pclItem = new CNAItemDescription;
-    pclItem->AddRef();
-    pclItem->ExternalAddRef();
-    RaceRounds([pclItem](int t) {
-        if (t % 2 == 0) {
-            pclItem->ExternalAddRef();
-            pclItem->nExternalRelease();
-        } else {
-            pclItem->AddRef();
-            pclItem->nRelease();
-        }
-    });
-    EXPECT_EQ(pclItem->nGetRef(), 1u);
-    EXPECT_EQ(pclItem->nGetExternalRef(), 1u);
-    pclItem->nExternalRelease();
-    pclItem->nRelease();
-
-    auto* pclTable = new CNADataSourceDescription(nullptr, nullptr);
-    pclTable->AddRef();
-    pclTable->ExternalAddRef();
-    RaceRounds([pclTable](int t) {
-        if (t % 2 == 0) {
-            pclTable->ExternalAddRef();
-            pclTable->nExternalRelease();
-        } else {
-            pclTable->AddRef();
-            pclTable->nRelease();
-        }
-    });
-    EXPECT_EQ(pclTable->nGetRef(), 1u);
-    EXPECT_EQ(pclTable->nGetExternalRef(), 1u);
-    pclTable->nRelease();
-    pclTable->nExternalRelease();
+    RaceBothCounts(new CNAItemDescription);
+    RaceBothCounts(new CNADataSourceDescription(nullptr, nullptr));
 
     // The error object: every table and description of the driver holds and gives back the
     // driver's, some of them from the host's threads.
