@@ -371,33 +371,28 @@ bool CStressThread::_bAdd() {
     return bOk;
 }
 
-bool CStressThread::_bModify() {
+// A modify (oVal: its new val) or a delete (none) of one of the thread's rows that is there for
+// certain, made current by a seek; an add when the thread has none.
+bool CStressThread::_bChangeOwnRow(std::optional<int> oVal) {
     const int nId = _nPickOwnRow(true);
     if (nId == 0) return _bAdd();
     bool bFound = false;
     if (!_bSeek(nId, &bFound)) return false;
     if (!bFound) {
-        _Fail("own row " + std::to_string(nId) + " not found to modify");
+        _Fail("own row " + std::to_string(nId) + " not found to " + (oVal ? "modify" : "delete"));
         return false;
     }
-    const int nVal = static_cast<int>(m_clRandom() % 1000);
-    const bool bOk = _bWriteRecord(nId, nVal, false);
-    _Record(nId, nVal, bOk);
+    const bool bOk = oVal ? _bWriteRecord(nId, *oVal, false) : _bDeleteCurrent();
+    _Record(nId, oVal, bOk);
     return bOk;
 }
 
+bool CStressThread::_bModify() {
+    return _bChangeOwnRow(static_cast<int>(m_clRandom() % 1000));
+}
+
 bool CStressThread::_bDelete() {
-    const int nId = _nPickOwnRow(true);
-    if (nId == 0) return _bAdd();
-    bool bFound = false;
-    if (!_bSeek(nId, &bFound)) return false;
-    if (!bFound) {
-        _Fail("own row " + std::to_string(nId) + " not found to delete");
-        return false;
-    }
-    const bool bOk = _bDeleteCurrent();
-    _Record(nId, std::nullopt, bOk);
-    return bOk;
+    return _bChangeOwnRow(std::nullopt);
 }
 
 // A transaction of one to four writes, ended by a commit or (where the plan allows it) a rollback.

@@ -103,6 +103,7 @@ private:
     bool _bAdd();
     bool _bModify();
     bool _bDelete();
+    bool _bChangeOwnRow(std::optional<int> oVal);
     bool _bTransaction();
     void _ProbeErrors();
 
