@@ -80,21 +80,17 @@ CNADriverSQL::~CNADriverSQL() {
 }
 
 unsigned CNADriverSQL::nRelease() {
-    if (m_nRef == 0) return 0;
-    unsigned n = --m_nRef;
-    if (n == 0) _DeleteIfUnused();
+    bool bUnused = false;
+    const unsigned n = m_clRefs.nRelease(&bUnused);
+    if (bUnused) delete this;
     return n;
 }
 
 unsigned CNADriverSQL::nExternalRelease() {
-    if (m_nExternalRef == 0) return 0;
-    unsigned n = --m_nExternalRef;
-    if (n == 0) _DeleteIfUnused();
+    bool bUnused = false;
+    const unsigned n = m_clRefs.nExternalRelease(&bUnused);
+    if (bUnused) delete this;
     return n;
-}
-
-void CNADriverSQL::_DeleteIfUnused() {
-    if (m_nRef == 0 && m_nExternalRef == 0) delete this;
 }
 
 INAError* CNADriverSQL::piGetLastError() {

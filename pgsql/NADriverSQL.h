@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/NARefHashTable.h"
+#include "core/RefCountPair.h"
 #include "pgsql/INADriverSQL.h"
 #include "pgsql/NAStatementSQL.h"
 
@@ -37,7 +38,7 @@ public:
     int nGetNAVersion() override { return -1; }
     int nGetNACompatSince() override { return -1; }
     void NAVersion_EmptySlot_3() override {}
-    void ExternalAddRef() override { m_nExternalRef++; }
+    void ExternalAddRef() override { m_clRefs.nAddExternalRef(); }
     // At 0 with no internal reference the object destroys itself; answers the count left.
     unsigned nExternalRelease() override;
     INAError* piGetLastError() override;
@@ -147,11 +148,11 @@ public:
                   unsigned nFetchFlags);
 
     // ------------------------------------------------------------------ references
-    unsigned AddRef() { return ++m_nRef; }
+    unsigned AddRef() { return m_clRefs.nAddRef(); }
     // At 0 with no external reference the object destroys itself; answers the count left.
     unsigned nRelease();
-    unsigned nGetRef() const { return m_nRef; }
-    unsigned nGetExternalRef() const { return m_nExternalRef; }
+    unsigned nGetRef() const { return m_clRefs.nGetRef(); }
+    unsigned nGetExternalRef() const { return m_clRefs.nGetExternalRef(); }
 
     CNADriver* pclGetDriver() const { return m_pclDriver; }
     // The driver object is going while the host may still hold this object: from now on the
@@ -168,14 +169,11 @@ protected:
     // issued and for one already freed.
     CNAStatementSQL* _pclFindStatement(int nStmt);
 
-    uint32_t m_nRef = 0;
-    uint32_t m_nExternalRef = 0;
+    // The driver's references and the host's: the host takes and gives back its own from any thread.
+    CRefCountPair m_clRefs;
     CNADriver* m_pclDriver;
     CNAError* m_pclError;
     CNARefHashTable<int, CNAStatementSQL*> m_clStatements{7};
-
-private:
-    void _DeleteIfUnused();
 };
 
 template <>

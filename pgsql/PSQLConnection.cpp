@@ -416,6 +416,15 @@ int CPSQLConnection::bServerTransactionOpen(CNAError* pclError) {
     return CNAConnectionDescription::bServerTransactionOpen(pclError);
 }
 
+int CPSQLConnection::bSessionLost() {
+    if (m_bOpen == 0 || m_pPGConn == nullptr) return 0;
+    ConnStatusType eStatus = CONNECTION_OK;
+    PGconn* pConn = m_pPGConn;
+    // A fault of the client library counts as a lost session: nothing more can be done on it.
+    if (!g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_STATUS, [&] { eStatus = __PQstatus(pConn); })) return 1;
+    return eStatus == CONNECTION_BAD ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------------- connection string
 
 int CPSQLConnection::nGetPort() {

@@ -10,6 +10,8 @@
 #                         KX_PG_STATEMENT_LOG (the server's log, one "statement: " line per statement
 #                         received) and KX_PG_SANDBOX (the folder)
 #   pg-sandbox.sh stop    stop the server and remove the folder
+#   pg-sandbox.sh restart stop the server at once (as a crash would: every session ends without a
+#                         word) and start it again on the same port with the same data
 #
 # One sandbox per work tree: its folder is recorded in build/pg-sandbox.state (KX_PG_SANDBOX_STATE
 # overrides the path). A start while a recorded sandbox exists stops that one first, so a run that
@@ -68,6 +70,18 @@ do_stop() {
   # Only a folder this script made (it holds our marker) is removed.
   if [ -f "$dir/kx-pg-sandbox" ]; then rm -rf "$dir"; fi
   rm -f "$state"
+}
+
+do_restart() {
+  local dir bindir
+  if ! dir=$(recorded_dir) || [ ! -f "$dir/env" ]; then
+    echo "pg-sandbox: no sandbox is running (start it with: $0 start)" >&2
+    return 1
+  fi
+  bindir=$(find_bindir)
+  # The port and the other start options are the server's own (postmaster.opts).
+  as_owner "$bindir/pg_ctl" -D "$dir/data" -m immediate -l "$dir/statements.log" -w -t 60 restart \
+    >>"$dir/pg_ctl.log" 2>&1
 }
 
 do_env() {
@@ -155,9 +169,10 @@ EOF
 case "${1:-}" in
   start) do_start ;;
   stop) do_stop ;;
+  restart) do_restart ;;
   env) do_env ;;
   *)
-    echo "usage: $0 start|stop|env" >&2
+    echo "usage: $0 start|stop|restart|env" >&2
     exit 2
     ;;
 esac

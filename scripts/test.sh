@@ -38,3 +38,10 @@ if [ -n "${CI:-}" ]; then
     exit 1
   fi
 fi
+
+# The stress test of many host threads once more under ThreadSanitizer, in a build of its own that
+# holds only what the test needs (about 9 CPU minutes to build, 90 s to run): a data race between
+# the host's threads fails the run.
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE_THREAD=ON
+cmake --build build/tsan -j "$jobs" --target stress_DriverStress_test
+build/tsan/tests/stress_DriverStress_test

@@ -132,6 +132,9 @@ public:
     // driver's transactions, or a BEGIN the host sent as SQL): 1 inside, 0 outside. The base
     // knows only the driver's own transactions.
     virtual int bServerTransactionOpen(CNAError* pclError);
+    // Whether the connection is open but its server session is gone (the server stopped or
+    // restarted, the network broke): every statement on it then fails. The base never knows.
+    virtual int bSessionLost() { return 0; }
 
     // ------------------------------------------------------------------ the host's description
     const wchar_t* pszGetUserName() const { return m_piHostDescription->pszGetUserName(); }
@@ -144,6 +147,10 @@ public:
     long lGetCursorOptions() const { return m_piHostDescription->lGetCursorOptions(); }
     const wchar_t* pszGetDefaultDataBase() const { return m_piHostDescription->pszGetDefaultDataBase(); }
     const wchar_t* pszGetLogicalConnectionName() const { return m_piHostDescription->pszGetLogicalConnectionName(); }
+    // A connection whose server session is lost is closed, and the transaction it had open is over
+    // (the server ended it with the session): the next open connects afresh, and a commit of the
+    // lost transaction fails rather than commit nothing as a success. Nothing for any other.
+    void CloseLostSession();
     // The name text of the host's connection record (null when the host gives none).
     const wchar_t* pszGetConnectionName() const;
     INAConnectionDescription* piGetHostDescription() const { return m_piHostDescription; }

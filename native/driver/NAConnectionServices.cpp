@@ -147,6 +147,12 @@ int CNAConnectionDescription::bServerTransactionOpen(CNAError*) {
     return _bTransactionOpened();
 }
 
+void CNAConnectionDescription::CloseLostSession() {
+    if (!bIsOpen() || !bSessionLost()) return;
+    _CloseTransactions();
+    bClose(nullptr);
+}
+
 int CNAConnectionDescription::bResumeCurrentTransaction(CNAError* pclError) {
     if (!_bTransactionOpened()) return 1;
     return m_pclTransaction->bResume(pclError);

@@ -7,6 +7,7 @@
 
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NAContext.h"
+#include "native/driver/NADriverLock.h"
 #include "native/driver/NAError.h"
 #include "native/driver/NAIDAuto.h"
 #include "native/model/NAColumn.h"
@@ -70,9 +71,9 @@ void CNADriver::_Term() {
 
 int CNADriver::nExternalRelease() {
     // A release with no reference left must not wrap the count round.
-    if (m_nExternalRef == 0) return 0;
-    uint32_t nRemaining = --m_nExternalRef;
-    if (nRemaining == 0) delete this;
+    bool bLast = false;
+    const uint32_t nRemaining = m_clExternalRef.nRelease(&bLast);
+    if (bLast) delete this;
     return static_cast<int>(nRemaining);
 }
 
@@ -86,6 +87,10 @@ bool CNADriver::AllocError() {
     m_pclError = pclAllocError();
     if (m_pclError == nullptr) return false;
     m_pclError->AddRef();
+    // Every table the driver makes shares it, and every thread of the host calls both: each
+    // thread's call resets and fills an error of that thread's own, which no other thread's call
+    // touches before this thread has read it.
+    m_pclError->SetOnePerThread();
     return true;
 }
 
@@ -192,6 +197,8 @@ CNAParameter* CNADriver::pclAllocParameter_col(CNAColumn* pclColumn, CNAConvertV
 // SQL-layer driver
 
 CNADriverSQL* CNADriver::pclGetDriverSQL() {
+    // The host's first calls of piGetInterface may come from two threads at once: one makes it.
+    CNADriverLock clLock;
     if (m_pclDriverSQL == nullptr) _InitDriverSQL();
     return m_pclDriverSQL;
 }

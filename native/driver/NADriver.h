@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "core/AtomicRefCount.h"
 #include "core/HashTableBounce.h"
 #include "core/NARefHashTable.h"
 #include "core/RefStringHashTable.h"
@@ -69,7 +70,7 @@ public:
     // ---- INADriver
     int nGetVersion() override { return 18; }
     int nGetCompatSince() override { return 17; }
-    void ExternalAddRef() override { m_nExternalRef++; }
+    void ExternalAddRef() override { m_clExternalRef.nAddRef(); }
     int nExternalRelease() override;
     INADriverSQL* piGetInterface(int nId) override;
     int bOpenConnection(INAConnectionDescription* piCnx) override;
@@ -151,13 +152,13 @@ public:
     virtual void _BeforeDeath();
 
     // ---- error object
-    // Releases the current error object and installs a new one with one reference; false when none
-    // could be made.
+    // Releases the current error object and installs a new one with one reference, made one per
+    // thread; false when none could be made.
     bool AllocError();
     int bInitDriver();
     CNAError* pclGetError() const { return m_pclError; }
 
-    uint32_t nGetExternalRef() const { return m_nExternalRef; }
+    uint32_t nGetExternalRef() const { return m_clExternalRef.nGet(); }
     int64_t llGetDefaultBlockRowCount() const { return m_llDefaultBlockRowCount; }
     int bGetSQLModuleConfirmed() const { return m_bSQLModuleConfirmed; }
     void SetSQLModuleConfirmed() { m_bSQLModuleConfirmed = 1; }
@@ -289,7 +290,8 @@ protected:
 
     // Label texts of the query, command and connection dumps, filled on first use.
     CTString m_tabDumpLabel[28];
-    uint32_t m_nExternalRef = 0;
+    // The host's references, which it takes and gives back from any of its threads, outside the lock.
+    CAtomicRefCount m_clExternalRef;
     int m_bSQLModuleConfirmed = 0;
     // Connections and tables by identification text, contexts by the host's context id.
     CRefStringHashTable<CNAConnectionDescription*> m_clConnections{7};

@@ -69,6 +69,9 @@ int CNADriver::bOpenConnection(INAConnectionDescription* piCnx) {
 }
 
 int CNADriver::_bOpenConnection(CNAConnectionDescription* pclCnx) {
+    // The host opens a connection again to go on after its server session was lost (a server
+    // restart): tables and contexts that still hold the connection then work on a new session.
+    pclCnx->CloseLostSession();
     int bResult = pclCnx->bOpen(m_pclError);
     if (bResult) {
         if (_bAddOpenReference(pclCnx)) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "core/MyModuleInfo.h"
 #include "native/driver/NAConnectionDescription.h"
@@ -30,64 +31,101 @@ const wchar_t* pszGetDataBaseName(CNAConnectionDescription* pclCnx) {
 
 CNAError::CNAError() : m_nRef(0), m_eErrorType(NA_ERRORTYPE_NONE) {}
 
-CNAError::~CNAError() = default;
+CNAError::~CNAError() {
+    stThreadError* pst = m_pstThreads.exchange(nullptr, std::memory_order_acquire);
+    while (pst != nullptr) {
+        stThreadError* pstNext = pst->pstNext;
+        delete pst->pclError;
+        delete pst;
+        pst = pstNext;
+    }
+}
 
 uint32_t CNAError::nRelease() {
-    if (m_nRef == 0) return 0;
-    uint32_t nNew = --m_nRef;
-    if (nNew == 0) delete this;
+    bool bLast = false;
+    const uint32_t nNew = m_nRef.nRelease(&bLast);
+    if (bLast) delete this;
     return nNew;
+}
+
+// A thread is told by its thread pointer, which no other live thread shares. Each thread adds its
+// own entry, so the list only ever grows at its head, by one compare-and-swap, and a thread that
+// walks it without a lock finds every entry whole. A thread that takes the place of one that ended
+// takes over its entry, and with it that thread's last error, which its own first call resets.
+CNAError* CNAError::_pclThreadError() const {
+    const void* pSelf = __builtin_thread_pointer();
+    stThreadError* pstHead = m_pstThreads.load(std::memory_order_acquire);
+    for (stThreadError* pst = pstHead; pst != nullptr; pst = pst->pstNext)
+        if (pst->pThread == pSelf) return pst->pclError;
+    CNAError* pclNew = new (std::nothrow) CNAError;
+    stThreadError* pstNew = pclNew != nullptr ? new (std::nothrow) stThreadError{pSelf, pstHead, pclNew} : nullptr;
+    // Without memory for it, the thread works on the object's own error, as it would without threads.
+    if (pstNew == nullptr) {
+        delete pclNew;
+        return const_cast<CNAError*>(this);
+    }
+    while (!m_pstThreads.compare_exchange_weak(pstNew->pstNext, pstNew, std::memory_order_acq_rel,
+                                               std::memory_order_acquire)) {
+    }
+    return pclNew;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // The interface
 
 const wchar_t* CNAError::pszGetError() const {
+    CNAError& clMine = *_pclMine();
     // The dump appends to the text it is given: start from empty.
-    m_clDump.Vide();
-    m_clError.StringDump(m_clDump, DUMP_FLAGS);
-    const wchar_t* psz = m_clDump.pszGet();
+    clMine.m_clDump.Vide();
+    clMine.m_clError.StringDump(clMine.m_clDump, DUMP_FLAGS);
+    const wchar_t* psz = clMine.m_clDump.pszGet();
     return psz != nullptr ? psz : L"";
 }
 
 uint32_t CNAError::dwGetErrorId() const {
-    if (m_clError.eGetErrorLevel() == CXError::XEL_NOERROR) return 0;
-    return m_clError.nGetUserErrorCode();
+    CNAError& clMine = *_pclMine();
+    if (clMine.m_clError.eGetErrorLevel() == CXError::XEL_NOERROR) return 0;
+    return clMine.m_clError.nGetUserErrorCode();
 }
 
 const wchar_t* CNAError::pszGetLogicalTableName() const {
+    CNAError& clMine = *_pclMine();
     const void* pValue = nullptr;
-    if (!m_clError.bGetInfo(CXError::EIT_LOGICALTABLENAME, &pValue)) return nullptr;
+    if (!clMine.m_clError.bGetInfo(CXError::EIT_LOGICALTABLENAME, &pValue)) return nullptr;
     return static_cast<const wchar_t*>(pValue);
 }
 
 const wchar_t* CNAError::pszGetItemName() const {
+    CNAError& clMine = *_pclMine();
     const void* pValue = nullptr;
-    if (!m_clError.bGetInfo(CXError::EIT_ITEMNAME, &pValue)) return nullptr;
+    if (!clMine.m_clError.bGetInfo(CXError::EIT_ITEMNAME, &pValue)) return nullptr;
     return static_cast<const wchar_t*>(pValue);
 }
 
 eNAERRORLEVEL CNAError::eGetErrorLevel() const {
-    return static_cast<eNAERRORLEVEL>(m_clError.eGetErrorLevel());
+    CNAError& clMine = *_pclMine();
+    return static_cast<eNAERRORLEVEL>(clMine.m_clError.eGetErrorLevel());
 }
 
 void CNAError::Reset() {
+    CNAError& clMine = *_pclMine();
     // Every call of the host starts here and nearly always finds nothing to clear: the tests below
     // are inline so that this case costs no further call.
-    if (m_eErrorType != NA_ERRORTYPE_NONE || !m_clError.bIsClear()) {
-        m_clError.RAZ();
-        m_eErrorType = NA_ERRORTYPE_NONE;
+    if (clMine.m_eErrorType != NA_ERRORTYPE_NONE || !clMine.m_clError.bIsClear()) {
+        clMine.m_clError.RAZ();
+        clMine.m_eErrorType = NA_ERRORTYPE_NONE;
     }
     // An empty dump (none built, or built from nothing) has nothing to give back.
-    if (m_clDump.cGetChar(0) != 0) m_clDump.Vide();
+    if (clMine.m_clDump.cGetChar(0) != 0) clMine.m_clDump.Vide();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Recording
 
 CXError* CNAError::_pclGetLastXError() {
-    int nSub = m_clError.nGetNbSubError();
-    return nSub > 0 ? m_clError.pclGetSubError(nSub - 1) : &m_clError;
+    CNAError& clMine = *_pclMine();
+    int nSub = clMine.m_clError.nGetNbSubError();
+    return nSub > 0 ? clMine.m_clError.pclGetSubError(nSub - 1) : &clMine.m_clError;
 }
 
 const CXError* CNAError::_pclGetLastXError() const {
@@ -97,43 +135,46 @@ const CXError* CNAError::_pclGetLastXError() const {
 // A failure built on a bare error: it fills the main error when nothing is recorded yet (with
 // the connection's details), else it follows as a sub-error.
 void CNAError::_RecordNewError(eNA_ERRORTYPE eType, CXError& clNew, CNAConnectionDescription* pclCnx) {
+    CNAError& clMine = *_pclMine();
     if (_bHasError()) {
-        m_clError.AddSubError(&clNew);
+        clMine.m_clError.AddSubError(&clNew);
         return;
     }
-    m_eErrorType = eType;
-    m_clError.RAZ();
-    m_clError.Copy(&clNew);
-    g_AddInfoNative(&m_clError, pclCnx);
+    clMine.m_eErrorType = eType;
+    clMine.m_clError.RAZ();
+    clMine.m_clError.Copy(&clNew);
+    g_AddInfoNative(&clMine.m_clError, pclCnx);
 }
 
 void CNAError::AddError(eNA_ERRORTYPE eType, const CXError* pclError, CNAConnectionDescription* pclCnx) {
+    CNAError& clMine = *_pclMine();
     if (pclError == nullptr) return;
-    if (pclError == &m_clError) {
+    if (pclError == &clMine.m_clError) {
         // A caller that filled the main error in place and now records it: it is already there.
         if (!_bHasError()) {
-            m_eErrorType = eType;
-            g_AddInfoNative(&m_clError, pclCnx);
+            clMine.m_eErrorType = eType;
+            g_AddInfoNative(&clMine.m_clError, pclCnx);
         }
         return;
     }
     if (_bHasError()) {
-        m_clError.AddSubError(const_cast<CXError*>(pclError));
+        clMine.m_clError.AddSubError(const_cast<CXError*>(pclError));
         return;
     }
-    m_eErrorType = eType;
+    clMine.m_eErrorType = eType;
     // The main error is replaced, not merged: a copy keeps the sub-errors already there.
-    m_clError.RAZ();
-    m_clError.Copy(pclError);
-    g_AddInfoNative(&m_clError, pclCnx);
+    clMine.m_clError.RAZ();
+    clMine.m_clError.Copy(pclError);
+    g_AddInfoNative(&clMine.m_clError, pclCnx);
 }
 
 void CNAError::_SetError(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
                          unsigned nMessageId, va_list arguments) {
-    m_eErrorType = eType;
-    m_clError.SetUserErrorList(&gstMyModuleInfo39, nMessageId, arguments);
-    g_AddDebugInfo(&m_clError, nFileId, nSite);
-    g_AddInfoNative(&m_clError, pclCnx);
+    CNAError& clMine = *_pclMine();
+    clMine.m_eErrorType = eType;
+    clMine.m_clError.SetUserErrorList(&gstMyModuleInfo39, nMessageId, arguments);
+    g_AddDebugInfo(&clMine.m_clError, nFileId, nSite);
+    g_AddInfoNative(&clMine.m_clError, pclCnx);
 }
 
 void CNAError::_AddErrorList(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
@@ -163,16 +204,17 @@ void CNAError::AddError(eNA_ERRORTYPE eType, unsigned nMessageId, int nFileId, i
 
 void CNAError::AddErrorFirst(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
                              unsigned nMessageId, ...) {
+    CNAError& clMine = *_pclMine();
     va_list arguments;
     va_start(arguments, nMessageId);
     if (!_bHasError()) {
         _SetError(eType, nFileId, nSite, pclCnx, nMessageId, arguments);
     } else {
-        m_eErrorType = eType;
-        _CXErrorModule39 clPrevious(m_clError);
-        m_clError.SetUserErrorList(&gstMyModuleInfo39, nMessageId, arguments);
-        g_AddDebugInfo(&m_clError, nFileId, nSite);
-        m_clError.AddSubError(&clPrevious);
+        clMine.m_eErrorType = eType;
+        _CXErrorModule39 clPrevious(clMine.m_clError);
+        clMine.m_clError.SetUserErrorList(&gstMyModuleInfo39, nMessageId, arguments);
+        g_AddDebugInfo(&clMine.m_clError, nFileId, nSite);
+        clMine.m_clError.AddSubError(&clPrevious);
     }
     va_end(arguments);
 }
@@ -197,16 +239,18 @@ void CNAError::_SetDataBaseErrorXError(CXError* pclError, unsigned nMessageId, c
 void CNAError::_SetDataBaseError(eNA_ERRORTYPE eType, CNAConnectionDescription* pclCnx, unsigned nMessageId,
                                  unsigned nNativeCode, const wchar_t* pszDBMessage, const wchar_t* pszTable,
                                  const wchar_t* pszItem) {
+    CNAError& clMine = *_pclMine();
     const wchar_t* pszDataBase = pszGetDataBaseName(pclCnx);
     if (!_bHasError()) {
-        m_eErrorType = eType;
-        _SetDataBaseErrorXError(&m_clError, nMessageId, pszDataBase, nNativeCode, pszDBMessage, pszTable, pszItem);
-        g_AddInfoNative(&m_clError, pclCnx);
+        clMine.m_eErrorType = eType;
+        _SetDataBaseErrorXError(&clMine.m_clError, nMessageId, pszDataBase, nNativeCode, pszDBMessage, pszTable,
+                                pszItem);
+        g_AddInfoNative(&clMine.m_clError, pclCnx);
         return;
     }
     _CXErrorModule39 clNew;
     _SetDataBaseErrorXError(&clNew, nMessageId, pszDataBase, nNativeCode, pszDBMessage, pszTable, pszItem);
-    m_clError.AddSubError(&clNew);
+    clMine.m_clError.AddSubError(&clNew);
 }
 
 void CNAError::SetAnyError(int nResult, int a, int b, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
@@ -236,6 +280,7 @@ void CNAError::SetErrorNoMemory(CNAConnectionDescription* pclCnx) {
 }
 
 void CNAError::AddSubError(const CXError* pclError) {
+    CNAError& clMine = *_pclMine();
     if (pclError == nullptr || pclError->eGetErrorLevel() == CXError::XEL_NOERROR) return;
     // A failure handed in as a sub-error of nothing would leave the main error empty, and the
     // host would read "no error": it becomes the main error instead.
@@ -243,14 +288,15 @@ void CNAError::AddSubError(const CXError* pclError) {
         AddError(NA_ERRORTYPE_GENERAL, pclError, nullptr);
         return;
     }
-    m_clError.AddSubError(const_cast<CXError*>(pclError));
+    clMine.m_clError.AddSubError(const_cast<CXError*>(pclError));
 }
 
 void CNAError::Copy(const INAError* piOther) {
+    CNAError& clMine = *_pclMine();
     if (piOther == nullptr || piOther == this) return;
-    m_eErrorType = const_cast<INAError*>(piOther)->eGetErrorType();
-    m_clError.RAZ();
-    m_clError.Copy(piOther->pclGetXError());
+    clMine.m_eErrorType = const_cast<INAError*>(piOther)->eGetErrorType();
+    clMine.m_clError.RAZ();
+    clMine.m_clError.Copy(piOther->pclGetXError());
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -315,15 +361,17 @@ void CNAError::SetSystemErrorCode(unsigned nCode) {
 }
 
 void CNAError::SetInfoNames(const wchar_t* pszTable, const wchar_t* pszItem) {
-    g_SetInfoNames(&m_clError, pszTable, pszItem);
+    CNAError& clMine = *_pclMine();
+    g_SetInfoNames(&clMine.m_clError, pszTable, pszItem);
 }
 
 void CNAError::SetErrorLevel(eNAERRORLEVEL eLevel) {
+    CNAError& clMine = *_pclMine();
     if (eLevel < NA_ERRORLEVEL_NOERROR || eLevel > NA_ERRORLEVEL_ERROR) return;
-    m_clError.SetErrorLevel(eLevel);
+    clMine.m_clError.SetErrorLevel(eLevel);
     // A cleared main error means nothing is recorded: the next failure must become the main error,
     // not a sub-error of an empty one that the host reads as "no error".
-    if (eLevel == NA_ERRORLEVEL_NOERROR) m_eErrorType = NA_ERRORTYPE_NONE;
+    if (eLevel == NA_ERRORLEVEL_NOERROR) clMine.m_eErrorType = NA_ERRORTYPE_NONE;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -359,7 +407,8 @@ uint32_t CNAError::dwGetADOErrorCode() const {
 }
 
 CTString CNAError::StringDump() const {
-    return m_clError.StringDump(DUMP_FLAGS);
+    CNAError& clMine = *_pclMine();
+    return clMine.m_clError.StringDump(DUMP_FLAGS);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -3,12 +3,20 @@
 // error of this module's table: the first failure recorded is the main error, every later one a
 // sub-error of it. Each failure carries a debug line naming the source unit (file id) and the
 // place (site) that raised it.
+//
+// The driver object's own error object is shared by every table the driver makes and by every
+// thread of the host, and each of their calls resets it: it is made one per thread
+// (SetOnePerThread), each thread then recording, resetting and reading an error of its own in it,
+// so that the error a call leaves (its texts and items included) stays as it was until the same
+// thread's next call, whatever other threads do.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
+#include "core/AtomicRefCount.h"
 #include "core/RefTraits.h"
 #include "core/TString.h"
 #include "core/XErrorModule.h"
@@ -47,10 +55,10 @@ public:
     int nGetCompatSince() override { return 1; }
     const wchar_t* pszGetError() const override;
     uint32_t dwGetErrorId() const override;
-    eNA_ERRORTYPE eGetErrorType() const override { return m_eErrorType; }
+    eNA_ERRORTYPE eGetErrorType() const override { return _pclMine()->m_eErrorType; }
     const wchar_t* pszGetLogicalTableName() const override;
     const wchar_t* pszGetItemName() const override;
-    CXError* pclGetXError() const override { return const_cast<_CXErrorModule39*>(&m_clError); }
+    CXError* pclGetXError() const override { return &_pclMine()->m_clError; }
     eNAERRORLEVEL eGetErrorLevel() const override;
 
     // Entries that follow the interface's: the destructor pair, then Reset.
@@ -60,13 +68,19 @@ public:
     // The same for the driver's own calls, every call of the host starting with two of them:
     // inline, as nearly always there is nothing to clear.
     void ResetIfRecorded() {
-        if (m_eErrorType != NA_ERRORTYPE_NONE || !m_clError.bIsClear() || m_clDump.cGetChar(0) != 0) Reset();
+        const CNAError* p = _pclMine();
+        if (p->m_eErrorType != NA_ERRORTYPE_NONE || !p->m_clError.bIsClear() || p->m_clDump.cGetChar(0) != 0) Reset();
     }
 
-    // ---- references (plain count; the release that reaches 0 deletes the object)
-    uint32_t AddRef() { return ++m_nRef; }
+    // From now on each thread has an error of its own in this object (see above). An error
+    // recorded before is no thread's any more.
+    void SetOnePerThread() { m_bOnePerThread = true; }
+
+    // ---- references (atomic: objects the host releases outside the lock hold them too; the
+    // release that reaches 0 deletes the object)
+    uint32_t AddRef() { return m_nRef.nAddRef(); }
     uint32_t nRelease();
-    uint32_t nGetRef() const { return m_nRef; }
+    uint32_t nGetRef() const { return m_nRef.nGet(); }
 
     // ---- recording: the first failure becomes the main error, later ones its sub-errors
     void AddError(eNA_ERRORTYPE eType, const CXError* pclError, CNAConnectionDescription* pclCnx);
@@ -120,7 +134,7 @@ public:
     // Levels 1 (which clears the main error), 2 and 3; any other value is ignored.
     void SetErrorLevel(eNAERRORLEVEL eLevel);
     // The kind of the error recorded, as a write's recovery found it.
-    void SetErrorType(eNA_ERRORTYPE eType) { m_eErrorType = eType; }
+    void SetErrorType(eNA_ERRORTYPE eType) { _pclMine()->m_eErrorType = eType; }
 
     // ---- on a bare error
     static void g_AddDebugInfo(CXError* pclError, int nFileId, int nSite);
@@ -131,7 +145,25 @@ public:
     static constexpr uint32_t DUMP_FLAGS = 0x80000FFF;
 
 private:
-    bool _bHasError() const { return m_eErrorType != NA_ERRORTYPE_NONE; }
+    // One thread's error in an object made one per thread.
+    struct stThreadError {
+        const void* pThread;
+        stThreadError* pstNext;
+        CNAError* pclError;
+    };
+
+    // The error a call works on: the object's own, or the calling thread's in an object made one
+    // per thread. Inline for the thread whose entry comes first, as nearly every call of a host
+    // that works from one thread finds it.
+    CNAError* _pclMine() const {
+        if (!m_bOnePerThread) return const_cast<CNAError*>(this);
+        const stThreadError* pst = m_pstThreads.load(std::memory_order_acquire);
+        if (pst != nullptr && pst->pThread == __builtin_thread_pointer()) return pst->pclError;
+        return _pclThreadError();
+    }
+    CNAError* _pclThreadError() const;
+
+    bool _bHasError() const { return _pclMine()->m_eErrorType != NA_ERRORTYPE_NONE; }
     CXError* _pclGetLastXError();
     const CXError* _pclGetLastXError() const;
     void _RecordNewError(eNA_ERRORTYPE eType, CXError& clNew, CNAConnectionDescription* pclCnx);
@@ -140,10 +172,14 @@ private:
     static uint32_t _dwGetInfoNumber(const CXError* pclError, CXError::eERRORINFOTYPE eType);
 
     // Field order as the object was always laid out (see the checks below).
-    uint32_t m_nRef;
+    CAtomicRefCount m_nRef;
     eNA_ERRORTYPE m_eErrorType;
     _CXErrorModule39 m_clError;
     mutable CTString m_clDump;
+    // One per thread: the threads' errors, each added by its own thread at its first call, none
+    // taken out before the object goes.
+    bool m_bOnePerThread = false;
+    mutable std::atomic<stThreadError*> m_pstThreads{nullptr};
 
     friend struct CNAErrorLayout;
 };
@@ -161,6 +197,6 @@ struct CNAErrorLayout {
     static_assert(offsetof(CNAError, m_eErrorType) == 12);
     static_assert(offsetof(CNAError, m_clError) == 16);
     static_assert(offsetof(CNAError, m_clDump) == 16 + sizeof(CXError));
-    static_assert(sizeof(CNAError) == 16 + sizeof(CXError) + sizeof(CTString));
+    static_assert(offsetof(CNAError, m_bOnePerThread) == 16 + sizeof(CXError) + sizeof(CTString));
 };
 #pragma GCC diagnostic pop

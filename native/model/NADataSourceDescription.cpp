@@ -8,6 +8,7 @@
 #include "core/STRCompare.h"
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NADriver.h"
+#include "native/driver/NADriverLock.h"
 #include "native/driver/NAError.h"
 #include "native/model/DriverServices.h"
 #include "native/sql/SQLParserInfo.h"
@@ -56,21 +57,17 @@ CNADataSourceDescription::~CNADataSourceDescription() {
 // ------------------------------------------------------------------------------------------------
 
 unsigned CNADataSourceDescription::nExternalRelease() {
-    if (m_nExternalRef == 0) return 0;
-    unsigned n = --m_nExternalRef;
-    if (n == 0) _DeleteIfUnused();
+    bool bUnused = false;
+    const unsigned n = m_clRefs.nExternalRelease(&bUnused);
+    if (bUnused) delete this;
     return n;
 }
 
 unsigned CNADataSourceDescription::nRelease() {
-    if (m_nRef == 0) return 0;
-    unsigned n = --m_nRef;
-    if (n == 0) _DeleteIfUnused();
+    bool bUnused = false;
+    const unsigned n = m_clRefs.nRelease(&bUnused);
+    if (bUnused) delete this;
     return n;
-}
-
-void CNADataSourceDescription::_DeleteIfUnused() {
-    if (m_nRef == 0 && m_nExternalRef == 0) delete this;
 }
 
 const wchar_t* CNADataSourceDescription::pszGetDefaultDatabase() const {
@@ -310,6 +307,9 @@ CNAItemDescription* CNADataSourceDescription::_pclChooseBestParseItem() const {
 }
 
 INAItemDescription* CNADataSourceDescription::piGetBestParseItemDesc() {
+    // The host asks from any of its threads, outside the driver's calls: chosen by one thread only,
+    // or the item would keep a reference nobody gives back.
+    CNADriverLock clLock;
     if (m_pclBestParseItem == nullptr) _SetBestParseItem(_pclChooseBestParseItem());
     if (m_pclBestParseItem != nullptr) m_pclBestParseItem->ExternalAddRef();
     return m_pclBestParseItem;

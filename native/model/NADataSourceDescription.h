@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/RefArray.h"
+#include "core/RefCountPair.h"
 #include "core/TString.h"
 #include "core/XYStringConcat.h"
 #include "native/model/NAItemDescription.h"
@@ -39,7 +40,7 @@ public:
     int nGetCompatSince() override { return 1; }
 
     // ---- INADataSourceDescription, slots 7 to 41
-    void ExternalAddRef() override { m_nExternalRef++; }
+    void ExternalAddRef() override { m_clRefs.nAddExternalRef(); }
     // A release at 0 does nothing and answers 0.
     unsigned nExternalRelease() override;
     const wchar_t* pszGetLogicalName() const override { return m_clLogicalName.pszGet(); }
@@ -99,10 +100,10 @@ public:
     virtual int _bInitKeysFromQueryShowIndex(CNAStatementSQL* pclStatement);
 
     // ---- internal count
-    unsigned AddRef() { return ++m_nRef; }
+    unsigned AddRef() { return m_clRefs.nAddRef(); }
     unsigned nRelease();
-    unsigned nGetRef() const { return m_nRef; }
-    unsigned nGetExternalRef() const { return m_nExternalRef; }
+    unsigned nGetRef() const { return m_clRefs.nGetRef(); }
+    unsigned nGetExternalRef() const { return m_clRefs.nGetExternalRef(); }
 
     // ---- names and fields
     void SetDBName(const wchar_t* psz) { m_clDBName.Set(psz); }
@@ -184,12 +185,11 @@ protected:
 
 private:
     static CNAItemDescription* _pclGetAt(const CRefArray<CNAItemDescription>& tab, unsigned n);
-    void _DeleteIfUnused();
     CNAItemDescription* _pclChooseBestParseItem() const;
 
     CNAError* m_pclError;
-    uint32_t m_nRef = 0;
-    uint32_t m_nExternalRef = 0;
+    // The driver's references and the host's: the host takes and gives back its own from any thread.
+    CRefCountPair m_clRefs;
     CNAConnectionDescription* m_pclConnection;
     CTString m_clLogicalName;
     CTString m_clDBName;

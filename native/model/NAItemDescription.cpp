@@ -48,25 +48,21 @@ CNAItemDescription::~CNAItemDescription() {
 // ------------------------------------------------------------------------------------------------
 
 void CNAItemDescription::ExternalAddRef() {
-    m_nExternalRef++;
+    m_clRefs.nAddExternalRef();
 }
 
 unsigned CNAItemDescription::nExternalRelease() {
-    if (m_nExternalRef == 0) return 0;
-    unsigned n = --m_nExternalRef;
-    if (n == 0) _DeleteIfUnused();
+    bool bUnused = false;
+    const unsigned n = m_clRefs.nExternalRelease(&bUnused);
+    if (bUnused) delete this;
     return n;
 }
 
 unsigned CNAItemDescription::nRelease() {
-    if (m_nRef == 0) return 0;
-    unsigned n = --m_nRef;
-    if (n == 0) _DeleteIfUnused();
+    bool bUnused = false;
+    const unsigned n = m_clRefs.nRelease(&bUnused);
+    if (bUnused) delete this;
     return n;
-}
-
-void CNAItemDescription::_DeleteIfUnused() {
-    if (m_nRef == 0 && m_nExternalRef == 0) delete this;
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/RefCountPair.h"
 #include "core/RefTraits.h"
 #include "core/TString.h"
 #include "core/TTableauPtr.h"
@@ -121,11 +122,11 @@ public:
     virtual CNAItemDescription* pclGetCloneItemDescription(CNADataSourceDescription* pclTarget, eCLONEDESC eFlags);
 
     // ---- internal count
-    unsigned AddRef() { return ++m_nRef; }
+    unsigned AddRef() { return m_clRefs.nAddRef(); }
     // A release at 0 does nothing and answers 0.
     unsigned nRelease();
-    unsigned nGetRef() const { return m_nRef; }
-    unsigned nGetExternalRef() const { return m_nExternalRef; }
+    unsigned nGetRef() const { return m_clRefs.nGetRef(); }
+    unsigned nGetExternalRef() const { return m_clRefs.nGetExternalRef(); }
 
     // ---- initialisation and setters
     bool bInit(const wchar_t* pszName, const wchar_t* pszSourceName, const wchar_t* pszNameInSource,
@@ -212,7 +213,6 @@ public:
     static bool bIsComponentOf(INAItemDescription* piKey, INAItemDescription* piItem);
 
 private:
-    void _DeleteIfUnused();
     // Casts the default value to the item's language type; a failed cast leaves an empty value of
     // that type.
     void _RetypeDefaultValue();
@@ -229,8 +229,8 @@ private:
     int32_t m_nPhysicalIndice = -1;
     int32_t m_nPhysicalIndiceDB = -1;
     uint16_t m_wKeyFlags = 0;
-    uint32_t m_nRef = 0;
-    uint32_t m_nExternalRef = 0;
+    // The driver's references and the host's: the host takes and gives back its own from any thread.
+    CRefCountPair m_clRefs;
     int32_t m_nOffset = -1;
     int32_t m_nSubItemRecordIndice = -1;
     CAny m_clDefaultValue;

@@ -124,8 +124,8 @@ void CNATable::_AddNoDataAccessError(int nSite, CNAConnectionDescription* pclCnx
     _AddError(NA_ERRORTYPE_GENERAL, nSite, pclCnx, 1, USER_ERROR_NO_DATAACCESS, pszGetLogicalName());
 }
 
-// The table's error object is the driver's, which every thread records into: it is changed under
-// the driver lock like everything else the driver shares.
+// The table's error object is the driver's (each thread's error of its own in it); the context's
+// error object the error is copied into is found under the driver lock, as every lookup is.
 int CNATable::_bNotAvailable(INAContext* piContext, int nSite) {
     CNADriverLock clLock;
     _AddError(NA_ERRORTYPE_NOTAVAILABLE, nSite, m_pclCnx, 1, USER_ERROR_NOT_AVAILABLE);

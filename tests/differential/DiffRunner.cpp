@@ -51,7 +51,10 @@ std::optional<stDiffFailure> CDiffRunner::oRun(const stDiffRun& stRun, std::vect
         *psError = "the driver library cannot be started: " + sError;
         return std::nullopt;
     }
-    clHost.SetConnection("", stRun.asOptions);
+    if (!clHost.bSetConnection("", stRun.asOptions, &sError)) {
+        *psError = "the driver's options: " + sError;
+        return std::nullopt;
+    }
     std::optional<stDiffFailure> oFailure;
     {
         CHostScript clScript(&clHost);

@@ -1,7 +1,8 @@
 // The driver's error object: its entry order as the host calls it, what the host reads after one
 // or several failures (main error, sub-errors, kinds, levels, names, the debug line that locates
 // each failure, the dump), the amendments that go to the last failure, the connection's part in
-// them (its database, its details), and the reset.
+// them (its database, its details), and the reset; and the error object made one per thread, in
+// which a thread's error stays as it left it whatever the other threads record or reset.
 #include "native/driver/NAError.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "native/driver/NAConnectionDescription.h"
 #include "tests/core/VirtualSlot.h"
@@ -596,6 +598,50 @@ TEST(NAErrorTest, TheConnectionNamesItsDatabaseAndAddsItsDetailsToTheMainError) 
     EXPECT_EQ(clNoDatabase.dwGetErrorId(), CODE_NOT_OPEN);
 
     pclCnx->nRelease();
+}
+
+// The driver's error object, which its tables share and every thread of the host calls: a thread's
+// error, its dump text and its names included, stay as the thread left them while another thread
+// records, reads and resets its own; a plain object is one error for all.
+TEST(NAErrorTest, OnePerThreadKeepsEachThreadsErrorToItself) {
+    auto* pclError = new CNAError;
+    pclError->AddRef();
+    pclError->SetOnePerThread();
+    pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_DRIVER, 4, nullptr, CODE_NOT_OPEN, L"KXMAIN");
+    pclError->SetInfoNames(L"ORDERS", L"ID");
+    const wchar_t* pszDump = pclError->pszGetError();
+    const std::wstring wsDump = pszDump;
+    const wchar_t* pszTable = pclError->pszGetLogicalTableName();
+    ASSERT_NE(wsDump.find(L"KXMAIN"), std::wstring::npos);
+
+    std::thread clOther([pclError] {
+        // Nothing of the first thread's error here.
+        EXPECT_EQ(pclError->dwGetErrorId(), 0u);
+        EXPECT_EQ(pclError->eGetErrorType(), NA_ERRORTYPE_NONE);
+        pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_DRIVER, 6, nullptr, CODE_NO_TRANSACTION, L"T2");
+        EXPECT_EQ(pclError->dwGetErrorId(), CODE_NO_TRANSACTION);
+        EXPECT_NE(std::wstring(pclError->pszGetError()).find(L"T2"), std::wstring::npos);
+        pclError->Reset();
+        pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_DRIVER, 6, nullptr, CODE_NOT_AVAILABLE);
+        pclError->ResetIfRecorded();
+        EXPECT_EQ(pclError->dwGetErrorId(), 0u);
+    });
+    clOther.join();
+
+    EXPECT_EQ(pclError->dwGetErrorId(), CODE_NOT_OPEN);
+    EXPECT_EQ(pclError->pclGetXError()->nGetNbSubError(), 0);
+    // The texts handed out before are the ones still there.
+    EXPECT_EQ(std::wstring(pszDump), wsDump);
+    EXPECT_EQ(std::wstring(pszTable), L"ORDERS");
+    EXPECT_EQ(std::wstring(pclError->pszGetItemName()), L"ID");
+    EXPECT_EQ(std::wstring(pclError->pszGetError()), wsDump);
+    pclError->Reset();
+    EXPECT_EQ(pclError->dwGetErrorId(), 0u);
+    pclError->nRelease();
+
+    CNAError clShared;
+    clShared.AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_DRIVER, 4, nullptr, CODE_NOT_OPEN, L"KXMAIN");
+    std::thread([&clShared] { EXPECT_EQ(clShared.dwGetErrorId(), CODE_NOT_OPEN); }).join();
 }
 
 TEST(NAErrorTest, LastReleaseDeletes) {

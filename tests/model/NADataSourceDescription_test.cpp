@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "native/driver/NADriver.h"
 #include "tests/model/ModelTestSupport.h"
 
 namespace {
@@ -256,6 +259,35 @@ TEST_F(NADataSourceDescriptionTest, BestParseItem) {
     EXPECT_STREQ(pi->pszGetName(), L"b");
     EXPECT_EQ(m_pcl->pclGetItemNoRef(1)->nGetExternalRef(), 3u);  // array, remembered, caller
     pi->nExternalRelease();
+}
+
+// The host's threads ask a fresh description for its best item at once: it is chosen once, and the
+// item keeps exactly the references of the description's list and of its choice.
+TEST_F(NADataSourceDescriptionTest, BestParseItemIsChosenOnceWhenThreadsAskAtOnce) {
+    constexpr int ROUNDS = 300, THREADS = 4;
+    // The driver's lock, as the module start makes it.
+    CNADriver::m_gstDriverCriticalSection.Init();
+    CNADriver::s_bDriverCriticalSectionCreated = true;
+    for (int n = 0; n < ROUNDS; n++) {
+        auto* pclDescription = new CNADataSourceDescription(nullptr, nullptr);
+        pclDescription->AddRef();
+        // Not a key: the description lists it once.
+        ASSERT_TRUE(pclDescription->bAddItem(L"id", nullptr, nullptr, 1, 4, NA_IT_I4, -1, -1, 0, 0, 0));
+        std::atomic<int> nReady{0};
+        std::vector<std::thread> aThreads;
+        for (int t = 0; t < THREADS; t++)
+            aThreads.emplace_back([&] {
+                nReady++;
+                while (nReady.load() < THREADS) {
+                }
+                INAItemDescription* pi = pclDescription->piGetBestParseItemDesc();
+                if (pi != nullptr) pi->nExternalRelease();
+            });
+        for (std::thread& cl : aThreads) cl.join();
+        EXPECT_EQ(pclDescription->pclGetItemNoRef(0)->nGetExternalRef(), 2u) << "round " << n;
+        pclDescription->nRelease();
+    }
+    CNADriver::s_bDriverCriticalSectionCreated = false;
 }
 
 TEST_F(NADataSourceDescriptionTest, CompatibleWhenEveryPlainHostItemIsHere) {

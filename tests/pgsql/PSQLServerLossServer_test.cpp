@@ -5,73 +5,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <thread>
 
-#include "tests/host/TempDir.h"
 #include "tests/pgsql/SQLCommandTestSupport.h"
+#include "tests/support/PrivateSandbox.h"
 
 using namespace pgtest;
 
 namespace {
-
-// The repository's root, from this file's place in it.
-std::string sRepository() {
-    std::string s = __FILE__;
-    for (int i = 0; i < 3; i++) s = s.substr(0, s.rfind('/'));
-    return s;
-}
-
-// A sandbox of the test's own: started at construction, stopped (immediately, its folder removed)
-// at the latest when the object goes.
-class CPrivateSandbox {
-public:
-    CPrivateSandbox() : m_clState("kxpgloss") {
-        if (!m_clState.bMade()) return;
-        m_sCommand =
-            "KX_PG_SANDBOX_STATE=" + m_clState.sPath() + "/state bash " + sRepository() + "/scripts/pg-sandbox.sh";
-        FILE* pf = popen((m_sCommand + " start 2>&1").c_str(), "r");
-        if (pf == nullptr) return;
-        char szLine[1024];
-        while (fgets(szLine, sizeof(szLine), pf) != nullptr) {
-            m_sOutput += szLine;
-            std::string s = szLine;
-            if (s.rfind("export ", 0) != 0) continue;
-            size_t nEqual = s.find('=');
-            std::string sValue = s.substr(nEqual + 1);
-            while (!sValue.empty() && (sValue.back() == '\n' || sValue.back() == '\r')) sValue.pop_back();
-            m_mapEnv[s.substr(7, nEqual - 7)] = sValue;
-        }
-        m_bStarted = pclose(pf) == 0 && !m_mapEnv["PGPORT"].empty();
-    }
-    ~CPrivateSandbox() { Stop(); }
-    CPrivateSandbox(const CPrivateSandbox&) = delete;
-    CPrivateSandbox& operator=(const CPrivateSandbox&) = delete;
-
-    bool bStarted() const { return m_bStarted; }
-    const std::string& sOutput() const { return m_sOutput; }
-    std::string sEnv(const std::string& sName) { return m_mapEnv[sName]; }
-    // pg_ctl stop -m immediate, and the folder removed; once.
-    void Stop() {
-        if (!m_bStarted || m_bStopped.exchange(true)) return;
-        if (system((m_sCommand + " stop >/dev/null 2>&1").c_str()) != 0)
-            ADD_FAILURE() << "the private sandbox did not stop";
-    }
-
-private:
-    CTempDir m_clState;
-    std::string m_sCommand;
-    std::string m_sOutput;
-    std::map<std::string, std::string> m_mapEnv;
-    bool m_bStarted = false;
-    std::atomic<bool> m_bStopped{false};
-};
 
 class PSQLServerLossServerTest : public CSQLCommandTest {};
 

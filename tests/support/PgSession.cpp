@@ -5,9 +5,17 @@
 namespace pgtest {
 
 CPgSession::CPgSession(const std::string& sDataBase) {
+    _Connect(pgsandbox::sConnInfo(sDataBase));
+}
+
+CPgSession::CPgSession(eCONNINFO, const std::string& sConnInfo) {
+    _Connect(sConnInfo);
+}
+
+void CPgSession::_Connect(const std::string& sConnInfo) {
     m_pclLibpq = CLibpq::pclGet(&m_sError);
     if (m_pclLibpq == nullptr) return;
-    PGconn* pConn = m_pclLibpq->pfnConnectdb(pgsandbox::sConnInfo(sDataBase).c_str());
+    PGconn* pConn = m_pclLibpq->pfnConnectdb(sConnInfo.c_str());
     if (pConn == nullptr || m_pclLibpq->pfnStatus(pConn) != CONNECTION_OK) {
         m_sError = "no connection: " + std::string(pConn != nullptr ? m_pclLibpq->pfnErrorMessage(pConn) : "");
         if (pConn != nullptr) m_pclLibpq->pfnFinish(pConn);

@@ -25,6 +25,9 @@ class CPgSession {
 public:
     // Connects to the sandbox's database or the one named; bOpen() tells whether it worked.
     explicit CPgSession(const std::string& sDataBase = "");
+    // Connects with a libpq connection text of the caller's (another server than the sandbox).
+    enum eCONNINFO { CONNINFO };
+    CPgSession(eCONNINFO, const std::string& sConnInfo);
     ~CPgSession();
     CPgSession(const CPgSession&) = delete;
     CPgSession& operator=(const CPgSession&) = delete;
@@ -57,6 +60,8 @@ public:
     const CLibpq& Libpq() const { return *m_pclLibpq; }
 
 private:
+    void _Connect(const std::string& sConnInfo);
+
     const CLibpq* m_pclLibpq = nullptr;
     PGconn* m_pConn = nullptr;
     std::string m_sError;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NADriver.h"
@@ -216,6 +217,29 @@ TEST_F(NATableTest, NotAvailable) {
         EXPECT_NE(sSub.find("IEKXPSQL=6." + std::to_string(st.nSite) + "\r\n"), std::string::npos) << sSub;
     }
     EXPECT_EQ(m_pclTable->nGetNbDataAccess(), 0u);
+}
+
+// The table's error object is the driver's: a thread that reads the error of its failed driver call
+// finds it whole, its text included, after another thread's table call reset the table's error and
+// recorded its own there.
+TEST_F(NATableTest, AnotherThreadsTableCallLeavesTheDriverErrorAlone) {
+    standin::CStandInConnectionDescription clNeverOpened;
+    clNeverOpened.m_sConnectionName = L"NEVEROPENED";
+    EXPECT_EQ(m_pclDriver->bTransactionCommit(&clNeverOpened, nullptr), 0);
+    ASSERT_EQ(nCode(), 14u);
+    const wchar_t* pszText = m_piError->pszGetError();
+    const std::wstring wsText = pszText;
+    ASSERT_NE(wsText.find(L"NEVEROPENED"), std::wstring::npos);
+
+    std::thread([this] {
+        eNA_LOCKTYPE eLock = static_cast<eNA_LOCKTYPE>(0);
+        EXPECT_EQ(m_piTable->bHLitxxx(&m_clContext, L"id", NA_PARSE_FIRST, 1, eLock, &eLock, 0), 0);
+        EXPECT_EQ(m_piTable->piGetLastError(&m_clContext)->dwGetErrorId(), 19u);
+    }).join();
+
+    EXPECT_EQ(nCode(), 14u);
+    EXPECT_EQ(std::wstring(pszText), wsText);
+    EXPECT_EQ(std::wstring(m_piError->pszGetError()), wsText);
 }
 
 // The host's SQL module is asked before a filter with a parsed condition, never without one, and

@@ -111,6 +111,16 @@ bool CDriverHost::bLoad(const std::string& sLibrary, std::string* psError) {
     return true;
 }
 
+void CDriverHost::Share(const CDriverHost& clLoaded) {
+    m_piDriver = clLoaded.m_piDriver;
+    if (m_piDriver != nullptr) m_piDriver->ExternalAddRef();
+    m_sLibrary = clLoaded.m_sLibrary;
+    // A context of its own: the driver tells the host's threads apart by their contexts.
+    const standin::CStandInContext clFresh;
+    m_clContext.m_nDataId = clFresh.m_nDataId;
+    m_clContext.m_nContextId = clFresh.m_nContextId;
+}
+
 bool CDriverHost::bSetConnection(const std::string& sConnect, const std::vector<std::string>& asOptions,
                                  std::string* psError) {
     std::wstring wsExtended;
@@ -244,6 +254,13 @@ stHostTable* CDriverHost::pstTable(const std::wstring& wsName, std::wstring* pws
         *pwsError = wsDriverError();
         pst->piDescription->nExternalRelease();
         return nullptr;
+    }
+    // The driver has one table object for a table on a connection, whichever session asks: its
+    // description is the one the records follow, as the host's threads share one description of each
+    // table. A session that came after another works with it rather than with its own.
+    if (INADataSourceDescription* piShared = pst->piTable->piGetDataSourceDescription()) {
+        pst->piDescription->nExternalRelease();
+        pst->piDescription = piShared;
     }
     if (!pst->piTable->bHOuvre(&pst->clContext, static_cast<eNA_ACCESS>(0), L"")) {
         *pwsError = wsTableError(pst.get());

@@ -44,6 +44,10 @@ public:
 
     // Loads and starts the library; false with the reason in *psError.
     bool bLoad(const std::string& sLibrary, std::string* psError);
+    // Works on the driver object that clLoaded loaded, with a connection description, a context and
+    // tables of its own, as each thread of a host works: every thread's session on the one driver.
+    // The library stays loaded as long as clLoaded, which is closed last.
+    void Share(const CDriverHost& clLoaded);
     // Describes the connection: a libpq connection text ("host=... port=... dbname=... user=...
     // password=..." or a postgresql:// URI, read by libpq's own parser; empty: the libpq environment
     // decides) and options of the driver ("KX Cache Size=1000", ...). False with the reason: a text
@@ -53,6 +57,9 @@ public:
     // One --option: its key and value, blanks around them trimmed; false with the reason.
     static bool s_bCheckOption(const std::string& sOption, std::string* psKey, std::string* psValue,
                                std::string* psError);
+    // The name of the host's connection: sessions that describe the same connection under one name
+    // share one connection of the driver, under two names they have one each.
+    void SetConnectionName(const std::wstring& wsName) { m_clConnection.m_sConnectionName = wsName; }
     // Opens the connection now; false with the driver's error text.
     bool bOpenConnection(std::wstring* pwsError);
 
