@@ -384,7 +384,7 @@ int CPSQLConnection::bTransactionCommitDirect(CNAError* pclError) {
     PGTransactionStatusType eStatus = PQTRANS_UNKNOWN;
     int bStatusRead = 1;
     // A statement sent ahead would show the connection busy rather than the transaction's state.
-    m_clPrefetch.Discard(m_pPGConn);
+    SettlePending();
     // A client library without the function commits as before: its answer cannot be checked.
     if (m_pPGConn != nullptr && __PQtransactionStatus != &DefaultError_PQtransactionStatus) {
         PGconn* pConn = m_pPGConn;

@@ -1,9 +1,9 @@
-// A browse along an item the server has no index for reads its blocks from one cursor over the rows
+// A browse along an item the server has no index for reads its blocks from a cursor over the rows
 // sorted once, and reads exactly what the browse that sorts the table for each block reads: along
 // integers and texts with ties and NULLs, both ways, with writes, seeks, transactions and turns
-// between the reads. Whatever else runs on the connection closes the cursor first; the server is
-// never left with one open. The road that sorts for each block is the one a client library without
-// the asynchronous calls takes.
+// between the reads. Reads of other statements leave the cursor open; anything else run on the
+// connection closes it first; the server is never left with one open. The road that sorts for each
+// block is the one a client library without the asynchronous calls takes.
 
 #include "tests/table/BrowseRoadFixture.h"
 
@@ -203,6 +203,11 @@ TEST_F(BrowseNoIndexTest, SameRowsAsTheBrowseThatSortsForEachBlock) {
         for (const auto& stCursorSeen : Cursors(stCursor.aStatements))
             EXPECT_TRUE(stCursorSeen.second) << stCursorSeen.first << " left open";
         switch (stTest.eEvery) {
+            case SEEK:
+                // A read of another statement leaves the cursor open: the browse goes on reading it.
+                EXPECT_GT(stCursor.nDeclared, 0u);
+                EXPECT_LT(nSorts(stCursor.aStatements), nSorts(stSort.aStatements));
+                break;
             case NOTHING:
                 EXPECT_GT(stCursor.nDeclared, 0u);
                 // Far fewer sorts of the table than blocks.
@@ -217,8 +222,8 @@ TEST_F(BrowseNoIndexTest, SameRowsAsTheBrowseThatSortsForEachBlock) {
                 EXPECT_LE(nSorts(stCursor.aStatements), nSorts(stSort.aStatements) + 3);
                 break;
             default:
-                // Another statement ran at every block boundary: every block is read as it always
-                // was, and nothing is sorted for a cursor that would not serve.
+                // A write ran at every block boundary: every block is read as it always was, and
+                // nothing is sorted for a cursor that would not serve.
                 EXPECT_EQ(stCursor.nDeclared, 0u);
                 EXPECT_EQ(nSorts(stCursor.aStatements), nSorts(stSort.aStatements));
                 break;
@@ -275,8 +280,9 @@ TEST_F(BrowseNoIndexTest, ABrowseLeftHalfWayClosesItsCursor) {
     EXPECT_TRUE(aCursors[1].second);
 }
 
-// The texts that read a browse's blocks from a cursor, from the SELECT of a block.
-TEST(BrowseNoIndexText, TheCursorReadsTheSelectWithoutItsLimit) {
+// The texts that read a browse's blocks from a cursor, from the SELECT of a block: the SELECT
+// limited to the cursor's rows.
+TEST(BrowseNoIndexText, TheCursorReadsTheSelectLimitedToItsRows) {
     struct stCase {
         const char* pszSelect;
         const char* pszDeclare;  // null: no cursor
@@ -285,12 +291,12 @@ TEST(BrowseNoIndexText, TheCursorReadsTheSelectWithoutItsLimit) {
     } astCases[] = {
         {"SELECT id,v FROM t WHERE (v>3 OR (v=3 AND id>40)) ORDER BY v,id LIMIT 20",
          "DECLARE kx_browse_7 NO SCROLL CURSOR WITH HOLD FOR SELECT id,v FROM t WHERE (v>3 OR (v=3 AND id>40)) "
-         "ORDER BY v,id; FETCH FORWARD 20 FROM kx_browse_7",
+         "ORDER BY v,id LIMIT 2000; FETCH FORWARD 20 FROM kx_browse_7",
          "FETCH FORWARD 20 FROM kx_browse_7", 20},
         // The outer LIMIT only: one inside a derived table stays.
         {"SELECT * FROM (SELECT a FROM t LIMIT 5) KX_SUBQUERY ORDER BY a LIMIT 100",
          "DECLARE kx_browse_7 NO SCROLL CURSOR WITH HOLD FOR SELECT * FROM (SELECT a FROM t LIMIT 5) KX_SUBQUERY "
-         "ORDER BY a; FETCH FORWARD 100 FROM kx_browse_7",
+         "ORDER BY a LIMIT 2000; FETCH FORWARD 100 FROM kx_browse_7",
          "FETCH FORWARD 100 FROM kx_browse_7", 100},
         // No count at the very end, an offset, a lock, a count of 0, no SELECT: no cursor.
         {"SELECT a FROM t ORDER BY a", nullptr, nullptr, 0},
@@ -305,7 +311,7 @@ TEST(BrowseNoIndexText, TheCursorReadsTheSelectWithoutItsLimit) {
         SCOPED_TRACE(st.pszSelect);
         std::string sDeclare, sFetch;
         long nBlock = 0;
-        const bool b = CPSQLPrefetch::s_bCursorTexts(st.pszSelect, 7, &sDeclare, &sFetch, &nBlock);
+        const bool b = CPSQLPrefetch::s_bCursorTexts(st.pszSelect, 7, 2000, &sDeclare, &sFetch, &nBlock);
         EXPECT_EQ(b, st.pszDeclare != nullptr);
         if (st.pszDeclare != nullptr) {
             EXPECT_EQ(sDeclare, st.pszDeclare);
