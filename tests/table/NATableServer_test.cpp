@@ -4,6 +4,7 @@
 // driver and then used again with the same ids; the host's last reference; queries through the
 // table and the driver's internal queries.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -1082,6 +1083,130 @@ TEST_F(NATableServerTest, QuerySoughtThenReadWholeOnItsTableCache) {
             }
         }
     }
+}
+
+// A table of the test's own, code 10 to 10 * nRows (the key) and a label in another order, dropped
+// at the end of the test; another session deletes its rows while the driver reads them.
+class NATableAheadTest : public NATableServerTest {
+protected:
+    void SetUp() override {
+        NATableServerTest::SetUp();
+        m_sTable = "kx_tableobj_ahead_" + std::to_string(getpid());
+    }
+    void TearDown() override {
+        NATableServerTest::TearDown();
+        std::string sReason;
+        if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
+    }
+    void Create(int nRows) {
+        m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
+        m_clServer.Run("CREATE TABLE " + m_sTable + " (code int4 PRIMARY KEY, label varchar(10) NOT NULL)");
+        m_clServer.Run("INSERT INTO " + m_sTable + " SELECT 10 * i, 'L' || lpad(((i * 7) % " + std::to_string(nRows + 1) +
+                       ")::text, 4, '0') FROM generate_series(1, " + std::to_string(nRows) + ") AS i");
+    }
+    // The codes of the server's rows in the order of the item, from the first one past nAfter.
+    std::vector<int32_t> Expected(const char* pszItem, int nAfter = 0) {
+        return CodesOf(m_clServer, "SELECT code FROM " + m_sTable + " WHERE code > " + std::to_string(nAfter) +
+                                       " ORDER BY " + pszItem + ", code");
+    }
+
+    std::string m_sTable;
+    pgtest::CPgSession m_clServer;
+};
+
+// A selection whose rows go into a table cache (read with 0x4000), in blocks of two rows: a row
+// another session deletes while the host reads it forward is missing from the forward reading
+// after the delete as it is from the backward one, both the server's rows. A block sent ahead
+// would have been computed before the delete.
+TEST_F(NATableAheadTest, ForwardAndBackwardReadsOfATableCacheAgreeAfterADelete) {
+    KX_REQUIRE_PG_SERVER();
+    Create(12);
+    standin::CStandInConnectionDescription* pclHost = pclHostConnection(pgsandbox::wsEnv("PGPORT"), L"2");
+    INADataSourceDescription* piSource = m_pclDriver->piGetTableDesc(wsOf(m_sTable).c_str(), pclHost);
+    ASSERT_NE(piSource, nullptr);
+    m_apiDescription.push_back(piSource);
+    const std::wstring wsText = L"SELECT code, label FROM " + wsOf(m_sTable) + L" ORDER BY code";
+    sqltest::CQueryBuilder q(wsText);
+    q.From(wsOf(m_sTable));
+    q.Out(L"code");
+    q.Out(L"label");
+    q.OrderBy({});
+    const int nCode = q.nAt(L"ORDER BY code") + 9;
+    q->pclOrder(0, stPosition{nCode, nCode + 3}, 0);
+    q->SetSource(wsOf(m_sTable), piSource);
+    for (int i = 0; i < 2; i++) {
+        INAItemDescription* piItem = piSource->piNAGetItem(i == 0 ? L"code" : L"label");
+        ASSERT_NE(piItem, nullptr);
+        q->SetOutDescription(i, piItem);
+        piItem->nExternalRelease();
+    }
+    standin::CStandInContext clContext(1900, 19);
+    pgsandbox::CStatementLog clLog;
+    INATable* pi = piRunShaped(m_pclDriver, pclHost, q, &clContext, &m_apiTable);
+    ASSERT_NE(pi, nullptr);
+    const unsigned nFlags = CNADataAccess::WPF_RESUME;
+    // Three rows read: the second block is in, the third one next.
+    std::vector<int32_t> aForward;
+    ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_FIRST, nFlags), 1) << stLastError(pi, &clContext).sMessage;
+    for (int n = 0; n < 3; n++) {
+        aForward.push_back(nValue(pi, &clContext, L"code"));
+        ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_NEXT, nFlags), 1) << stLastError(pi, &clContext).sMessage;
+    }
+    // The third block's first row and a row further on, once the server has answered what the
+    // driver sent ahead.
+    clLog.Mark();
+    m_clServer.Run("DELETE FROM " + m_sTable + " WHERE code IN (50, 90)");
+    while (bOut(pi, &clContext, L"code") == 0 && aForward.size() <= 12) {
+        aForward.push_back(nValue(pi, &clContext, L"code"));
+        ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_NEXT, nFlags), 1) << stLastError(pi, &clContext).sMessage;
+    }
+    std::vector<int32_t> aBackward;
+    ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_LAST, nFlags), 1) << stLastError(pi, &clContext).sMessage;
+    while (bOut(pi, &clContext, L"code") == 0 && aBackward.size() <= 12) {
+        aBackward.insert(aBackward.begin(), nValue(pi, &clContext, L"code"));
+        ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_PREVIOUS, nFlags), 1)
+            << stLastError(pi, &clContext).sMessage;
+    }
+    const std::vector<int32_t> aExpected = Expected("code");
+    ASSERT_EQ(aExpected.size(), 10u);
+    EXPECT_EQ(aForward, aExpected);
+    EXPECT_EQ(aBackward, aExpected);
+    EXPECT_EQ(Call<int>(pi, E_BHFERME, &clContext), 1);
+}
+
+// A browse by the key whose next block was sent ahead, then another session's delete of a row of
+// that block, then a read along another item of the table whose row is already on the client: the
+// browse by the key goes on without the deleted row, as the server gives the rows after the delete.
+// After anything else the host did on the connection, a block sent before it is asked again.
+TEST_F(NATableAheadTest, ABlockSentAheadIsAskedAgainAfterAnotherOperation) {
+    KX_REQUIRE_PG_SERVER();
+    Create(60);
+    INATable* pi = piTable(m_sTable.c_str());
+    ASSERT_NE(pi, nullptr);
+    standin::CStandInContext clContext(1901, 19);
+    ASSERT_EQ(bOpen(pi, &clContext), 1) << stLastError(pi, &clContext).sMessage;
+    // Two rows along the label: its first block of twenty is on the client.
+    ASSERT_EQ(bRead(pi, &clContext, L"label", NA_PARSE_FIRST), 1) << stLastError(pi, &clContext).sMessage;
+    ASSERT_EQ(bRead(pi, &clContext, L"label", NA_PARSE_NEXT), 1) << stLastError(pi, &clContext).sMessage;
+    // 25 rows by the key: the second block of twenty is in, the third one was sent ahead.
+    ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_FIRST), 1) << stLastError(pi, &clContext).sMessage;
+    for (int n = 1; n < 25; n++)
+        ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_NEXT), 1) << stLastError(pi, &clContext).sMessage;
+    ASSERT_EQ(nValue(pi, &clContext, L"code"), 250);
+    // Once the server has answered what the driver sent ahead.
+    pgsandbox::CStatementLog().Mark();
+    m_clServer.Run("DELETE FROM " + m_sTable + " WHERE code = 450");
+    const std::vector<int32_t> aLabels = Expected("label");
+    ASSERT_EQ(bRead(pi, &clContext, L"label", NA_PARSE_NEXT), 1) << stLastError(pi, &clContext).sMessage;
+    EXPECT_EQ(nValue(pi, &clContext, L"code"), aLabels[2]);
+    std::vector<int32_t> aRest;
+    for (;;) {
+        ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_NEXT), 1) << stLastError(pi, &clContext).sMessage;
+        if (bOut(pi, &clContext, L"code") != 0 || aRest.size() > 60) break;
+        aRest.push_back(nValue(pi, &clContext, L"code"));
+    }
+    EXPECT_EQ(aRest, Expected("code", 250));
+    EXPECT_EQ(Call<int>(pi, E_BHFERME, &clContext), 1);
 }
 
 // A selection of the host over two aliased tables: the server knows the tables only by their
