@@ -309,9 +309,11 @@ long CPSQLPrefetch::nCursorRows(PGconn* pConn, long nBlock, int64_t llRowBytes) 
     return nBlocks < 2 ? 0 : nBlocks * nBlock;
 }
 
-void CPSQLPrefetch::CursorOpened(uint32_t nOwner) {
-    if (bCursorOpen(nOwner)) return;
-    m_anCursors.push_back(nOwner);
+void CPSQLPrefetch::CursorDeclared(uint32_t nOwner) {
+    if (bCursorOpen(nOwner))
+        s_nCursorsClosed++;
+    else
+        m_anCursors.push_back(nOwner);
     s_nCursorsDeclared++;
 }
 
@@ -422,9 +424,16 @@ PGresult* CPSQLPrefetch::pTake(PGconn* pConn, uint32_t nOwner, const char* pszSQ
         if (bOwnCursor) CloseCursor(pConn, nOwner);
         return nullptr;
     }
+    const bool bDeclaration = m_bPendingCursor && m_sSQL.rfind("FETCH ", 0) != 0;
     *pbTaken = true;
     s_nTaken++;
-    return _pReadResult(pConn);
+    PGresult* pResult = _pReadResult(pConn);
+    ExecStatusType eStatus = PGRES_FATAL_ERROR;
+    if (bDeclaration && pResult != nullptr &&
+        g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_GETRESULT, [&] { eStatus = __PQresultStatus(pResult); }) &&
+        eStatus == PGRES_TUPLES_OK)
+        CursorDeclared(nOwner);
+    return pResult;
 }
 
 void CPSQLPrefetch::Settle(PGconn* pConn) {
@@ -439,7 +448,7 @@ void CPSQLPrefetch::Settle(PGconn* pConn) {
         g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_GETRESULT, [&] { eStatus = __PQresultStatus(pResult); }) &&
         eStatus == PGRES_TUPLES_OK) {
         // The browse's next block as its cursor gives it, whenever the browse comes to it.
-        if (sSQL.rfind("FETCH ", 0) != 0) CursorOpened(nOwner);
+        if (sSQL.rfind("FETCH ", 0) != 0) CursorDeclared(nOwner);
         m_astKept.push_back({nOwner, std::move(sSQL), pResult});
         s_nKeptNow++;
         return;

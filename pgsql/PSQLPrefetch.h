@@ -90,8 +90,9 @@ public:
     // any statement that may have set it.
     long nCursorRows(pg_conn* pConn, long nBlock, int64_t llRowBytes);
     static constexpr long MAX_CURSOR_ROWS = 200000;
-    // The cursor of statement nOwner was declared; whether it is open; whether any is.
-    void CursorOpened(uint32_t nOwner);
+    // The cursor of statement nOwner was declared (again, closed first, when it was open); whether
+    // it is open; whether any is.
+    void CursorDeclared(uint32_t nOwner);
     bool bCursorOpen(uint32_t nOwner) const;
     bool bAnyCursorOpen() const { return !m_anCursors.empty(); }
     // Closes the cursor of nOwner (what is pending read first, a block kept for it dropped);

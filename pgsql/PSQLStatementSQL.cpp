@@ -433,18 +433,15 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
         // A declaration that failed took its cursor with it (one implicit transaction); an open
         // cursor whose fetch failed is closed. The block's SELECT then runs as it always did.
         if (pResult != nullptr) g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_CLEAR, [&] { __PQclear(pResult); });
-        if (bOpen || pclPrefetch->bCursorOpen(m_nStmtNumber)) {
-            pclPrefetch->CursorOpened(m_nStmtNumber);
-            _CloseOwnCursor(pclPrefetch);
-        }
-        m_nCursorLeft = -1;
+        _CloseOwnCursor(pclPrefetch);
         // A declaration the server refused is not tried at every block.
         if (!bFetch) m_nCursorPatience = 64;
         m_nQuietBlocks = 0;
         return false;
     }
     if (!bFetch) {
-        pclPrefetch->CursorOpened(m_nStmtNumber);
+        // A declaration sent ahead was counted when its answer was read.
+        if (!bTaken) pclPrefetch->CursorDeclared(m_nStmtNumber);
         if (!bOpen) m_nCursorBlocks = 0;
         m_nCursorLeft = m_nCursorRows;
         m_nQuietBlocks = 0;

@@ -280,6 +280,89 @@ TEST_F(BrowseNoIndexTest, ABrowseLeftHalfWayClosesItsCursor) {
     EXPECT_TRUE(aCursors[1].second);
 }
 
+// Two browses along two items without an index read in turn, fifty rows at a time, each to its end:
+// each declares one cursor, which the other's reads leave open, and each gives the server's rows
+// in its order.
+TEST_F(BrowseNoIndexTest, TwoBrowsesInTurnDeclareOneCursorEach) {
+    KX_REQUIRE_PG_SERVER();
+    // Without NULLs, whose place in the order ends the text the next block is foreseen by.
+    CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s text",
+                "INSERT INTO " + m_sTable + " SELECT i, (i * 5) % 7, (ARRAY['apple','Apple','banana','Eclair','zebra'," 
+                "'_x',' z','a b'])[1 + (i * 7) % 8] FROM generate_series(1, 300) AS i");
+    CNADataAccess* pclAccess = pclOpen(wsOf(m_sTable).c_str());
+    ASSERT_NE(pclAccess, nullptr);
+    const long nPid = nBackendPid(pclAccess);
+    pgsandbox::CStatementLog clLog;
+    const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared;
+    struct stBrowse {
+        const wchar_t* pszItem;
+        std::vector<std::string> aIds = {};
+        bool bStarted = false, bEnded = false;
+    } astBrowse[] = {{L"v"}, {L"s"}};
+    for (int nTurn = 0; nTurn < 20 && !(astBrowse[0].bEnded && astBrowse[1].bEnded); nTurn++) {
+        stBrowse& st = astBrowse[nTurn % 2];
+        for (int n = 0; n < 50 && !st.bEnded; n++) {
+            ASSERT_EQ(bRead(pclAccess, st.pszItem, st.bStarted ? NA_PARSE_NEXT : NA_PARSE_FIRST), 1) << sError();
+            st.bStarted = true;
+            st.bEnded = bOut(pclAccess, st.pszItem) != 0;
+            if (!st.bEnded) st.aIds.push_back(sOf(wsValue(pclAccess, L"id")));
+        }
+    }
+    for (const stBrowse& st : astBrowse) {
+        std::vector<std::string> aPeer;
+        for (const pgtest::Row& r : m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY " + sOf(st.pszItem) + ", id"))
+            aPeer.push_back(r[0].value_or(""));
+        EXPECT_EQ(st.aIds, aPeer) << sOf(st.pszItem);
+    }
+    EXPECT_EQ(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, 2u);
+    WaitLogged(pclAccess, clLog, nPid);
+    const std::vector<std::string> aStatements = StatementsThenRelease(pclAccess, clLog, nPid);
+    const auto aCursors = Cursors(aStatements);
+    EXPECT_EQ(aCursors.size(), 2u);
+    for (const auto& st : aCursors) EXPECT_TRUE(st.second) << st.first << " left open";
+}
+
+// A cursor holds no more rows than the server's working memory keeps: a browse left half-way with
+// its cursor open leaves no temporary file on the server while the host is idle, and read on to its
+// end through the cursors declared one after the other it gives the server's rows in their order.
+TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s text",
+                "INSERT INTO " + m_sTable + " SELECT i, (i * 37) % 101, repeat(chr(97 + i % 26), 100)"
+                " FROM generate_series(1, 6000) AS i");
+    CNADataAccess* pclAccess = pclOpen(wsOf(m_sTable).c_str());
+    ASSERT_NE(pclAccess, nullptr);
+    const long nPid = nBackendPid(pclAccess);
+    ASSERT_EQ(bExec(pclAccess, "SET work_mem = '64kB'"), 1) << sError();
+    const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared, nClosed = CPSQLPrefetch::s_nCursorsClosed;
+    const std::string sTemporaryFiles = "SELECT count(*) FROM pg_ls_tmpdir() WHERE name LIKE 'pgsql_tmp" +
+                                        std::to_string(nPid) + ".%'";
+    std::vector<std::string> aIds;
+    for (int n = 0; n < 100; n++) {
+        ASSERT_EQ(bRead(pclAccess, L"v", n == 0 ? NA_PARSE_FIRST : NA_PARSE_NEXT), 1) << sError();
+        aIds.push_back(sOf(wsValue(pclAccess, L"id")));
+    }
+    EXPECT_EQ(CPSQLPrefetch::s_nCursorsDeclared, nDeclared + 1);
+    EXPECT_EQ(CPSQLPrefetch::s_nCursorsClosed, nClosed);
+    // The host idle, its browse's cursor open on the server.
+    pgsandbox::CStatementLog().Mark();
+    EXPECT_EQ(m_clServer.sValue(sTemporaryFiles), "0");
+    for (;;) {
+        ASSERT_EQ(bRead(pclAccess, L"v", NA_PARSE_NEXT), 1) << sError();
+        if (bOut(pclAccess, L"v") || aIds.size() > 6000) break;
+        aIds.push_back(sOf(wsValue(pclAccess, L"id")));
+    }
+    std::vector<std::string> aPeer;
+    for (const pgtest::Row& r : m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY v, id"))
+        aPeer.push_back(r[0].value_or(""));
+    EXPECT_EQ(aIds, aPeer);
+    // Cursors of a few hundred rows each, declared one after the other, all closed.
+    EXPECT_GT(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, 10u);
+    EXPECT_EQ(CPSQLPrefetch::s_nCursorsClosed - nClosed, CPSQLPrefetch::s_nCursorsDeclared - nDeclared);
+    EXPECT_EQ(m_clServer.sValue(sTemporaryFiles), "0");
+    Release(pclAccess);
+}
+
 // The texts that read a browse's blocks from a cursor, from the SELECT of a block: the SELECT
 // limited to the cursor's rows.
 TEST(BrowseNoIndexText, TheCursorReadsTheSelectLimitedToItsRows) {
