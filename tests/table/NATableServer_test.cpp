@@ -627,6 +627,14 @@ TEST_F(NATableServerTest, QueryDecidingItsRowsBrowsedByAnotherItem) {
         {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC LIMIT 45", true, false, "LIMIT 45"},
         {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC LIMIT 30 OFFSET 10", true, false, "OFFSET 10"},
         {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC OFFSET 205", true, false, "OFFSET 205"},
+        // Quotes in comments, comments after the clause, the standard's FETCH FIRST.
+        {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC OFFSET 206 /* skip what's old */", true, false,
+         "OFFSET 206"},
+        {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC LIMIT 46 -- don't page", true, false, "LIMIT 46"},
+        {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC FETCH FIRST 47 ROWS ONLY", true, false,
+         "FETCH FIRST 47"},
+        {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC OFFSET 3 ROWS FETCH NEXT 48 ROWS ONLY", true, false,
+         "FETCH NEXT 48"},
         {L"SELECT DISTINCT id, name FROM kx_tableobj_rows WHERE id > 200", false, false, "DISTINCT"},
         {L"SELECT id, name FROM kx_tableobj_rows WHERE id > 200 GROUP BY id, name", false, true, "GROUP BY"},
     };
@@ -636,7 +644,7 @@ TEST_F(NATableServerTest, QueryDecidingItsRowsBrowsedByAnotherItem) {
         const std::string sText = sOf(st.pszText);
         SCOPED_TRACE(sText);
         std::vector<int32_t> aExpected;
-        for (const pgtest::Row& r : clServer.Query("SELECT id FROM (" + sText + ") s ORDER BY name, id"))
+        for (const pgtest::Row& r : clServer.Query("SELECT id FROM (" + sText + "\n) s ORDER BY name, id"))
             aExpected.push_back(std::stoi(r[0].value_or("-1")));
         ASSERT_GT(aExpected.size(), 20u);
 
@@ -814,6 +822,12 @@ TEST_F(NATableServerTest, QueryDecidingItsRowsReadInItsOwnOrder) {
         {L"SELECT code, label FROM kx_tableobj_shapes WHERE code > 20 GROUP BY code, label ORDER BY code", 0, true,
          true},
         {L"SELECT DISTINCT code, label FROM kx_tableobj_shapes ORDER BY code DESC", 1, false, false},
+        // Quotes in comments, comments after the clause, the standard's FETCH FIRST.
+        {L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code LIMIT 3 -- don't page", 0, false, false},
+        {L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code OFFSET 5 /* skip what's old */", 0, false, false},
+        {L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code DESC FETCH FIRST 5 ROWS ONLY", 1, false, false},
+        {L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code OFFSET 2 ROWS FETCH NEXT 4 ROWS ONLY -- '", 0,
+         false, false},
     };
     pgtest::CPgSession clServer;
     int nContext = 1300;
@@ -856,6 +870,8 @@ TEST_F(NATableServerTest, QueryDecidingItsRowsCounted) {
         {L"SELECT DISTINCT code, label FROM kx_tableobj_shapes WHERE code > 20", -1, true, false},
         {L"SELECT code, label FROM kx_tableobj_shapes WHERE code > 20 GROUP BY code, label ORDER BY code", 0, true,
          true},
+        {L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code LIMIT 3 -- don't page", 0, false, false},
+        {L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code DESC FETCH FIRST 4 ROWS ONLY", 1, false, false},
     };
     pgtest::CPgSession clServer;
     int nContext = 1400;
@@ -874,16 +890,16 @@ TEST_F(NATableServerTest, QueryDecidingItsRowsCounted) {
 
         int64_t llCount = -1;
         EXPECT_EQ(pclAccess->bGetNbEnr(&llCount, 16, 0, nullptr, -1), 1) << sDriverError();
-        EXPECT_EQ(std::to_string(llCount), clServer.sValue("SELECT count(*) FROM (" + sText + ") s"));
+        EXPECT_EQ(std::to_string(llCount), clServer.sValue("SELECT count(*) FROM (" + sText + "\n) s"));
 
         // Along the label, the rows after the first one.
         ASSERT_EQ(bRead(pi, &clContext, L"label", NA_PARSE_FIRST), 1) << stLastError(pi, &clContext).sMessage;
-        const std::string sFirst = clServer.sValue("SELECT min(label) FROM (" + sText + ") s");
+        const std::string sFirst = clServer.sValue("SELECT min(label) FROM (" + sText + "\n) s");
         llCount = -1;
         EXPECT_EQ(pclAccess->bGetNbEnr(&llCount, 16, 0, pclAccess->pclGetCurrentStatementNoRef(), NA_PARSE_NEXT), 1)
             << sDriverError();
         EXPECT_EQ(std::to_string(llCount),
-                  clServer.sValue("SELECT count(*) FROM (" + sText + ") s WHERE label > '" + sFirst + "'"));
+                  clServer.sValue("SELECT count(*) FROM (" + sText + "\n) s WHERE label > '" + sFirst + "'"));
         const long nPid = m_clServerDriver.nBackendPid(pclAccess);
         pclAccess->nRelease();
         ASSERT_GT(nPid, 0);
