@@ -387,8 +387,7 @@ void CPSQLStatementSQL::_CloseOwnCursor(CPSQLPrefetch* pclPrefetch) {
 bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* pszSQL) {
     std::string sDeclare, sFetch;
     long nBlock = 0;
-    if (!CPSQLPrefetch::s_bCursorTexts(pszSQL, m_nStmtNumber, m_nCursorRows, &sDeclare, &sFetch, &nBlock))
-        return false;
+    if (!CPSQLPrefetch::s_bCursorTexts(pszSQL, m_nStmtNumber, m_nCursorRows, &sDeclare, &sFetch, &nBlock)) return false;
     PGconn* pConn = _pstGetPGConn();
     const bool bOpen = m_nCursorLeft >= 0 && pclPrefetch->bCursorOpen(m_nStmtNumber);
     if (!bOpen) {
@@ -408,7 +407,9 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
     }
     const bool bFetch = bOpen && m_nCursorLeft > 0;
     // A cursor whose rows ran out is declared again after the browse's last row, under its name.
-    const std::string sRun = bFetch ? sFetch : bOpen ? CPSQLPrefetch::s_sCloseText(m_nStmtNumber) + "; " + sDeclare : sDeclare;
+    const std::string sRun = bFetch  ? sFetch
+                             : bOpen ? CPSQLPrefetch::s_sCloseText(m_nStmtNumber) + "; " + sDeclare
+                                     : sDeclare;
     bool bTaken = false;
     PGresult* pResult = pclPrefetch->pTake(pConn, m_nStmtNumber, sRun.c_str(), &bTaken);
     if (!bTaken) {
@@ -486,7 +487,8 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed) {
     // Without an index the next block may come from the browse's cursor: its next rows, the next
     // cursor when they ran out, or the first one when the browse went on quietly long enough. The
     // SELECT sent ahead instead would sort the rows once more for nothing.
-    if (m_bOrderWithoutIndex && CPSQLPrefetch::s_bCursorTexts(m_sForeseen, m_nStmtNumber, 0, nullptr, &sFetch, &nBlock)) {
+    if (m_bOrderWithoutIndex &&
+        CPSQLPrefetch::s_bCursorTexts(m_sForeseen, m_nStmtNumber, 0, nullptr, &sFetch, &nBlock)) {
         const bool bOpen = m_nCursorLeft >= 0 && pclPrefetch->bCursorOpen(m_nStmtNumber);
         // The cursor's size is chosen once for the browse, from the rows of the block at hand, when
         // the next block may declare it.

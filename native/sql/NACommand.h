@@ -390,8 +390,7 @@ public:
     static int s_bEndsInLineComment(CNAConnectionDescription* pclConnection, const wchar_t* pszText);
     // The quotes the connection writes around an identifier (both empty when it writes names as
     // they are); the standard double quote without a connection.
-    static void s_GetIdentifierQuotes(CNAConnectionDescription* pclConnection, CTString* pclOpen,
-                                      CTString* pclClose);
+    static void s_GetIdentifierQuotes(CNAConnectionDescription* pclConnection, CTString* pclOpen, CTString* pclClose);
     static int s_bGetItemNameAndPos(CTString* pclName, unsigned long* pnFirst, unsigned long* pnLast,
                                     const wchar_t* pszText, unsigned long nFrom);
     // Where a query run as the host wrote it loses its own ORDER BY: the first "ORDER BY" (else the

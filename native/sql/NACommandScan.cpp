@@ -257,8 +257,8 @@ long CNACommand::s_nGetRowsClauseStart(CNAConnectionDescription* pclConnection, 
     if (pszText == nullptr || *pszText == 0) return -1;
     const stCode st = _stCodeOf(pclConnection, pszText);
     long nStart = -1;
-    for (const long n : {_nLastKeyword(st, L"LIMIT", -1, true), _nLastKeyword(st, L"OFFSET", -1, true),
-                         _nLastFetchFirst(st)})
+    for (const long n :
+         {_nLastKeyword(st, L"LIMIT", -1, true), _nLastKeyword(st, L"OFFSET", -1, true), _nLastFetchFirst(st)})
         if (n >= 0 && (nStart < 0 || n < nStart)) nStart = n;
     return nStart;
 }
@@ -323,7 +323,8 @@ long CNACommand::s_nGetOrderByCut(CNAConnectionDescription* pclConnection, const
     const long nLength = static_cast<long>(st.sText.size());
     long nUpper = -1, nLower = -1;
     for (long i = 0; i + 8 <= nLength && nUpper < 0; i++) {
-        if (st.anDepth[static_cast<size_t>(i)] != 0 || (i > 0 && _bIdentifierChar(st.sText[static_cast<size_t>(i - 1)])) ||
+        if (st.anDepth[static_cast<size_t>(i)] != 0 ||
+            (i > 0 && _bIdentifierChar(st.sText[static_cast<size_t>(i - 1)])) ||
             _bIdentifierChar(st.sText[static_cast<size_t>(i + 8)]))
             continue;
         if (st.sText.compare(static_cast<size_t>(i), 8, L"ORDER BY") == 0) nUpper = i;

@@ -66,19 +66,19 @@ inline bool _bLastDataAccessOf(INAContext* piContext) {
 // objects first, nWithoutAccess is what the operation answers when the context has no access
 // (with user error 19 when it is 0); bHostOperation counts it among the host's operations on the
 // access's connection (what reads, moves, positions, counts or writes rows of the connection).
-#define KX_FORWARD(piContext, bResetErrors, nWithoutAccess, bHostOperation, call)             \
-    do {                                                                                      \
-        CNADriverLock clLock;                                                                 \
-        if ((bResetErrors) && m_pclError != nullptr) m_pclError->ResetIfRecorded();           \
-        CFoundAccess clAccess(KX_FIND_ACCESS(piContext));                                     \
-        if (!clAccess) {                                                                      \
-            if ((nWithoutAccess) == 0) _AddNoDataAccessError(SITE_NO_DATAACCESS, nullptr);    \
-            return (nWithoutAccess);                                                          \
-        }                                                                                     \
-        if (bResetErrors) clAccess.ResetError();                                              \
-        if ((bHostOperation) && clAccess->pclGetConnectionNoRef() != nullptr)                 \
-            clAccess->pclGetConnectionNoRef()->NewHostOperation();                            \
-        return clAccess->call;                                                                \
+#define KX_FORWARD(piContext, bResetErrors, nWithoutAccess, bHostOperation, call)          \
+    do {                                                                                   \
+        CNADriverLock clLock;                                                              \
+        if ((bResetErrors) && m_pclError != nullptr) m_pclError->ResetIfRecorded();        \
+        CFoundAccess clAccess(KX_FIND_ACCESS(piContext));                                  \
+        if (!clAccess) {                                                                   \
+            if ((nWithoutAccess) == 0) _AddNoDataAccessError(SITE_NO_DATAACCESS, nullptr); \
+            return (nWithoutAccess);                                                       \
+        }                                                                                  \
+        if (bResetErrors) clAccess.ResetError();                                           \
+        if ((bHostOperation) && clAccess->pclGetConnectionNoRef() != nullptr)              \
+            clAccess->pclGetConnectionNoRef()->NewHostOperation();                         \
+        return clAccess->call;                                                             \
     } while (0)
 
 #define KX_FORWARD_F(piContext, call) KX_FORWARD(piContext, true, 0, true, call)

@@ -287,8 +287,9 @@ TEST_F(BrowseNoIndexTest, TwoBrowsesInTurnDeclareOneCursorEach) {
     KX_REQUIRE_PG_SERVER();
     // Without NULLs, whose place in the order ends the text the next block is foreseen by.
     CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s text",
-                "INSERT INTO " + m_sTable + " SELECT i, (i * 5) % 7, (ARRAY['apple','Apple','banana','Eclair','zebra'," 
-                "'_x',' z','a b'])[1 + (i * 7) % 8] FROM generate_series(1, 300) AS i");
+                "INSERT INTO " + m_sTable +
+                    " SELECT i, (i * 5) % 7, (ARRAY['apple','Apple','banana','Eclair','zebra',"
+                    "'_x',' z','a b'])[1 + (i * 7) % 8] FROM generate_series(1, 300) AS i");
     CNADataAccess* pclAccess = pclOpen(wsOf(m_sTable).c_str());
     ASSERT_NE(pclAccess, nullptr);
     const long nPid = nBackendPid(pclAccess);
@@ -310,7 +311,8 @@ TEST_F(BrowseNoIndexTest, TwoBrowsesInTurnDeclareOneCursorEach) {
     }
     for (const stBrowse& st : astBrowse) {
         std::vector<std::string> aPeer;
-        for (const pgtest::Row& r : m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY " + sOf(st.pszItem) + ", id"))
+        for (const pgtest::Row& r :
+             m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY " + sOf(st.pszItem) + ", id"))
             aPeer.push_back(r[0].value_or(""));
         EXPECT_EQ(st.aIds, aPeer) << sOf(st.pszItem);
     }
@@ -328,15 +330,16 @@ TEST_F(BrowseNoIndexTest, TwoBrowsesInTurnDeclareOneCursorEach) {
 TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
     KX_REQUIRE_PG_SERVER();
     CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s text",
-                "INSERT INTO " + m_sTable + " SELECT i, (i * 37) % 101, repeat(chr(97 + i % 26), 100)"
-                " FROM generate_series(1, 6000) AS i");
+                "INSERT INTO " + m_sTable +
+                    " SELECT i, (i * 37) % 101, repeat(chr(97 + i % 26), 100)"
+                    " FROM generate_series(1, 6000) AS i");
     CNADataAccess* pclAccess = pclOpen(wsOf(m_sTable).c_str());
     ASSERT_NE(pclAccess, nullptr);
     const long nPid = nBackendPid(pclAccess);
     ASSERT_EQ(bExec(pclAccess, "SET work_mem = '64kB'"), 1) << sError();
     const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared, nClosed = CPSQLPrefetch::s_nCursorsClosed;
-    const std::string sTemporaryFiles = "SELECT count(*) FROM pg_ls_tmpdir() WHERE name LIKE 'pgsql_tmp" +
-                                        std::to_string(nPid) + ".%'";
+    const std::string sTemporaryFiles =
+        "SELECT count(*) FROM pg_ls_tmpdir() WHERE name LIKE 'pgsql_tmp" + std::to_string(nPid) + ".%'";
     std::vector<std::string> aIds;
     for (int n = 0; n < 100; n++) {
         ASSERT_EQ(bRead(pclAccess, L"v", n == 0 ? NA_PARSE_FIRST : NA_PARSE_NEXT), 1) << sError();

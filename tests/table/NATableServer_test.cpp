@@ -27,8 +27,6 @@
 #include "native/table/NADataAccess.h"
 #include "native/table/NATable.h"
 #include "pgsql/PSQLDriver.h"
-#include "tests/support/PgSandbox.h"
-#include "tests/support/StatementLog.h"
 #include "tests/host/StandInConnectionDescription.h"
 #include "tests/host/StandInContext.h"
 #include "tests/host/StandInHost.h"
@@ -41,7 +39,7 @@
 #include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
 #include "tests/support/ServerDriver.h"
-#include "tests/sql/ParsedQueryTestSupport.h"
+#include "tests/support/StatementLog.h"
 #include "variant/Any.h"
 #include "variant/VQConv.h"
 
@@ -1117,8 +1115,9 @@ protected:
     void Create(int nRows) {
         m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
         m_clServer.Run("CREATE TABLE " + m_sTable + " (code int4 PRIMARY KEY, label varchar(10) NOT NULL)");
-        m_clServer.Run("INSERT INTO " + m_sTable + " SELECT 10 * i, 'L' || lpad(((i * 7) % " + std::to_string(nRows + 1) +
-                       ")::text, 4, '0') FROM generate_series(1, " + std::to_string(nRows) + ") AS i");
+        m_clServer.Run("INSERT INTO " + m_sTable + " SELECT 10 * i, 'L' || lpad(((i * 7) % " +
+                       std::to_string(nRows + 1) + ")::text, 4, '0') FROM generate_series(1, " + std::to_string(nRows) +
+                       ") AS i");
     }
     // The codes of the server's rows in the order of the item, from the first one past nAfter.
     std::vector<int32_t> Expected(const char* pszItem, int nAfter = 0) {
@@ -1180,8 +1179,7 @@ TEST_F(NATableAheadTest, ForwardAndBackwardReadsOfATableCacheAgreeAfterADelete) 
     ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_LAST, nFlags), 1) << stLastError(pi, &clContext).sMessage;
     while (bOut(pi, &clContext, L"code") == 0 && aBackward.size() <= 12) {
         aBackward.insert(aBackward.begin(), nValue(pi, &clContext, L"code"));
-        ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_PREVIOUS, nFlags), 1)
-            << stLastError(pi, &clContext).sMessage;
+        ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_PREVIOUS, nFlags), 1) << stLastError(pi, &clContext).sMessage;
     }
     const std::vector<int32_t> aExpected = Expected("code");
     ASSERT_EQ(aExpected.size(), 10u);
