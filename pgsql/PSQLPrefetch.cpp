@@ -300,11 +300,13 @@ long CPSQLPrefetch::nCursorRows(PGconn* pConn, long nBlock, int64_t llRowBytes) 
     if (m_llWorkMem <= 0) return 0;
     // Each row the server sorts and keeps takes its bytes with the tuple's header and the lengths
     // of its fields, rounded up to a power of two by the server's allocator, with the allocator's
-    // header and the sort's entry beside it. A quarter of the working memory stays free: the row
-    // read to size the cursor may not be the longest.
+    // header, the sort's entry and the room its array of entries grows by beside it (about 350
+    // bytes for a row of the sample table, whose fields take up to 144 bytes as text). Half of the
+    // working memory stays free: the rows read to size the cursor may not be the longest, and a
+    // sort whose rows outgrow it writes every row of the table to temporary files.
     uint64_t nTuple = 64;
     while (nTuple < static_cast<uint64_t>(llRowBytes) + 64) nTuple *= 2;
-    const uint64_t nRows = static_cast<uint64_t>(m_llWorkMem) / 4 * 3 / (nTuple + 48);
+    const uint64_t nRows = static_cast<uint64_t>(m_llWorkMem) / 2 / (nTuple + 88);
     const long nBlocks = static_cast<long>(std::min<uint64_t>(nRows, MAX_CURSOR_ROWS) / static_cast<uint64_t>(nBlock));
     return nBlocks < 2 ? 0 : nBlocks * nBlock;
 }
