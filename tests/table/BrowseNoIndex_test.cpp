@@ -18,12 +18,15 @@ protected:
     // values whose order the collation decides (case, accents, blanks, punctuation) and NULLs;
     // neither has an index. Blocks of 20 rows.
     CNADataAccess* pclFresh() {
-        CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s text",
-                    "INSERT INTO " + m_sTable +
-                        " SELECT i, CASE WHEN i % 11 = 0 THEN NULL ELSE (i * 5) % 7 END,"
+        return pclFresh(" SELECT i, CASE WHEN i % 11 = 0 THEN NULL ELSE (i * 5) % 7 END,"
                         " CASE WHEN i % 13 = 0 THEN NULL ELSE (ARRAY['apple','Apple','APPLE','banana','Banana',"
                         "'\xC3\xA9" "clair','Eclair','eclair','zebra','Zebra','_x','-y',' z','a b','ab'])[1 + (i * 7) % 15] END"
                         " FROM generate_series(1, 300) AS i");
+    }
+    // The table (id, v, s) afresh with the rows of the SELECT, and an access over it.
+    CNADataAccess* pclFresh(const std::string& sSelect) {
+        CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s text",
+                    "INSERT INTO " + m_sTable + sSelect);
         return pclOpen(wsOf(m_sTable).c_str());
     }
 
@@ -286,11 +289,9 @@ TEST_F(BrowseNoIndexTest, ABrowseLeftHalfWayClosesItsCursor) {
 TEST_F(BrowseNoIndexTest, TwoBrowsesInTurnDeclareOneCursorEach) {
     KX_REQUIRE_PG_SERVER();
     // Without NULLs, whose place in the order ends the text the next block is foreseen by.
-    CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s text",
-                "INSERT INTO " + m_sTable +
-                    " SELECT i, (i * 5) % 7, (ARRAY['apple','Apple','banana','Eclair','zebra',"
-                    "'_x',' z','a b'])[1 + (i * 7) % 8] FROM generate_series(1, 300) AS i");
-    CNADataAccess* pclAccess = pclOpen(wsOf(m_sTable).c_str());
+    CNADataAccess* pclAccess = pclFresh(
+        " SELECT i, (i * 5) % 7, (ARRAY['apple','Apple','banana','Eclair','zebra','_x',' z','a b'])[1 + (i * 7) % 8]"
+        " FROM generate_series(1, 300) AS i");
     ASSERT_NE(pclAccess, nullptr);
     const long nPid = nBackendPid(pclAccess);
     pgsandbox::CStatementLog clLog;
@@ -329,11 +330,8 @@ TEST_F(BrowseNoIndexTest, TwoBrowsesInTurnDeclareOneCursorEach) {
 // end through the cursors declared one after the other it gives the server's rows in their order.
 TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
     KX_REQUIRE_PG_SERVER();
-    CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s text",
-                "INSERT INTO " + m_sTable +
-                    " SELECT i, (i * 37) % 101, repeat(chr(97 + i % 26), 100)"
-                    " FROM generate_series(1, 6000) AS i");
-    CNADataAccess* pclAccess = pclOpen(wsOf(m_sTable).c_str());
+    CNADataAccess* pclAccess =
+        pclFresh(" SELECT i, (i * 37) % 101, repeat(chr(97 + i % 26), 100) FROM generate_series(1, 6000) AS i");
     ASSERT_NE(pclAccess, nullptr);
     const long nPid = nBackendPid(pclAccess);
     ASSERT_EQ(bExec(pclAccess, "SET work_mem = '64kB'"), 1) << sError();
