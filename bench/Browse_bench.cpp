@@ -133,7 +133,8 @@ public:
         stLibPQ& pq = LibPQ();
         void* pResult = pq.PQexec(m_p, sSQL.c_str());
         std::string s;
-        if (pq.PQresultStatus(pResult) == PGRES_TUPLES_OK && pq.PQntuples(pResult) > 0 && !pq.PQgetisnull(pResult, 0, 0))
+        if (pq.PQresultStatus(pResult) == PGRES_TUPLES_OK && pq.PQntuples(pResult) > 0 &&
+            !pq.PQgetisnull(pResult, 0, 0))
             s = pq.PQgetvalue(pResult, 0, 0);
         pq.PQclear(pResult);
         return s;
