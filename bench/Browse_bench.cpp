@@ -11,7 +11,8 @@
 //       texts on the server from the driver's work in the client;
 //   (d) the browse along the amount, which has no index, on tables of 10^5 (t_100000) and 10^6
 //       rows: raw libpq reading a cursor over the rows ordered by amount then id a block at a
-//       time, and the driver at its default block size.
+//       time, and the driver at its default block size; and the start of that browse through the
+//       driver: the time of its third block and the temporary files the server keeps meanwhile.
 // Rows per second and seeks per second are the items_per_second counters; the browse through the
 // driver also reports its peak resident memory above the resident memory at its start
 // (peak_rss_above_start_MiB).
@@ -23,6 +24,8 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +126,18 @@ public:
         pq.PQclear(pResult);
         *pnBytes += nBytes;
         return nRows;
+    }
+
+    // The first field of the first row of a query; empty when it has none.
+    std::string sValue(const std::string& sSQL) {
+        stLibPQ& pq = LibPQ();
+        void* pResult = pq.PQexec(m_p, sSQL.c_str());
+        std::string s;
+        if (pq.PQresultStatus(pResult) == PGRES_TUPLES_OK && pq.PQntuples(pResult) > 0 &&
+            !pq.PQgetisnull(pResult, 0, 0))
+            s = pq.PQgetvalue(pResult, 0, 0);
+        pq.PQclear(pResult);
+        return s;
     }
 
     // A statement without rows; false when the server refused it.
@@ -418,6 +433,39 @@ void BM_DriverBrowseNoIndex(benchmark::State& state) {
     _DriverBrowse(state, L"amount", state.range(0), 0);
 }
 
+// (d') The start of the browse along the amount (argument: the table's rows): the time of the read
+// that brings its third block, where the browse starts reading a cursor over the rows sorted once
+// (manual time), and the temporary files the server holds while the host is idle after 300 rows
+// (temp_MiB_idle, the largest seen; pg_ls_tmpdir, the server's own).
+void BM_DriverBrowseNoIndexThirdBlock(benchmark::State& state) {
+    const long nTableRows = state.range(0);
+    EnsureSampleTable(nTableRows);
+    const std::string sTable = sSampleTable(nTableRows);
+    CDriverSession clSession({}, std::wstring(sTable.begin(), sTable.end()));
+    INATable* piTable = clSession.m_pstTable->piTable;
+    INAContext* piContext = CDriverHost::s_piGetContext(clSession.m_pstTable);
+    CRawConnection clServer;
+    double dTemporaryMiB = 0;
+    for (auto _ : state) {
+        eNA_LOCKTYPE eLockOut{};
+        double dSeconds = 0;
+        for (int n = 0; n < 300; n++) {
+            const auto tStart = std::chrono::steady_clock::now();
+            if (!piTable->bHLitxxx(piContext, L"amount", static_cast<eNA_PARSEDIRECTION>(n == 0 ? 0 : 2), 1,
+                                   static_cast<eNA_LOCKTYPE>(0), &eLockOut, 0)) {
+                state.SkipWithError(clSession.sError().c_str());
+                return;
+            }
+            // Blocks of a hundred rows: the 201st row comes with the third.
+            if (n == 200) dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+        }
+        state.SetIterationTime(dSeconds);
+        const std::string sBytes = clServer.sValue("SELECT coalesce(sum(size), 0) FROM pg_ls_tmpdir()");
+        dTemporaryMiB = std::max(dTemporaryMiB, atof(sBytes.c_str()) / 1048576.0);
+    }
+    state.counters["temp_MiB_idle"] = dTemporaryMiB;
+}
+
 void BM_DriverSeek(benchmark::State& state) {
     EnsureSampleTable();
     const bool bExisting = state.range(0) != 0;
@@ -456,6 +504,7 @@ BENCHMARK(BM_DriverBrowseKey)->Args({100000, 0})->Args({100000, 1000})->Unit(ben
 // Along an item without an index (the amount), 10^5 and 10^6 rows; the driver's default block.
 BENCHMARK(BM_RawBrowseNoIndex)->Arg(100000)->Arg(TABLE_ROWS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DriverBrowseNoIndex)->Arg(100000)->Arg(TABLE_ROWS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DriverBrowseNoIndexThirdBlock)->Arg(TABLE_ROWS)->Unit(benchmark::kMillisecond)->UseManualTime();
 // Seeks of existing identifiers (1) and of missing ones (0).
 BENCHMARK(BM_RawSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DriverSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

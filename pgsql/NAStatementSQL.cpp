@@ -141,9 +141,12 @@ int CNAStatementSQL::bExecuteDirect(const wchar_t* pszSQL, CTabValParser* pclPar
     return _bExecuteDirect(&clSQL, pclParameters, nFlags);
 }
 
-int CNAStatementSQL::bExecuteDirect(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags) {
+int CNAStatementSQL::bExecuteDirect(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags, bool bReadsRows) {
     if (!bReset()) return 0;
-    return _bExecuteDirect(pszSQL, nullptr, nFlags);
+    m_bReadsRows = bReadsRows;
+    const int bResult = _bExecuteDirect(pszSQL, nullptr, nFlags);
+    m_bReadsRows = false;
+    return bResult;
 }
 
 int CNAStatementSQL::_bExecuteDirect(CTStringConcatAW* pclSQL, CTabValParser* pclParameters,

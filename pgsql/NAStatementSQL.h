@@ -70,8 +70,15 @@ public:
     virtual void EndBrowse();
 
     // ------------------------------------------------------------------ other operations
-    // Text already 8-bit in the connection's client code page.
-    int bExecuteDirect(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags);
+    // Text already 8-bit in the connection's client code page. bReadsRows: the text only reads rows
+    // of tables (a browse's block, a seek, a count), which leaves the other browses' cursors open.
+    int bExecuteDirect(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags, bool bReadsRows = false);
+    // The host's operation nOperation on the connection went to this statement's browse (its read
+    // of the next or previous row): the block the statement sent ahead stays of use only while
+    // every operation of the host since it was sent did.
+    void NoteHostStep(uint64_t nOperation) {
+        if (m_nAheadStamp + 1 == nOperation) m_nAheadStamp = nOperation;
+    }
     // The error object, no reference added; always 1.
     int bGetStmtLastError(INAError** ppiError);
     void ResetLastError();
@@ -138,6 +145,11 @@ protected:
     int64_t m_llMaxRowLength = 0;
     uint32_t m_nStmtNumber;
     CNAConvertVariant* m_pclVariant = nullptr;
+    // The text being run only reads rows of tables.
+    bool m_bReadsRows = false;
+    // The host's last operation on the connection since the statement sent its block ahead through
+    // which every operation went to this statement's browse (NoteHostStep).
+    uint64_t m_nAheadStamp = 0;
 };
 
 template <>

@@ -384,7 +384,7 @@ int CPSQLConnection::bTransactionCommitDirect(CNAError* pclError) {
     PGTransactionStatusType eStatus = PQTRANS_UNKNOWN;
     int bStatusRead = 1;
     // A statement sent ahead would show the connection busy rather than the transaction's state.
-    m_clPrefetch.Discard(m_pPGConn);
+    SettlePending();
     // A client library without the function commits as before: its answer cannot be checked.
     if (m_pPGConn != nullptr && __PQtransactionStatus != &DefaultError_PQtransactionStatus) {
         PGconn* pConn = m_pPGConn;
@@ -405,8 +405,8 @@ int CPSQLConnection::bServerTransactionOpen(CNAError* pclError) {
     if (m_pPGConn == nullptr || __PQtransactionStatus == &DefaultError_PQtransactionStatus)
         return CNAConnectionDescription::bServerTransactionOpen(pclError);
     // A block sent ahead keeps the connection busy (PQTRANS_ACTIVE), which tells nothing of a
-    // transaction: the caller is about to run a statement of its own, which would drop it anyway.
-    m_clPrefetch.Discard(m_pPGConn);
+    // transaction: it is finished or dropped first.
+    SettlePending();
     PGTransactionStatusType eStatus = PQTRANS_UNKNOWN;
     PGconn* pConn = m_pPGConn;
     if (!g_bPSQLCall(pclError, FILE_CONNECTION, SITE_TRANSACTIONSTATUS, [&] { eStatus = __PQtransactionStatus(pConn); }))

@@ -67,6 +67,10 @@ public:
     unsigned nGetNoticeCount() const { return m_nNotices; }
     // The statement sent ahead on this connection, if any.
     CPSQLPrefetch* pclGetPrefetch() { return &m_clPrefetch; }
+    // Finishes whatever the connection has sent ahead of the host, so that it is free and answers
+    // for the host's own statements (the state of its transaction among them): a block of a
+    // browse's cursor is kept for its browse, any other dropped.
+    void SettlePending() { m_clPrefetch.Settle(m_pPGConn); }
     unsigned nGetServerVersion() const { return m_nServerVersion; }
     const wchar_t* pszGetServerEncoding() const { return m_csServerEncoding.pszGet(); }
 

@@ -3,6 +3,7 @@
 #include "pgsql/PSQLPrefetch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string_view>
 
 #include "native/driver/NAFunctionTable.h"
@@ -16,6 +17,7 @@ constexpr unsigned SITE_SENDQUERY = 2;
 constexpr unsigned SITE_GETRESULT = 3;
 constexpr unsigned SITE_CLEAR = 4;
 constexpr unsigned SITE_CLOSECURSOR = 5;
+constexpr unsigned SITE_WORKMEM = 6;
 
 bool _bNumber(std::string_view s) {
     size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
@@ -232,8 +234,13 @@ uint64_t CPSQLPrefetch::s_nSent = 0;
 uint64_t CPSQLPrefetch::s_nTaken = 0;
 uint64_t CPSQLPrefetch::s_nDiscarded = 0;
 uint64_t CPSQLPrefetch::s_nForgotten = 0;
+uint64_t CPSQLPrefetch::s_nKeptNow = 0;
 uint64_t CPSQLPrefetch::s_nCursorsDeclared = 0;
 uint64_t CPSQLPrefetch::s_nCursorsClosed = 0;
+
+CPSQLPrefetch::~CPSQLPrefetch() {
+    Forget();
+}
 
 bool CPSQLPrefetch::s_bIdle(PGconn* pConn) {
     if (pConn == nullptr || __PQtransactionStatus == &DefaultError_PQtransactionStatus) return false;
@@ -243,8 +250,14 @@ bool CPSQLPrefetch::s_bIdle(PGconn* pConn) {
            eStatus == PQTRANS_IDLE;
 }
 
-bool CPSQLPrefetch::s_bCursorTexts(const std::string& sSelect, uint32_t nOwner, std::string* psDeclare,
-                                   std::string* psFetch, long* pnBlock) {
+// ---------------------------------------------------------------------------------- the browse cursors
+
+std::string CPSQLPrefetch::s_sCloseText(uint32_t nOwner) {
+    return "CLOSE kx_browse_" + std::to_string(nOwner);
+}
+
+bool CPSQLPrefetch::s_bCursorTexts(const std::string& sSelect, uint32_t nOwner, long nCursorRows,
+                                   std::string* psDeclare, std::string* psFetch, long* pnBlock) {
     static const std::string s_sLimit = " LIMIT ";
     const size_t nLimit = sSelect.rfind(s_sLimit);
     if (nLimit == std::string::npos || sSelect.compare(0, 7, "SELECT ") != 0) return false;
@@ -257,35 +270,120 @@ bool CPSQLPrefetch::s_bCursorTexts(const std::string& sSelect, uint32_t nOwner, 
     *pnBlock = std::stol(sSelect.substr(nDigits));
     const std::string sName = "kx_browse_" + std::to_string(nOwner);
     *psFetch = "FETCH FORWARD " + sSelect.substr(nDigits) + " FROM " + sName;
+    if (psDeclare == nullptr) return true;
     // One text, one implicit transaction: when the fetch fails, the cursor goes with it.
     *psDeclare = "DECLARE " + sName + " NO SCROLL CURSOR WITH HOLD FOR ";
-    psDeclare->append(sSelect, 0, nLimit);
-    *psDeclare += "; " + *psFetch;
+    psDeclare->append(sSelect, 0, nDigits);
+    *psDeclare += std::to_string(nCursorRows) + "; " + *psFetch;
     return true;
 }
 
-void CPSQLPrefetch::CursorOpened(uint32_t nOwner) {
-    m_bCursor = true;
-    m_nCursorOwner = nOwner;
+long CPSQLPrefetch::nCursorRows(PGconn* pConn, long nBlock, int64_t llRowBytes) {
+    if (nBlock < 1 || llRowBytes < 0) return 0;
+    if (m_llWorkMem < 0 && pConn != nullptr) {
+        Settle(pConn);
+        PGresult* pResult = nullptr;
+        const char* pszValue = nullptr;
+        if (g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_WORKMEM,
+                        [&] { pResult = __PQexec(pConn, "SELECT pg_size_bytes(current_setting('work_mem'))"); }) &&
+            pResult != nullptr) {
+            ExecStatusType eStatus = PGRES_FATAL_ERROR;
+            int nRows = 0;
+            if (g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_WORKMEM, [&] { eStatus = __PQresultStatus(pResult); }) &&
+                eStatus == PGRES_TUPLES_OK &&
+                g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_WORKMEM, [&] { nRows = __PQntuples(pResult); }) && nRows == 1)
+                g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_WORKMEM, [&] { pszValue = __PQgetvalue(pResult, 0, 0); });
+            if (pszValue != nullptr) m_llWorkMem = std::strtoll(pszValue, nullptr, 10);
+        }
+        _Clear(pResult);
+    }
+    if (m_llWorkMem <= 0) return 0;
+    // Each row the server sorts and keeps takes its bytes with the tuple's header and the lengths
+    // of its fields, rounded up to a power of two by the server's allocator, with the allocator's
+    // header, the sort's entry and the room its array of entries grows by beside it (about 350
+    // bytes for a row of the sample table, whose fields take up to 144 bytes as text). Half of the
+    // working memory stays free: the rows read to size the cursor may not be the longest, and a
+    // sort whose rows outgrow it writes every row of the table to temporary files.
+    uint64_t nTuple = 64;
+    while (nTuple < static_cast<uint64_t>(llRowBytes) + 64) nTuple *= 2;
+    const uint64_t nRows = static_cast<uint64_t>(m_llWorkMem) / 2 / (nTuple + 88);
+    const long nBlocks = static_cast<long>(std::min<uint64_t>(nRows, MAX_CURSOR_ROWS) / static_cast<uint64_t>(nBlock));
+    return nBlocks < 2 ? 0 : nBlocks * nBlock;
+}
+
+void CPSQLPrefetch::CursorDeclared(uint32_t nOwner) {
+    if (bCursorOpen(nOwner))
+        s_nCursorsClosed++;
+    else
+        m_anCursors.push_back(nOwner);
     s_nCursorsDeclared++;
 }
 
-void CPSQLPrefetch::CloseCursor(PGconn* pConn) {
-    if (!m_bCursor) return;
-    // A fetch pending is read first; dropping it closes the cursor itself.
-    Discard(pConn);
-    if (!m_bCursor) return;
-    m_bCursor = false;
+bool CPSQLPrefetch::bCursorOpen(uint32_t nOwner) const {
+    return std::find(m_anCursors.begin(), m_anCursors.end(), nOwner) != m_anCursors.end();
+}
+
+void CPSQLPrefetch::_ForgetCursor(uint32_t nOwner) {
+    const auto it = std::find(m_anCursors.begin(), m_anCursors.end(), nOwner);
+    if (it == m_anCursors.end()) return;
+    m_anCursors.erase(it);
     s_nCursorsClosed++;
+}
+
+void CPSQLPrefetch::CloseCursor(PGconn* pConn, uint32_t nOwner) {
+    if (!bCursorOpen(nOwner) && !(m_bPending && m_bPendingCursor && m_nOwner == nOwner)) return;
+    // A statement pending is read first: the connection runs one at a time.
+    Settle(pConn);
+    _bDropKept(nOwner);
+    if (!bCursorOpen(nOwner)) return;
+    _ForgetCursor(nOwner);
     if (pConn == nullptr) return;
-    const std::string sClose = "CLOSE kx_browse_" + std::to_string(m_nCursorOwner);
+    const std::string sClose = s_sCloseText(nOwner);
     PGresult* pResult = nullptr;
     // A CLOSE that fails leaves nothing to mend: the cursor is gone with the session either way.
     g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_CLOSECURSOR, [&] { pResult = __PQexec(pConn, sClose.c_str()); });
+    _Clear(pResult);
+}
+
+void CPSQLPrefetch::CloseCursors(PGconn* pConn) {
+    Settle(pConn);
+    while (!m_anCursors.empty()) CloseCursor(pConn, m_anCursors.back());
+    // A block kept whose cursor closed meanwhile (a declaration that failed) goes too.
+    while (!m_astKept.empty()) _bDropKept(m_astKept.back().nOwner);
+}
+
+void CPSQLPrefetch::Interrupt(PGconn* pConn) {
+    m_nInterruptions++;
+    // The statement may set the working memory the cursors are sized by.
+    m_llWorkMem = -1;
+    if (!m_anCursors.empty() || !m_astKept.empty() || (m_bPending && m_bPendingCursor)) CloseCursors(pConn);
+}
+
+// ---------------------------------------------------------------------------------- what is sent ahead
+
+void CPSQLPrefetch::_Clear(PGresult* pResult) {
     if (pResult != nullptr) g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_CLEAR, [&] { __PQclear(pResult); });
 }
 
-bool CPSQLPrefetch::bSend(PGconn* pConn, uint32_t nOwner, const char* pszSQL, bool bFromCursor) {
+bool CPSQLPrefetch::bKept(uint32_t nOwner) const {
+    for (const stKept& st : m_astKept)
+        if (st.nOwner == nOwner) return true;
+    return false;
+}
+
+bool CPSQLPrefetch::_bDropKept(uint32_t nOwner) {
+    for (size_t i = 0; i < m_astKept.size(); i++) {
+        if (m_astKept[i].nOwner != nOwner) continue;
+        _Clear(m_astKept[i].pResult);
+        m_astKept.erase(m_astKept.begin() + static_cast<long>(i));
+        s_nKeptNow--;
+        s_nDiscarded++;
+        return true;
+    }
+    return false;
+}
+
+bool CPSQLPrefetch::bSend(PGconn* pConn, uint32_t nOwner, const char* pszSQL, bool bCursor) {
     if (m_bPending || pConn == nullptr || pszSQL == nullptr || !_bAsynchronousCalls()) return false;
     // Inside a transaction block a statement that fails would abort the host's transaction, which
     // the host never asked for: only statements that leave nothing behind when they fail go ahead.
@@ -294,15 +392,13 @@ bool CPSQLPrefetch::bSend(PGconn* pConn, uint32_t nOwner, const char* pszSQL, bo
     if (!g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_SENDQUERY, [&] { bSent = __PQsendQuery(pConn, pszSQL); }) ||
         bSent != 1) {
         // A refused send leaves nothing on the connection, but a half-sent one may: read it off
-        // (a fetch half-sent may have moved the cursor).
-        m_bPending = true;
-        m_bPendingFromCursor = bFromCursor;
-        Discard(pConn);
-        s_nDiscarded--;
+        // (a fetch half-sent may have moved the cursor, which then goes).
+        _Clear(_pReadResult(pConn));
+        if (bCursor) CloseCursor(pConn, nOwner);
         return false;
     }
     m_bPending = true;
-    m_bPendingFromCursor = bFromCursor;
+    m_bPendingCursor = bCursor;
     m_nOwner = nOwner;
     m_sSQL = pszSQL;
     s_nSent++;
@@ -311,37 +407,90 @@ bool CPSQLPrefetch::bSend(PGconn* pConn, uint32_t nOwner, const char* pszSQL, bo
 
 PGresult* CPSQLPrefetch::pTake(PGconn* pConn, uint32_t nOwner, const char* pszSQL, bool* pbTaken) {
     *pbTaken = false;
+    for (size_t i = 0; i < m_astKept.size(); i++) {
+        if (m_astKept[i].nOwner != nOwner) continue;
+        if (pszSQL == nullptr || m_astKept[i].sSQL != pszSQL) break;
+        PGresult* pResult = m_astKept[i].pResult;
+        m_astKept.erase(m_astKept.begin() + static_cast<long>(i));
+        s_nKeptNow--;
+        s_nTaken++;
+        *pbTaken = true;
+        return pResult;
+    }
+    // What the browse kept or sent is not what it asks now: its cursor no longer serves it.
+    if (_bDropKept(nOwner)) CloseCursor(pConn, nOwner);
     if (!m_bPending) return nullptr;
     if (nOwner != m_nOwner || pszSQL == nullptr || m_sSQL != pszSQL) {
-        Discard(pConn);
+        const bool bOwnCursor = m_nOwner == nOwner && m_bPendingCursor;
+        Settle(pConn);
+        if (bOwnCursor) CloseCursor(pConn, nOwner);
         return nullptr;
     }
+    const bool bDeclaration = m_bPendingCursor && m_sSQL.rfind("FETCH ", 0) != 0;
     *pbTaken = true;
     s_nTaken++;
-    return _pReadResult(pConn);
+    PGresult* pResult = _pReadResult(pConn);
+    ExecStatusType eStatus = PGRES_FATAL_ERROR;
+    if (bDeclaration && pResult != nullptr &&
+        g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_GETRESULT, [&] { eStatus = __PQresultStatus(pResult); }) &&
+        eStatus == PGRES_TUPLES_OK)
+        CursorDeclared(nOwner);
+    return pResult;
+}
+
+void CPSQLPrefetch::Settle(PGconn* pConn) {
+    if (!m_bPending) return;
+    const bool bCursor = m_bPendingCursor;
+    const uint32_t nOwner = m_nOwner;
+    std::string sSQL;
+    sSQL.swap(m_sSQL);
+    PGresult* pResult = _pReadResult(pConn);
+    ExecStatusType eStatus = PGRES_FATAL_ERROR;
+    if (bCursor && pResult != nullptr &&
+        g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_GETRESULT, [&] { eStatus = __PQresultStatus(pResult); }) &&
+        eStatus == PGRES_TUPLES_OK) {
+        // The browse's next block as its cursor gives it, whenever the browse comes to it.
+        if (sSQL.rfind("FETCH ", 0) != 0) CursorDeclared(nOwner);
+        m_astKept.push_back({nOwner, std::move(sSQL), pResult});
+        s_nKeptNow++;
+        return;
+    }
+    _Clear(pResult);
+    s_nDiscarded++;
+    // A block of a cursor lost (a fetch or a declaration that failed) leaves nothing the browse can
+    // go on from.
+    if (bCursor) CloseCursor(pConn, nOwner);
 }
 
 void CPSQLPrefetch::Discard(PGconn* pConn) {
-    if (!m_bPending) return;
-    const bool bFromCursor = m_bPendingFromCursor;
-    PGresult* pResult = _pReadResult(pConn);
-    if (pResult != nullptr) g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_CLEAR, [&] { __PQclear(pResult); });
-    s_nDiscarded++;
-    // The block dropped is lost to the browse: the cursor can no longer give the next one.
-    if (bFromCursor) CloseCursor(pConn);
+    Settle(pConn);
+    // A block dropped is lost to its browse: the cursor can no longer give the next one.
+    while (!m_astKept.empty()) {
+        const uint32_t nOwner = m_astKept.back().nOwner;
+        _bDropKept(nOwner);
+        CloseCursor(pConn, nOwner);
+    }
 }
 
 void CPSQLPrefetch::Forget() {
     if (m_bPending) s_nForgotten++;
     m_bPending = false;
-    m_bPendingFromCursor = false;
+    m_bPendingCursor = false;
     m_sSQL.clear();
-    m_bCursor = false;
+    for (stKept& st : m_astKept) {
+        _Clear(st.pResult);
+        s_nKeptNow--;
+        s_nForgotten++;
+    }
+    m_astKept.clear();
+    s_nCursorsClosed += m_anCursors.size();
+    m_anCursors.clear();
+    m_llWorkMem = -1;
 }
 
 PGresult* CPSQLPrefetch::_pReadResult(PGconn* pConn) {
     m_bPending = false;
-    m_bPendingFromCursor = false;
+    m_bPendingCursor = false;
     m_sSQL.clear();
     PGresult* pLast = nullptr;
     if (pConn == nullptr) return nullptr;
@@ -352,7 +501,7 @@ PGresult* CPSQLPrefetch::_pReadResult(PGconn* pConn) {
         if (!g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_GETRESULT, [&] { pResult = __PQgetResult(pConn); }) ||
             pResult == nullptr)
             break;
-        if (pLast != nullptr) g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_CLEAR, [&] { __PQclear(pLast); });
+        _Clear(pLast);
         pLast = pResult;
     }
     return pLast;

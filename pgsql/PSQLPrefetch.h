@@ -1,14 +1,20 @@
 // CPSQLPrefetch: the one statement a connection may have sent ahead of its caller, so that the
-// server computes the next block of a browse while the host reads the current one. Its result is
-// handed only to the statement that sent it, for the very text it sent, and only when nothing else
-// ran on the connection since: anything else first discards it (its result is read and dropped),
-// so the caller's own statements are never answered from before them. Sent only outside a
-// transaction block, where a statement that fails leaves nothing behind.
+// server computes the next block of a browse while the host reads the current one, and the cursors
+// the browses along an item without an index read their blocks from.
 //
-// The connection also holds the one cursor a browse along an item without an index reads its
-// blocks from, so that the server sorts the rows once rather than once a block. Anything else run
-// on the connection closes it first, as it discards the statement sent ahead: the browse then
-// goes on with the SELECT of its next block, and sees what the host did meanwhile.
+// A block sent ahead is handed only to the statement that sent it, for the very text it sent, and
+// only when nothing else ran on the connection since: anything else first reads what is pending, so
+// the caller's own statements are never answered from before them. A block of a browse's SELECT is
+// then dropped; a block of a browse's cursor is kept for that browse, whose cursor gives its rows as
+// they were when it was declared whatever runs meanwhile. Sent only outside a transaction block,
+// where a statement that fails leaves nothing behind.
+//
+// A browse's cursor holds the next rows of the browse sorted once, as many as the server keeps in
+// its working memory (never spilled to temporary files, so that a cursor left open while the host
+// is idle costs that memory and nothing more); when they run out the browse declares the next one
+// from its last row. The browses' own reads leave each other's cursors open; any other statement
+// (a write, a transaction, the host's SQL) closes them all first, and each browse goes on with the
+// SELECT of its next block, which sees what ran meanwhile.
 #pragma once
 
 #include <cstdint>
@@ -21,21 +27,35 @@ struct pg_result;
 
 class CPSQLPrefetch {
 public:
-    // Sends pszSQL for the statement numbered nOwner (bFromCursor: it fetches from the owner's
-    // cursor); false (nothing pending) when the connection is in a transaction block, busy, or the
-    // client library lacks the asynchronous calls.
-    bool bSend(pg_conn* pConn, uint32_t nOwner, const char* pszSQL, bool bFromCursor = false);
-    // The pending result when it was sent by nOwner for pszSQL: the statement's result (null when
-    // the client library gave none), *pbTaken true. Any other pending statement is discarded and
-    // *pbTaken is false: the caller runs its statement itself.
+    CPSQLPrefetch() = default;
+    ~CPSQLPrefetch();
+    CPSQLPrefetch(const CPSQLPrefetch&) = delete;
+    CPSQLPrefetch& operator=(const CPSQLPrefetch&) = delete;
+
+    // Sends pszSQL for the statement numbered nOwner (bCursor: it declares or fetches from the
+    // owner's cursor, whose block is kept for it when something else runs first); false (nothing
+    // pending) when the connection is in a transaction block, busy, or the client library lacks
+    // the asynchronous calls.
+    bool bSend(pg_conn* pConn, uint32_t nOwner, const char* pszSQL, bool bCursor = false);
+    // The answer to pszSQL of statement nOwner when it was sent ahead (a block kept for nOwner
+    // first, then the pending statement): the statement's result (null when the client library
+    // gave none), *pbTaken true. Otherwise whatever of nOwner's is kept or pending is dropped (its
+    // cursor closed when the block came from it), any other pending statement is settled, and
+    // *pbTaken is false: the caller runs its statement itself. A null pszSQL takes nothing.
     pg_result* pTake(pg_conn* pConn, uint32_t nOwner, const char* pszSQL, bool* pbTaken);
-    // Reads and drops whatever is pending; nothing pending: nothing done.
+    // Finishes whatever is pending, so that the connection is free for another statement and
+    // answers for its transaction: a block of a browse's cursor is kept for its browse, any other
+    // dropped. Nothing pending: nothing done.
+    void Settle(pg_conn* pConn);
+    // Reads and drops whatever is pending or kept; a cursor whose block is dropped is closed.
     void Discard(pg_conn* pConn);
-    // Forgets the pending statement and the cursor without a word to the server (the connection is
-    // being closed, and the server drops its cursors with it).
+    // Forgets what is pending, kept and open without a word to the server (the connection is being
+    // closed, and the server drops its cursors with it).
     void Forget();
     bool bPending() const { return m_bPending; }
     uint32_t nGetOwner() const { return m_nOwner; }
+    // Whether a block is kept for nOwner.
+    bool bKept(uint32_t nOwner) const;
     // Whether the client library has what sending ahead needs.
     static bool s_bAvailable();
 
@@ -53,47 +73,75 @@ public:
     static bool s_bNextBlockText(const std::string& sSQL, const Fields& aBefore, const Fields& aLast,
                                  std::string* psNext, bool bBackslashEscapes = false);
 
-    // ------------------------------------------------------------------ the browse cursor
+    // ------------------------------------------------------------------ the browse cursors
     // The texts that read a browse's blocks from a cursor, from the SELECT of a block (sSelect, which
-    // ends with its LIMIT): psDeclare declares the cursor for the SELECT without its LIMIT and
-    // fetches the first block; psFetch fetches the next one. False when the text does not end with
-    // " LIMIT " and a count; *pnBlock is the count.
-    static bool s_bCursorTexts(const std::string& sSelect, uint32_t nOwner, std::string* psDeclare,
+    // ends with its LIMIT): psDeclare declares the cursor for the SELECT limited to nCursorRows rows
+    // and fetches the first block; psFetch fetches the next one. False when the text does not end
+    // with " LIMIT " and a count; *pnBlock is the count. psDeclare may be null (the count and the
+    // fetch only).
+    static bool s_bCursorTexts(const std::string& sSelect, uint32_t nOwner, long nCursorRows, std::string* psDeclare,
                                std::string* psFetch, long* pnBlock);
-    // The cursor of statement nOwner was declared; whether it is open; whether any is.
-    void CursorOpened(uint32_t nOwner);
-    bool bCursorOpen(uint32_t nOwner) const { return m_bCursor && m_nCursorOwner == nOwner; }
-    bool bAnyCursorOpen() const { return m_bCursor; }
-    // Closes the cursor (whatever is pending read first); nothing open: nothing done.
-    void CloseCursor(pg_conn* pConn);
-    // Statements run on the connection: a browse declares its cursor only when nothing else ran
-    // since its block before.
-    void CountRun() { m_nRuns++; }
-    uint64_t nGetRuns() const { return m_nRuns; }
+    // The text that closes the cursor of statement nOwner.
+    static std::string s_sCloseText(uint32_t nOwner);
+    // How many rows a cursor over blocks of nBlock rows holds: as many whole blocks as the server's
+    // working memory holds rows of llRowBytes bytes (as the server writes them) while it sorts and
+    // keeps them, at most MAX_CURSOR_ROWS; 0 when that is fewer than two blocks, or the working
+    // memory cannot be read. The working memory is asked of the server on first need and again after
+    // any statement that may have set it.
+    long nCursorRows(pg_conn* pConn, long nBlock, int64_t llRowBytes);
+    static constexpr long MAX_CURSOR_ROWS = 200000;
+    // The cursor of statement nOwner was declared (again, closed first, when it was open); whether
+    // it is open; whether any is.
+    void CursorDeclared(uint32_t nOwner);
+    bool bCursorOpen(uint32_t nOwner) const;
+    bool bAnyCursorOpen() const { return !m_anCursors.empty(); }
+    // Closes the cursor of nOwner (what is pending read first, a block kept for it dropped);
+    // nothing open: nothing done.
+    void CloseCursor(pg_conn* pConn, uint32_t nOwner);
+    // Closes every cursor.
+    void CloseCursors(pg_conn* pConn);
+    // A statement that may change what the browses read is about to run (anything but their own
+    // reads): every cursor is closed first. The browses count these interruptions: a browse
+    // declares its cursor only when none came since its block before.
+    void Interrupt(pg_conn* pConn);
+    uint64_t nGetInterruptions() const { return m_nInterruptions; }
     // Whether the connection is outside any transaction block and free.
     static bool s_bIdle(pg_conn* pConn);
 
-    // Statements sent ahead, taken, discarded and forgotten with their connection since the
-    // process started (for the tests and the benchmarks: what is sent and none of the others is on
-    // its way); browse cursors declared and closed.
+    // Statements sent ahead, taken, dropped and forgotten with their connection since the process
+    // started, and those read off their connection and kept for their browse now (for the tests and
+    // the benchmarks: what is sent and none of the others is on its way); browse cursors declared
+    // and closed.
     static uint64_t s_nSent;
     static uint64_t s_nTaken;
     static uint64_t s_nDiscarded;
     static uint64_t s_nForgotten;
+    static uint64_t s_nKeptNow;
     static uint64_t s_nCursorsDeclared;
     static uint64_t s_nCursorsClosed;
 
 private:
+    // A block of a browse's cursor read off the connection before its browse came to it.
+    struct stKept {
+        uint32_t nOwner;
+        std::string sSQL;
+        pg_result* pResult;
+    };
     // The last result of the pending statement, as PQexec would have answered it.
     pg_result* _pReadResult(pg_conn* pConn);
+    static void _Clear(pg_result* pResult);
+    // Drops the block kept for nOwner, if any; true when there was one.
+    bool _bDropKept(uint32_t nOwner);
+    void _ForgetCursor(uint32_t nOwner);
 
     bool m_bPending = false;
     uint32_t m_nOwner = 0;
     std::string m_sSQL;
-    // The pending statement fetches from the cursor: dropping it loses that block, so the cursor
-    // goes with it.
-    bool m_bPendingFromCursor = false;
-    bool m_bCursor = false;
-    uint32_t m_nCursorOwner = 0;
-    uint64_t m_nRuns = 0;
+    // The pending statement declares or fetches from its owner's cursor.
+    bool m_bPendingCursor = false;
+    std::vector<stKept> m_astKept;
+    std::vector<uint32_t> m_anCursors;
+    uint64_t m_nInterruptions = 0;
+    // The server's working memory in bytes; -1 unknown.
+    int64_t m_llWorkMem = -1;
 };

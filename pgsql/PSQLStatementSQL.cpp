@@ -56,9 +56,9 @@ constexpr int OID_MONEY = 790;
 constexpr int OID_NUMERIC = 1700;
 constexpr unsigned CODEPAGE_BOOLEAN = 1252;
 constexpr unsigned CODEPAGE_UTF8 = 65001;
-// The blocks a browse cursor serves to pay for itself: declaring it over 10^6 rows costs about as
-// much as six blocks' SELECTs sorting them.
-constexpr unsigned CURSOR_BLOCKS_PAID = 8;
+// The blocks a browse cursor serves to pay for itself: declaring it sorts the rows once, as the
+// SELECT of one block does, and keeps the rows it holds.
+constexpr unsigned CURSOR_BLOCKS_PAID = 2;
 
 constexpr bool _bByteString(int nType) {
     return nType == 17 || nType == 22;
@@ -173,21 +173,28 @@ int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WR
     bool bFromCursor = false;
     if (pclPrefetch != nullptr) {
         if (bForeseen && m_bOrderWithoutIndex) bFromCursor = _bRunFromCursor(pclPrefetch, pszSQL);
-        // Anything else on the connection ends the cursor's road: the browse it served goes on
-        // with the SELECT of its next block, which sees what ran meanwhile.
-        if (!bFromCursor) pclPrefetch->CloseCursor(pConn);
+        if (!bFromCursor) {
+            // The statement's browse leaves its cursor: it starts again, turns, or goes on as it
+            // always did. The rows the cursor had left count against the next one.
+            pclPrefetch->CloseCursor(pConn, m_nStmtNumber);
+            // Anything but the browses' own reads may change what they read: their cursors close
+            // first, and the blocks they read then see it.
+            if (!m_bReadsRows) pclPrefetch->Interrupt(pConn);
+        }
     }
-    if (!bFromCursor && pclPrefetch != nullptr && pclPrefetch->bPending()) {
-        // Whatever was sent ahead is this statement's answer only when it is this very text.
-        const bool bOwn = pclPrefetch->nGetOwner() == m_nStmtNumber;
-        m_pResult = pclPrefetch->pTake(pConn, m_nStmtNumber, pszSQL, &bTaken);
-        if (bOwn && !bTaken) m_bPrefetchMissed = true;
+    if (!bFromCursor && pclPrefetch != nullptr && (pclPrefetch->bPending() || pclPrefetch->bKept(m_nStmtNumber))) {
+        // What this statement sent ahead is its answer only when it is this very text, and only
+        // while every operation of the host since went to its browse: after anything else the host
+        // did, a block computed before it is older than what the host has seen, and is asked again.
+        const bool bOwn = pclPrefetch->bPending() && pclPrefetch->nGetOwner() == m_nStmtNumber;
+        const bool bFresh = m_pclConnection != nullptr && m_nAheadStamp == m_pclConnection->nGetHostOperation();
+        m_pResult = pclPrefetch->pTake(pConn, m_nStmtNumber, bFresh ? pszSQL : nullptr, &bTaken);
+        if (bOwn && bFresh && !bTaken) m_bPrefetchMissed = true;
     }
     if (!bFromCursor && !bTaken &&
         !g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXEC,
                      [&] { m_pResult = __PQexec(pConn, pszSQL); }))
         return 0;
-    if (pclPrefetch != nullptr) pclPrefetch->CountRun();
     m_bResultOpen = 1;
     // Kept even after a miss: the next fresh start of the browse sends ahead again from it.
     if (pclPrefetch != nullptr && CPSQLPrefetch::s_bAvailable()) m_sLastSQL = pszSQL;
@@ -358,40 +365,67 @@ void CPSQLStatementSQL::_ReadLastRow(CPSQLPrefetch::Fields* paFields, bool* pbBa
     }
 }
 
+int64_t CPSQLStatementSQL::_llLongestRowBytes() {
+    int64_t llLongest = 0;
+    for (int nRow = 0; nRow < static_cast<int>(m_llNbRow); nRow++) {
+        int64_t llBytes = 0;
+        for (unsigned i = 0; i < m_nNbColumn; i++) {
+            const char* psz = nullptr;
+            if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETVALUE,
+                             [&] { psz = __PQgetvalue(m_pResult, nRow, static_cast<int>(i)); }))
+                return -1;
+            if (psz != nullptr) llBytes += static_cast<int64_t>(strlen(psz));
+        }
+        llLongest = std::max(llLongest, llBytes);
+    }
+    return llLongest;
+}
+
+void CPSQLStatementSQL::_CloseOwnCursor(CPSQLPrefetch* pclPrefetch) {
+    m_nCursorLeft = -1;
+    pclPrefetch->CloseCursor(_pstGetPGConn(), m_nStmtNumber);
+}
+
 bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* pszSQL) {
     std::string sDeclare, sFetch;
     long nBlock = 0;
-    if (!CPSQLPrefetch::s_bCursorTexts(pszSQL, m_nStmtNumber, &sDeclare, &sFetch, &nBlock)) return false;
+    if (!CPSQLPrefetch::s_bCursorTexts(pszSQL, m_nStmtNumber, m_nCursorRows, &sDeclare, &sFetch, &nBlock)) return false;
     PGconn* pConn = _pstGetPGConn();
-    const bool bOpen = pclPrefetch->bCursorOpen(m_nStmtNumber);
+    const bool bOpen = m_nCursorLeft >= 0 && pclPrefetch->bCursorOpen(m_nStmtNumber);
     if (!bOpen) {
-        // The statement's cursor ended while it still had rows.
-        if (m_bHadCursor)
+        // The statement's cursor was closed before its rows ran out (something else ran, or the
+        // browse turned): a cursor that did not serve enough blocks to pay for itself makes the
+        // browse wait longer for the next.
+        if (m_nCursorLeft >= 0)
             m_nCursorPatience = m_nCursorBlocks >= CURSOR_BLOCKS_PAID ? 1 : std::min(64u, 2 * m_nCursorPatience);
-        m_bHadCursor = false;
+        m_nCursorLeft = -1;
         // Something else ran since the block before: this block is read as it always was. A host
-        // that runs a statement at every block boundary never pays for a sort it does not use.
-        if (pclPrefetch->nGetRuns() != m_nRunsAfterBlock) {
+        // that writes at every block boundary never pays for a cursor it does not use.
+        if (pclPrefetch->nGetInterruptions() != m_nInterruptionsAfterBlock) {
             m_nQuietBlocks = 0;
             return false;
         }
-        if (++m_nQuietBlocks < m_nCursorPatience) return false;
-        pclPrefetch->CloseCursor(pConn);
-        pclPrefetch->Discard(pConn);
+        if (++m_nQuietBlocks < m_nCursorPatience || m_nCursorRows < 1) return false;
+    }
+    const bool bFetch = bOpen && m_nCursorLeft > 0;
+    // A cursor whose rows ran out is declared again after the browse's last row, under its name.
+    const std::string sRun = bFetch  ? sFetch
+                             : bOpen ? CPSQLPrefetch::s_sCloseText(m_nStmtNumber) + "; " + sDeclare
+                                     : sDeclare;
+    bool bTaken = false;
+    PGresult* pResult = pclPrefetch->pTake(pConn, m_nStmtNumber, sRun.c_str(), &bTaken);
+    if (!bTaken) {
+        // A cursor the statement no longer reads from (a block of it dropped) is of no use.
+        if (bOpen != pclPrefetch->bCursorOpen(m_nStmtNumber)) {
+            _CloseOwnCursor(pclPrefetch);
+            return false;
+        }
         // A cursor declared inside the host's transaction block would end with it, or hold its
         // rows past it; the blocks of a transaction are read as they always were.
-        if (!CPSQLPrefetch::s_bIdle(pConn)) return false;
+        if (!bOpen && !CPSQLPrefetch::s_bIdle(pConn)) return false;
+        if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_EXEC, [&] { pResult = __PQexec(pConn, sRun.c_str()); }))
+            pResult = nullptr;
     }
-    PGresult* pResult = nullptr;
-    bool bTaken = false;
-    if (bOpen && pclPrefetch->bPending()) {
-        pResult = pclPrefetch->pTake(pConn, m_nStmtNumber, sFetch.c_str(), &bTaken);
-        // The fetch dropped took the cursor with it.
-        if (!bTaken && !pclPrefetch->bCursorOpen(m_nStmtNumber)) return false;
-    }
-    const std::string& sRun = bOpen ? sFetch : sDeclare;
-    if (!bTaken && !g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_EXEC, [&] { pResult = __PQexec(pConn, sRun.c_str()); }))
-        pResult = nullptr;
     ExecStatusType eStatus = PGRES_FATAL_ERROR;
     int nRows = 0;
     if (pResult != nullptr &&
@@ -402,25 +436,23 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
         // A declaration that failed took its cursor with it (one implicit transaction); an open
         // cursor whose fetch failed is closed. The block's SELECT then runs as it always did.
         if (pResult != nullptr) g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_CLEAR, [&] { __PQclear(pResult); });
-        pclPrefetch->CloseCursor(pConn);
+        _CloseOwnCursor(pclPrefetch);
         // A declaration the server refused is not tried at every block.
-        if (!bOpen) m_nCursorPatience = 64;
+        if (!bFetch) m_nCursorPatience = 64;
         m_nQuietBlocks = 0;
-        m_bHadCursor = false;
         return false;
     }
-    if (!bOpen) {
-        pclPrefetch->CursorOpened(m_nStmtNumber);
-        m_bHadCursor = true;
+    if (!bFetch) {
+        // A declaration sent ahead was counted when its answer was read.
+        if (!bTaken) pclPrefetch->CursorDeclared(m_nStmtNumber);
+        if (!bOpen) m_nCursorBlocks = 0;
+        m_nCursorLeft = m_nCursorRows;
         m_nQuietBlocks = 0;
-        m_nCursorBlocks = 0;
     }
     m_nCursorBlocks++;
+    m_nCursorLeft = std::max(0L, m_nCursorLeft - nRows);
     // A block short of the count is the last: nothing is left for the cursor to give.
-    if (nRows < nBlock) {
-        pclPrefetch->CloseCursor(pConn);
-        m_bHadCursor = false;
-    }
+    if (nRows < nBlock) _CloseOwnCursor(pclPrefetch);
     m_pResult = pResult;
     return true;
 }
@@ -431,7 +463,7 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed) {
     if (pclCnx == nullptr || m_pResult == nullptr || m_sLastSQL.empty() || !CPSQLPrefetch::s_bAvailable()) return;
     CPSQLPrefetch* pclPrefetch = pclCnx->pclGetPrefetch();
     m_bOrderWithoutIndex = bOrderIndexed == 0;
-    m_nRunsAfterBlock = pclPrefetch->nGetRuns();
+    m_nInterruptionsAfterBlock = pclPrefetch->nGetInterruptions();
     // A fresh start of the browse (first, last, a seek; or the first full block after a result
     // that was not one, as when a search found no equal row and goes on past its value) begins a
     // new chain of blocks: a guess that missed in the chain before says nothing about this one.
@@ -450,29 +482,48 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed) {
     if (!CPSQLPrefetch::s_bNextBlockText(m_sLastSQL, m_aBlockBefore, m_aBlockLast, &m_sForeseen, bBackslashEscapes))
         return;
     if (m_bPrefetchMissed) return;
-    std::string sDeclare, sFetch;
+    PGconn* pConn = _pstGetPGConn();
+    const char* pszAhead = m_sForeseen.c_str();
+    std::string sDeclare, sFetch, sRedeclare;
     long nBlock = 0;
-    // The cursor's texts are made only where they decide: a browse along an index sends its next
-    // SELECT whatever they are.
-    auto bCursorTexts = [&] {
-        return CPSQLPrefetch::s_bCursorTexts(m_sForeseen, m_nStmtNumber, &sDeclare, &sFetch, &nBlock);
-    };
-    if (pclPrefetch->bCursorOpen(m_nStmtNumber)) {
-        if (bCursorTexts()) pclPrefetch->bSend(_pstGetPGConn(), m_nStmtNumber, sFetch.c_str(), true);
-    } else if (!m_bOrderWithoutIndex || m_nQuietBlocks + 1 < m_nCursorPatience || !bCursorTexts()) {
-        // Without an index, when the next block declares a cursor, its SELECT sent ahead would
-        // sort the rows once more for nothing.
-        pclPrefetch->bSend(_pstGetPGConn(), m_nStmtNumber, m_sForeseen.c_str());
+    // Without an index the next block may come from the browse's cursor: its next rows, the next
+    // cursor when they ran out, or the first one when the browse went on quietly long enough. The
+    // SELECT sent ahead instead would sort the rows once more for nothing.
+    if (m_bOrderWithoutIndex &&
+        CPSQLPrefetch::s_bCursorTexts(m_sForeseen, m_nStmtNumber, 0, nullptr, &sFetch, &nBlock)) {
+        const bool bOpen = m_nCursorLeft >= 0 && pclPrefetch->bCursorOpen(m_nStmtNumber);
+        // The cursor's size is chosen once for the browse, from the rows of the block at hand, when
+        // the next block may declare it.
+        if (m_nCursorRows == 0 && !bOpen && m_nQuietBlocks + 1 >= m_nCursorPatience && CPSQLPrefetch::s_bIdle(pConn)) {
+            m_nCursorRows = pclPrefetch->nCursorRows(pConn, nBlock, _llLongestRowBytes());
+            // Too few rows fit: this browse reads no cursor.
+            if (m_nCursorRows == 0) m_nCursorRows = -1;
+        }
+        CPSQLPrefetch::s_bCursorTexts(m_sForeseen, m_nStmtNumber, m_nCursorRows, &sDeclare, &sFetch, &nBlock);
+        if (bOpen && m_nCursorLeft > 0) {
+            pszAhead = sFetch.c_str();
+        } else if (bOpen) {
+            sRedeclare = CPSQLPrefetch::s_sCloseText(m_nStmtNumber) + "; " + sDeclare;
+            pszAhead = sRedeclare.c_str();
+        } else {
+            // The next block may declare the first cursor: its SELECT sent ahead would sort the rows
+            // once more for nothing, and a declaration sent ahead would be lost to whatever the host
+            // runs first. Nothing goes ahead.
+            if (m_nCursorRows > 0 && m_nQuietBlocks + 1 >= m_nCursorPatience) pszAhead = nullptr;
+        }
     }
+    if (pszAhead == nullptr) return;
+    if (pclPrefetch->bSend(pConn, m_nStmtNumber, pszAhead, pszAhead != m_sForeseen.c_str()))
+        m_nAheadStamp = pclCnx->nGetHostOperation();
 }
 
 void CPSQLStatementSQL::EndBrowse() {
     m_sForeseen.clear();
-    m_bHadCursor = false;
     m_nQuietBlocks = 0;
+    m_nCursorRows = 0;
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
-    if (pclCnx != nullptr && pclCnx->pclGetPrefetch()->bCursorOpen(m_nStmtNumber))
-        pclCnx->pclGetPrefetch()->CloseCursor(_pstGetPGConn());
+    if (pclCnx != nullptr) _CloseOwnCursor(pclCnx->pclGetPrefetch());
+    m_nCursorLeft = -1;
 }
 
 int CPSQLStatementSQL::_bCloseParse() {

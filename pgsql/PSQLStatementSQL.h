@@ -139,11 +139,16 @@ private:
 
     // The fields of a result's last row, as the server wrote them; whether one holds a backslash.
     void _ReadLastRow(CPSQLPrefetch::Fields* paFields, bool* pbBackslash);
+    // The bytes of the result's longest row as the server wrote it; -1 when a field cannot be read.
+    int64_t _llLongestRowBytes();
     // Runs pszSQL, the block foreseen of a browse along an item without an index, from the
-    // statement's cursor: the next rows of the one open, or a cursor declared now when nothing else
-    // ran on the connection since the block before and no transaction block is open. False, with
-    // nothing left behind on the server, when it cannot: the caller runs pszSQL itself.
+    // statement's cursor: the next rows of the one open, the next cursor when its rows ran out, or
+    // the first one when nothing but reads ran on the connection since the block before and no
+    // transaction block is open. False, with nothing left behind on the server, when it cannot:
+    // the caller runs pszSQL itself.
     bool _bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* pszSQL);
+    // The statement's cursor, and what it sent ahead or kept from it, goes.
+    void _CloseOwnCursor(CPSQLPrefetch* pclPrefetch);
 
     PGresult* m_pResult = nullptr;
     // The column table of the latest result described, once that result went: a statement runs
@@ -168,17 +173,21 @@ private:
     bool m_bBlockLastBackslash = false;
     bool m_bPrefetchMissed = false;
     // The next block's text foreseen after the latest full block; whether its order has no index,
-    // and the connection's count of statements run then.
+    // and the connection's count of interruptions then (statements that close the cursors).
     std::string m_sForeseen;
     bool m_bOrderWithoutIndex = false;
-    uint64_t m_nRunsAfterBlock = 0;
-    // A cursor costs one sort and a copy of every row left: it is declared once the browse has
-    // read as many foreseen blocks in a row with nothing else between as the patience asks. The
-    // patience doubles each time a cursor of the statement ended before it served enough blocks
-    // to pay for itself, so that a host that interrupts or turns its browse often does not pay
-    // for cursors it hardly reads; a cursor that paid for itself brings it back to one.
+    uint64_t m_nInterruptionsAfterBlock = 0;
+    // A cursor holds the rows the server keeps in its working memory (m_nCursorRows, chosen once a
+    // browse): declaring it sorts the rows as the SELECT of one block does, and it is declared once
+    // the browse has read as many foreseen blocks in a row with nothing but reads between as the
+    // patience asks. The patience doubles each time a cursor of the statement was closed by
+    // something else before it served enough blocks to pay for itself, so that a host that
+    // interrupts its browse often does not pay for cursors it hardly reads; a cursor that paid for
+    // itself brings it back to one. m_nCursorLeft: the rows the statement's cursor has still to
+    // give, -1 when it has none.
     unsigned m_nQuietBlocks = 0;
     unsigned m_nCursorPatience = 1;
-    bool m_bHadCursor = false;
     unsigned m_nCursorBlocks = 0;
+    long m_nCursorRows = 0;
+    long m_nCursorLeft = -1;
 };

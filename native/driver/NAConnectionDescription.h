@@ -198,6 +198,11 @@ public:
     void SetConnectionSQL(unsigned bConnectionSQL) { m_bConnectionSQL = bConnectionSQL; }
     void SetAutoClose(unsigned bAutoClose) { m_bAutoClose = bAutoClose; }
     unsigned bGetNestedTransaction() const { return m_bNestedTransaction; }
+    // The host's operations on the tables of the connection, numbered as they come: what the driver
+    // reads ahead of the host is of use only while the host's operations since went to the browse
+    // that asked for it.
+    void NewHostOperation() { m_nHostOperation++; }
+    uint64_t nGetHostOperation() const { return m_nHostOperation; }
 
     // ------------------------------------------------------------------ transactions (NAConnectionServices.cpp)
     // Opens the connection if needed, then begins the named transaction, nested inside the open
@@ -331,6 +336,7 @@ protected:
     int64_t m_llCacheSize = -2;
     eCURSORLOCATION m_eCursorLocation = CURSORLOCATION_DEFAULT;
     unsigned m_bNestedTransaction = 1;
+    uint64_t m_nHostOperation = 0;
     CTString m_csExtendedInfo;
     int m_nConnectionTimeout = -1;
     int m_nCommandTimeout = -1;

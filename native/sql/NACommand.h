@@ -376,10 +376,21 @@ public:
     }
     static int s_bRequeteTerminePar(const wchar_t* pszText, const wchar_t* pszWord);
     // The keyword as a whole word, searched backwards from nFrom (-1: the end), outside string
-    // literals and quoted identifiers; -1 when absent.
+    // literals, quoted identifiers and comments (with bTopLevel, outside parentheses too); -1 when
+    // absent.
     static long s_nGetClauseStart(CNAConnectionDescription* pclConnection, const wchar_t* pszText,
-                                  const wchar_t* pszKeyword, long nFrom);
+                                  const wchar_t* pszKeyword, long nFrom, int bTopLevel = 0);
+    // Whether a SELECT limits its rows itself: LIMIT, FETCH FIRST or NEXT, or TOP.
     static int s_bQueryResultsetLimited(CNAConnectionDescription* pclConnection, const wchar_t* pszText);
+    // Where the clause that picks the rows of the query itself (outside parentheses) starts: the
+    // first of its LIMIT, OFFSET and FETCH FIRST or NEXT, which end the query with what follows
+    // them; -1 when it has none.
+    static long s_nGetRowsClauseStart(CNAConnectionDescription* pclConnection, const wchar_t* pszText);
+    // Whether the text ends inside a "--" comment: anything appended to it would be part of it.
+    static int s_bEndsInLineComment(CNAConnectionDescription* pclConnection, const wchar_t* pszText);
+    // The quotes the connection writes around an identifier (both empty when it writes names as
+    // they are); the standard double quote without a connection.
+    static void s_GetIdentifierQuotes(CNAConnectionDescription* pclConnection, CTString* pclOpen, CTString* pclClose);
     static int s_bGetItemNameAndPos(CTString* pclName, unsigned long* pnFirst, unsigned long* pnLast,
                                     const wchar_t* pszText, unsigned long nFrom);
     // Where a query run as the host wrote it loses its own ORDER BY: the first "ORDER BY" (else the
@@ -541,10 +552,6 @@ public:
     int _bFormatGROUPBY(CSQLParserInfo* pclParser, const wchar_t* pszText, unsigned long* pnPosition);
 
 protected:
-    // The quotes the connection writes around an identifier (both empty when it writes names as
-    // they are); the standard double quote without a connection.
-    static void s_GetIdentifierQuotes(CNAConnectionDescription* pclConnection, CTString* pclOpen,
-                                      CTString* pclClose);
     // One " " before a piece of text unless the formatted SQL is empty or a blank already stands
     // on either side.
     void _AddSpaceBetween(wchar_t cNext);
@@ -563,7 +570,9 @@ protected:
     void _KeepSkeleton(stFormatedSkeleton::stParted* pstParted, unsigned long nPosition, ePARAMTYPECONV eConversion,
                        const char* pszFormated);
     // The query text from *pnPosition up to nTo (excluded, never past the text's end) appended to
-    // pclOut, *pnPosition moved there; nothing when it is there or beyond. False when text was lost.
+    // pclOut, *pnPosition moved there; nothing when it is there or beyond. A text that ends inside a
+    // "--" comment gets a line feed when its end is copied: what is written after it stays out of
+    // the comment. False when text was lost.
     static int _bCopyText(CTStringConcatAW* pclOut, const wchar_t* pszText, unsigned long* pnPosition,
                           unsigned long nTo);
     // The description of an item node's item (the parsed query's), with a reference, or null.

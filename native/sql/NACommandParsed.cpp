@@ -57,6 +57,7 @@ int CNACommand::_bCopyText(CTStringConcatAW* pclOut, const wchar_t* pszText, uns
     const size_t n = wcsnlen(pszText + *pnPosition, nTo - *pnPosition);
     if (n > 0) pclOut->Add(pszText + *pnPosition, static_cast<long>(n));
     *pnPosition += n;
+    if (n > 0 && pszText[*pnPosition] == 0 && s_bEndsInLineComment(nullptr, pszText)) pclOut->Add(L"\n", 1);
     return pclOut->bIsInError() ? 0 : 1;
 }
 
@@ -95,7 +96,8 @@ int CNACommand::bFormatEndOfQuery() {
     const wchar_t* pszText = m_pclParserInfo->pszGetRequete();
     const long nEnd = m_pclParserInfo->nGetFinOrderBy();
     if (pszText == nullptr || nEnd < 1 || static_cast<size_t>(nEnd + 1) >= wcslen(pszText)) return 1;
-    return bComplete(pszText + nEnd + 1);
+    // What the driver writes after a text that ends inside a "--" comment stays out of it.
+    return bComplete(pszText + nEnd + 1) && (!s_bEndsInLineComment(m_pclConnection, pszText) || bComplete(L"\n"));
 }
 
 int CNACommand::bComplete(ISQLParserInformation* piParser) {

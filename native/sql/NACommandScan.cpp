@@ -1,9 +1,11 @@
 // CNACommand: scanners that read SQL text without parsing it (separators, SET statements, leading
-// and trailing words, keywords found outside literals and quoted identifiers, result-set limits,
-// names after AS), the place where a query loses its own ORDER BY, and the clause positions of a
-// parsed query.
+// and trailing words, keywords found outside literals, quoted identifiers and comments, result-set
+// limits and the clause that picks the rows, names after AS), the place where a query loses its own
+// ORDER BY, a text left inside a line comment, and the clause positions of a parsed query.
 #include <cwchar>
 #include <cwctype>
+#include <string>
+#include <vector>
 
 #include "native/driver/NAConnectionDescription.h"
 #include "native/model/NAItemType.h"
@@ -30,6 +32,142 @@ bool _bIdentifierChar(wchar_t c) {
 bool _bAt(const wchar_t* psz, long i, const CTString& clQuote) {
     const long n = clQuote.nTaille();
     return n > 0 && i >= 0 && _bEqualsI(psz + i, clQuote.pszGet(), static_cast<size_t>(n));
+}
+
+// The text as the server reads its words: string literals ('...', E'...', $tag$...$tag$), quoted
+// identifiers and comments (-- to the end of the line, /* */ nested) blanked out, each character at
+// its place, and the parenthesis depth of each character of the rest (the depth inside a pair,
+// the pair itself outside). *pbLineComment: the text ends inside a line comment.
+struct stCode {
+    std::wstring sText;
+    std::vector<int> anDepth;
+    bool bLineComment = false;
+};
+
+stCode _stCodeOf(CNAConnectionDescription* pclConnection, const wchar_t* pszText) {
+    stCode st;
+    if (pszText == nullptr) return st;
+    st.sText = pszText;
+    const long nLength = static_cast<long>(st.sText.size());
+    st.anDepth.assign(static_cast<size_t>(nLength), 0);
+    CTString clOpen, clClose;
+    CNACommand::s_GetIdentifierQuotes(pclConnection, &clOpen, &clClose);
+    // Whether the server reads a backslash in a plain '...' literal as an escape.
+    const bool bBackslash = pclConnection != nullptr && pclConnection->bBackslashEscapesInLiterals();
+    auto Blank = [&](long nFrom, long nTo) {
+        for (long k = nFrom; k < nTo && k < nLength; k++) st.sText[static_cast<size_t>(k)] = L' ';
+    };
+    int nDepth = 0;
+    long i = 0;
+    while (i < nLength) {
+        const wchar_t c = pszText[i];
+        const long nStart = i;
+        if (c == L'\'') {
+            // E'...' reads backslashes as escapes whatever the setting.
+            const bool bEscapes = bBackslash || (i > 0 && (pszText[i - 1] == L'E' || pszText[i - 1] == L'e') &&
+                                                 (i < 2 || !_bIdentifierChar(pszText[i - 2])));
+            for (i++; i < nLength; i++) {
+                if (bEscapes && pszText[i] == L'\\') {
+                    i++;
+                } else if (pszText[i] == L'\'') {
+                    if (pszText[i + 1] != L'\'') break;
+                    i++;
+                }
+            }
+            i++;
+        } else if (clOpen.nTaille() > 0 && _bAt(pszText, i, clOpen)) {
+            const long nClose = clClose.nTaille();
+            for (i += clOpen.nTaille(); i < nLength; i++) {
+                if (!_bAt(pszText, i, clClose)) continue;
+                if (clOpen == clClose && _bAt(pszText, i + nClose, clClose)) {
+                    i += nClose;
+                    continue;
+                }
+                break;
+            }
+            i += nClose;
+        } else if (c == L'-' && pszText[i + 1] == L'-') {
+            while (i < nLength && pszText[i] != L'\n') i++;
+            st.bLineComment = i >= nLength;
+        } else if (c == L'/' && pszText[i + 1] == L'*') {
+            // Block comments nest.
+            int nComments = 1;
+            for (i += 2; i < nLength && nComments > 0; i++) {
+                if (pszText[i] == L'/' && pszText[i + 1] == L'*') {
+                    nComments++;
+                    i++;
+                } else if (pszText[i] == L'*' && pszText[i + 1] == L'/') {
+                    nComments--;
+                    i++;
+                }
+            }
+        } else if (c == L'$' && (i == 0 || !_bIdentifierChar(pszText[i - 1])) && !iswdigit(pszText[i + 1])) {
+            // $tag$ ... $tag$ quotes its text whole.
+            long j = i + 1;
+            while (j < nLength && _bIdentifierChar(pszText[j]) && pszText[j] != L'$') j++;
+            if (j >= nLength || pszText[j] != L'$') {
+                st.anDepth[static_cast<size_t>(i)] = nDepth;
+                i++;
+                continue;
+            }
+            const long nTag = j - i + 1;
+            const wchar_t* pszEnd = nullptr;
+            for (long k = j + 1; k + nTag <= nLength; k++)
+                if (wcsncmp(pszText + k, pszText + i, static_cast<size_t>(nTag)) == 0) {
+                    pszEnd = pszText + k;
+                    break;
+                }
+            i = pszEnd != nullptr ? static_cast<long>(pszEnd - pszText) + nTag : nLength;
+        } else {
+            if (c == L')' && nDepth > 0) nDepth--;
+            st.anDepth[static_cast<size_t>(i)] = nDepth;
+            if (c == L'(') nDepth++;
+            i++;
+            continue;
+        }
+        // What is not code stands at the depth around it, as blanks.
+        Blank(nStart, i);
+        for (long k = nStart; k < i && k < nLength; k++) st.anDepth[static_cast<size_t>(k)] = nDepth;
+    }
+    return st;
+}
+
+// Whether the keyword (upper case) stands at i of the code as a whole word: the characters around it
+// are separators, and one follows it.
+bool _bKeywordAt(const std::wstring& sCode, long i, const wchar_t* pszKeyword, long nKeyword) {
+    const long nLength = static_cast<long>(sCode.size());
+    return i >= 1 && i + nKeyword < nLength && CNACommand::s_bSeparateur(sCode[static_cast<size_t>(i - 1)]) &&
+           CNACommand::s_bSeparateur(sCode[static_cast<size_t>(i + nKeyword)]) &&
+           _bEqualsI(sCode.c_str() + i, pszKeyword, static_cast<size_t>(nKeyword));
+}
+
+// The last place of the keyword in the code at or before nFrom (-1: the end), at depth 0 only with
+// bTopLevel; -1 when absent.
+long _nLastKeyword(const stCode& st, const wchar_t* pszKeyword, long nFrom, bool bTopLevel) {
+    const long nLength = static_cast<long>(st.sText.size());
+    const long nKeyword = static_cast<long>(wcslen(pszKeyword));
+    for (long i = nFrom < 0 || nFrom >= nLength ? nLength - 1 : nFrom; i >= 1; i--)
+        if ((!bTopLevel || st.anDepth[static_cast<size_t>(i)] == 0) && _bKeywordAt(st.sText, i, pszKeyword, nKeyword))
+            return i;
+    return -1;
+}
+
+// The place of the next word of the code after i (blanks and separators passed over).
+long _nNextWord(const std::wstring& sCode, long i) {
+    const long nLength = static_cast<long>(sCode.size());
+    while (i < nLength && CNACommand::s_bSeparateur(sCode[static_cast<size_t>(i)])) i++;
+    return i;
+}
+
+// The last "FETCH FIRST" or "FETCH NEXT" of the query itself (depth 0); -1 when there is none.
+long _nLastFetchFirst(const stCode& st) {
+    for (long nFrom = -1;;) {
+        const long n = _nLastKeyword(st, L"FETCH", nFrom, true);
+        if (n < 0) return -1;
+        const long nWord = _nNextWord(st.sText, n + 5);
+        if (_bKeywordAt(st.sText, nWord, L"FIRST", 5) || _bKeywordAt(st.sText, nWord, L"NEXT", 4)) return n;
+        nFrom = n - 1;
+    }
 }
 
 }  // namespace
@@ -110,71 +248,39 @@ int CNACommand::s_bRequeteTerminePar(const wchar_t* pszText, const wchar_t* pszW
 }
 
 long CNACommand::s_nGetClauseStart(CNAConnectionDescription* pclConnection, const wchar_t* pszText,
-                                   const wchar_t* pszKeyword, long nFrom) {
+                                   const wchar_t* pszKeyword, long nFrom, int bTopLevel) {
     if (pszText == nullptr || *pszText == 0 || pszKeyword == nullptr || *pszKeyword == 0) return -1;
-    const long nLength = static_cast<long>(wcslen(pszText));
-    const long nKeyword = static_cast<long>(wcslen(pszKeyword));
-    CTString clOpen, clClose;
-    s_GetIdentifierQuotes(pclConnection, &clOpen, &clClose);
-    const long nOpen = clOpen.nTaille(), nClose = clClose.nTaille();
-    const bool bSameQuote = clOpen == clClose;
-    enum { OUTSIDE, LITERAL, IDENTIFIER } eState = OUTSIDE;
-    long i = nFrom < 0 || nFrom >= nLength ? nLength - 1 : nFrom;
-    // Backwards: a quote met outside opens (from its end) a literal or an identifier, which ends at
-    // the quote that started it; the first character is never a keyword's start.
-    while (i >= 1) {
-        const wchar_t c = pszText[i];
-        switch (eState) {
-            case OUTSIDE:
-                if (c == L'\'') {
-                    eState = LITERAL;
-                    i--;
-                } else if (nClose > 0 && _bAt(pszText, i - nClose + 1, clClose)) {
-                    eState = IDENTIFIER;
-                    i -= nClose;
-                } else {
-                    if (i + nKeyword <= nLength && _bEqualsI(pszText + i, pszKeyword, static_cast<size_t>(nKeyword)) &&
-                        s_bSeparateur(pszText[i - 1]) && pszText[i + nKeyword] != 0 &&
-                        s_bSeparateur(pszText[i + nKeyword]))
-                        return i;
-                    i--;
-                }
-                break;
-            case LITERAL:
-                if (c != L'\'') {
-                    i--;
-                } else if (pszText[i - 1] == L'\\' || pszText[i - 1] == L'\'') {
-                    i -= 2;
-                } else {
-                    eState = OUTSIDE;
-                    i--;
-                }
-                break;
-            case IDENTIFIER:
-                if (nOpen > 0 && _bAt(pszText, i - nOpen + 1, clOpen)) {
-                    // A quote doubled inside an identifier stands for itself.
-                    if (bSameQuote && _bAt(pszText, i - 2 * nOpen + 1, clOpen)) {
-                        i -= 2 * nOpen;
-                    } else {
-                        eState = OUTSIDE;
-                        i -= nOpen;
-                    }
-                } else {
-                    i--;
-                }
-                break;
-        }
-    }
-    return -1;
+    return _nLastKeyword(_stCodeOf(pclConnection, pszText), pszKeyword, nFrom, bTopLevel != 0);
+}
+
+long CNACommand::s_nGetRowsClauseStart(CNAConnectionDescription* pclConnection, const wchar_t* pszText) {
+    if (pszText == nullptr || *pszText == 0) return -1;
+    const stCode st = _stCodeOf(pclConnection, pszText);
+    long nStart = -1;
+    for (const long n :
+         {_nLastKeyword(st, L"LIMIT", -1, true), _nLastKeyword(st, L"OFFSET", -1, true), _nLastFetchFirst(st)})
+        if (n >= 0 && (nStart < 0 || n < nStart)) nStart = n;
+    return nStart;
 }
 
 int CNACommand::s_bQueryResultsetLimited(CNAConnectionDescription* pclConnection, const wchar_t* pszText) {
-    if (pszText == nullptr || !_bEqualsI(pszText, L"SELECT", 6)) return 0;
-    if (s_nGetClauseStart(pclConnection, pszText, L"LIMIT", -1) > 0) return 1;
+    if (pszText == nullptr) return 0;
+    const stCode st = _stCodeOf(pclConnection, pszText);
+    // Comments before the SELECT are blanks of the code.
+    long nSelect = 0;
+    while (s_bEspaceSQL(st.sText[static_cast<size_t>(nSelect)])) nSelect++;
+    if (!_bEqualsI(st.sText.c_str() + nSelect, L"SELECT", 6)) return 0;
+    if (_nLastKeyword(st, L"LIMIT", -1, true) > 0 || _nLastFetchFirst(st) > 0) return 1;
     if (wcslen(pszText) < 12) return 0;
-    const wchar_t* p = pszText + 6;
+    const wchar_t* p = st.sText.c_str() + nSelect + 6;
     while (s_bEspaceSQL(*p)) p++;
     return _bEqualsI(p, L"TOP", 3) && s_bEspaceSQL(p[3]) ? 1 : 0;
+}
+
+int CNACommand::s_bEndsInLineComment(CNAConnectionDescription* pclConnection, const wchar_t* pszText) {
+    // Most texts hold no "--" at all.
+    if (pszText == nullptr || wcsstr(pszText, L"--") == nullptr) return 0;
+    return _stCodeOf(pclConnection, pszText).bLineComment ? 1 : 0;
 }
 
 int CNACommand::s_bGetItemNameAndPos(CTString* pclName, unsigned long* pnFirst, unsigned long* pnLast,
@@ -213,80 +319,16 @@ int CNACommand::s_bGetItemNameAndPos(CTString* pclName, unsigned long* pnFirst, 
 
 long CNACommand::s_nGetOrderByCut(CNAConnectionDescription* pclConnection, const wchar_t* pszText) {
     if (pszText == nullptr) return -1;
-    CTString clOpen, clClose;
-    s_GetIdentifierQuotes(pclConnection, &clOpen, &clClose);
-    // Whether the server reads a backslash in a plain '...' literal as an escape.
-    const bool bBackslash = pclConnection != nullptr && pclConnection->bBackslashEscapesInLiterals();
-    const long nLength = static_cast<long>(wcslen(pszText));
+    const stCode st = _stCodeOf(pclConnection, pszText);
+    const long nLength = static_cast<long>(st.sText.size());
     long nUpper = -1, nLower = -1;
-    int nDepth = 0;
-    long i = 0;
-    while (i < nLength) {
-        const wchar_t c = pszText[i];
-        if (c == L'\'') {
-            // E'...' reads backslashes as escapes whatever the setting.
-            const bool bEscapes = bBackslash || (i > 0 && (pszText[i - 1] == L'E' || pszText[i - 1] == L'e') &&
-                                                 (i < 2 || !_bIdentifierChar(pszText[i - 2])));
-            for (i++; i < nLength; i++) {
-                if (bEscapes && pszText[i] == L'\\') {
-                    i++;
-                } else if (pszText[i] == L'\'') {
-                    if (pszText[i + 1] != L'\'') break;
-                    i++;
-                }
-            }
-            i++;
-        } else if (clOpen.nTaille() > 0 && _bAt(pszText, i, clOpen)) {
-            const long nClose = clClose.nTaille();
-            for (i += clOpen.nTaille(); i < nLength; i++) {
-                if (!_bAt(pszText, i, clClose)) continue;
-                if (clOpen == clClose && _bAt(pszText, i + nClose, clClose)) {
-                    i += nClose;
-                    continue;
-                }
-                break;
-            }
-            i += nClose;
-        } else if (c == L'-' && pszText[i + 1] == L'-') {
-            while (i < nLength && pszText[i] != L'\n') i++;
-        } else if (c == L'/' && pszText[i + 1] == L'*') {
-            // Block comments nest.
-            int nComments = 1;
-            for (i += 2; i < nLength && nComments > 0; i++) {
-                if (pszText[i] == L'/' && pszText[i + 1] == L'*') {
-                    nComments++;
-                    i++;
-                } else if (pszText[i] == L'*' && pszText[i + 1] == L'/') {
-                    nComments--;
-                    i++;
-                }
-            }
-        } else if (c == L'$' && (i == 0 || !_bIdentifierChar(pszText[i - 1])) && !iswdigit(pszText[i + 1])) {
-            // $tag$ ... $tag$ quotes its text whole.
-            long j = i + 1;
-            while (j < nLength && _bIdentifierChar(pszText[j]) && pszText[j] != L'$') j++;
-            if (j >= nLength || pszText[j] != L'$') {
-                i++;
-                continue;
-            }
-            const long nTag = j - i + 1;
-            const wchar_t* pszEnd = nullptr;
-            for (long k = j + 1; k + nTag <= nLength; k++)
-                if (wcsncmp(pszText + k, pszText + i, static_cast<size_t>(nTag)) == 0) {
-                    pszEnd = pszText + k;
-                    break;
-                }
-            i = pszEnd != nullptr ? static_cast<long>(pszEnd - pszText) + nTag : nLength;
-        } else {
-            if (c == L'(') nDepth++;
-            if (c == L')' && nDepth > 0) nDepth--;
-            if (nDepth == 0 && i + 8 <= nLength && (i == 0 || !_bIdentifierChar(pszText[i - 1])) &&
-                !_bIdentifierChar(pszText[i + 8])) {
-                if (nUpper < 0 && wcsncmp(pszText + i, L"ORDER BY", 8) == 0) nUpper = i;
-                if (nLower < 0 && wcsncmp(pszText + i, L"order by", 8) == 0) nLower = i;
-            }
-            i++;
-        }
+    for (long i = 0; i + 8 <= nLength && nUpper < 0; i++) {
+        if (st.anDepth[static_cast<size_t>(i)] != 0 ||
+            (i > 0 && _bIdentifierChar(st.sText[static_cast<size_t>(i - 1)])) ||
+            _bIdentifierChar(st.sText[static_cast<size_t>(i + 8)]))
+            continue;
+        if (st.sText.compare(static_cast<size_t>(i), 8, L"ORDER BY") == 0) nUpper = i;
+        if (nLower < 0 && st.sText.compare(static_cast<size_t>(i), 8, L"order by") == 0) nLower = i;
     }
     return nUpper >= 0 ? nUpper : nLower;
 }

@@ -457,11 +457,9 @@ int CNAStatement::s_bCutLimitClause(CNACommand* pclCommand, CNAConnectionDescrip
                                     CTString* pclClause, CRefArray<CNAParameter>* pclParameters,
                                     unsigned long* pnClauseStart) {
     const wchar_t* pszText = pclCommand->pszGetOriginalSQL();
-    // The clause starts at LIMIT or at an OFFSET written before it (or alone): an ORDER BY may
-    // follow neither.
-    long nLimit = CNACommand::s_nGetClauseStart(pclConnection, pszText, L"LIMIT", -1);
-    const long nOffset = CNACommand::s_nGetClauseStart(pclConnection, pszText, L"OFFSET", -1);
-    if (nOffset >= 0 && (nLimit < 0 || nOffset < nLimit)) nLimit = nOffset;
+    // The clause starts at the first of LIMIT, OFFSET and FETCH FIRST or NEXT: an ORDER BY may
+    // follow none of them.
+    const long nLimit = CNACommand::s_nGetRowsClauseStart(pclConnection, pszText);
     if (nLimit < 0) return 0;
     pclClause->Set(pszText + nLimit);
     *pnClauseStart = static_cast<unsigned long>(nLimit);

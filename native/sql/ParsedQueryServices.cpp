@@ -56,8 +56,7 @@ int NA_bQueryShapesResultset(CSQLParserInfo* pclParser, CNAConnectionDescription
 int NA_bQueryRowsFollowOrder(CSQLParserInfo* pclParser, CNAConnectionDescription* pclConnection) {
     if (pclParser == nullptr) return 0;
     if (pclParser->bQueryResultsetLimited(pclConnection)) return 1;
-    const wchar_t* pszText = pclParser->pszGetRequete();
-    return pszText != nullptr && CNACommand::s_nGetClauseStart(pclConnection, pszText, L"OFFSET", -1) > 0 ? 1 : 0;
+    return CNACommand::s_nGetRowsClauseStart(pclConnection, pclParser->pszGetRequete()) > 0 ? 1 : 0;
 }
 
 int NA_bQueryOrderByOutputNames(CSQLParserInfo* pclParser, CNARecord* pclRecord, int bAscending, CTString* pclOut) {

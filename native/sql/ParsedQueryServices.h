@@ -32,7 +32,7 @@ int NA_bFormatORDERBY(CNACommand* pclCommand, int bByName, int bAscending);
 int NA_bQueryResultsetLimited(CSQLParserInfo* pclParser, CNAConnectionDescription* pclConnection);
 // CSQLParserInfo::bQueryShapesResultset(connection); 0 without a parsed query.
 int NA_bQueryShapesResultset(CSQLParserInfo* pclParser, CNAConnectionDescription* pclConnection);
-// Whether the query's LIMIT or OFFSET picks its rows by its ORDER BY: read in another order, or
+// Whether the query's LIMIT, OFFSET or FETCH picks its rows by its ORDER BY: read in another order, or
 // with a condition merged before them, it would give other rows.
 int NA_bQueryRowsFollowOrder(CSQLParserInfo* pclParser, CNAConnectionDescription* pclConnection);
 // The query's own ORDER BY as it applies to its rows read as a derived table: " ORDER BY " and,

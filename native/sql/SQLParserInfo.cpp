@@ -461,7 +461,7 @@ int CSQLParserInfo::bQueryShapesResultset(CNAConnectionDescription* pclConnectio
     if (bQueryResultsetLimited(pclConnection)) return 1;
     const wchar_t* pszText = pszGetRequete();
     if (pszText == nullptr) return 0;
-    if (CNACommand::s_nGetClauseStart(pclConnection, pszText, L"OFFSET", -1) > 0) return 1;
+    if (CNACommand::s_nGetRowsClauseStart(pclConnection, pszText) > 0) return 1;
     return CNACommand::s_nGetClauseStart(pclConnection, pszText, L"DISTINCT", -1) > 0 ? 1 : 0;
 }
 

@@ -197,7 +197,9 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
         } else if (!_bAllocStatementSQL()) {
             return 0;
         }
-        bResult = m_pclStatementSQL->bExecuteDirect(pszSQL, 0);
+        // A SELECT of the statement's own table only reads its rows; a host query may call anything.
+        const bool bReadsRows = m_pclCommand->eGetQueryType() == NAQUERYTYPE_SELECT && !_bSourceIsQuery();
+        bResult = m_pclStatementSQL->bExecuteDirect(pszSQL, 0, bReadsRows);
         if (bResult && m_pclCommand->eGetQueryType() == NAQUERYTYPE_UPDATE) {
             unsigned long nRows = 0;
             if (m_pclStatementSQL->bGetAffected_rows(&nRows) && nRows == 0 && m_pclRecord != nullptr) {
@@ -214,7 +216,11 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
         m_nBlockLimit = static_cast<int32_t>(llLimit);
     m_bBlockAtStart = m_pclCommand->llGetRowOffset() < 1 ? 1 : 0;
     // A full block of a browse: the server may compute the next one while the host reads this one.
-    if (bResult && m_nBlockLimit != NO_LIMIT && m_pclCommand->eGetQueryType() == NAQUERYTYPE_SELECT)
+    // Not where the rows go into a table cache, the table as the host reads it both ways: a block
+    // computed before another session's write, and read after it, would give a row that a read
+    // from the other end no longer finds.
+    if (bResult && m_nBlockLimit != NO_LIMIT && m_pclCommand->eGetQueryType() == NAQUERYTYPE_SELECT &&
+        !_pclAccess()->bHasTableCache(m_pclDataAccess))
         m_pclStatementSQL->PrefetchNextBlock(m_bContinuing, _bOrderIndexed());
     return bResult;
 }

@@ -51,6 +51,11 @@ eNA_PARSEDIRECTION _eReversed(eNA_PARSEDIRECTION e) {
 int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched) {
     int bOut = 1;
     m_bFoundThisFetch = 0;
+    // The host's operation goes to this statement's browse: a block it sent ahead stays of use.
+    if (m_pclStatementSQL != nullptr) {
+        const CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+        if (pclCnx != nullptr) m_pclStatementSQL->NoteHostStep(pclCnx->nGetHostOperation());
+    }
     // A command written in the order opposite to the browse reads it from the other end.
     if (m_pclTableCacheIndex == nullptr && bInvertFetch()) {
         eDirection = _eReversed(eDirection);

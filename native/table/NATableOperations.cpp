@@ -64,8 +64,9 @@ inline bool _bLastDataAccessOf(INAContext* piContext) {
 
 // How each forwarding operation runs: bResetErrors clears the table's and the access's error
 // objects first, nWithoutAccess is what the operation answers when the context has no access
-// (with user error 19 when it is 0).
-#define KX_FORWARD(piContext, bResetErrors, nWithoutAccess, call)                          \
+// (with user error 19 when it is 0); bHostOperation counts it among the host's operations on the
+// access's connection (what reads, moves, positions, counts or writes rows of the connection).
+#define KX_FORWARD(piContext, bResetErrors, nWithoutAccess, bHostOperation, call)          \
     do {                                                                                   \
         CNADriverLock clLock;                                                              \
         if ((bResetErrors) && m_pclError != nullptr) m_pclError->ResetIfRecorded();        \
@@ -75,10 +76,15 @@ inline bool _bLastDataAccessOf(INAContext* piContext) {
             return (nWithoutAccess);                                                       \
         }                                                                                  \
         if (bResetErrors) clAccess.ResetError();                                           \
+        if ((bHostOperation) && clAccess->pclGetConnectionNoRef() != nullptr)              \
+            clAccess->pclGetConnectionNoRef()->NewHostOperation();                         \
         return clAccess->call;                                                             \
     } while (0)
 
-#define KX_FORWARD_F(piContext, call) KX_FORWARD(piContext, true, 0, call)
+#define KX_FORWARD_F(piContext, call) KX_FORWARD(piContext, true, 0, true, call)
+// KX_FORWARD_F for the host's questions about the record it holds and its own settings, which read
+// nothing of the server's rows.
+#define KX_FORWARD_ASK(piContext, call) KX_FORWARD(piContext, true, 0, false, call)
 
 // KX_FORWARD_F for the reads the host makes after every row (out of the file, the record image,
 // a memo):
@@ -176,11 +182,11 @@ int64_t CNATable::llGetRecNum(INAContext* piContext) {
 }
 
 int CNATable::bHLiberePosition(INAContext* piContext, int nPosition) {
-    KX_FORWARD(piContext, true, 1, bHLiberePosition(nPosition));
+    KX_FORWARD(piContext, true, 1, false, bHLiberePosition(nPosition));
 }
 
 int CNATable::bHDesactiveFiltre(INAContext* piContext, const wchar_t* pszItem, unsigned) {
-    KX_FORWARD(piContext, true, 1, bHDesactiveFiltre(pszItem));
+    KX_FORWARD(piContext, true, 1, true, bHDesactiveFiltre(pszItem));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -221,7 +227,7 @@ int CNATable::bHFiltre(INAContext* piContext, const wchar_t* pszItem, const CAny
 // Forwarded
 
 int CNATable::bNbEnrNeedParse(INAContext* piContext, int* pbNeeded, const wchar_t* pszItem) {
-    KX_FORWARD_F(piContext, bNbEnrNeedParse(pbNeeded, pszItem));
+    KX_FORWARD_ASK(piContext, bNbEnrNeedParse(pbNeeded, pszItem));
 }
 
 int CNATable::bHAjoute(INAContext* piContext, unsigned nFlags, eNA_LOCKTYPE eLock) {
@@ -290,7 +296,7 @@ int CNATable::bHEnDehors(INAContext* piContext, const wchar_t* pszItem, int* pbO
 }
 
 int CNATable::bEvalHTrouve(INAContext* piContext, const wchar_t* pszItem, int* pbFound, int* pbInside) {
-    KX_FORWARD_F(piContext, bEvalHTrouve(pszItem, pbFound, pbInside));
+    KX_FORWARD_ASK(piContext, bEvalHTrouve(pszItem, pbFound, pbInside));
 }
 
 int CNATable::bSetNextOperation(INAContext* piContext, eNA_OPERATION eOperation) {
@@ -298,7 +304,7 @@ int CNATable::bSetNextOperation(INAContext* piContext, eNA_OPERATION eOperation)
 }
 
 int CNATable::bGetRecNumState(INAContext* piContext, long nRecord, unsigned* pnState) {
-    KX_FORWARD_F(piContext, bGetRecNumState(nRecord, pnState));
+    KX_FORWARD_ASK(piContext, bGetRecNumState(nRecord, pnState));
 }
 
 int CNATable::bHActiveFiltre(INAContext* piContext, const wchar_t* pszItem, unsigned) {
@@ -314,7 +320,7 @@ int CNATable::bHSauvePosition(INAContext* piContext, const wchar_t* pszItem, int
 }
 
 int CNATable::bHVersion(INAContext* piContext, int* pnVersion) {
-    KX_FORWARD_F(piContext, bHVersion(pnVersion));
+    KX_FORWARD_ASK(piContext, bHVersion(pnVersion));
 }
 
 int CNATable::bHNbEnr(INAContext* piContext, long* pnCount, unsigned nOptions, unsigned nFlags) {
@@ -338,7 +344,7 @@ int CNATable::bGetBLOB(INAContext* piContext, unsigned nItem, CAny* pclValue) {
 }
 
 int CNATable::bSetBLOB(INAContext* piContext, unsigned nItem, const CAny* pclValue) {
-    KX_FORWARD_F(piContext, bSetBLOB(nItem, pclValue));
+    KX_FORWARD_ASK(piContext, bSetBLOB(nItem, pclValue));
 }
 
 int CNATable::bGetRecord(INAContext* piContext, CNAYFRecord** ppclRecord) {
@@ -346,15 +352,15 @@ int CNATable::bGetRecord(INAContext* piContext, CNAYFRecord** ppclRecord) {
 }
 
 int CNATable::bSetRecord(INAContext* piContext, CNAYFRecord* pclRecord) {
-    KX_FORWARD_F(piContext, bSetRecord(pclRecord));
+    KX_FORWARD_ASK(piContext, bSetRecord(pclRecord));
 }
 
 int CNATable::bHAttacheMemo(INAContext* piContext, unsigned nItem, const wchar_t* pszFile) {
-    KX_FORWARD_F(piContext, bHAttacheMemo(nItem, pszFile));
+    KX_FORWARD_ASK(piContext, bHAttacheMemo(nItem, pszFile));
 }
 
 int CNATable::bExtraitMemo(INAContext* piContext, unsigned nItem, const wchar_t* pszFile) {
-    KX_FORWARD_F(piContext, bExtraitMemo(nItem, pszFile));
+    KX_FORWARD_ASK(piContext, bExtraitMemo(nItem, pszFile));
 }
 
 int CNATable::bHAnnuleRecherche(INAContext* piContext, const wchar_t* pszItem) {
@@ -367,7 +373,7 @@ int CNATable::bHChangeCle(INAContext* piContext, const wchar_t* pszItem, unsigne
 
 int CNATable::bHConstruitValCle(INAContext* piContext, CAny* pclKey, const wchar_t* pszItem, unsigned nFlags,
                                 CAny** ppValues) {
-    KX_FORWARD_F(piContext, bHConstruitValCle(pclKey, pszItem, nFlags, ppValues));
+    KX_FORWARD_ASK(piContext, bHConstruitValCle(pclKey, pszItem, nFlags, ppValues));
 }
 
 int CNATable::bFreeCache(INAContext* piContext) {

@@ -95,6 +95,16 @@ TEST_F(NACommandScanTest, KeywordSearchedBackwardsOutsideLiteralsAndIdentifiers)
         {L"SELECT a FROM t LIMIT", L"LIMIT", -1},
         {L"SELECT a FROM t WHERE x=1", L"WHERE", 0},
         {L"SELECT a FROM (SELECT b FROM u WHERE c=1) v WHERE x=1", L"WHERE", 1},
+        // Comments, whatever quotes they hold; escape strings and dollar quotes.
+        {L"SELECT a FROM t ORDER BY a OFFSET 5 /* skip what's old */", L"OFFSET", 0},
+        {L"SELECT a FROM t LIMIT 45 -- don't page", L"LIMIT", 0},
+        {L"SELECT a FROM t -- LIMIT 3\n LIMIT 4", L"LIMIT", 1},
+        {L"SELECT a FROM t /* LIMIT /* nested */ LIMIT */", L"LIMIT", -1},
+        {L"SELECT a FROM t -- LIMIT 3", L"LIMIT", -1},
+        {L"SELECT a FROM t WHERE b=E'it\\'s LIMIT' LIMIT 5", L"LIMIT", 1},
+        {L"SELECT $$ LIMIT 'x $$ FROM t LIMIT 5", L"LIMIT", 1},
+        {L"SELECT $q$ LIMIT $q$ FROM t", L"LIMIT", -1},
+        {L"SELECT a FROM t WHERE b='--' LIMIT 5", L"LIMIT", 0},
     };
     for (const Case& c : tab) {
         // The text is compared in upper case.
@@ -127,11 +137,62 @@ TEST_F(NACommandScanTest, ResultSetLimited) {
         int bLimited;
     };
     const Case tab[] = {
-        {L"SELECT TOP 5 a FROM t", 1},   {L"select a from t limit 5", 1}, {L"UPDATE t SET a=1 LIMIT 5", 0},
-        {L"SELECT a FROM t", 0},         {L"SELECT a FROM t WHERE b='LIMIT 5'", 0},
-        {L"SELECT TOP", 0},              {L"SELECT TOPMOST FROM t", 0},   {L"SELECT\ttop\t5 a FROM t", 1},
+        {L"SELECT TOP 5 a FROM t", 1},
+        {L"select a from t limit 5", 1},
+        {L"UPDATE t SET a=1 LIMIT 5", 0},
+        {L"SELECT a FROM t", 0},
+        {L"SELECT a FROM t WHERE b='LIMIT 5'", 0},
+        {L"SELECT TOP", 0},
+        {L"SELECT TOPMOST FROM t", 0},
+        {L"SELECT\ttop\t5 a FROM t", 1},
+        // The standard's FETCH FIRST or NEXT, a comment after the clause or before the SELECT; a
+        // LIMIT in a comment or a sub-query limits nothing, nor does OFFSET alone.
+        {L"SELECT a FROM t ORDER BY a FETCH FIRST 45 ROWS ONLY", 1},
+        {L"select a from t offset 2 rows fetch next 1 row only", 1},
+        {L"SELECT a FROM t LIMIT 45 -- don't page", 1},
+        {L"/* the list */ SELECT a FROM t LIMIT 45", 1},
+        {L"SELECT a FROM t -- LIMIT 45", 0},
+        {L"SELECT a FROM t WHERE a IN (SELECT a FROM u LIMIT 3)", 0},
+        {L"SELECT a FROM t OFFSET 5", 0},
+        {L"SELECT fetch FROM t", 0},
     };
     for (const Case& c : tab) EXPECT_EQ(CNACommand::s_bQueryResultsetLimited(pclCnx, c.pszText), c.bLimited) << c.pszText;
+}
+
+// The clause that picks a query's rows, from its first word to the end, and whether a text ends
+// inside a line comment.
+TEST_F(NACommandScanTest, ClauseThatPicksTheRows) {
+    sqltest::CTestConnection* pclCnx = pclConnection();
+    struct Case {
+        const wchar_t* pszText;
+        const wchar_t* pszClause;  // null: none
+        int bLineComment;
+    };
+    const Case tab[] = {
+        {L"SELECT a FROM t ORDER BY a LIMIT 5", L"LIMIT 5", 0},
+        {L"SELECT a FROM t ORDER BY a LIMIT 5 OFFSET 3", L"LIMIT 5 OFFSET 3", 0},
+        {L"SELECT a FROM t ORDER BY a OFFSET 3 LIMIT 5", L"OFFSET 3 LIMIT 5", 0},
+        {L"SELECT a FROM t ORDER BY a OFFSET 205 /* skip what's old */", L"OFFSET 205 /* skip what's old */", 0},
+        {L"SELECT a FROM t ORDER BY a LIMIT 45 -- don't page", L"LIMIT 45 -- don't page", 1},
+        {L"SELECT a FROM t ORDER BY a OFFSET 2 ROWS FETCH NEXT 3 ROWS ONLY", L"OFFSET 2 ROWS FETCH NEXT 3 ROWS ONLY",
+         0},
+        {L"SELECT a FROM t ORDER BY a FETCH FIRST 3 ROWS ONLY -- last\n", L"FETCH FIRST 3 ROWS ONLY -- last\n", 0},
+        {L"SELECT a FROM (SELECT a FROM t LIMIT 3) s ORDER BY a", nullptr, 0},
+        {L"SELECT a FROM t WHERE b = 'x -- y' -- z", nullptr, 1},
+        {L"SELECT a FROM t WHERE b = 'x -- y'", nullptr, 0},
+        {L"SELECT a FROM t /* -- */", nullptr, 0},
+        {L"SELECT a -- OFFSET 3\nFROM t", nullptr, 0},
+    };
+    for (const Case& c : tab) {
+        const long n = CNACommand::s_nGetRowsClauseStart(pclCnx, c.pszText);
+        if (c.pszClause == nullptr) {
+            EXPECT_EQ(n, -1) << c.pszText;
+        } else {
+            ASSERT_GE(n, 0) << c.pszText;
+            EXPECT_STREQ(c.pszText + n, c.pszClause) << c.pszText;
+        }
+        EXPECT_EQ(CNACommand::s_bEndsInLineComment(pclCnx, c.pszText), c.bLineComment) << c.pszText;
+    }
 }
 
 TEST_F(NACommandScanTest, NameAfterAs) {

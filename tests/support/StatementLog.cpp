@@ -73,7 +73,7 @@ void CStatementLog::Mark() {
 // those of the driver linked into the test (a driver library loaded apart keeps counts of its own).
 void CStatementLog::WaitStatementsSentAhead() const {
     const uint64_t nPending = CPSQLPrefetch::s_nSent - CPSQLPrefetch::s_nTaken - CPSQLPrefetch::s_nDiscarded -
-                              CPSQLPrefetch::s_nForgotten;
+                              CPSQLPrefetch::s_nForgotten - CPSQLPrefetch::s_nKeptNow;
     if (nPending == 0) return;
     const std::string sPort = sEnv("PGPORT");
     for (int i = 0; i < 10000; i++) {

@@ -1,9 +1,9 @@
-// A browse along an item the server has no index for reads its blocks from one cursor over the rows
+// A browse along an item the server has no index for reads its blocks from a cursor over the rows
 // sorted once, and reads exactly what the browse that sorts the table for each block reads: along
 // integers and texts with ties and NULLs, both ways, with writes, seeks, transactions and turns
-// between the reads. Whatever else runs on the connection closes the cursor first; the server is
-// never left with one open. The road that sorts for each block is the one a client library without
-// the asynchronous calls takes.
+// between the reads. Reads of other statements leave the cursor open; anything else run on the
+// connection closes it first; the server is never left with one open. The road that sorts for each
+// block is the one a client library without the asynchronous calls takes.
 
 #include "tests/table/BrowseRoadFixture.h"
 
@@ -18,12 +18,15 @@ protected:
     // values whose order the collation decides (case, accents, blanks, punctuation) and NULLs;
     // neither has an index. Blocks of 20 rows.
     CNADataAccess* pclFresh() {
-        CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s text",
-                    "INSERT INTO " + m_sTable +
-                        " SELECT i, CASE WHEN i % 11 = 0 THEN NULL ELSE (i * 5) % 7 END,"
+        return pclFresh(" SELECT i, CASE WHEN i % 11 = 0 THEN NULL ELSE (i * 5) % 7 END,"
                         " CASE WHEN i % 13 = 0 THEN NULL ELSE (ARRAY['apple','Apple','APPLE','banana','Banana',"
                         "'\xC3\xA9" "clair','Eclair','eclair','zebra','Zebra','_x','-y',' z','a b','ab'])[1 + (i * 7) % 15] END"
                         " FROM generate_series(1, 300) AS i");
+    }
+    // The table (id, v, s) afresh with the rows of the SELECT, and an access over it.
+    CNADataAccess* pclFresh(const std::string& sSelect) {
+        CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s text",
+                    "INSERT INTO " + m_sTable + sSelect);
         return pclOpen(wsOf(m_sTable).c_str());
     }
 
@@ -203,6 +206,11 @@ TEST_F(BrowseNoIndexTest, SameRowsAsTheBrowseThatSortsForEachBlock) {
         for (const auto& stCursorSeen : Cursors(stCursor.aStatements))
             EXPECT_TRUE(stCursorSeen.second) << stCursorSeen.first << " left open";
         switch (stTest.eEvery) {
+            case SEEK:
+                // A read of another statement leaves the cursor open: the browse goes on reading it.
+                EXPECT_GT(stCursor.nDeclared, 0u);
+                EXPECT_LT(nSorts(stCursor.aStatements), nSorts(stSort.aStatements));
+                break;
             case NOTHING:
                 EXPECT_GT(stCursor.nDeclared, 0u);
                 // Far fewer sorts of the table than blocks.
@@ -217,8 +225,8 @@ TEST_F(BrowseNoIndexTest, SameRowsAsTheBrowseThatSortsForEachBlock) {
                 EXPECT_LE(nSorts(stCursor.aStatements), nSorts(stSort.aStatements) + 3);
                 break;
             default:
-                // Another statement ran at every block boundary: every block is read as it always
-                // was, and nothing is sorted for a cursor that would not serve.
+                // A write ran at every block boundary: every block is read as it always was, and
+                // nothing is sorted for a cursor that would not serve.
                 EXPECT_EQ(stCursor.nDeclared, 0u);
                 EXPECT_EQ(nSorts(stCursor.aStatements), nSorts(stSort.aStatements));
                 break;
@@ -275,8 +283,90 @@ TEST_F(BrowseNoIndexTest, ABrowseLeftHalfWayClosesItsCursor) {
     EXPECT_TRUE(aCursors[1].second);
 }
 
-// The texts that read a browse's blocks from a cursor, from the SELECT of a block.
-TEST(BrowseNoIndexText, TheCursorReadsTheSelectWithoutItsLimit) {
+// Two browses along two items without an index read in turn, fifty rows at a time, each to its end:
+// each declares one cursor, which the other's reads leave open, and each gives the server's rows
+// in its order.
+TEST_F(BrowseNoIndexTest, TwoBrowsesInTurnDeclareOneCursorEach) {
+    KX_REQUIRE_PG_SERVER();
+    // Without NULLs, whose place in the order ends the text the next block is foreseen by.
+    CNADataAccess* pclAccess = pclFresh(
+        " SELECT i, (i * 5) % 7, (ARRAY['apple','Apple','banana','Eclair','zebra','_x',' z','a b'])[1 + (i * 7) % 8]"
+        " FROM generate_series(1, 300) AS i");
+    ASSERT_NE(pclAccess, nullptr);
+    const long nPid = nBackendPid(pclAccess);
+    pgsandbox::CStatementLog clLog;
+    const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared;
+    struct stBrowse {
+        const wchar_t* pszItem;
+        std::vector<std::string> aIds = {};
+        bool bStarted = false, bEnded = false;
+    } astBrowse[] = {{L"v"}, {L"s"}};
+    for (int nTurn = 0; nTurn < 20 && !(astBrowse[0].bEnded && astBrowse[1].bEnded); nTurn++) {
+        stBrowse& st = astBrowse[nTurn % 2];
+        for (int n = 0; n < 50 && !st.bEnded; n++) {
+            ASSERT_EQ(bRead(pclAccess, st.pszItem, st.bStarted ? NA_PARSE_NEXT : NA_PARSE_FIRST), 1) << sError();
+            st.bStarted = true;
+            st.bEnded = bOut(pclAccess, st.pszItem) != 0;
+            if (!st.bEnded) st.aIds.push_back(sOf(wsValue(pclAccess, L"id")));
+        }
+    }
+    for (const stBrowse& st : astBrowse) {
+        std::vector<std::string> aPeer;
+        for (const pgtest::Row& r :
+             m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY " + sOf(st.pszItem) + ", id"))
+            aPeer.push_back(r[0].value_or(""));
+        EXPECT_EQ(st.aIds, aPeer) << sOf(st.pszItem);
+    }
+    EXPECT_EQ(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, 2u);
+    WaitLogged(pclAccess, clLog, nPid);
+    const std::vector<std::string> aStatements = StatementsThenRelease(pclAccess, clLog, nPid);
+    const auto aCursors = Cursors(aStatements);
+    EXPECT_EQ(aCursors.size(), 2u);
+    for (const auto& st : aCursors) EXPECT_TRUE(st.second) << st.first << " left open";
+}
+
+// A cursor holds no more rows than the server's working memory keeps: a browse left half-way with
+// its cursor open leaves no temporary file on the server while the host is idle, and read on to its
+// end through the cursors declared one after the other it gives the server's rows in their order.
+TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
+    KX_REQUIRE_PG_SERVER();
+    CNADataAccess* pclAccess =
+        pclFresh(" SELECT i, (i * 37) % 101, repeat(chr(97 + i % 26), 100) FROM generate_series(1, 6000) AS i");
+    ASSERT_NE(pclAccess, nullptr);
+    const long nPid = nBackendPid(pclAccess);
+    ASSERT_EQ(bExec(pclAccess, "SET work_mem = '64kB'"), 1) << sError();
+    const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared, nClosed = CPSQLPrefetch::s_nCursorsClosed;
+    const std::string sTemporaryFiles =
+        "SELECT count(*) FROM pg_ls_tmpdir() WHERE name LIKE 'pgsql_tmp" + std::to_string(nPid) + ".%'";
+    std::vector<std::string> aIds;
+    for (int n = 0; n < 100; n++) {
+        ASSERT_EQ(bRead(pclAccess, L"v", n == 0 ? NA_PARSE_FIRST : NA_PARSE_NEXT), 1) << sError();
+        aIds.push_back(sOf(wsValue(pclAccess, L"id")));
+    }
+    EXPECT_EQ(CPSQLPrefetch::s_nCursorsDeclared, nDeclared + 1);
+    EXPECT_EQ(CPSQLPrefetch::s_nCursorsClosed, nClosed);
+    // The host idle, its browse's cursor open on the server.
+    pgsandbox::CStatementLog().Mark();
+    EXPECT_EQ(m_clServer.sValue(sTemporaryFiles), "0");
+    for (;;) {
+        ASSERT_EQ(bRead(pclAccess, L"v", NA_PARSE_NEXT), 1) << sError();
+        if (bOut(pclAccess, L"v") || aIds.size() > 6000) break;
+        aIds.push_back(sOf(wsValue(pclAccess, L"id")));
+    }
+    std::vector<std::string> aPeer;
+    for (const pgtest::Row& r : m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY v, id"))
+        aPeer.push_back(r[0].value_or(""));
+    EXPECT_EQ(aIds, aPeer);
+    // Cursors of a few hundred rows each, declared one after the other, all closed.
+    EXPECT_GT(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, 10u);
+    EXPECT_EQ(CPSQLPrefetch::s_nCursorsClosed - nClosed, CPSQLPrefetch::s_nCursorsDeclared - nDeclared);
+    EXPECT_EQ(m_clServer.sValue(sTemporaryFiles), "0");
+    Release(pclAccess);
+}
+
+// The texts that read a browse's blocks from a cursor, from the SELECT of a block: the SELECT
+// limited to the cursor's rows.
+TEST(BrowseNoIndexText, TheCursorReadsTheSelectLimitedToItsRows) {
     struct stCase {
         const char* pszSelect;
         const char* pszDeclare;  // null: no cursor
@@ -285,12 +375,12 @@ TEST(BrowseNoIndexText, TheCursorReadsTheSelectWithoutItsLimit) {
     } astCases[] = {
         {"SELECT id,v FROM t WHERE (v>3 OR (v=3 AND id>40)) ORDER BY v,id LIMIT 20",
          "DECLARE kx_browse_7 NO SCROLL CURSOR WITH HOLD FOR SELECT id,v FROM t WHERE (v>3 OR (v=3 AND id>40)) "
-         "ORDER BY v,id; FETCH FORWARD 20 FROM kx_browse_7",
+         "ORDER BY v,id LIMIT 2000; FETCH FORWARD 20 FROM kx_browse_7",
          "FETCH FORWARD 20 FROM kx_browse_7", 20},
         // The outer LIMIT only: one inside a derived table stays.
         {"SELECT * FROM (SELECT a FROM t LIMIT 5) KX_SUBQUERY ORDER BY a LIMIT 100",
          "DECLARE kx_browse_7 NO SCROLL CURSOR WITH HOLD FOR SELECT * FROM (SELECT a FROM t LIMIT 5) KX_SUBQUERY "
-         "ORDER BY a; FETCH FORWARD 100 FROM kx_browse_7",
+         "ORDER BY a LIMIT 2000; FETCH FORWARD 100 FROM kx_browse_7",
          "FETCH FORWARD 100 FROM kx_browse_7", 100},
         // No count at the very end, an offset, a lock, a count of 0, no SELECT: no cursor.
         {"SELECT a FROM t ORDER BY a", nullptr, nullptr, 0},
@@ -305,7 +395,7 @@ TEST(BrowseNoIndexText, TheCursorReadsTheSelectWithoutItsLimit) {
         SCOPED_TRACE(st.pszSelect);
         std::string sDeclare, sFetch;
         long nBlock = 0;
-        const bool b = CPSQLPrefetch::s_bCursorTexts(st.pszSelect, 7, &sDeclare, &sFetch, &nBlock);
+        const bool b = CPSQLPrefetch::s_bCursorTexts(st.pszSelect, 7, 2000, &sDeclare, &sFetch, &nBlock);
         EXPECT_EQ(b, st.pszDeclare != nullptr);
         if (st.pszDeclare != nullptr) {
             EXPECT_EQ(sDeclare, st.pszDeclare);

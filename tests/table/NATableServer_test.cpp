@@ -4,6 +4,7 @@
 // driver and then used again with the same ids; the host's last reference; queries through the
 // table and the driver's internal queries.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -26,8 +27,6 @@
 #include "native/table/NADataAccess.h"
 #include "native/table/NATable.h"
 #include "pgsql/PSQLDriver.h"
-#include "tests/support/PgSandbox.h"
-#include "tests/support/StatementLog.h"
 #include "tests/host/StandInConnectionDescription.h"
 #include "tests/host/StandInContext.h"
 #include "tests/host/StandInHost.h"
@@ -40,7 +39,7 @@
 #include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
 #include "tests/support/ServerDriver.h"
-#include "tests/sql/ParsedQueryTestSupport.h"
+#include "tests/support/StatementLog.h"
 #include "variant/Any.h"
 #include "variant/VQConv.h"
 
@@ -626,6 +625,14 @@ TEST_F(NATableServerTest, QueryDecidingItsRowsBrowsedByAnotherItem) {
         {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC LIMIT 45", true, false, "LIMIT 45"},
         {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC LIMIT 30 OFFSET 10", true, false, "OFFSET 10"},
         {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC OFFSET 205", true, false, "OFFSET 205"},
+        // Quotes in comments, comments after the clause, the standard's FETCH FIRST.
+        {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC OFFSET 206 /* skip what's old */", true, false,
+         "OFFSET 206"},
+        {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC LIMIT 46 -- don't page", true, false, "LIMIT 46"},
+        {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC FETCH FIRST 47 ROWS ONLY", true, false,
+         "FETCH FIRST 47"},
+        {L"SELECT id, name FROM kx_tableobj_rows ORDER BY id DESC OFFSET 3 ROWS FETCH NEXT 48 ROWS ONLY", true, false,
+         "FETCH NEXT 48"},
         {L"SELECT DISTINCT id, name FROM kx_tableobj_rows WHERE id > 200", false, false, "DISTINCT"},
         {L"SELECT id, name FROM kx_tableobj_rows WHERE id > 200 GROUP BY id, name", false, true, "GROUP BY"},
     };
@@ -635,7 +642,7 @@ TEST_F(NATableServerTest, QueryDecidingItsRowsBrowsedByAnotherItem) {
         const std::string sText = sOf(st.pszText);
         SCOPED_TRACE(sText);
         std::vector<int32_t> aExpected;
-        for (const pgtest::Row& r : clServer.Query("SELECT id FROM (" + sText + ") s ORDER BY name, id"))
+        for (const pgtest::Row& r : clServer.Query("SELECT id FROM (" + sText + "\n) s ORDER BY name, id"))
             aExpected.push_back(std::stoi(r[0].value_or("-1")));
         ASSERT_GT(aExpected.size(), 20u);
 
@@ -813,6 +820,12 @@ TEST_F(NATableServerTest, QueryDecidingItsRowsReadInItsOwnOrder) {
         {L"SELECT code, label FROM kx_tableobj_shapes WHERE code > 20 GROUP BY code, label ORDER BY code", 0, true,
          true},
         {L"SELECT DISTINCT code, label FROM kx_tableobj_shapes ORDER BY code DESC", 1, false, false},
+        // Quotes in comments, comments after the clause, the standard's FETCH FIRST.
+        {L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code LIMIT 3 -- don't page", 0, false, false},
+        {L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code OFFSET 5 /* skip what's old */", 0, false, false},
+        {L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code DESC FETCH FIRST 5 ROWS ONLY", 1, false, false},
+        {L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code OFFSET 2 ROWS FETCH NEXT 4 ROWS ONLY -- '", 0,
+         false, false},
     };
     pgtest::CPgSession clServer;
     int nContext = 1300;
@@ -855,6 +868,8 @@ TEST_F(NATableServerTest, QueryDecidingItsRowsCounted) {
         {L"SELECT DISTINCT code, label FROM kx_tableobj_shapes WHERE code > 20", -1, true, false},
         {L"SELECT code, label FROM kx_tableobj_shapes WHERE code > 20 GROUP BY code, label ORDER BY code", 0, true,
          true},
+        {L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code LIMIT 3 -- don't page", 0, false, false},
+        {L"SELECT code, label FROM kx_tableobj_shapes ORDER BY code DESC FETCH FIRST 4 ROWS ONLY", 1, false, false},
     };
     pgtest::CPgSession clServer;
     int nContext = 1400;
@@ -873,16 +888,16 @@ TEST_F(NATableServerTest, QueryDecidingItsRowsCounted) {
 
         int64_t llCount = -1;
         EXPECT_EQ(pclAccess->bGetNbEnr(&llCount, 16, 0, nullptr, -1), 1) << sDriverError();
-        EXPECT_EQ(std::to_string(llCount), clServer.sValue("SELECT count(*) FROM (" + sText + ") s"));
+        EXPECT_EQ(std::to_string(llCount), clServer.sValue("SELECT count(*) FROM (" + sText + "\n) s"));
 
         // Along the label, the rows after the first one.
         ASSERT_EQ(bRead(pi, &clContext, L"label", NA_PARSE_FIRST), 1) << stLastError(pi, &clContext).sMessage;
-        const std::string sFirst = clServer.sValue("SELECT min(label) FROM (" + sText + ") s");
+        const std::string sFirst = clServer.sValue("SELECT min(label) FROM (" + sText + "\n) s");
         llCount = -1;
         EXPECT_EQ(pclAccess->bGetNbEnr(&llCount, 16, 0, pclAccess->pclGetCurrentStatementNoRef(), NA_PARSE_NEXT), 1)
             << sDriverError();
         EXPECT_EQ(std::to_string(llCount),
-                  clServer.sValue("SELECT count(*) FROM (" + sText + ") s WHERE label > '" + sFirst + "'"));
+                  clServer.sValue("SELECT count(*) FROM (" + sText + "\n) s WHERE label > '" + sFirst + "'"));
         const long nPid = m_clServerDriver.nBackendPid(pclAccess);
         pclAccess->nRelease();
         ASSERT_GT(nPid, 0);
@@ -1082,6 +1097,130 @@ TEST_F(NATableServerTest, QuerySoughtThenReadWholeOnItsTableCache) {
             }
         }
     }
+}
+
+// A table of the test's own, code 10 to 10 * nRows (the key) and a label in another order, dropped
+// at the end of the test; another session deletes its rows while the driver reads them.
+class NATableAheadTest : public NATableServerTest {
+protected:
+    void SetUp() override {
+        NATableServerTest::SetUp();
+        m_sTable = "kx_tableobj_ahead_" + std::to_string(getpid());
+    }
+    void TearDown() override {
+        NATableServerTest::TearDown();
+        std::string sReason;
+        if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
+    }
+    void Create(int nRows) {
+        m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
+        m_clServer.Run("CREATE TABLE " + m_sTable + " (code int4 PRIMARY KEY, label varchar(10) NOT NULL)");
+        m_clServer.Run("INSERT INTO " + m_sTable + " SELECT 10 * i, 'L' || lpad(((i * 7) % " +
+                       std::to_string(nRows + 1) + ")::text, 4, '0') FROM generate_series(1, " + std::to_string(nRows) +
+                       ") AS i");
+    }
+    // The codes of the server's rows in the order of the item, from the first one past nAfter.
+    std::vector<int32_t> Expected(const char* pszItem, int nAfter = 0) {
+        return CodesOf(m_clServer, "SELECT code FROM " + m_sTable + " WHERE code > " + std::to_string(nAfter) +
+                                       " ORDER BY " + pszItem + ", code");
+    }
+
+    std::string m_sTable;
+    pgtest::CPgSession m_clServer;
+};
+
+// A selection whose rows go into a table cache (read with 0x4000), in blocks of two rows: a row
+// another session deletes while the host reads it forward is missing from the forward reading
+// after the delete as it is from the backward one, both the server's rows. A block sent ahead
+// would have been computed before the delete.
+TEST_F(NATableAheadTest, ForwardAndBackwardReadsOfATableCacheAgreeAfterADelete) {
+    KX_REQUIRE_PG_SERVER();
+    Create(12);
+    standin::CStandInConnectionDescription* pclHost = pclHostConnection(pgsandbox::wsEnv("PGPORT"), L"2");
+    INADataSourceDescription* piSource = m_pclDriver->piGetTableDesc(wsOf(m_sTable).c_str(), pclHost);
+    ASSERT_NE(piSource, nullptr);
+    m_apiDescription.push_back(piSource);
+    const std::wstring wsText = L"SELECT code, label FROM " + wsOf(m_sTable) + L" ORDER BY code";
+    sqltest::CQueryBuilder q(wsText);
+    q.From(wsOf(m_sTable));
+    q.Out(L"code");
+    q.Out(L"label");
+    q.OrderBy({});
+    const int nCode = q.nAt(L"ORDER BY code") + 9;
+    q->pclOrder(0, stPosition{nCode, nCode + 3}, 0);
+    q->SetSource(wsOf(m_sTable), piSource);
+    for (int i = 0; i < 2; i++) {
+        INAItemDescription* piItem = piSource->piNAGetItem(i == 0 ? L"code" : L"label");
+        ASSERT_NE(piItem, nullptr);
+        q->SetOutDescription(i, piItem);
+        piItem->nExternalRelease();
+    }
+    standin::CStandInContext clContext(1900, 19);
+    pgsandbox::CStatementLog clLog;
+    INATable* pi = piRunShaped(m_pclDriver, pclHost, q, &clContext, &m_apiTable);
+    ASSERT_NE(pi, nullptr);
+    const unsigned nFlags = CNADataAccess::WPF_RESUME;
+    // Three rows read: the second block is in, the third one next.
+    std::vector<int32_t> aForward;
+    ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_FIRST, nFlags), 1) << stLastError(pi, &clContext).sMessage;
+    for (int n = 0; n < 3; n++) {
+        aForward.push_back(nValue(pi, &clContext, L"code"));
+        ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_NEXT, nFlags), 1) << stLastError(pi, &clContext).sMessage;
+    }
+    // The third block's first row and a row further on, once the server has answered what the
+    // driver sent ahead.
+    clLog.Mark();
+    m_clServer.Run("DELETE FROM " + m_sTable + " WHERE code IN (50, 90)");
+    while (bOut(pi, &clContext, L"code") == 0 && aForward.size() <= 12) {
+        aForward.push_back(nValue(pi, &clContext, L"code"));
+        ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_NEXT, nFlags), 1) << stLastError(pi, &clContext).sMessage;
+    }
+    std::vector<int32_t> aBackward;
+    ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_LAST, nFlags), 1) << stLastError(pi, &clContext).sMessage;
+    while (bOut(pi, &clContext, L"code") == 0 && aBackward.size() <= 12) {
+        aBackward.insert(aBackward.begin(), nValue(pi, &clContext, L"code"));
+        ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_PREVIOUS, nFlags), 1) << stLastError(pi, &clContext).sMessage;
+    }
+    const std::vector<int32_t> aExpected = Expected("code");
+    ASSERT_EQ(aExpected.size(), 10u);
+    EXPECT_EQ(aForward, aExpected);
+    EXPECT_EQ(aBackward, aExpected);
+    EXPECT_EQ(Call<int>(pi, E_BHFERME, &clContext), 1);
+}
+
+// A browse by the key whose next block was sent ahead, then another session's delete of a row of
+// that block, then a read along another item of the table whose row is already on the client: the
+// browse by the key goes on without the deleted row, as the server gives the rows after the delete.
+// After anything else the host did on the connection, a block sent before it is asked again.
+TEST_F(NATableAheadTest, ABlockSentAheadIsAskedAgainAfterAnotherOperation) {
+    KX_REQUIRE_PG_SERVER();
+    Create(60);
+    INATable* pi = piTable(m_sTable.c_str());
+    ASSERT_NE(pi, nullptr);
+    standin::CStandInContext clContext(1901, 19);
+    ASSERT_EQ(bOpen(pi, &clContext), 1) << stLastError(pi, &clContext).sMessage;
+    // Two rows along the label: its first block of twenty is on the client.
+    ASSERT_EQ(bRead(pi, &clContext, L"label", NA_PARSE_FIRST), 1) << stLastError(pi, &clContext).sMessage;
+    ASSERT_EQ(bRead(pi, &clContext, L"label", NA_PARSE_NEXT), 1) << stLastError(pi, &clContext).sMessage;
+    // 25 rows by the key: the second block of twenty is in, the third one was sent ahead.
+    ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_FIRST), 1) << stLastError(pi, &clContext).sMessage;
+    for (int n = 1; n < 25; n++)
+        ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_NEXT), 1) << stLastError(pi, &clContext).sMessage;
+    ASSERT_EQ(nValue(pi, &clContext, L"code"), 250);
+    // Once the server has answered what the driver sent ahead.
+    pgsandbox::CStatementLog().Mark();
+    m_clServer.Run("DELETE FROM " + m_sTable + " WHERE code = 450");
+    const std::vector<int32_t> aLabels = Expected("label");
+    ASSERT_EQ(bRead(pi, &clContext, L"label", NA_PARSE_NEXT), 1) << stLastError(pi, &clContext).sMessage;
+    EXPECT_EQ(nValue(pi, &clContext, L"code"), aLabels[2]);
+    std::vector<int32_t> aRest;
+    for (;;) {
+        ASSERT_EQ(bRead(pi, &clContext, L"code", NA_PARSE_NEXT), 1) << stLastError(pi, &clContext).sMessage;
+        if (bOut(pi, &clContext, L"code") != 0 || aRest.size() > 60) break;
+        aRest.push_back(nValue(pi, &clContext, L"code"));
+    }
+    EXPECT_EQ(aRest, Expected("code", 250));
+    EXPECT_EQ(Call<int>(pi, E_BHFERME, &clContext), 1);
 }
 
 // A selection of the host over two aliased tables: the server knows the tables only by their
