@@ -164,7 +164,12 @@ bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable,
                 st.sSQL.replace(n, stTable.sReal().size(), "{T}");
         } else {
             std::vector<bool> abQuoted;
-            const std::vector<std::wstring> aws = g_asSplitWords(g_wsFromUtf8(sLine), nullptr, &abQuoted);
+            std::vector<std::wstring> aws;
+            std::wstring wsError;
+            if (!g_bSplitWords(g_wsFromUtf8(sLine), &aws, nullptr, &abQuoted, &wsError) || aws.empty()) {
+                if (psError) *psError = "line " + sLine + ": " + sUtf8(wsError);
+                return false;
+            }
             std::vector<std::string> as;
             for (const std::wstring& ws : aws) as.push_back(sUtf8(ws));
             const std::string& sOp = as[0];
