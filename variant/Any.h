@@ -112,8 +112,9 @@ static_assert(sizeof(STTabAny) == 16);
 class CAny_Intern {
 public:
     // Installs the class over the value object in place: the type word and the value area are
-    // left as they are (the caller sets them).
-    CAny_Intern() {}
+    // left as they are (the caller sets them). The unused word is set, so that the record the host
+    // copies and compares byte for byte holds nothing left over from the stack or the heap.
+    CAny_Intern() : m_nInutilise(0) {}
     CAny_Intern(const CAny_Intern&) = delete;
     CAny_Intern& operator=(const CAny_Intern&) = delete;
 
