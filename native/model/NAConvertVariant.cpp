@@ -367,7 +367,7 @@ int CNAConvertVariant::bConvertDataToYF(CNAYFRecord* pclRecord) {
 void CNAConvertVariant::SetNull() {
     if (m_eVarType == NAVARTYPE_UNREAD) m_eVarType = NAVARTYPE_ANY;
     m_bParameter = 0;
-    if (m_pclServerTextTarget != nullptr) _ClearServerTextTarget();
+    if (m_pclServerTextTarget != nullptr || m_pstServerText != nullptr) _ForgetServerText();
     const unsigned short nType = m_clValue.nGetTypeCode();
     m_clValue.__SetType(VQTYPE_VIDE, 0);
     m_clValue.__SetType(nType, 0);
@@ -789,8 +789,10 @@ void CNAConvertVariant::SetServerTextTarget(CNAConvertVariant* pclTarget) {
     m_pclServerTextTarget = pclTarget;
 }
 
-void CNAConvertVariant::_ClearServerTextTarget() {
-    if (!m_pclServerTextTarget->m_clValue.bIsNull()) m_pclServerTextTarget->SetNull();
+void CNAConvertVariant::_ForgetServerText() {
+    if (m_pstServerText != nullptr) m_pstServerText->sText.clear();
+    if (m_pclServerTextTarget != nullptr && !m_pclServerTextTarget->m_clValue.bIsNull())
+        m_pclServerTextTarget->SetNull();
 }
 
 void CNAConvertVariant::_HandServerText(const char* pszText, unsigned long n) {

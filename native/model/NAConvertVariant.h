@@ -262,10 +262,10 @@ protected:
         if (m_eVarType == NAVARTYPE_UNREAD) m_eVarType = NAVARTYPE_ANY;
         m_bParameter = 0;
         m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
-        // A value set otherwise than from a row's text comes with no text of the server's.
-        if (m_pclServerTextTarget != nullptr) _ClearServerTextTarget();
+        // A value set anew comes with no text of the server's until one is given with it.
+        if (m_pclServerTextTarget != nullptr || m_pstServerText != nullptr) _ForgetServerText();
     }
-    void _ClearServerTextTarget();
+    void _ForgetServerText();
     // Writes a value's natural bytes into the buffer (states 3 and 5) or the CAny (state 1).
     template <typename T>
     int _bSetTyped(unsigned short nType, T t, void (CAny::*pfSet)(T));
