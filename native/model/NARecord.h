@@ -60,9 +60,7 @@ public:
     // The entry of that column's text (-1: the column keeps none); the entries of the memos and
     // the texts together.
     int nGetServerTextIndice(const CNAColumn* pclColumn) const;
-    int nGetMemoAndServerTextCount() const {
-        return m_tabMemos.nGetNbElement() + m_tabServerTexts.nGetNbElement();
-    }
+    int nGetMemoAndServerTextCount() const { return m_tabMemos.nGetNbElement() + m_tabServerTexts.nGetNbElement(); }
     const CRefArray<CNAColumn>* pclGetTabComposedUniqueKey() const { return &m_tabComposedUnique; }
     CNAColumn* pclGetColumnIDAutoNoRef() const { return m_pclIDAuto; }
     CNAColumn* pclGetUniqueKeyNoRef() const { return m_pclUniqueKey; }

@@ -356,8 +356,8 @@ int _nNextMillisecond(const CAny& clValue, CAny* pclNext) {
             uint32_t nYear = clDate.m_dwDate >> 16, nMonth = (clDate.m_dwDate >> 8) & 0xFF,
                      nDay = (clDate.m_dwDate & 0xFF) + 1;
             if (nMonth < 1 || nMonth > 12) return -1;
-            const unsigned char* pbyDays = _bLeapYear(nYear) ? CDateTimeBase::ms_pbyNbJoursMoisBissextile
-                                                             : CDateTimeBase::ms_pbyNbJoursMois;
+            const unsigned char* pbyDays =
+                _bLeapYear(nYear) ? CDateTimeBase::ms_pbyNbJoursMoisBissextile : CDateTimeBase::ms_pbyNbJoursMois;
             if (nDay > pbyDays[nMonth - 1]) {
                 nDay = 1;
                 if (++nMonth > 12) {

@@ -68,8 +68,7 @@ protected:
         for (int i = 0; i < nCount; i++) ASSERT_EQ(bNext(pclAccess, pszItem), 1) << sError();
     }
     // psql's n of the rows that satisfy the condition, in the key's order, from the first on.
-    std::string sPeer(const std::string& sTable, const std::string& sCondition, const std::string& sOrder,
-                      int nLimit) {
+    std::string sPeer(const std::string& sTable, const std::string& sCondition, const std::string& sOrder, int nLimit) {
         return m_clServer.sValue("SELECT string_agg(n::text, ',' ORDER BY " + sOrder + ") FROM (SELECT n, ts FROM " +
                                  sTable + " WHERE " + sCondition + " ORDER BY " + sOrder + " LIMIT " +
                                  std::to_string(nLimit) + ") AS r");
@@ -86,8 +85,8 @@ TEST_F(DateTimePrecisionServerTest, FilterAndSeekAtTheHostsPrecisionWhateverWasR
     CreateTable(m_clServer, TS6, "ts timestamp(6) PRIMARY KEY, n int", TS6_FILL);
     const CAny clLow = clDateTime(2024, 3, 1, 10, 0, 34, 67);
     const CAny clHigh = clDateTime(2024, 3, 1, 10, 0, 34, 68);
-    const std::string sInRange = sPeer(
-        TS6, "ts >= '2024-03-01 10:00:34.067' AND ts < '2024-03-01 10:00:34.069'", "ts", 1000);
+    const std::string sInRange =
+        sPeer(TS6, "ts >= '2024-03-01 10:00:34.067' AND ts < '2024-03-01 10:00:34.069'", "ts", 1000);
     const std::string sFromLow = sPeer(TS6, "ts >= '2024-03-01 10:00:34.067'", "ts", 6);
     ASSERT_GE(std::count(sInRange.begin(), sInRange.end(), ','), 6) << sInRange;
     for (int nBefore : {-1, 61, 97}) {
