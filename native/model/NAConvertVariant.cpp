@@ -765,21 +765,19 @@ const char* CNAConvertVariant::pszGetServerText(size_t* pnText) const {
 
 void CNAConvertVariant::CopyServerText(const CNAConvertVariant* pclOther) {
     if (pclOther == this) return;
-    size_t n = 0;
-    const char* psz = nullptr;
-    if (pclOther != nullptr && pclOther->m_pstServerText != nullptr && !pclOther->m_pstServerText->sText.empty()) {
-        // The other's text names the value this converter holds when both hold the value it was read as.
+    const stServerText* pstOther = pclOther != nullptr ? pclOther->m_pstServerText : nullptr;
+    if (pstOther != nullptr && !pstOther->sText.empty()) {
+        // The other's text names the value it was read as: this converter's, when it holds that one.
         CAny clHeld;
         const CAny* pclHeld = &m_clValue;
         if (m_eVarType != NAVARTYPE_ANY && m_eVarType != NAVARTYPE_UNREAD)
             pclHeld = bGetValue(&clHeld) ? &clHeld : nullptr;
-        if (pclHeld != nullptr && _bSameHostValue(*pclHeld, pclOther->m_pstServerText->clNamed))
-            psz = pclOther->pszGetServerText(&n);
+        if (pclHeld != nullptr && _bSameHostValue(*pclHeld, pstOther->clNamed)) {
+            SetServerText(pstOther->sText.data(), pstOther->sText.size());
+            return;
+        }
     }
-    if (psz != nullptr)
-        SetServerText(psz, n);
-    else if (m_pstServerText != nullptr)
-        m_pstServerText->sText.clear();
+    if (m_pstServerText != nullptr) m_pstServerText->sText.clear();
 }
 
 void CNAConvertVariant::SetServerTextTarget(CNAConvertVariant* pclTarget) {
