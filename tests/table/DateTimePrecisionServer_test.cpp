@@ -48,7 +48,9 @@ protected:
     // An access whose session runs in the zone of the test's own session.
     CNADataAccess* pclOpenInParis(const char* pszTable, const std::wstring& wsOptions) {
         CNADataAccess* pclAccess = pclOpen(wsOf(pszTable).c_str(), wsOptions);
-        if (pclAccess != nullptr) EXPECT_EQ(bExec(pclAccess, "SET TimeZone TO 'Europe/Paris'"), 1) << sError();
+        if (pclAccess != nullptr) {
+            EXPECT_EQ(bExec(pclAccess, "SET TimeZone TO 'Europe/Paris'"), 1) << sError();
+        }
         return pclAccess;
     }
 
@@ -57,7 +59,7 @@ protected:
         std::string s;
         for (int i = 0; i <= nCount; i++) {
             if (i > 0 && bRead(pclAccess, pszItem, eDirection) != 1) return s + "<read failed: " + sError() + ">";
-            if (bOut(pclAccess, pszItem)) return s + "<out>";
+            if (bOut(pclAccess, pszItem)) return s + (s.empty() ? "" : ",") + "<out>";
             s += (s.empty() ? "" : ",") + sOf(wsValue(pclAccess, L"n"));
         }
         return s;
@@ -69,7 +71,7 @@ protected:
     }
     // psql's n of the rows that satisfy the condition, in the key's order, from the first on.
     std::string sPeer(const std::string& sTable, const std::string& sCondition, const std::string& sOrder, int nLimit) {
-        return m_clServer.sValue("SELECT string_agg(n::text, ',' ORDER BY " + sOrder + ") FROM (SELECT n, ts FROM " +
+        return m_clServer.sValue("SELECT string_agg(n::text, ',' ORDER BY " + sOrder + ") FROM (SELECT * FROM " +
                                  sTable + " WHERE " + sCondition + " ORDER BY " + sOrder + " LIMIT " +
                                  std::to_string(nLimit) + ") AS r");
     }
