@@ -212,6 +212,32 @@ TEST_F(DateTimePrecisionServerTest, InstantPositionAcrossTheAutumnChange) {
     }
 }
 
+// A time of day to the microsecond: read whole in small blocks both ways, and filtered between two
+// milliseconds, as psql orders it.
+TEST_F(DateTimePrecisionServerTest, TimeOfDayKey) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, "kx_dtp_time", "ts time PRIMARY KEY, n int",
+                "INSERT INTO kx_dtp_time SELECT time '10:00:00' + g * interval '230 microsecond', g FROM "
+                "generate_series(0, 300) g");
+    const std::string sAll = sPeer("kx_dtp_time", "true", "ts", 1000);
+    const std::string sBackward = sPeer("kx_dtp_time", "true", "ts DESC", 1000);
+    const std::string sInRange = sPeer("kx_dtp_time", "ts >= '10:00:00.023' AND ts < '10:00:00.025'", "ts", 1000);
+    CNADataAccess* pclAccess = pclOpen(L"kx_dtp_time", L"KX Cache Size=7;");
+    ASSERT_NE(pclAccess, nullptr);
+    ASSERT_EQ(bFirst(pclAccess, L"ts"), 1) << sError();
+    EXPECT_EQ(sRead(pclAccess, L"ts", NA_PARSE_NEXT, 400), sAll + ",<out>");
+    ASSERT_EQ(bRead(pclAccess, L"ts", NA_PARSE_LAST), 1) << sError();
+    EXPECT_EQ(sRead(pclAccess, L"ts", NA_PARSE_PREVIOUS, 400), sBackward + ",<out>");
+    // The host's time text, HHMMSSmmm.
+    CAny clLow, clHigh;
+    clLow.SetTIMEA("100000023");
+    clHigh.SetTIMEA("100000024");
+    ASSERT_EQ(pclAccess->bHFiltre(L"ts", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+    ASSERT_EQ(bFirst(pclAccess, L"ts"), 1) << sError();
+    EXPECT_EQ(sRead(pclAccess, L"ts", NA_PARSE_NEXT, 20), sInRange + ",<out>");
+    Release(pclAccess);
+}
+
 // A modify and a delete of a row among others of its millisecond reach that row alone.
 TEST_F(DateTimePrecisionServerTest, WritesDesignateTheRowReadByItsOwnValue) {
     KX_REQUIRE_PG_SERVER();
