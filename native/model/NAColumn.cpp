@@ -45,7 +45,11 @@ CNAColumn::CNAColumn(CNAError* pclError, INAItemDescription* piItem) : m_piItem(
 
 CNAColumn::~CNAColumn() {
     if (m_piItem != nullptr) m_piItem->nExternalRelease();
-    if (m_pclValue != nullptr) m_pclValue->nRelease();
+    if (m_pclValue != nullptr) {
+        m_pclValue->SetServerTextTarget(nullptr);
+        m_pclValue->nRelease();
+    }
+    if (m_pclServerText != nullptr) m_pclServerText->nRelease();
     if (m_pclImported != nullptr) m_pclImported->nExternalRelease();
     if (m_pclError != nullptr) m_pclError->nRelease();
     delete m_pclComponents;
@@ -141,6 +145,32 @@ int CNAColumn::bInitVariant(CNARecord* pclRecord) {
     for (int k = 0; k < pTab->nGetNbElement(); k++)
         if (pTab->GetAt(k) == this) return pclRecord->bShareMemoValue(static_cast<unsigned>(k), m_pclValue);
     return 1;
+}
+
+bool CNAColumn::bKeepsServerText() const {
+    const eNA_ITEMTYPE eType = eNAGetItemType();
+    return (eType == NA_IT_DATETIME || eType == NA_IT_HEURE) && !bIsComposedKey() && eGetTypeColonne() == 0 &&
+           NA_bServerTypeFinerThanHost(nGetDBType());
+}
+
+int CNAColumn::bBindServerText(int n) {
+    if (n < 0 || m_pclValue == nullptr || m_pclRecord == nullptr) {
+        if (m_pclValue != nullptr) m_pclValue->SetServerTextTarget(nullptr);
+        return 1;
+    }
+    if (m_pclServerText == nullptr) {
+        if (CNADriver::s_pclDriver == nullptr) {
+            if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(pclGetCnx());
+            return 0;
+        }
+        m_pclServerText = CNADriver::s_pclDriver->pclAllocVariant(m_pclError, pclGetCnx());
+        if (m_pclServerText == nullptr) return 0;
+        m_pclServerText->AddRef();
+    }
+    m_pclServerText->InitTypeVariantAny(eGetVQType(), 0);
+    m_pclServerText->SetNull();
+    m_pclValue->SetServerTextTarget(m_pclServerText);
+    return m_pclRecord->bShareMemoValue(static_cast<unsigned>(n), m_pclServerText);
 }
 
 int CNAColumn::bInitVariant_NV_Any(CNAError*, CNAConvertVariant* pclConverter, unsigned short nType) const {

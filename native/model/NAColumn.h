@@ -129,6 +129,18 @@ public:
     CNARefArray<CNAColumn>* pclGetTabComponent() const { return m_pclComponents; }
     int nGetMemoIndice() const;
     bool bValueIsUnreadYet() const;
+
+    // ---- the server's own text of the values read
+    // A date-time or time column whose server type holds more than the host does (microseconds,
+    // an instant of a zone): the row's record value carries the server's text of its value beside
+    // the memos, for the SQL that continues from the row or designates it.
+    bool bKeepsServerText() const;
+    // The record value's entry n (a memo index, -1: none) holds the text of this column's value
+    // in the current row: the column's own converter there, which its slot fills at every read.
+    int bBindServerText(int n);
+    // That converter (null when the column keeps no text): its value is the host value read and
+    // its text the server's (CNAConvertVariant::pszGetServerText).
+    CNAConvertVariant* pclGetServerTextNoRef() const { return m_pclServerText; }
     CNARecord* pclGetRecordNoRef() const { return m_pclRecord; }
     CNAError* pclGetErrorNoRef() const { return m_pclError; }
 
@@ -173,6 +185,7 @@ protected:
     CTString m_clFormatedOriginalName;
     CTString m_clSelectName;
     CNAConvertVariant* m_pclValue = nullptr;
+    CNAConvertVariant* m_pclServerText = nullptr;
     uint32_t m_bModified = 0;
     CTString m_clMemoFile;
 };

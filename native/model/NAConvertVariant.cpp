@@ -6,7 +6,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
-#include <optional>
+#include <string>
 
 #include "core/UnicodeToolkit.h"
 #include "core/XErrorModule.h"
@@ -16,11 +16,16 @@
 #include "native/model/DriverServices.h"
 #include "native/model/NAConvertVariantTypes.h"
 #include "native/model/NAItemDescription.h"
-#include "native/model/NAKeptServerText.h"
 #include "native/model/NAYFRecord.h"
 #include "variant/Any_VQDECIMAL.h"
 #include "variant/DateTime.h"
 #include "variant/VQCalc.h"
+
+struct CNAConvertVariant::stServerText {
+    // The host value the text was read as, and the text; an empty text: none.
+    CAny clNamed;
+    std::string sText;
+};
 
 CNAConvertVariant::CNAConvertVariant(CNAError* pclError, CNAConnectionDescription* pclConnection)
     : m_pclConnection(pclConnection), m_pclError(pclError) {
@@ -30,7 +35,8 @@ CNAConvertVariant::CNAConvertVariant(CNAError* pclError, CNAConnectionDescriptio
 CNAConvertVariant::~CNAConvertVariant() {
     ResetVariant();
     if (m_pclError != nullptr) m_pclError->nRelease();
-    delete m_pclKeptText;
+    delete m_pstServerText;
+    if (m_pclServerTextTarget != nullptr) m_pclServerTextTarget->nRelease();
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -361,6 +367,7 @@ int CNAConvertVariant::bConvertDataToYF(CNAYFRecord* pclRecord) {
 void CNAConvertVariant::SetNull() {
     if (m_eVarType == NAVARTYPE_UNREAD) m_eVarType = NAVARTYPE_ANY;
     m_bParameter = 0;
+    if (m_pclServerTextTarget != nullptr || m_pstServerText != nullptr) _ForgetServerText();
     const unsigned short nType = m_clValue.nGetTypeCode();
     m_clValue.__SetType(VQTYPE_VIDE, 0);
     m_clValue.__SetType(nType, 0);
@@ -608,6 +615,14 @@ bool CNAVariant::g_bEqualsNAVariant(const CNAConvertVariant* pclA, const CNAConv
 }
 
 int CNAConvertVariant::bCopyVariant(const CNAConvertVariant* pclOther) {
+    const int bOk = _bCopyVariant(pclOther);
+    // The server's text of the value goes with it.
+    if (pclOther != nullptr && pclOther != this && (pclOther->m_pstServerText != nullptr || m_pstServerText != nullptr))
+        CopyServerText(pclOther);
+    return bOk;
+}
+
+int CNAConvertVariant::_bCopyVariant(const CNAConvertVariant* pclOther) {
     if (pclOther == nullptr) {
         SetNull();
         return 1;
@@ -697,76 +712,118 @@ void CNAConvertVariant::_SetErrorConversionFailed(int nSource, const wchar_t* ps
 }
 
 // ------------------------------------------------------------------------------------------------
-// The server's own text of date and time values
+// The server's own text of a date or time value read from a row
 // ------------------------------------------------------------------------------------------------
 
 namespace {
 
-// The bytes that tell a date or time value of the host from another: a date-time's eight bytes,
-// a date's or a time's digits.
-bool _bServerTextKey(const CAny& clValue, unsigned short* pnType, const void** pp, size_t* pn) {
-    if (clValue.bIsNull()) return false;
-    const unsigned short nType = clValue.nGetTypeCode();
-    if (nType == VQTYPE_DATETIME) {
-        *pp = clValue.pbyGetValeur();
-        *pn = sizeof(CDateTime);
-    } else if (nType == VQTYPE_DATEA || nType == VQTYPE_TIMEA) {
-        const char* psz = nullptr;
-        if (clValue.pclGetValeur()->nGetPCASTR(&psz) != VQERR_OK || psz == nullptr) return false;
-        *pp = psz;
-        *pn = strlen(psz);
-    } else {
+// Whether two host values are the same value: the same type and the same bytes (a date-time's
+// eight, a date's or a time's digits).
+bool _bSameHostValue(const CAny& clA, const CAny& clB) {
+    if (clA.bIsNull() || clB.bIsNull()) return false;
+    const unsigned short nType = clA.nGetTypeCode();
+    if (nType != clB.nGetTypeCode()) return false;
+    if (nType == VQTYPE_DATETIME) return memcmp(clA.pbyGetValeur(), clB.pbyGetValeur(), sizeof(CDateTime)) == 0;
+    void* pA = nullptr;
+    void* pB = nullptr;
+    unsigned long nA = 0, nB = 0;
+    if (clA.pclGetValeur()->nGetDataAdr(&pA) != VQERR_OK || clB.pclGetValeur()->nGetDataAdr(&pB) != VQERR_OK ||
+        pA == nullptr || pB == nullptr)
         return false;
-    }
-    *pnType = nType;
-    return *pn > 0;
+    clA.pclGetValeur()->nGetUtilDataSize(&nA);
+    clB.pclGetValeur()->nGetUtilDataSize(&nB);
+    return nA == nB && memcmp(pA, pB, nA) == 0;
 }
 
 }  // namespace
 
-void CNAConvertVariant::KeepServerText(const char* pszText, unsigned long n) {
-    if (_bBufferDateTime()) {
-        // A date-time in a record's buffer lies there as its eight bytes: they are the key as
-        // they are, with no value built to read them back.
-        _KeepServerText(VQTYPE_DATETIME, m_pbyBuffer, sizeof(CDateTime), pszText, n);
+void CNAConvertVariant::SetServerText(const char* pszText, size_t n) {
+    if (m_pstServerText == nullptr) {
+        m_pstServerText = new (std::nothrow) stServerText;
+        // Without it the value is written as the host holds it, as it always could be.
+        if (m_pstServerText == nullptr) return;
+    }
+    if (m_eVarType == NAVARTYPE_ANY || m_eVarType == NAVARTYPE_UNREAD)
+        m_pstServerText->clNamed = m_clValue;
+    else if (!bGetValue(&m_pstServerText->clNamed))
+        n = 0;
+    m_pstServerText->sText.assign(pszText != nullptr ? pszText : "", pszText != nullptr ? n : 0);
+}
+
+const char* CNAConvertVariant::pszGetServerText(size_t* pnText) const {
+    if (m_pstServerText == nullptr || m_pstServerText->sText.empty()) return nullptr;
+    CAny clHeld;
+    const CAny* pclHeld = &m_clValue;
+    if (m_eVarType != NAVARTYPE_ANY && m_eVarType != NAVARTYPE_UNREAD) {
+        if (!bGetValue(&clHeld)) return nullptr;
+        pclHeld = &clHeld;
+    }
+    if (!_bSameHostValue(*pclHeld, m_pstServerText->clNamed)) return nullptr;
+    if (pnText != nullptr) *pnText = m_pstServerText->sText.size();
+    return m_pstServerText->sText.c_str();
+}
+
+void CNAConvertVariant::CopyServerText(const CNAConvertVariant* pclOther) {
+    if (pclOther == this) return;
+    const stServerText* pstOther = pclOther != nullptr ? pclOther->m_pstServerText : nullptr;
+    if (pstOther != nullptr && !pstOther->sText.empty()) {
+        // The other's text names the value it was read as: this converter's, when it holds that one.
+        CAny clHeld;
+        const CAny* pclHeld = &m_clValue;
+        if (m_eVarType != NAVARTYPE_ANY && m_eVarType != NAVARTYPE_UNREAD)
+            pclHeld = bGetValue(&clHeld) ? &clHeld : nullptr;
+        if (pclHeld != nullptr && _bSameHostValue(*pclHeld, pstOther->clNamed)) {
+            SetServerText(pstOther->sText.data(), pstOther->sText.size());
+            return;
+        }
+    }
+    if (m_pstServerText != nullptr) m_pstServerText->sText.clear();
+}
+
+void CNAConvertVariant::SetServerTextTarget(CNAConvertVariant* pclTarget) {
+    if (pclTarget == m_pclServerTextTarget) return;
+    if (pclTarget != nullptr) pclTarget->AddRef();
+    if (m_pclServerTextTarget != nullptr) m_pclServerTextTarget->nRelease();
+    m_pclServerTextTarget = pclTarget;
+}
+
+void CNAConvertVariant::_ForgetServerText() {
+    if (m_pstServerText != nullptr) m_pstServerText->sText.clear();
+    if (m_pclServerTextTarget != nullptr && !m_pclServerTextTarget->m_clValue.bIsNull())
+        m_pclServerTextTarget->SetNull();
+}
+
+void CNAConvertVariant::_HandServerText(const char* pszText, unsigned long n) {
+    CNAConvertVariant* pclTarget = m_pclServerTextTarget;
+    if (m_clValue.bIsNull()) {
+        pclTarget->SetNull();
         return;
     }
-    // A value held as it is serves as its own key; one held otherwise in a record's buffer is
-    // read out first, and the key taken from that copy.
-    std::optional<CAny> clCopy;
-    const CAny* pclKey = &m_clValue;
-    if (m_eVarType != NAVARTYPE_ANY && m_eVarType != NAVARTYPE_UNREAD) {
-        clCopy.emplace();
-        if (!bGetValue(&*clCopy)) return;
-        pclKey = &*clCopy;
+    // The target holds the value in its own CAny, as a memo value is held.
+    if (_bBufferDateTime()) {
+        CDateTime clDate;
+        memcpy(&clDate, m_pbyBuffer, sizeof(clDate));
+        if (pclTarget->m_clValue.nGetTypeCode() != VQTYPE_DATETIME) pclTarget->InitTypeVariantAny(VQTYPE_DATETIME, 0);
+        pclTarget->m_eVarType = NAVARTYPE_ANY;
+        pclTarget->m_clValue.SetDATETIME(clDate);
+        pclTarget->m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
+    } else {
+        CAny clRead;
+        if (!bGetValue(&clRead) || clRead.bIsNull()) {
+            pclTarget->SetNull();
+            return;
+        }
+        if (pclTarget->m_clValue.nGetTypeCode() != clRead.nGetTypeCode())
+            pclTarget->InitTypeVariantAny(clRead.nGetTypeCode(), 0);
+        pclTarget->m_eVarType = NAVARTYPE_ANY;
+        pclTarget->m_clValue = clRead;
     }
-    unsigned short nType = 0;
-    const void* p = nullptr;
-    size_t nBytes = 0;
-    if (!_bServerTextKey(*pclKey, &nType, &p, &nBytes)) return;
-    _KeepServerText(nType, p, nBytes, pszText, n);
+    pclTarget->m_bParameter = 0;
+    pclTarget->SetServerText(pszText, n);
 }
 
 bool CNAConvertVariant::_bBufferDateTime() const {
     return (m_eVarType == NAVARTYPE_BUFFER || m_eVarType == NAVARTYPE_OWNBUFFER) && m_pbyBuffer != nullptr &&
            m_nCapacity >= sizeof(CDateTime) && !m_clValue.bIsNull() && m_clValue.nGetTypeCode() == VQTYPE_DATETIME &&
            eNAGetItemTypeAnalyse() == NA_IT_DATETIME;
-}
-
-void CNAConvertVariant::_KeepServerText(unsigned short nType, const void* p, size_t nBytes, const char* pszText,
-                                        unsigned long n) {
-    if (m_pclKeptText == nullptr) {
-        m_pclKeptText = new (std::nothrow) CNAKeptServerText;
-        // Without it values are written as the host holds them, as they always could be.
-        if (m_pclKeptText == nullptr) return;
-    }
-    m_pclKeptText->Keep(nType, p, nBytes, pszText, n);
-}
-
-const char* CNAConvertVariant::pszGetKeptServerText(const CAny& clValue, size_t* pnText) const {
-    unsigned short nType = 0;
-    const void* p = nullptr;
-    size_t nBytes = 0;
-    if (m_pclKeptText == nullptr || !_bServerTextKey(clValue, &nType, &p, &nBytes)) return nullptr;
-    return m_pclKeptText->pszFind(nType, p, nBytes, pnText);
 }

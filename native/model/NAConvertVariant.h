@@ -15,7 +15,6 @@
 #include "native/model/NAVariant.h"
 
 class CDateTime;
-class CNAKeptServerText;
 class CNAYFRecord;
 class CVQBIN;
 class INAItemDescription;
@@ -195,6 +194,8 @@ public:
         if (m_piItemAnalyse != pclOther->m_piItemAnalyse || m_piItemDatabase != pclOther->m_piItemDatabase)
             SetItemDesc(pclOther->m_piItemAnalyse, pclOther->m_piItemDatabase);
         m_nDataLengthDB = pclOther->m_nDataLengthDB;
+        // The server's text of the value goes with it.
+        if (pclOther->m_pstServerText != nullptr || m_pstServerText != nullptr) CopyServerText(pclOther);
         return true;
     }
     CNAConvertVariant* pclGetCloneVariant() const;
@@ -202,14 +203,26 @@ public:
     // User error 53 for a value of language type nSource that the item's type does not take.
     void _SetErrorConversionFailed(int nSource, const wchar_t* pszValue, int nFileId, int nSite);
 
-    // ---- the server's own text of date and time values read (CNAKeptServerText)
-    // Keeps the text the value just read came from, with the host value it gave.
-    void KeepServerText(const char* pszText, unsigned long n);
-    // The server's text of the newest value read that gave exactly this host value; null if none.
-    const char* pszGetKeptServerText(const CAny& clValue, size_t* pnText) const;
-    // bSetValueDB(psz, n, nCodePage), then, when it succeeds, KeepServerText(pszServer, nServer): a
-    // date-time read into a record's slot, as a timestamp column gives one at every row, is read
-    // and kept in one pass, without the general road's questions asked twice.
+    // ---- the server's own text of a date or time value read from a row
+    // The host holds a date-time to the millisecond and without its zone: a value the server holds
+    // to the microsecond, or as an instant of a zone, is named exactly only by the server's own
+    // text. The text is kept with the host value it was read as and handed out only while the
+    // converter holds that value: a value set since, by the host or by another row, has none.
+    void SetServerText(const char* pszText, size_t n);
+    // The text, or null when the converter no longer holds the value it names.
+    const char* pszGetServerText(size_t* pnText = nullptr) const;
+    // The other's text taken over when it names the value this converter holds; otherwise this
+    // converter is left without one.
+    void CopyServerText(const CNAConvertVariant* pclOther);
+    // The converter that receives each value read into this one with the server's text of it (or
+    // NULL when none is read): a column's record slot hands every row's value and text to the
+    // row's record value, which carries them wherever the row goes. A reference is held; null
+    // stops the handing.
+    void SetServerTextTarget(CNAConvertVariant* pclTarget);
+    CNAConvertVariant* pclGetServerTextTargetNoRef() const { return m_pclServerTextTarget; }
+    // bSetValueDB(psz, n, nCodePage), then, when it succeeds, the value and pszServer handed to the
+    // target: a date-time read into a record's slot, as a timestamp column gives one at every
+    // row, is read and handed on in one pass, without the general road's questions asked twice.
     int bSetValueDBKeepText(const char* psz, unsigned long n, unsigned nCodePage, const char* pszServer,
                             unsigned long nServer);
 
@@ -249,7 +262,10 @@ protected:
         if (m_eVarType == NAVARTYPE_UNREAD) m_eVarType = NAVARTYPE_ANY;
         m_bParameter = 0;
         m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
+        // A value set anew comes with no text of the server's until one is given with it.
+        if (m_pclServerTextTarget != nullptr || m_pstServerText != nullptr) _ForgetServerText();
     }
+    void _ForgetServerText();
     // Writes a value's natural bytes into the buffer (states 3 and 5) or the CAny (state 1).
     template <typename T>
     int _bSetTyped(unsigned short nType, T t, void (CAny::*pfSet)(T));
@@ -261,8 +277,10 @@ protected:
     bool _bBufferUTF16() const;
     // A non-null date-time held whole, as its bytes, in a record's buffer.
     bool _bBufferDateTime() const;
-    // Keeps the server's text under the key bytes of the host value it gave.
-    void _KeepServerText(unsigned short nType, const void* p, size_t nBytes, const char* pszText, unsigned long n);
+    // bCopyVariant without the server's text.
+    int _bCopyVariant(const CNAConvertVariant* pclOther);
+    // The value read and the server's text of it handed to the target.
+    void _HandServerText(const char* pszText, unsigned long n);
 
     CNAConnectionDescription* m_pclConnection;
     INAItemDescription* m_piItemDatabase = nullptr;
@@ -279,8 +297,10 @@ protected:
     eNASTORAGEDB m_eStorageDB = NASTORAGEDB_NONE;
     const wchar_t* m_pszDateFormat = nullptr;
     CNAError* m_pclError;
-    // Made on the first date or time value read.
-    CNAKeptServerText* m_pclKeptText = nullptr;
+    // The server's text of the value held and the host value it was read as; made on first need.
+    struct stServerText;
+    stServerText* m_pstServerText = nullptr;
+    CNAConvertVariant* m_pclServerTextTarget = nullptr;
 };
 
 template <>

@@ -14,7 +14,6 @@
 #include "native/model/DriverServices.h"
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NAConvertVariantTypes.h"
-#include "native/model/NAKeptServerText.h"
 #include "native/model/ServerNumberText.h"
 #include "native/model/ServerUTF8Text.h"
 #include "variant/DateTime.h"
@@ -539,24 +538,24 @@ int CNAConvertVariant::_bSetValueDB_AndConvertToDate(const char* psz, unsigned l
 
 int CNAConvertVariant::bSetValueDBKeepText(const char* psz, unsigned long n, unsigned nCodePage,
                                            const char* pszServer, unsigned long nServer) {
-    // The road of bSetValueDB for a date-time slot with its item's type, then KeepServerText's for
-    // the same slot: the eight bytes written and kept as they are.
+    // The road of bSetValueDB for a date-time slot with its item's type: the eight bytes written
+    // in place.
     if (m_eStorageDB != NASTORAGEDB_NONE && n != 0 &&
         (m_eVarType == NAVARTYPE_BUFFER || m_eVarType == NAVARTYPE_OWNBUFFER) && m_pbyBuffer != nullptr &&
         m_nCapacity >= sizeof(CDateTime) && m_clValue.nGetTypeCode() == VQTYPE_DATETIME &&
         eNAGetItemTypeAnalyse() == NA_IT_DATETIME) {
         CDateTime clDate;
         if (bDateHeureServeur(psz, n, &clDate.m_dwDate, &clDate.m_dwTime)) {
-            _DebutSetter();
+            m_bParameter = 0;
+            m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
             memcpy(m_pbyBuffer, &clDate, sizeof(clDate));
             if (m_nCapacity > sizeof(clDate)) memset(m_pbyBuffer + sizeof(clDate), 0, m_nCapacity - sizeof(clDate));
-            if (m_pclKeptText == nullptr) m_pclKeptText = new (std::nothrow) CNAKeptServerText;
-            if (m_pclKeptText != nullptr) m_pclKeptText->KeepEight(VQTYPE_DATETIME, m_pbyBuffer, pszServer, nServer);
+            if (m_pclServerTextTarget != nullptr) _HandServerText(pszServer, nServer);
             return 1;
         }
     }
     const int bSet = bSetValueDB(psz, n, nCodePage);
-    if (bSet) KeepServerText(pszServer, nServer);
+    if (bSet && m_pclServerTextTarget != nullptr) _HandServerText(pszServer, nServer);
     return bSet;
 }
 

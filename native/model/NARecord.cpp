@@ -25,12 +25,14 @@ CNARecord::CNARecord(CNAError* pclError, CNADataAccess* pclAccess)
       m_nColumnsSerial(g_nNewChangeSerial()),
       m_tabOrderBy(10, 30),
       m_tabMemos(1, 30),
+      m_tabServerTexts(1, 30),
       m_tabComposedUnique(1, 30) {
     if (m_pclError != nullptr) m_pclError->AddRef();
 }
 
 CNARecord::~CNARecord() {
     m_tabComposedUnique.SupprimeTout();
+    m_tabServerTexts.SupprimeTout();
     m_tabMemos.SupprimeTout();
     m_tabOrderBy.SupprimeTout();
     DeleteAllColumn();
@@ -122,7 +124,33 @@ int CNARecord::bInitRecord(INADataSourceDescription* piHost, CNADataSourceDescri
     for (int i = 0; i < m_tabColumns.nGetNbElement(); i++)
         if (m_tabColumns[i]->bIsComposedKey()) _InitCompositeKey(m_tabColumns[i]);
     _InitOrderBy();
+    return _bBindServerTexts();
+}
+
+int CNARecord::_bBindServerTexts() {
+    m_tabServerTexts.SupprimeTout();
+    for (int i = 0; i < m_tabColumns.nGetNbElement(); i++) {
+        CNAColumn* pclColumn = m_tabColumns[i];
+        if (pclColumn->bIsComposedKey()) break;
+        if (!pclColumn->bKeepsServerText()) {
+            pclColumn->bBindServerText(-1);
+            continue;
+        }
+        const int n = m_tabServerTexts.nGetNbElement();
+        m_tabServerTexts.Ajoute(pclColumn);
+        if (m_tabServerTexts.nGetNbElement() == n) {
+            if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclConnection);
+            return 0;
+        }
+        if (!pclColumn->bBindServerText(m_tabMemos.nGetNbElement() + n)) return 0;
+    }
     return 1;
+}
+
+int CNARecord::nGetServerTextIndice(const CNAColumn* pclColumn) const {
+    for (int k = 0; k < m_tabServerTexts.nGetNbElement(); k++)
+        if (m_tabServerTexts[k] == pclColumn) return m_tabMemos.nGetNbElement() + k;
+    return -1;
 }
 
 int CNARecord::bAddColumn(INAItemDescription* piItem, CNAItemDescription* pclDriverItem) {
@@ -140,6 +168,7 @@ void CNARecord::DeleteAllColumn() {
     m_pclIDAuto = nullptr;
     m_pclUniqueKey = nullptr;
     m_nLastNamedColumn = -1;
+    m_tabServerTexts.SupprimeTout();
     m_tabColumns.SupprimeTout();
     m_nColumnsSerial = g_nNewChangeSerial();
 }
@@ -381,7 +410,7 @@ int CNARecord::bUpdateChangedTypeInCurrentRecord(INADataSourceDescription* piHos
         if (pcl->bIsComposedKey()) continue;
         if (!pcl->bUpdateChangedTypeInCurrentRecord()) return 0;
     }
-    return 1;
+    return _bBindServerTexts();
 }
 
 void CNARecord::OnNAYFRecordChanged() {

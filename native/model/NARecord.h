@@ -54,6 +54,13 @@ public:
     CNAColumn* pclGetColumnOrderNoRef(int n) const;
     int nGetNumColumnsOrder() const { return m_tabOrderBy.nGetNbElement(); }
     const CRefArray<CNAColumn>* pclGetTabColumnMemo() const { return &m_tabMemos; }
+    // The columns whose rows carry the server's text of their value (CNAColumn::bKeepsServerText),
+    // each at its entry of a record value's memo table, after the memos.
+    const CRefArray<CNAColumn>* pclGetTabColumnServerText() const { return &m_tabServerTexts; }
+    // The entry of that column's text (-1: the column keeps none); the entries of the memos and
+    // the texts together.
+    int nGetServerTextIndice(const CNAColumn* pclColumn) const;
+    int nGetMemoAndServerTextCount() const { return m_tabMemos.nGetNbElement() + m_tabServerTexts.nGetNbElement(); }
     const CRefArray<CNAColumn>* pclGetTabComposedUniqueKey() const { return &m_tabComposedUnique; }
     CNAColumn* pclGetColumnIDAutoNoRef() const { return m_pclIDAuto; }
     CNAColumn* pclGetUniqueKeyNoRef() const { return m_pclUniqueKey; }
@@ -104,6 +111,8 @@ protected:
     void _FreeRecordBuffers();
     void _InitCompositeKey(CNAColumn* pclColumn);
     void _InitOrderBy();
+    // The columns that keep the server's text, each bound to its entry.
+    int _bBindServerTexts();
     // The columns of the output items the parsed query's ORDER BY names, in its order, up to the
     // automatic identifier's.
     void _AddOrderByOfQuery(CSQLParserInfo* pclQuery);
@@ -125,5 +134,6 @@ protected:
     uint32_t m_bOriginalExists = 0;
     CRefArray<CNAColumn> m_tabOrderBy;
     CRefArray<CNAColumn> m_tabMemos;
+    CRefArray<CNAColumn> m_tabServerTexts;
     CRefArray<CNAColumn> m_tabComposedUnique;
 };

@@ -12,6 +12,10 @@ constexpr unsigned OID_JSON_ARRAY = 199;
 constexpr unsigned OID_MONEY = 790;
 constexpr unsigned OID_BPCHAR = 1042;
 constexpr unsigned OID_VARCHAR = 1043;
+constexpr unsigned OID_TIME = 1083;
+constexpr unsigned OID_TIMESTAMP = 1114;
+constexpr unsigned OID_TIMESTAMPTZ = 1184;
+constexpr unsigned OID_TIMETZ = 1266;
 
 }  // namespace
 
@@ -39,4 +43,13 @@ const wchar_t* NA_pszServerTypeReadAs(unsigned nServerType) {
 
 const wchar_t* NA_pszServerTypeWrittenAs(unsigned nServerType) {
     return nServerType == OID_MONEY ? L"money" : nullptr;
+}
+
+bool NA_bServerTypeFinerThanHost(unsigned nServerType) {
+    return nServerType == OID_TIMESTAMP || nServerType == OID_TIMESTAMPTZ || nServerType == OID_TIME ||
+           nServerType == OID_TIMETZ;
+}
+
+bool NA_bServerTypeIsInstant(unsigned nServerType) {
+    return nServerType == OID_TIMESTAMPTZ;
 }

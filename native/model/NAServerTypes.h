@@ -14,3 +14,9 @@ const wchar_t* NA_pszServerTypeReadAs(unsigned nServerType);
 // The type a literal written for the column is cast to (a number for a money column is money
 // whatever lc_monetary says); null when the literal stands as it is.
 const wchar_t* NA_pszServerTypeWrittenAs(unsigned nServerType);
+// A date-time or time of day the server holds to the microsecond, or as an instant of a zone:
+// timestamp, timestamptz, time and timetz. The host holds such a value to the millisecond and
+// without its zone, so its copy may stand for several values of the server's.
+bool NA_bServerTypeFinerThanHost(unsigned nServerType);
+// timestamptz: an instant, which the session's time zone writes and reads as a local time.
+bool NA_bServerTypeIsInstant(unsigned nServerType);

@@ -457,11 +457,10 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE 
     if (m_pclConnection == nullptr) return 0;
     CTStringConcatAW clLiteral(NA_nGetClientCodePage(m_pclConnection), NA_nGetCodePage(m_pclConnection), TEXT_STEP);
     CNAColumn* pclColumn = pclParameter->pclGetColumnNoRef();
-    CNAConvertVariant* pclRead = pclColumn != nullptr ? pclColumn->pclGetNAValue() : nullptr;
     size_t nKept = 0;
-    const char* pszKept = pclRead != nullptr ? pclRead->pszGetKeptServerText(clValue, &nKept) : nullptr;
+    const char* pszKept = pclValue != nullptr ? pclValue->pszGetServerText(&nKept) : nullptr;
     if (pszKept != nullptr) {
-        // The value of a row just read, in the server's own words: the host's copy of it may name
+        // The value of a row read, in the server's own words: the host's copy of it may name
         // another value (microseconds, an instant of a zone, an infinity).
         clLiteral.Vide();
         clLiteral.Add(L"'", 1);

@@ -180,6 +180,13 @@ protected:
                                   int bOrNull);
     int _bGetSQLFromValueUsingParameter(const CTString& clColumn, CNACommand* pclCommand, CNARecherche* pclSearch,
                                         int bLike, int bOrNull);
+    // A date-time or time the host gives against a column that holds more than the host does
+    // (microseconds, instants): the comparison made at the host's precision, the value standing
+    // for its whole millisecond. A value of a row read, which carries the server's text of it, is
+    // compared as it is.
+    int _bGetSQLFromValueAtHostPrecision(const CTString& clColumn, CNACommand* pclCommand, CNARecherche* pclSearch,
+                                         int bOrNull);
+    bool _bComparedAtHostPrecision() const;
     // The value of the parameter of a comparison, typed as the server compares it, with one
     // reference; false (error recorded) when it cannot be made.
     int _bNewParameterValue(CNACommand* pclCommand, CNARecherche* pclSearch, CNAConvertVariant** ppclCopy,

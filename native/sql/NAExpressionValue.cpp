@@ -3,6 +3,8 @@
 // tests or constants; a prefix on a text becomes LIKE and a partial date a range; and where the
 // host's key order puts NULL inside the range asked for, the comparison lets NULL rows through as
 // well (the server's comparisons never hold for NULL).
+#include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -260,7 +262,7 @@ int CNAExpression::_bGetSQLFromValueString(const CTString& clColumn, CNACommand*
 int CNAExpression::_bGetSQLFromValueDateTime(const CTString& clColumn, CNACommand* pclCommand, CNARecherche* pclSearch,
                                              int bOrNull) {
     if (!bIsGenerique() || (m_eOperator != NAOP_EQUAL && m_eOperator != NAOP_DIFFERENT))
-        return _bGetSQLFromValueUsingParameter(clColumn, pclCommand, pclSearch, 0, bOrNull);
+        return _bGetSQLFromValueAtHostPrecision(clColumn, pclCommand, pclSearch, bOrNull);
     const eNA_ITEMTYPE eType = m_pclColumn->eNAGetItemType();
     CNAConnectionDescription* pclCnx = m_pclColumn->pclGetCnx();
     if (eType == NA_IT_HEURE && (pclCnx == nullptr || !pclCnx->bSupportItemTime()))
@@ -274,7 +276,7 @@ int CNAExpression::_bGetSQLFromValueDateTime(const CTString& clColumn, CNAComman
                                                  : 17;
     CAny clMin, clMax;
     if (n == 0 || n >= nComplete || !s_bGetBorneRechercheDateMin(eType, &clValue, &clMin))
-        return _bGetSQLFromValueUsingParameter(clColumn, pclCommand, pclSearch, 0, bOrNull);
+        return _bGetSQLFromValueAtHostPrecision(clColumn, pclCommand, pclSearch, bOrNull);
     // A period that runs to the end of the day or of time ("23", "2359", "9999") has no first
     // instant after it: its lower bound alone says it.
     const bool bEnd = !s_bGetBorneRechercheDateMax(eType, &clValue, &clMax);
@@ -317,6 +319,172 @@ int CNAExpression::_bGetSQLFromValueDateTime(const CTString& clColumn, CNAComman
                   pclCommand->bComplete(L")");
     }
     return bResult && _bRecordNullState(0);
+}
+
+namespace {
+
+// The host's date-times run from 0001-01-01 00:00:00.000 to 9999-12-31 23:59:59.999: the server's
+// -infinity and infinity are read as these two, and so is whatever lies beyond them.
+constexpr uint32_t HOST_FIRST_DATE = 1u << 16 | 1u << 8 | 1u;
+constexpr uint32_t HOST_LAST_DATE = 9999u << 16 | 12u << 8 | 31u;
+constexpr uint32_t MILLI_PAR_JOUR = CDateTimeBase::MILLI_PAR_JOUR;
+
+bool _bLeapYear(uint32_t nYear) {
+    return (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
+}
+
+// Whether the value is the host's first date-time, which stands for everything before it too.
+bool _bHostFirstValue(const CAny& clValue) {
+    if (clValue.nGetTypeCode() != VQTYPE_DATETIME) return false;
+    CDateTime clDate;
+    memcpy(&clDate, clValue.pbyGetValeur(), sizeof(clDate));
+    return clDate.m_dwDate <= HOST_FIRST_DATE && clDate.m_dwTime == 0;
+}
+
+// The value a millisecond later: 1; 0 when the value is the host's last (nothing the host holds
+// comes after it); -1 for a value that is neither a date-time nor a time of day's nine digits.
+int _nNextMillisecond(const CAny& clValue, CAny* pclNext) {
+    const unsigned short nType = clValue.nGetTypeCode();
+    if (nType == VQTYPE_DATETIME) {
+        CDateTime clDate;
+        memcpy(&clDate, clValue.pbyGetValeur(), sizeof(clDate));
+        if (clDate.m_dwTime >= MILLI_PAR_JOUR) return -1;
+        if (clDate.m_dwDate >= HOST_LAST_DATE && clDate.m_dwTime == MILLI_PAR_JOUR - 1) return 0;
+        if (++clDate.m_dwTime == MILLI_PAR_JOUR) {
+            // The first instant of the next day.
+            clDate.m_dwTime = 0;
+            uint32_t nYear = clDate.m_dwDate >> 16, nMonth = (clDate.m_dwDate >> 8) & 0xFF,
+                     nDay = (clDate.m_dwDate & 0xFF) + 1;
+            if (nMonth < 1 || nMonth > 12) return -1;
+            const unsigned char* pbyDays =
+                _bLeapYear(nYear) ? CDateTimeBase::ms_pbyNbJoursMoisBissextile : CDateTimeBase::ms_pbyNbJoursMois;
+            if (nDay > pbyDays[nMonth - 1]) {
+                nDay = 1;
+                if (++nMonth > 12) {
+                    nMonth = 1;
+                    nYear++;
+                }
+            }
+            clDate.m_dwDate = nYear << 16 | nMonth << 8 | nDay;
+        }
+        pclNext->SetDATETIME(clDate);
+        return 1;
+    }
+    if (nType != VQTYPE_TIMEA) return -1;
+    const char* psz = nullptr;
+    if (clValue.pclGetValeur()->nGetPCASTR(&psz) != VQERR_OK || psz == nullptr || strlen(psz) != 9) return -1;
+    uint32_t nMilli = 0;
+    for (int i = 0; i < 9; i++) {
+        if (psz[i] < '0' || psz[i] > '9') return -1;
+    }
+    const auto nDigits = [&](int i, int n) {
+        uint32_t v = 0;
+        for (int k = 0; k < n; k++) v = v * 10 + static_cast<uint32_t>(psz[i + k] - '0');
+        return v;
+    };
+    nMilli = ((nDigits(0, 2) * 60 + nDigits(2, 2)) * 60 + nDigits(4, 2)) * 1000 + nDigits(6, 3);
+    if (nMilli + 1 >= MILLI_PAR_JOUR) return 0;
+    nMilli++;
+    char szNext[10];
+    snprintf(szNext, sizeof(szNext), "%02u%02u%02u%03u", nMilli / 3600000, nMilli / 60000 % 60, nMilli / 1000 % 60,
+             nMilli % 1000);
+    pclNext->SetTIMEA(szNext);
+    return 1;
+}
+
+}  // namespace
+
+bool CNAExpression::_bComparedAtHostPrecision() const {
+    const eNA_ITEMTYPE eType = m_pclColumn->eNAGetItemType();
+    if ((eType != NA_IT_DATETIME && eType != NA_IT_HEURE) || m_pclColumn->eGetTypeColonne() != 0) return false;
+    if (!NA_bServerTypeFinerThanHost(m_pclColumn->nGetDBType())) return false;
+    if (m_pclValue == nullptr || m_pclValue->bIsNull()) return false;
+    return m_pclValue->pszGetServerText() == nullptr;
+}
+
+int CNAExpression::_bGetSQLFromValueAtHostPrecision(const CTString& clColumn, CNACommand* pclCommand,
+                                                    CNARecherche* pclSearch, int bOrNull) {
+    if (!_bComparedAtHostPrecision())
+        return _bGetSQLFromValueUsingParameter(clColumn, pclCommand, pclSearch, 0, bOrNull);
+    CNAConvertVariant* pclCopy = nullptr;
+    eNA_ITEMTYPE eConverted = NA_IT_EMPTY;
+    if (!_bNewParameterValue(pclCommand, pclSearch, &pclCopy, &eConverted)) return 0;
+    CAny clValue;
+    pclCopy->bGetValue(&clValue);
+    pclCopy->nRelease();
+    CAny clNext;
+    const int nNext = eConverted == NA_IT_EMPTY ? _nNextMillisecond(clValue, &clNext) : -1;
+    // v stands for [v, v + 1 ms): a bound missing on a side stands for everything on that side.
+    const bool bLower = !_bHostFirstValue(clValue);
+    const bool bUpper = nNext == 1;
+    if (nNext < 0 || ((m_eOperator == NAOP_GREATEREQUAL || m_eOperator == NAOP_LESS) && bLower))
+        return _bGetSQLFromValueUsingParameter(clColumn, pclCommand, pclSearch, 0, bOrNull);
+
+    CNAConnectionDescription* pclCnx = m_pclColumn->pclGetCnx();
+    CNAError* pclError = pclSearch != nullptr ? pclSearch->pclGetErrorNoRef() : m_pclError;
+    // An instant's next millisecond is reckoned by the server from the instant the session's time
+    // zone makes of v: the local time a millisecond later may have another offset (the hour an
+    // autumn change repeats), and the server alone knows the session's zone.
+    const bool bInstant = NA_bServerTypeIsInstant(m_pclColumn->nGetDBType());
+    auto bParameter = [&](const CAny* pclBound) {
+        CNAConvertVariant* pcl = CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclGetNewVariant_NV_Any(
+                                                                         pclError, pclCnx, m_pclColumn, pclBound)
+                                                                   : nullptr;
+        if (pcl == nullptr) {
+            if (pclError != nullptr) pclError->SetErrorNoMemory(pclCnx);
+            return 0;
+        }
+        pcl->AddRef();
+        const int b = _bAddValueParameter(pclCommand, pclSearch, m_pclColumn, pcl, 0);
+        pcl->nRelease();
+        return b;
+    };
+    auto bCompare = [&](const wchar_t* pszOperator, bool bNext) -> int {
+        if (!pclCommand->bComplete(clColumn.pszGet()) || !pclCommand->bComplete(pszOperator)) return 0;
+        if (!bNext) return bParameter(&clValue);
+        if (!bInstant) return bParameter(&clNext);
+        return bParameter(&clValue) && pclCommand->bComplete(L"::timestamptz+interval '1 millisecond'") ? 1 : 0;
+    };
+    auto bWhole = [&](bool bAll) -> int {
+        // Every value, or none: a comparison still never holds for NULL.
+        if (!bAll) return pclCommand->bComplete(L"0=1");
+        return pclCommand->bComplete(clColumn.pszGet()) && pclCommand->bComplete(L" IS NOT NULL") ? 1 : 0;
+    };
+    int bResult = !bOrNull || pclCommand->bComplete(L"(");
+    switch (m_eOperator) {
+        case NAOP_EQUAL:
+            if (bLower) bResult = bResult && bCompare(L">=", false);
+            if (bLower && bUpper) bResult = bResult && pclCommand->bComplete(L" AND ");
+            if (bUpper) bResult = bResult && bCompare(L"<", true);
+            if (!bLower && !bUpper) bResult = bResult && bWhole(true);
+            break;
+        case NAOP_DIFFERENT:
+            if (bLower && bUpper) bResult = bResult && pclCommand->bComplete(L"(");
+            if (bLower) bResult = bResult && bCompare(L"<", false);
+            if (bLower && bUpper) bResult = bResult && pclCommand->bComplete(L" OR ");
+            if (bUpper) bResult = bResult && bCompare(L">=", true);
+            if (bLower && bUpper) bResult = bResult && pclCommand->bComplete(L")");
+            if (!bLower && !bUpper) bResult = bResult && bWhole(false);
+            break;
+        case NAOP_GREATER:
+            bResult = bResult && (bUpper ? bCompare(L">=", true) : bWhole(false));
+            break;
+        case NAOP_LESSEQUAL:
+            bResult = bResult && (bUpper ? bCompare(L"<", true) : bWhole(true));
+            break;
+        case NAOP_GREATEREQUAL:
+            bResult = bResult && bWhole(true);
+            break;
+        default:  // NAOP_LESS before the first value
+            bResult = bResult && bWhole(false);
+            break;
+    }
+    if (bResult && bOrNull) {
+        CTString clNull;
+        bResult = _FormatItemNameExp(&clNull, pclCommand, OPEXPRESSION_ISNULL) && pclCommand->bComplete(L" OR ") &&
+                  pclCommand->bComplete(clNull.pszGet()) && pclCommand->bComplete(L" IS NULL)");
+    }
+    return bResult && _bRecordNullState(bOrNull);
 }
 
 int CNAExpression::_bAddValueParameter(CNACommand* pclCommand, CNARecherche* pclSearch, CNAColumn* pclColumn,
@@ -381,6 +549,8 @@ int CNAExpression::_bNewParameterValue(CNACommand* pclCommand, CNARecherche* pcl
         pclCopy->nRelease();
         return 0;
     }
+    // A value of a row read keeps the server's text of it.
+    if (eConverted == NA_IT_EMPTY && m_pclValue != nullptr) pclCopy->CopyServerText(m_pclValue);
     *ppclCopy = pclCopy;
     return 1;
 }
@@ -518,8 +688,9 @@ int CNAExpression::nReusableValueShape() const {
     if (m_eOperator != NAOP_EQUAL && m_eOperator != NAOP_GREATER && m_eOperator != NAOP_LESS) return -1;
     if (m_pclColumn->eGetTypeColonne() != 0 || m_pclColumn->pclGetSourceQueryNoRef() != nullptr) return -1;
     const eNA_ITEMTYPE eType = m_pclColumn->eNAGetItemType();
-    // A boolean comparison is rewritten after its value.
-    if (eType == NA_IT_BOOLEEN) return -1;
+    // A boolean comparison is rewritten after its value; a date-time the host gives against a
+    // finer column is written after its value too.
+    if (eType == NA_IT_BOOLEEN || _bComparedAtHostPrecision()) return -1;
     CAny clCopy;
     const CAny& clValue = *s_pclValueOf(m_pclValue, &clCopy);
     const unsigned short nType = clValue.nGetTypeCode();

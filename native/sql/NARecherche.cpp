@@ -149,6 +149,9 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
                              : nullptr;
     if (pclConverter == nullptr) return 0;
     pclConverter->AddRef();
+    // A value of the current row goes with the server's text of it, which alone names it exactly.
+    if (nFlags & (NARECH_CURRENTRECORD | NARECH_FROMRECORD))
+        pclConverter->CopyServerText(pclColumn->pclGetServerTextNoRef());
     m_pclEqual->ReplaceValue(pclConverter);
     if (bOnce) {
         for (CNAExpression** ppcl : {&m_pclGreater, &m_pclLess}) {

@@ -320,6 +320,9 @@ CNAExpression* CNARecherche::_pclAddKeyExpression(CNARecord* pclRecord, CNAColum
         return nullptr;
     }
     pclConverter->AddRef();
+    // A value of the current row goes with the server's text of it, which alone names it exactly.
+    if ((nFlags & (NARECH_CURRENTRECORD | NARECH_FROMRECORD)) && i < nValues && !bKeepText)
+        pclConverter->CopyServerText(pclColumn->pclGetServerTextNoRef());
     const unsigned nLeafFlags = nFlags | (bIsComposedKeySearch() ? NAEXP_COMPOSEDKEY : 0);
     CNAExpression* pclLeaf = pclAllocExpression();
     if (pclLeaf != nullptr) {

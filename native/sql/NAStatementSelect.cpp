@@ -578,13 +578,34 @@ int CNAStatement::_bAddWHERELatestRead(CNACommand* pclCommand, int bAddWhere,
     return bResult;
 }
 
-int CNAStatement::_bSwapMemosWithLatestRead(const CNARecordValue* pclLatest, CRefArray<CNAConvertVariant>* ptabKept) {
-    const CRefArray<CNAColumn>* ptabMemos = m_pclRecord->pclGetTabColumnMemo();
-    for (int i = 0; ptabMemos != nullptr && pclLatest != nullptr && i < ptabMemos->nGetNbElement(); i++) {
+namespace {
+
+// Entry i of the row's memo table that the current record's own converters hold: the memos, then
+// the server's texts of the values read; null past them.
+CNAConvertVariant* _pclOwnEntry(const CNARecord* pclRecord, int i, int* pnIndice) {
+    const CRefArray<CNAColumn>* ptabMemos = pclRecord->pclGetTabColumnMemo();
+    const CRefArray<CNAColumn>* ptabTexts = pclRecord->pclGetTabColumnServerText();
+    const int nMemos = ptabMemos->nGetNbElement();
+    if (i < nMemos) {
         CNAColumn* pclColumn = ptabMemos->GetAt(i);
-        CNAConvertVariant* pclValue = pclColumn != nullptr ? pclColumn->pclGetNAValue() : nullptr;
+        *pnIndice = pclColumn != nullptr ? pclColumn->nGetMemoIndice() : -1;
+        return pclColumn != nullptr ? pclColumn->pclGetNAValue() : nullptr;
+    }
+    if (i - nMemos >= ptabTexts->nGetNbElement()) return nullptr;
+    CNAColumn* pclColumn = ptabTexts->GetAt(i - nMemos);
+    *pnIndice = pclColumn != nullptr ? pclRecord->nGetServerTextIndice(pclColumn) : -1;
+    return pclColumn != nullptr ? pclColumn->pclGetServerTextNoRef() : nullptr;
+}
+
+}  // namespace
+
+int CNAStatement::_bSwapMemosWithLatestRead(const CNARecordValue* pclLatest, CRefArray<CNAConvertVariant>* ptabKept) {
+    const int nEntries = m_pclRecord->nGetMemoAndServerTextCount();
+    for (int i = 0; pclLatest != nullptr && i < nEntries; i++) {
+        int nIndice = -1;
+        CNAConvertVariant* pclValue = _pclOwnEntry(m_pclRecord, i, &nIndice);
         CNAConvertVariant* pclRead =
-            pclValue != nullptr ? pclLatest->pclGetMemoValueNoRef(pclColumn->nGetMemoIndice()) : nullptr;
+            pclValue != nullptr && nIndice >= 0 ? pclLatest->pclGetMemoValueNoRef(nIndice) : nullptr;
         // Each entry keeps its place, so that the restore pairs every memo with its own value.
         CNAConvertVariant* pclKept = pclRead != nullptr && pclRead != pclValue ? pclValue->pclGetCloneVariant() : nullptr;
         const int n = ptabKept->nGetNbElement();
@@ -599,11 +620,10 @@ int CNAStatement::_bSwapMemosWithLatestRead(const CNARecordValue* pclLatest, CRe
 }
 
 void CNAStatement::_RestoreMemosWritten(CRefArray<CNAConvertVariant>* ptabKept) {
-    const CRefArray<CNAColumn>* ptabMemos = m_pclRecord->pclGetTabColumnMemo();
-    for (int i = 0; ptabMemos != nullptr && i < ptabKept->nGetNbElement() && i < ptabMemos->nGetNbElement(); i++) {
+    for (int i = 0; i < ptabKept->nGetNbElement(); i++) {
         CNAConvertVariant* pclKept = ptabKept->GetAt(i);
-        CNAColumn* pclColumn = ptabMemos->GetAt(i);
-        if (pclKept != nullptr && pclColumn != nullptr && pclColumn->pclGetNAValue() != nullptr)
-            pclColumn->pclGetNAValue()->bCopyVariant(pclKept);
+        int nIndice = -1;
+        CNAConvertVariant* pclValue = _pclOwnEntry(m_pclRecord, i, &nIndice);
+        if (pclKept != nullptr && pclValue != nullptr) pclValue->bCopyVariant(pclKept);
     }
 }

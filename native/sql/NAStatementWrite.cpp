@@ -268,8 +268,7 @@ int CNAStatement::_bDesignatesByRowLocator() {
 }
 
 int CNAStatement::_nRowLocatorIndex() const {
-    const CRefArray<CNAColumn>* ptabMemos = m_pclRecord != nullptr ? m_pclRecord->pclGetTabColumnMemo() : nullptr;
-    return ptabMemos != nullptr ? ptabMemos->nGetNbElement() : 0;
+    return m_pclRecord != nullptr ? m_pclRecord->nGetMemoAndServerTextCount() : 0;
 }
 
 void CNAStatement::_RowLocatorColumns(CTString* pclOut) const {

@@ -217,10 +217,10 @@ public:
 
     // Rows of a table without a unique key are told apart by where the server stores them and by
     // what they are: the row's ctid and a digest of its table, its version (xmin) and its values
-    // are read with it and kept after the record's memos (in the memo table, which the caches and
-    // saved records carry with the row). xmin changes whenever the row is written, so a row
-    // another user rewrote is never taken for the one read; the table and the values tell apart
-    // rows that share a place and a version.
+    // are read with it and kept after the record's memos and the server's texts of its values (in
+    // the memo table, which the caches and saved records carry with the row). xmin changes
+    // whenever the row is written, so a row another user rewrote is never taken for the one read;
+    // the table and the values tell apart rows that share a place and a version.
     int _bDesignatesByRowLocator();
     // Whether an INSERT writes the value of an identifier the server fills itself.
     int _bWritesIdentityValue(unsigned int nFlags);

@@ -11,9 +11,9 @@
 #include "core/XYString.h"
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NADataSourceDescription.h"
-#include "native/model/NAKeptServerText.h"
 #include "native/model/NAYFRecord.h"
 #include "tests/model/ModelTestSupport.h"
+#include "variant/DateTime.h"
 
 namespace {
 
@@ -176,28 +176,27 @@ TEST_F(NAConvertVariantDBTest, DatesAndTimesInEveryFormTheServerWrites) {
     });
 }
 
-// The server's text of a value kept with it (a date-time's key is its eight bytes); "<none>".
-std::string sKept(const CSlotFixture& cl) {
-    CAny clValue;
-    if (!cl.m_clConv.bGetValue(&clValue)) return "<no value>";
+// What the slot handed on with the value it read: the target's value and text, "<NULL>" when it
+// holds none, "<none>" for a value without a text.
+std::string sHanded(CNAConvertVariant* pclTarget) {
+    if (pclTarget->bIsNull()) return "<NULL>";
     size_t n = 0;
-    const char* psz = cl.m_clConv.pszGetKeptServerText(clValue, &n);
+    const char* psz = pclTarget->pszGetServerText(&n);
     return psz != nullptr ? std::string(psz, n) : std::string("<none>");
 }
 
-TEST_F(NAConvertVariantDBTest, DateTimeReadAndKeptInOnePassAsInTwo) {
-    // Each text read in turn into the same slot, by the one-pass road and by the general read
-    // followed by the keep: the same answer, slot, NULL flag and kept text at every step, and at
-    // the end the same kept text for every value read (the ring of each holds the same texts).
+TEST_F(NAConvertVariantDBTest, DateTimeReadAndHandedOnInOnePassAsInTwo) {
+    // Each text read in turn into the same slot, by the one-pass road and by the general read: the
+    // same answer, slot and NULL flag at every step; the one-pass slot hands the value it read and
+    // the server's text of it to its target, and NULL when it read none.
     struct stRead {
         std::string sValue;
         std::string sServer;
     };
-    const std::string sLong = "2024-03-05 10:20:30" + std::string(CNAKeptServerText::MAX_TEXT_BYTES, ' ');
     const std::vector<stRead> tabReads = {
         {"2024-03-05 10:20:30", "2024-03-05 10:20:30"},
         {"2024-03-05 10:20:30.123456", "2024-03-05 10:20:30.123456"},
-        {"2024-03-05 10:20:30.123999", "2024-03-05 10:20:30.123999"},  // the same host value: newest
+        {"2024-03-05 10:20:30.123999", "2024-03-05 10:20:30.123999"},
         {"2024-03-05T10:20:30.5", "2024-03-05T10:20:30.5"},
         {"9999-12-31 23:59:59.999", "infinity"},
         {"0001-01-01 00:00:00", "-infinity"},
@@ -205,64 +204,57 @@ TEST_F(NAConvertVariantDBTest, DateTimeReadAndKeptInOnePassAsInTwo) {
         {"2024-03-05 10:20:30.", "2024-03-05 10:20:30."},      // refused: zeros
         {"2024-03-05", "2024-03-05"},
         {"", ""},
-        {"0000-00-00 00:00:00", "0000-00-00 00:00:00"},  // zeros, as the refused text gave
-        {sLong, sLong},  // too long to read or keep: zeros, whose texts kept before it are forgotten
+        {"0000-00-00 00:00:00", "0000-00-00 00:00:00"},
         {"9999-99-99 99:99:99.999999", "9999-99-99 99:99:99.999999"},
     };
     for (const auto& [eType, nSize] : std::vector<std::pair<eNA_ITEMTYPE, unsigned>>{
              {NA_IT_DATETIME, 8}, {NA_IT_DATE8, 9}, {NA_IT_HEURE, 10}}) {
         SCOPED_TRACE(g_pszGetNAItemTypeName(eType));
         CSlotFixture clOne(eType, nSize), clTwo(eType, nSize);
+        auto* pclTarget = new CNAConvertVariant(nullptr, nullptr);
+        pclTarget->AddRef();
+        clOne.m_clConv.SetServerTextTarget(pclTarget);
         for (size_t i = 0; i < tabReads.size(); i++) {
             const stRead& st = tabReads[i];
             SCOPED_TRACE(testing::Message() << "\"" << st.sValue << "\" from \"" << st.sServer << "\"");
-            // A NULL before some reads: the read makes the value defined again on both roads.
+            // A NULL before some reads: the read makes the value defined again on both roads, and
+            // the NULL reaches the target.
             if (i % 3 == 2) {
                 clOne.m_clConv.SetNull();
                 clTwo.m_clConv.SetNull();
+                EXPECT_EQ(sHanded(pclTarget), "<NULL>");
             }
             const int bOne = clOne.m_clConv.bSetValueDBKeepText(st.sValue.data(), st.sValue.size(), 65001,
                                                                 st.sServer.data(), st.sServer.size());
-            int bTwo = clTwo.m_clConv.bSetValueDB(st.sValue.data(), st.sValue.size(), 65001);
-            if (bTwo) clTwo.m_clConv.KeepServerText(st.sServer.data(), st.sServer.size());
+            const int bTwo = clTwo.m_clConv.bSetValueDB(st.sValue.data(), st.sValue.size(), 65001);
             EXPECT_EQ(bOne, bTwo);
             EXPECT_EQ(clOne.m_clConv.bIsNull(), clTwo.m_clConv.bIsNull());
             clOne.m_clConv.bConvertDataToYF(&clOne.m_clRecord);
             clTwo.m_clConv.bConvertDataToYF(&clTwo.m_clRecord);
             EXPECT_EQ(clOne.sSlot(), clTwo.sSlot());
             EXPECT_EQ(clOne.bDefined(), clTwo.bDefined());
-            EXPECT_EQ(sKept(clOne), sKept(clTwo));
-        }
-        for (const stRead& st : tabReads) {
-            CSlotFixture clProbe(eType, nSize);
-            clProbe.m_clConv.bSetValueDB(st.sValue.data(), st.sValue.size(), 65001);
-            CAny clValue;
-            ASSERT_TRUE(clProbe.m_clConv.bGetValue(&clValue));
-            size_t nOne = 0, nTwo = 0;
-            const char* pszOne = clOne.m_clConv.pszGetKeptServerText(clValue, &nOne);
-            const char* pszTwo = clTwo.m_clConv.pszGetKeptServerText(clValue, &nTwo);
-            EXPECT_EQ(pszOne != nullptr ? std::string(pszOne, nOne) : "<none>",
-                      pszTwo != nullptr ? std::string(pszTwo, nTwo) : "<none>")
-                << st.sValue;
-        }
-        if (eType == NA_IT_DATETIME) {
-            // Known answers: the newest text of a host value (the zone is not the host's), the
-            // server's word for an infinite one, and none left for the value whose last text was
-            // too long.
-            CSlotFixture clProbe(eType, nSize);
-            for (const auto& [sValue, sExpected] : std::vector<std::pair<std::string, std::string>>{
-                     {"2024-03-05 10:20:30.123", "2024-03-05 10:20:30.123999"},
-                     {"2024-03-05 10:20:30", "2024-03-05 10:20:30+01"},
-                     {"9999-12-31 23:59:59.999", "infinity"},
-                     {"2024-03-05 10:20:30.", "<none>"}}) {
-                clProbe.m_clConv.bSetValueDB(sValue.data(), sValue.size(), 65001);
-                CAny clValue;
-                ASSERT_TRUE(clProbe.m_clConv.bGetValue(&clValue));
-                size_t n = 0;
-                const char* psz = clOne.m_clConv.pszGetKeptServerText(clValue, &n);
-                EXPECT_EQ(psz != nullptr ? std::string(psz, n) : "<none>", sExpected) << sValue;
+            // The target holds the value the slot read, and the server's text names it.
+            CAny clRead, clHanded;
+            ASSERT_TRUE(clTwo.m_clConv.bGetValue(&clRead));
+            if (bTwo && !clRead.bIsNull()) {
+                ASSERT_TRUE(pclTarget->bGetValue(&clHanded));
+                EXPECT_EQ(clHanded.nGetTypeCode(), clRead.nGetTypeCode());
+                // An empty text names nothing.
+                EXPECT_EQ(sHanded(pclTarget), st.sServer.empty() ? "<none>" : st.sServer);
+            } else {
+                EXPECT_EQ(sHanded(pclTarget), "<NULL>");
             }
         }
+        // A value set otherwise than by a read leaves the target without one.
+        CAny clHost;
+        CDateTime clDate;
+        clDate.m_dwDate = 2024u << 16 | 3u << 8 | 5u;
+        clDate.m_dwTime = nMs(10, 20, 30, 0);
+        clHost.SetDATETIME(clDate);
+        clOne.m_clConv.bSetValue(&clHost);
+        EXPECT_EQ(sHanded(pclTarget), "<NULL>");
+        clOne.m_clConv.SetServerTextTarget(nullptr);
+        pclTarget->nRelease();
     }
 
     // A slot wider than a date-time: the bytes after the value are zero on both roads.

@@ -384,6 +384,72 @@ TEST_F(NAConvertVariantSetTest, CopiesAndClones) {
     EXPECT_TRUE(pclTarget->bIsNull());
 }
 
+// The server's text of a value read names that value only: a converter holds it while it holds
+// the value it was read as, copies and clones of that value carry it, and a copy into a converter
+// of another value takes none.
+TEST_F(NAConvertVariantSetTest, ServerTextNamesOnlyTheValueItWasReadAs) {
+    auto sText = [](const CNAConvertVariant* pcl) {
+        size_t n = 0;
+        const char* psz = pcl->pszGetServerText(&n);
+        return psz != nullptr ? std::string(psz, n) : std::string("<none>");
+    };
+    auto clDateTime = [](uint32_t nMilli) {
+        CDateTime clDate;
+        clDate.m_dwDate = 2024u << 16 | 3u << 8 | 1u;
+        clDate.m_dwTime = nMilli;
+        CAny cl;
+        cl.SetDATETIME(clDate);
+        return cl;
+    };
+    const CAny clRead = clDateTime(36034167);
+    CNAConvertVariant* pclRow = pclNew();
+    pclRow->InitTypeVariantAny(VQTYPE_DATETIME, 0);
+    pclRow->bSetValue(&clRead);
+    pclRow->SetServerText("2024-03-01 10:00:34.167421", 26);
+    EXPECT_EQ(sText(pclRow), "2024-03-01 10:00:34.167421");
+
+    // Copies of the value carry the text: held copies, general copies, clones.
+    CNAConvertVariant* pclHeld = pclNew();
+    pclHeld->InitTypeVariantAny(VQTYPE_DATETIME, 0);
+    EXPECT_TRUE(pclHeld->bCopyHeldValue(pclRow));
+    EXPECT_EQ(sText(pclHeld), "2024-03-01 10:00:34.167421");
+    CNAConvertVariant* pclCopy = pclNew();
+    EXPECT_TRUE(pclCopy->bCopyVariant(pclRow));
+    EXPECT_EQ(sText(pclCopy), "2024-03-01 10:00:34.167421");
+    CNAConvertVariant* pclClone = pclRow->pclGetCloneVariant();
+    ASSERT_NE(pclClone, nullptr);
+    pclClone->AddRef();
+    m_tabConv.push_back(pclClone);
+    EXPECT_EQ(sText(pclClone), "2024-03-01 10:00:34.167421");
+
+    // A converter given the same host value by the host takes the text only from the row's value
+    // itself; one of another value takes none, and drops what it had.
+    CNAConvertVariant* pclHost = pclNew();
+    pclHost->InitTypeVariantAny(VQTYPE_DATETIME, 0);
+    pclHost->bSetValue(&clRead);
+    EXPECT_EQ(sText(pclHost), "<none>");
+    pclHost->CopyServerText(pclRow);
+    EXPECT_EQ(sText(pclHost), "2024-03-01 10:00:34.167421");
+    const CAny clOther = clDateTime(36034168);
+    CNAConvertVariant* pclOther = pclNew();
+    pclOther->InitTypeVariantAny(VQTYPE_DATETIME, 0);
+    pclOther->bSetValue(&clOther);
+    pclOther->SetServerText("2024-03-01 10:00:34.168", 23);
+    pclOther->CopyServerText(pclRow);
+    EXPECT_EQ(sText(pclOther), "<none>");
+
+    // Any value set since, even the same one again, has no text until one is given with it.
+    pclRow->bSetValue(&clOther);
+    EXPECT_EQ(sText(pclRow), "<none>");
+    pclRow->bSetValue(&clRead);
+    EXPECT_EQ(sText(pclRow), "<none>");
+    pclCopy->SetNull();
+    EXPECT_EQ(sText(pclCopy), "<none>");
+    // A copy of another value over a converter that had a text drops it.
+    EXPECT_TRUE(pclHeld->bCopyVariant(pclOther));
+    EXPECT_EQ(sText(pclHeld), "<none>");
+}
+
 // A memo's value copied into the original record at every row: the same converter copied over
 // again and again from values held in the variant, texts, NULLs and empty texts in turn, each copy
 // equal to its source (NULL when it is) and sharing its text.
