@@ -298,7 +298,14 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
             pclStatement->m_bContinuing = 0;
             int bOutAgain = 1;
             pclStatement->HEndehors(&bOutAgain);
-            if (bOutAgain) pclSearch->bReviensParcoursPrecedent(nSaved);
+            if (bOutAgain) {
+                pclSearch->bReviensParcoursPrecedent(nSaved);
+                // The SQL result is now the rows of the part that had none, no longer those of the
+                // part the search is back on: the next read starts again from the row the browse
+                // stands on, when it has read one.
+                if (pclStatement->m_pclOriginalRecord != nullptr || pclStatement->m_nReferenceSlot != -1)
+                    pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
+            }
         }
         if (pclSearch != nullptr) pclSearch->nRelease();
     }
@@ -690,7 +697,9 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
             }
         }
     }
-    pclSearch->Desactivate();
+    // Cancelled, not switched off: the browse goes on from the row found as from a seek of its
+    // value, into the equal rows and those before it when it comes back past the first row read.
+    pclSearch->Cancel();
     pclSearch->nRelease();
     return bResult;
 }
