@@ -696,10 +696,11 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
                 break;
             }
         }
+        // The rows run from the record held to one end of the browse: those on the other side of
+        // it are not in this block, and a read back past its first row fetches them.
+        if (eDirection != NA_PARSE_CURRENT) pclStatement->m_bBlockAtStart = 0;
     }
-    // Cancelled, not switched off: the browse goes on from the row found as from a seek of its
-    // value, into the equal rows and those before it when it comes back past the first row read.
-    pclSearch->Cancel();
+    pclSearch->Desactivate();
     pclSearch->nRelease();
     return bResult;
 }
