@@ -22,10 +22,13 @@ protected:
         std::string sReason;
         if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
     }
-    // 60 rows, id 10 to 600 by tens, with a text key in the bytes' order.
+    // 60 rows, id 10 to 600 by tens, with a text key in the bytes' order and an item of equal
+    // values (g, browsed in the order of g then id).
     CNADataAccess* pclFresh(const std::wstring& wsOptions) {
-        CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, s text COLLATE \"C\" UNIQUE",
-                    "INSERT INTO " + m_sTable + " SELECT i * 10, 'r' || (i * 10) FROM generate_series(1, 60) AS i");
+        CreateTable(
+            m_clServer, m_sTable, "id integer PRIMARY KEY, s text COLLATE \"C\" UNIQUE, g integer",
+            "INSERT INTO " + m_sTable + " SELECT i * 10, 'r' || (i * 10), i % 4 FROM generate_series(1, 60) AS i");
+        m_clServer.Run("CREATE INDEX ON " + m_sTable + " (g)");
         return pclOpen(wsOf(m_sTable).c_str(), wsOptions);
     }
     static CAny Int(long n) {
@@ -33,24 +36,27 @@ protected:
         cl.SetI8(n);
         return cl;
     }
-    // Reads until out of the file: the ids, in the order read.
-    std::vector<long> ReadOn(CNADataAccess* pclAccess, eNA_PARSEDIRECTION eDirection, int nMax = 200) {
+    // Reads along the item until out of the file (at most that many rows): the ids, in the order
+    // read.
+    std::vector<long> ReadOn(CNADataAccess* pclAccess, eNA_PARSEDIRECTION eDirection, int nMax = 200,
+                             const wchar_t* pszItem = L"id") {
         std::vector<long> v;
         for (int i = 0; i < nMax; i++) {
-            if (!bRead(pclAccess, L"id", eDirection)) {
+            if (!bRead(pclAccess, pszItem, eDirection)) {
                 ADD_FAILURE() << "read: " << sError();
                 break;
             }
-            if (bOut(pclAccess, L"id")) break;
+            if (bOut(pclAccess, pszItem)) break;
             v.push_back(std::stol(sOf(wsValue(pclAccess, L"id"))));
         }
         return v;
     }
-    // The ids the server holds in that range, in its order.
-    std::vector<long> Ids(const std::string& sWhere, bool bForward) {
-        std::istringstream in(m_clServer.sValue("SELECT coalesce(string_agg(id::text, ' ' ORDER BY id " +
-                                                std::string(bForward ? "ASC" : "DESC") + "), '') FROM " + m_sTable +
-                                                " WHERE " + sWhere));
+    // The ids the server holds in that range, in its order (by id, or by g then id).
+    std::vector<long> Ids(const std::string& sWhere, bool bForward, bool bByG = false) {
+        const std::string sDirection = bForward ? " ASC" : " DESC";
+        const std::string sOrder = (bByG ? "g" + sDirection + ", " : std::string()) + "id" + sDirection;
+        std::istringstream in(m_clServer.sValue("SELECT coalesce(string_agg(id::text, ' ' ORDER BY " + sOrder +
+                                                "), '') FROM " + m_sTable + " WHERE " + sWhere));
         std::vector<long> v;
         for (long n; in >> n;) v.push_back(n);
         return v;
@@ -89,16 +95,34 @@ TEST_F(BrowseTurnsRoundServerTest, SeekBeforeTheRowsThenBackThenForward) {
         }
 }
 
-// A browse read forward, a record added (the browse finds its place again on its next read), a
-// few rows more, then back: every row before, down to the first of the table, once each.
+// A browse read forward, a write that makes it find its place again on its next read (a record
+// added; the item's value of the row it stands on changed, which moves that row elsewhere), a few
+// rows more, then back: every row before, down to the first of the table, once each, and the row
+// that moved not at its old place.
 TEST_F(BrowseTurnsRoundServerTest, BackPastTheFirstRowReadAfterAWrite) {
     KX_REQUIRE_PG_SERVER();
+    enum eStart { FIRST_ROWS, SEEK, MOVE_ROW };
     for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=0;", L"KX Cache Size=1000;"})
-        for (bool bSeekFirst : {false, true}) {
-            SCOPED_TRACE(sOf(pszOptions) + (bSeekFirst ? " from a seek" : " from the first row"));
+        for (eStart e : {FIRST_ROWS, SEEK, MOVE_ROW}) {
+            SCOPED_TRACE(sOf(pszOptions) + (e == FIRST_ROWS ? " add after first"
+                                            : e == SEEK     ? " add after a seek"
+                                                            : " move"));
             CNADataAccess* pclAccess = pclFresh(pszOptions);
             ASSERT_NE(pclAccess, nullptr);
-            if (bSeekFirst) {
+            if (e == MOVE_ROW) {
+                // Along g: 40, 80, 120, ... (g 0), then 10, 50, ... (g 1); the fourth row moves to
+                // the end.
+                ASSERT_EQ(bFirst(pclAccess, L"g"), 1) << sError();
+                ASSERT_EQ(ReadOn(pclAccess, NA_PARSE_NEXT, 3, L"g"), (std::vector<long>{80, 120, 160}));
+                SetInt(pclAccess, L"g", 9);
+                ASSERT_EQ(bModify(pclAccess), 1) << sError();
+                ASSERT_EQ(m_clServer.sValue("SELECT g FROM " + m_sTable + " WHERE id = 160"), "9");
+                EXPECT_EQ(ReadOn(pclAccess, NA_PARSE_NEXT, 2, L"g"), (std::vector<long>{200, 240}));
+                EXPECT_EQ(ReadOn(pclAccess, NA_PARSE_PREVIOUS, 200, L"g"), Ids("g = 0 AND id < 240", false, true));
+                Release(pclAccess);
+                continue;
+            }
+            if (e == SEEK) {
                 ASSERT_EQ(bSeek(pclAccess, L"id", Int(30)), 1) << sError();
             } else {
                 ASSERT_EQ(bFirst(pclAccess, L"id"), 1) << sError();
