@@ -511,6 +511,9 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     }
     if (nFlags & WPF_MOVE_TO_WRITTEN) bSetStmtOriginalRecord(NA_PARSE_CURRENT);
     if (!bMove) return;
+    // A browse that has read no row yet (a seek that found nothing either way) has no place to
+    // find again: one made from the record written would put it where that record is.
+    if (m_pclOriginalRecord == nullptr && m_nReferenceSlot == -1) return;
     if (m_pclTableCacheIndex == nullptr && !bCacheEnabled())
         bSetParseNeedUpdate(PARSENEEDUPDATE_REBUILD);
     else

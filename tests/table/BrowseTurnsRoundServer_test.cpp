@@ -137,4 +137,27 @@ TEST_F(BrowseTurnsRoundServerTest, BackPastTheFirstRowReadAfterAWrite) {
         }
 }
 
+// A seek past the end of a filter's range reads no row; a record added elsewhere then does not
+// give the browse a place: reading on finds nothing after the value, reading back finds the
+// range's rows from its end.
+TEST_F(BrowseTurnsRoundServerTest, ARecordAddedDoesNotPlaceABrowseThatReadNothing) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=0;"})
+        for (bool bForward : {true, false}) {
+            SCOPED_TRACE(sOf(pszOptions) + (bForward ? " next" : " previous"));
+            CNADataAccess* pclAccess = pclFresh(pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            const CAny clLow = Int(100), clHigh = Int(200);
+            ASSERT_EQ(pclAccess->bHFiltre(L"id", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+            ASSERT_EQ(bSeek(pclAccess, L"id", Int(500)), 1) << sError();
+            EXPECT_EQ(bFound(pclAccess, L"id"), 0);
+            SetInt(pclAccess, L"id", 5);
+            SetText(pclAccess, L"s", L"added");
+            ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+            EXPECT_EQ(ReadOn(pclAccess, bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS),
+                      bForward ? std::vector<long>() : Ids("id BETWEEN 100 AND 200", false));
+            Release(pclAccess);
+        }
+}
+
 }  // namespace
