@@ -321,6 +321,9 @@ int CNAStatement::_bSetPositionBySearch(CNAPosition* pclPosition) {
         const int nRow = m_pclRecordCache->nGetRecordIndice(m_pclRecord->pclGetCurrentRecordValueNoRef());
         if (nRow >= 0) return _bGoToRowId(nRow, pclPosition);
     }
+    // Found again from the saved row, the browse goes on from there: the part of a search it was
+    // reading before the return is not the position's.
+    DesactivateRecherche();
     return bResult;
 }
 
