@@ -214,6 +214,11 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                 eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_FIRST ? NA_PARSE_FIRST : NA_PARSE_LAST;
             if (pclSearch != nullptr && pclSearch->bPeutContinuerParcours(eOther)) {
                 const unsigned nSaved = pclSearch->eGetDirection();
+                // The row the browse stands on, if it has read one: the place it keeps when the
+                // search finds nothing further.
+                const int nPlace = pclStatement->m_pclOriginalRecord != nullptr || pclStatement->m_nReferenceSlot != -1
+                                       ? nKeepOriginalRecordSave(pclStatement)
+                                       : -1;
                 pclSearch->bSetContinueParcours(eOther);
                 // Continuing only while the search goes on: left set, every later run of the statement
                 // would keep this browse's place and cached rows as if it were its next block.
@@ -226,11 +231,11 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                 if (bOutAgain) {
                     pclSearch->bReviensParcoursPrecedent(nSaved);
                     // The SQL result is now the rows of the part that had none, no longer those of the
-                    // part the search is back on: the next read starts again from the row the browse
-                    // stands on, when it has read one.
-                    if (pclStatement->m_pclOriginalRecord != nullptr || pclStatement->m_nReferenceSlot != -1)
-                        pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
+                    // part the search is back on: the next read starts again from that place.
+                    if (nPlace != -1)
+                        pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION, nPlace);
                 }
+                if (nPlace != -1) nReleaseRecordSave(nPlace);
             }
             if (pclSearch != nullptr) pclSearch->nRelease();
         }
@@ -253,9 +258,9 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                     return 0;
                 }
             }
+            // A prefix search given back once its browse was found again goes on past its part.
             if ((pclStatement->eParseNeedUpdate() != CNAStatement::PARSENEEDUPDATE_NONE || !pclStatement->m_bStarted) &&
                 m_pclTableCache == nullptr)
-                // A prefix search given back once its browse was found again goes on past its part.
                 return bGoOnWithSearch(_bUpdateParse(0, pclStatement, bReadRecord, eDirection, nCount), 0);
         } else if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0) {
             if (m_pclTableCache != nullptr) {

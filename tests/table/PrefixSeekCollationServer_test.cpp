@@ -3,7 +3,8 @@
 // ordered apart from the letters: 'é' comes between 'e' and 'e_5', 'E3' after 'é1'). The browse
 // reads the prefix's rows, then the rows after the prefix, then (coming back) those before it,
 // each part in the server's order, whatever the block size and across a write that makes the
-// browse find its place again.
+// browse find its place again; and, in the bytes' order, a browse read past the end of its last
+// part keeps its place.
 #include <unistd.h>
 
 #include <sstream>
@@ -26,8 +27,8 @@ protected:
         std::string sReason;
         if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
     }
-    CNADataAccess* pclFresh(const std::wstring& wsOptions) {
-        CreateTable(m_clServer, m_sTable, "k text COLLATE \"en-US-x-icu\" PRIMARY KEY, v integer",
+    CNADataAccess* pclFresh(const std::wstring& wsOptions, const std::string& sCollation = "en-US-x-icu") {
+        CreateTable(m_clServer, m_sTable, "k text COLLATE \"" + sCollation + "\" PRIMARY KEY, v integer",
                     "INSERT INTO " + m_sTable +
                         " (k, v) VALUES ('d', 1), ('e', 2), ('é', 3), ('e_5', 4), ('e-4', 5), ('e1', 6), ('é1', 7),"
                         " ('e2', 8), ('E3', 9), ('f', 10), ('e%', 11), ('e\\', 12)");
@@ -136,6 +137,23 @@ TEST_F(PrefixSeekCollationServerTest, APositionRestoredLeavesThePrefixSeek) {
         const std::vector<std::wstring> vAll = Keys("true", true);
         EXPECT_EQ(wsValue(pclAccess, L"k"), vAll.front());
         EXPECT_EQ(ReadOn(pclAccess, NA_PARSE_NEXT), std::vector<std::wstring>(vAll.begin() + 1, vAll.end()));
+        Release(pclAccess);
+    }
+}
+
+// In the bytes' order 'é' comes last: nothing follows the prefix's rows. Read past the end twice,
+// the browse still stands on the last row: reading back gives the prefix's row before it.
+TEST_F(PrefixSeekCollationServerTest, PastTheEndTwiceThenBack) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=0;", L"KX Cache Size=20;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions, "C");
+        ASSERT_NE(pclAccess, nullptr);
+        ASSERT_EQ(Keys("k NOT LIKE 'é%' AND k > 'é'", true), std::vector<std::wstring>());
+        ASSERT_EQ(bSeek(pclAccess, L"k", Text(L"é"), 1), 1) << sError();
+        EXPECT_EQ(ReadOn(pclAccess, NA_PARSE_NEXT), std::vector<std::wstring>{L"é1"});
+        EXPECT_EQ(ReadOn(pclAccess, NA_PARSE_NEXT), std::vector<std::wstring>());
+        EXPECT_EQ(ReadOn(pclAccess, NA_PARSE_PREVIOUS, 1), std::vector<std::wstring>{L"é"});
         Release(pclAccess);
     }
 }
