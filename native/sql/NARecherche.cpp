@@ -311,6 +311,59 @@ int CNARecherche::bReviensParcoursPrecedent(unsigned nDirection) {
     return 1;
 }
 
+int CNARecherche::bRestrictTo(CNAExpression* pclCondition) {
+    if (pclCondition == nullptr) return 1;
+    for (CNAExpression** ppcl : {&m_pclEqual, &m_pclGreater, &m_pclLess}) {
+        if (*ppcl == nullptr) continue;
+        CNAExpression* pclJoined = pclAllocExpression();
+        if (pclJoined == nullptr) {
+            if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclConnection);
+            return 0;
+        }
+        pclJoined->InitExpression(NAOP_AND, *ppcl, pclCondition, 0);
+        pclJoined->AddRef();
+        if (m_pclCurrent == *ppcl) {
+            m_pclCurrent->nRelease();
+            pclJoined->AddRef();
+            m_pclCurrent = pclJoined;
+        }
+        (*ppcl)->nRelease();
+        *ppcl = pclJoined;
+    }
+    return 1;
+}
+
+CNARecherche* CNARecherche::pclSetAside() const {
+    CNARecherche* pcl = _pclAllocRecherche();
+    if (pcl == nullptr) return nullptr;
+    pcl->AddRef();
+    pcl->TakeBack(this);
+    return pcl;
+}
+
+void CNARecherche::TakeBack(const CNARecherche* pclAside) {
+    if (pclAside == nullptr || pclAside == this) return;
+    // References on the other's first: the two may share conditions.
+    CNAExpression* const apcl[4] = {pclAside->m_pclEqual, pclAside->m_pclGreater, pclAside->m_pclLess,
+                                    pclAside->m_pclCurrent};
+    for (CNAExpression* pcl : apcl)
+        if (pcl != nullptr) pcl->AddRef();
+    _ReleaseExpressions();
+    m_pclEqual = apcl[0];
+    m_pclGreater = apcl[1];
+    m_pclLess = apcl[2];
+    m_pclCurrent = apcl[3];
+    m_tabParameters.SupprimeTout();
+    for (int i = 0; i < pclAside->m_tabParameters.nGetNbElement(); i++)
+        m_tabParameters.Ajoute(pclAside->m_tabParameters[i]);
+    _SetFetchItem(pclAside->m_piFetchItem);
+    m_eState = pclAside->m_eState;
+    m_eDirection = pclAside->m_eDirection;
+    m_bFound = pclAside->m_bFound;
+    m_dwFlags = pclAside->m_dwFlags;
+    m_clValue = pclAside->m_clValue;
+}
+
 int CNARecherche::bIsComposedKeySearch() const {
     return (m_dwFlags & NARECH_CURRENTRECORD) == 0 && m_piFetchItem != nullptr && m_piFetchItem->bIsComposedKey();
 }

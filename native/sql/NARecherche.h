@@ -90,6 +90,16 @@ public:
     int bSetContinueParcours(unsigned nDirection);
     int bReviensParcoursPrecedent(unsigned nDirection);
     int bIsComposedKeySearch() const;
+    // Joins the condition with AND to the equal, greater and less conditions (the current one
+    // follows the equal one): every part of the search stays among the rows it holds for.
+    int bRestrictTo(CNAExpression* pclCondition);
+
+    // ---- setting aside
+    // A search holding the same conditions (shared), state, value, flags and item, with one
+    // reference for the caller; null when it cannot be made.
+    CNARecherche* pclSetAside() const;
+    // Takes back all that a search set aside holds.
+    void TakeBack(const CNARecherche* pclAside);
 
     // ---- reading
     uint32_t eGetState() const { return m_eState; }

@@ -321,6 +321,9 @@ int CNAStatement::_bSetPositionBySearch(CNAPosition* pclPosition) {
         const int nRow = m_pclRecordCache->nGetRecordIndice(m_pclRecord->pclGetCurrentRecordValueNoRef());
         if (nRow >= 0) return _bGoToRowId(nRow, pclPosition);
     }
+    // Found again from the saved row, the browse goes on from there: the part of a search it was
+    // reading before the return is not the position's.
+    DesactivateRecherche();
     return bResult;
 }
 
@@ -511,6 +514,9 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     }
     if (nFlags & WPF_MOVE_TO_WRITTEN) bSetStmtOriginalRecord(NA_PARSE_CURRENT);
     if (!bMove) return;
+    // A browse that has read no row yet (a seek that found nothing either way) has no place to
+    // find again: one made from the record written would put it where that record is.
+    if (m_pclOriginalRecord == nullptr && m_nReferenceSlot == -1) return;
     if (m_pclTableCacheIndex == nullptr && !bCacheEnabled())
         bSetParseNeedUpdate(PARSENEEDUPDATE_REBUILD);
     else

@@ -200,6 +200,47 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                            long nCount, int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
                            NA_WRITEPARSEFLAGS nFlags, int bReopen) {
     if (pclStatement == nullptr || !pclStatement->bSetLockType(eLock)) return 0;
+    // A search that ran out of one end may go on from the other end of the same item.
+    auto bGoOnWithSearch = [&](int bResult, long nFetched) {
+        int bOut = 1;
+        if (bResult) pclStatement->HEndehors(&bOut);
+        if (bResult && bOut && m_pclTableCache == nullptr && pclStatement->bExistRechercheObject() &&
+            (nFlags & WPF_REPOSITIONING) == 0 && (pclStatement->m_nBrowseFlags & WPF_REPOSITIONING) == 0 &&
+            eDirection != NA_PARSE_CURRENT) {
+            // A search that found no equal record goes on forward (first, next) or backward (last,
+            // previous) from its value.
+            CNARecherche* pclSearch = pclStatement->pclGetRecherche();
+            const eNA_PARSEDIRECTION eOther =
+                eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_FIRST ? NA_PARSE_FIRST : NA_PARSE_LAST;
+            if (pclSearch != nullptr && pclSearch->bPeutContinuerParcours(eOther)) {
+                const unsigned nSaved = pclSearch->eGetDirection();
+                // The row the browse stands on, if it has read one: the place it keeps when the
+                // search finds nothing further.
+                const int nPlace = pclStatement->m_pclOriginalRecord != nullptr || pclStatement->m_nReferenceSlot != -1
+                                       ? nKeepOriginalRecordSave(pclStatement)
+                                       : -1;
+                pclSearch->bSetContinueParcours(eOther);
+                // Continuing only while the search goes on: left set, every later run of the statement
+                // would keep this browse's place and cached rows as if it were its next block.
+                pclStatement->m_bContinuing = 1;
+                bResult = _bFetch(pclStatement, pszItem, eOther, nCount - nFetched, bReadRecord,
+                                  static_cast<eNA_LOCKTYPE>(1), peLockOut, nFlags, 1);
+                pclStatement->m_bContinuing = 0;
+                int bOutAgain = 1;
+                pclStatement->HEndehors(&bOutAgain);
+                if (bOutAgain) {
+                    pclSearch->bReviensParcoursPrecedent(nSaved);
+                    // The SQL result is now the rows of the part that had none, no longer those of the
+                    // part the search is back on: the next read starts again from that place.
+                    if (nPlace != -1)
+                        pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION, nPlace);
+                }
+                if (nPlace != -1) nReleaseRecordSave(nPlace);
+            }
+            if (pclSearch != nullptr) pclSearch->nRelease();
+        }
+        return bResult;
+    };
     if (!bReopen) {
         if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
             if (pclStatement->m_bRowLost) return 1;
@@ -217,9 +258,10 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                     return 0;
                 }
             }
+            // A prefix search given back once its browse was found again goes on past its part.
             if ((pclStatement->eParseNeedUpdate() != CNAStatement::PARSENEEDUPDATE_NONE || !pclStatement->m_bStarted) &&
                 m_pclTableCache == nullptr)
-                return _bUpdateParse(0, pclStatement, bReadRecord, eDirection, nCount);
+                return bGoOnWithSearch(_bUpdateParse(0, pclStatement, bReadRecord, eDirection, nCount), 0);
         } else if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0) {
             if (m_pclTableCache != nullptr) {
                 // The table cache serves the browse when it is this statement's or already whole.
@@ -278,31 +320,7 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
         }
     }
     if (pclPosition != nullptr) CRefTraits<CNAPosition>::_Release(pclPosition);
-    // A search that ran out of one end may go on from the other end of the same item.
-    if (bResult && bOut && m_pclTableCache == nullptr && pclStatement->bExistRechercheObject() &&
-        (nFlags & WPF_REPOSITIONING) == 0 && (pclStatement->m_nBrowseFlags & WPF_REPOSITIONING) == 0 &&
-        eDirection != NA_PARSE_CURRENT) {
-        // A search that found no equal record goes on forward (first, next) or backward (last,
-        // previous) from its value.
-        CNARecherche* pclSearch = pclStatement->pclGetRecherche();
-        const eNA_PARSEDIRECTION eOther =
-            eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_FIRST ? NA_PARSE_FIRST : NA_PARSE_LAST;
-        if (pclSearch != nullptr && pclSearch->bPeutContinuerParcours(eOther)) {
-            const unsigned nSaved = pclSearch->eGetDirection();
-            pclSearch->bSetContinueParcours(eOther);
-            // Continuing only while the search goes on: left set, every later run of the statement
-            // would keep this browse's place and cached rows as if it were its next block.
-            pclStatement->m_bContinuing = 1;
-            bResult = _bFetch(pclStatement, pszItem, eOther, nCount - nFetched, bReadRecord,
-                              static_cast<eNA_LOCKTYPE>(1), peLockOut, nFlags, 1);
-            pclStatement->m_bContinuing = 0;
-            int bOutAgain = 1;
-            pclStatement->HEndehors(&bOutAgain);
-            if (bOutAgain) pclSearch->bReviensParcoursPrecedent(nSaved);
-        }
-        if (pclSearch != nullptr) pclSearch->nRelease();
-    }
-    return bResult;
+    return bGoOnWithSearch(bResult, nFetched);
 }
 
 // ---------------------------------------------------------------------------------- the browse SELECT
@@ -656,9 +674,18 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
         if (pclSearch != nullptr) pclSearch->nRelease();
         return 0;
     }
+    // The rows of a prefix need not follow each other in the server's order, nor those after it: a
+    // browse found again inside a part of a prefix search stays in that part, and the search is
+    // given back afterwards to go on with the next part.
+    CNARecherche* pclAside = nullptr;
+    const uint32_t nSearchFlags = pclSearch->nGetFlags();
+    if (pclSearch->eGetState() != CNARecherche::STATE_INACTIVE && (nSearchFlags & NARECH_GENERIC) != 0 &&
+        (nSearchFlags & NARECH_CURRENTRECORD) == 0)
+        pclAside = pclSearch->pclSetAside();
     pclStatement->PrepareInternalSearch();
     int bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr) & 1;
     piItem->nExternalRelease();
+    if (bResult && pclAside != nullptr) bResult = pclSearch->bRestrictTo(pclAside->pclGetExpressionNoRef(3));
     if (bResult && bDuplicates)
         bResult = _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank, &eDirection, &nCount);
     if (bResult) {
@@ -689,8 +716,15 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
                 break;
             }
         }
+        // The rows run from the record held to one end of the browse: those on the other side of
+        // it are not in this block, and a read back past its first row fetches them.
+        if (eDirection != NA_PARSE_CURRENT) pclStatement->m_bBlockAtStart = 0;
     }
     pclSearch->Desactivate();
+    if (pclAside != nullptr) {
+        pclSearch->TakeBack(pclAside);
+        pclAside->nRelease();
+    }
     pclSearch->nRelease();
     return bResult;
 }
