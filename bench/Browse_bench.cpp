@@ -341,8 +341,7 @@ struct stODBC {
     short (*SQLDriverConnect)(HANDLE, void*, const unsigned char*, short, unsigned char*, short, short*,
                               unsigned short);
     short (*SQLPrepare)(HANDLE, const unsigned char*, int);
-    short (*SQLBindParameter)(HANDLE, unsigned short, short, short, short, unsigned long, short, void*, long,
-                              long*);
+    short (*SQLBindParameter)(HANDLE, unsigned short, short, short, short, unsigned long, short, void*, long, long*);
     short (*SQLExecute)(HANDLE);
     short (*SQLFetch)(HANDLE);
     short (*SQLGetData)(HANDLE, unsigned short, short, void*, long, long*);
@@ -372,7 +371,8 @@ stODBC& ODBC() {
     s_bTried = true;
     void* h = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (h == nullptr) {
-        s_st.sMissing = std::string("unixODBC's driver manager is not installed (apt-get install unixodbc): ") + dlerror();
+        s_st.sMissing =
+            std::string("unixODBC's driver manager is not installed (apt-get install unixodbc): ") + dlerror();
         return s_st;
     }
     bool bAll = true;
@@ -395,7 +395,8 @@ stODBC& ODBC() {
     bind(s_st.SQLFreeHandle, "SQLFreeHandle");
     if (!bAll) s_st.sMissing = "unixODBC's driver manager lacks a function the seek calls";
     if (s_st.sMissing.empty() && access(ODBC_DRIVER_FILE, R_OK) != 0)
-        s_st.sMissing = std::string("psqlODBC is not installed (apt-get install odbc-postgresql): no ") + ODBC_DRIVER_FILE;
+        s_st.sMissing =
+            std::string("psqlODBC is not installed (apt-get install odbc-postgresql): no ") + ODBC_DRIVER_FILE;
     return s_st;
 }
 
@@ -412,10 +413,10 @@ public:
             const char* pszValue = getenv(psz);
             return std::string(pszValue != nullptr && *pszValue != 0 ? pszValue : pszDefault);
         };
-        const std::string sConnect = std::string("Driver=") + ODBC_DRIVER_FILE + ";Servername=" +
-                                     env("PGHOST", "localhost") + ";Port=" + env("PGPORT", "5432") +
-                                     ";Database=" + env("PGDATABASE", "postgres") + ";Username=" + env("PGUSER", "postgres") +
-                                     ";Password=" + env("PGPASSWORD", "") + ";";
+        const std::string sConnect =
+            std::string("Driver=") + ODBC_DRIVER_FILE + ";Servername=" + env("PGHOST", "localhost") +
+            ";Port=" + env("PGPORT", "5432") + ";Database=" + env("PGDATABASE", "postgres") +
+            ";Username=" + env("PGUSER", "postgres") + ";Password=" + env("PGPASSWORD", "") + ";";
         if (!bOdbcOk(odbc.SQLAllocHandle(SQL_HANDLE_ENV, nullptr, &m_hEnv)) ||
             !bOdbcOk(odbc.SQLSetEnvAttr(m_hEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<void*>(3), 0)) ||
             !bOdbcOk(odbc.SQLAllocHandle(SQL_HANDLE_DBC, m_hEnv, &m_hDbc))) {
@@ -499,8 +500,8 @@ private:
         unsigned char szState[6] = {}, szMessage[512] = {};
         int nNative = 0;
         short nLength = 0;
-        if (h == nullptr || !bOdbcOk(ODBC().SQLGetDiagRec(nType, h, 1, szState, &nNative, szMessage,
-                                                          sizeof(szMessage), &nLength)))
+        if (h == nullptr ||
+            !bOdbcOk(ODBC().SQLGetDiagRec(nType, h, 1, szState, &nNative, szMessage, sizeof(szMessage), &nLength)))
             return "(no diagnostic)";
         return std::string(reinterpret_cast<char*>(szState)) + " " + reinterpret_cast<char*>(szMessage);
     }

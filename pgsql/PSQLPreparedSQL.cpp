@@ -26,11 +26,10 @@ bool _bBlank(char c) {
 // name: DATE '2024-01-08', interval '1 day'; an ESCAPE clause's character) the quoted text belongs
 // to the word.
 bool _bValueKeyword(const char* p, size_t n) {
-    static const char* const s_apszWords[] = {"AND",   "OR",   "NOT",  "LIKE", "ILIKE",  "SIMILAR",   "TO",
-                                              "IS",    "IN",   "BETWEEN", "SYMMETRIC", "DISTINCT", "FROM",
-                                              "WHERE", "SELECT", "THEN", "ELSE", "WHEN",  "CASE",      "ON",
-                                              "BY",    "HAVING", "ANY", "ALL",  "SOME",   "VALUES",    "SET",
-                                              "RETURNING", "LIMIT", "OFFSET", "USING"};
+    static const char* const s_apszWords[] = {
+        "AND",      "OR",   "NOT",   "LIKE",   "ILIKE", "SIMILAR",   "TO",    "IS",     "IN",   "BETWEEN", "SYMMETRIC",
+        "DISTINCT", "FROM", "WHERE", "SELECT", "THEN",  "ELSE",      "WHEN",  "CASE",   "ON",   "BY",      "HAVING",
+        "ANY",      "ALL",  "SOME",  "VALUES", "SET",   "RETURNING", "LIMIT", "OFFSET", "USING"};
     for (const char* pszWord : s_apszWords) {
         if (strlen(pszWord) != n) continue;
         size_t i = 0;

@@ -203,9 +203,8 @@ int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WR
     // The host's own SQL may drop the statements prepared on the session.
     if (!m_bReadsRows && pclCnx != nullptr && CPSQLPreparedStatements::s_bMayDropStatements(pszSQL))
         pclCnx->pclGetPrepared()->Doubt();
-    if (!_bSettleSentAhead(pConn, pszSQL) &&
-        !g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXEC,
-                     [&] { m_pResult = __PQexec(pConn, pszSQL); }))
+    if (!_bSettleSentAhead(pConn, pszSQL) && !g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXEC,
+                                                          [&] { m_pResult = __PQexec(pConn, pszSQL); }))
         return 0;
     return _bReadRunResult(pszSQL, nFlags);
 }
@@ -295,7 +294,8 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
     // gone, or a value the server may refuse where the text would have been refused with other
     // words, is run as text there.
     const bool bIdle = CPSQLPrefetch::s_bIdle(pConn);
-    if (!bIdle && (pst->bDoubtful || m_clPreparedSQL.bValueMayBeRefused())) return _bExecuteDirect(pszSQL, nullptr, nFlags);
+    if (!bIdle && (pst->bDoubtful || m_clPreparedSQL.bValueMayBeRefused()))
+        return _bExecuteDirect(pszSQL, nullptr, nFlags);
     const std::string sName = pst->sName;
     for (int nAttempt = 0;; nAttempt++) {
         PGresult* pResult = nullptr;

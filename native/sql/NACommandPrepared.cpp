@@ -26,7 +26,8 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
                                            std::vector<stNALiteralSpan>* paSpans) {
     paSpans->clear();
     const int nParameters = m_tabParameters.nGetNbElement();
-    if (m_bParsedQuery || nParameters == 0 || pstSkeleton == nullptr) return pszGetFormatedSQLA(eConversion, pstSkeleton);
+    if (m_bParsedQuery || nParameters == 0 || pstSkeleton == nullptr)
+        return pszGetFormatedSQLA(eConversion, pstSkeleton);
     // A TOP rewritten into a LIMIT cuts the text in front of the literals.
     {
         const wchar_t* pszText = m_clSQL.pszGetW();

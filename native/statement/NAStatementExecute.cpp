@@ -195,9 +195,9 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
     // taken as it came.
     const bool bPrepared = bReadsRows && m_pclCommand->nGetParameterNbr() > 0;
     const auto eConversion = static_cast<CNACommand::ePARAMTYPECONV>(-1);
-    const char* pszSQL =
-        bPrepared ? m_pclCommand->pszGetFormatedSQLA(eConversion, &m_stFormatedSkeleton, &m_astLiteralSpans)
-                  : m_pclCommand->pszGetFormatedSQLA(eConversion, &m_stFormatedSkeleton);
+    const char* pszSQL = bPrepared
+                             ? m_pclCommand->pszGetFormatedSQLA(eConversion, &m_stFormatedSkeleton, &m_astLiteralSpans)
+                             : m_pclCommand->pszGetFormatedSQLA(eConversion, &m_stFormatedSkeleton);
     if (pszSQL == nullptr) return 0;
     int bResult = 1;
     if (*pszSQL != 0) {

@@ -1,12 +1,12 @@
 // The prepared form of a SELECT: each literal the writers write read back as the server's lexer
 // reads it, its values taken out into placeholders typed as the server types the literal, the
 // rest left in the text; and the texts that cannot be read for certain, which stay text.
+#include "pgsql/PSQLPreparedSQL.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "pgsql/PSQLPreparedSQL.h"
 
 namespace {
 
@@ -60,8 +60,12 @@ TEST(PSQLPreparedSQLTest, LiteralsBecomePlaceholders) {
         {"'Name000%' ESCAPE '\\'", true, false, "$1 ESCAPE '\\'", {"Name000%"}, false},
         {"E'50\\\\%%' ESCAPE E'\\\\'", true, true, "$1 ESCAPE E'\\\\'", {"50\\%%"}, false},
         {"'a%' OR 'b'", true, false, "$1 OR $2", {"a%", "b"}, false},
-        {"'2024-01-08 10:00:00.000'::timestamp + interval '1 millisecond'", false, false,
-         "$1::timestamp + interval '1 millisecond'", {"2024-01-08 10:00:00.000"}, true},
+        {"'2024-01-08 10:00:00.000'::timestamp + interval '1 millisecond'",
+         false,
+         false,
+         "$1::timestamp + interval '1 millisecond'",
+         {"2024-01-08 10:00:00.000"},
+         true},
         {"DATE '2024-01-08'", false, false, "DATE '2024-01-08'", {}, false},
         // A subtraction is no sign.
         {"(10 -3)", false, false, "($1::pg_catalog.int4 -$2::pg_catalog.int4)", {"10", "3"}, false},
@@ -101,8 +105,9 @@ TEST(PSQLPreparedSQLTest, SeveralLiteralsAndTheirNeighbours) {
     const stNALiteralSpan tabSpans[] = {{nTwo, 1, false}, {nTwenty, 2, false}, {nPattern, 4, true}};
     CPSQLPreparedSQL cl;
     ASSERT_TRUE(cl.bBuild(sSQL.c_str(), sSQL.size(), tabSpans, 3, false));
-    EXPECT_EQ(cl.sGetText(), "SELECT \"a\" FROM \"t\" WHERE \"a\">=$1::pg_catalog.int4 AND \"a\"<=$2::pg_catalog.int4 AND "
-                             "\"n\" LIKE $3 ORDER BY \"a\"");
+    EXPECT_EQ(cl.sGetText(),
+              "SELECT \"a\" FROM \"t\" WHERE \"a\">=$1::pg_catalog.int4 AND \"a\"<=$2::pg_catalog.int4 AND "
+              "\"n\" LIKE $3 ORDER BY \"a\"");
     ASSERT_EQ(cl.nGetValueNbr(), 3);
     EXPECT_STREQ(cl.papszGetValues()[0], "2");
     EXPECT_STREQ(cl.papszGetValues()[1], "20");

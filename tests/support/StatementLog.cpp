@@ -1,13 +1,7 @@
 #include "tests/support/StatementLog.h"
 
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <map>
-#include <regex>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -15,7 +9,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
 
 #include "pgsql/PSQLPrefetch.h"
 #include "tests/support/PgSandbox.h"
@@ -104,7 +103,8 @@ std::vector<CStatementLog::stStatement> CStatementLog::Executions(long nBackendP
         if (st.sKind == "LOG" && st.sText.rfind("statement: ", 0) == 0) {
             aStatements.push_back({st.sText.substr(11), ""});
             mapLastLogged[st.nPid] = aStatements.back().sText;
-        } else if (st.sKind == "LOG" && st.sText.rfind("execute ", 0) == 0 && st.sText.find(": ") != std::string::npos) {
+        } else if (st.sKind == "LOG" && st.sText.rfind("execute ", 0) == 0 &&
+                   st.sText.find(": ") != std::string::npos) {
             // A prepared statement's run; its values follow on a detail line of the same backend.
             const size_t nColon = st.sText.find(": ");
             std::string sParameters;
@@ -176,7 +176,8 @@ std::string CStatementLog::s_sWithValues(const std::string& sText, const std::st
         const char c = sText[i];
         if (c == '\'' || c == '"') {
             size_t j = i + 1;
-            while (j < sText.size() && !(sText[j] == c && (j + 1 >= sText.size() || sText[j + 1] != c))) j += sText[j] == c ? 2 : 1;
+            while (j < sText.size() && !(sText[j] == c && (j + 1 >= sText.size() || sText[j + 1] != c)))
+                j += sText[j] == c ? 2 : 1;
             sOut.append(sText, i, j + 1 - i);
             i = j + 1;
             continue;

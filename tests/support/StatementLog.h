@@ -35,8 +35,7 @@ public:
     void SetBackslashEscapes(bool b) { m_bBackslashEscapes = b; }
     // The text a prepared statement's run stands for: sText with the values of sParameters (the
     // server's "parameters: $1 = '...', ..." detail) in place of its placeholders.
-    static std::string s_sWithValues(const std::string& sText, const std::string& sParameters,
-                                     bool bBackslashEscapes);
+    static std::string s_sWithValues(const std::string& sText, const std::string& sParameters, bool bBackslashEscapes);
 
 private:
     struct stMessage {

@@ -65,7 +65,8 @@ TEST_F(SeekPreparedServerTest, SeeksRunPrepared) {
         SCOPED_TRACE(n);
         EXPECT_EQ(sSeek(pclAccess, Int(10 * n)), "1 " + std::to_string(10 * n) + " n" + std::to_string(5 * n));
         // An odd value is missing: the seek goes on with the row after it.
-        EXPECT_EQ(sSeek(pclAccess, Int(10 * n + 1)), "0 " + std::to_string(10 * n + 2) + " n" + std::to_string(5 * n + 1));
+        EXPECT_EQ(sSeek(pclAccess, Int(10 * n + 1)),
+                  "0 " + std::to_string(10 * n + 2) + " n" + std::to_string(5 * n + 1));
     }
     WaitLogged(pclAccess, clLog, nPid);
     std::vector<std::string> vExpected, vSent;
@@ -100,7 +101,8 @@ TEST_F(SeekPreparedServerTest, DiscardAllLeavesTheTransactionWhole) {
     KX_REQUIRE_PG_SERVER();
     CNADataAccess* pclAccess = pclTable();
     ASSERT_NE(pclAccess, nullptr);
-    for (int n = 0; n < 3; n++) ASSERT_EQ(sSeek(pclAccess, Int(20 + 2 * n)), "1 " + std::to_string(20 + 2 * n) + " n" + std::to_string(10 + n));
+    for (int n = 0; n < 3; n++)
+        ASSERT_EQ(sSeek(pclAccess, Int(20 + 2 * n)), "1 " + std::to_string(20 + 2 * n) + " n" + std::to_string(10 + n));
     ASSERT_EQ(bExec(pclAccess, "DISCARD ALL"), 1) << sError();
     CNAConnectionDescription* pclCnx = pclAccess->pclGetConnectionNoRef();
     ASSERT_EQ(pclCnx->bTransactionBeginDirect(m_pclError), 1) << sError();
