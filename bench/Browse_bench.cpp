@@ -9,6 +9,8 @@
 //       such row the row after it) and through the driver, of existing identifiers and of missing
 //       ones; and raw libpq sending the driver's own seek texts, which parts the price of the
 //       texts on the server from the driver's work in the client;
+//   (c') the same seeks through psqlODBC, as an application makes them (skipped with its reason
+//       where unixODBC or psqlODBC is not installed);
 //   (d) the browse along the amount, which has no index, on tables of 10^5 (t_100000) and 10^6
 //       rows: raw libpq reading a cursor over the rows ordered by amount then id a block at a
 //       time, and the driver at its default block size; and the start of that browse through the
@@ -23,6 +25,7 @@
 // since the load drops the table "t" there.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -324,6 +327,219 @@ void BM_RawDriverTextSeek(benchmark::State& state) {
     state.SetItemsProcessed(nFound);
 }
 
+// ---------------------------------------------------------------------------------- psqlODBC
+
+// (c') The seek an application makes through the peer a user would pick, psqlODBC (Debian's
+// odbc-postgresql, through unixODBC's driver manager, both loaded by name): the SELECT prepared
+// once with its value as a parameter (psqlODBC prepares it on the server, its default), then per
+// seek SQLExecute, SQLFetch and every column read with SQLGetData; a missing value goes on with the
+// row after it, as the driver's seek does. Skipped, with its reason, where the packages are missing.
+struct stODBC {
+    using HANDLE = void*;
+    short (*SQLAllocHandle)(short, HANDLE, HANDLE*);
+    short (*SQLSetEnvAttr)(HANDLE, int, void*, int);
+    short (*SQLDriverConnect)(HANDLE, void*, const unsigned char*, short, unsigned char*, short, short*,
+                              unsigned short);
+    short (*SQLPrepare)(HANDLE, const unsigned char*, int);
+    short (*SQLBindParameter)(HANDLE, unsigned short, short, short, short, unsigned long, short, void*, long, long*);
+    short (*SQLExecute)(HANDLE);
+    short (*SQLFetch)(HANDLE);
+    short (*SQLGetData)(HANDLE, unsigned short, short, void*, long, long*);
+    short (*SQLNumResultCols)(HANDLE, short*);
+    short (*SQLFreeStmt)(HANDLE, unsigned short);
+    short (*SQLGetDiagRec)(short, HANDLE, short, unsigned char*, int*, unsigned char*, short, short*);
+    short (*SQLDisconnect)(HANDLE);
+    short (*SQLFreeHandle)(short, HANDLE);
+    std::string sMissing;  // why ODBC cannot be used; empty when it can
+};
+
+constexpr short SQL_HANDLE_ENV = 1, SQL_HANDLE_DBC = 2, SQL_HANDLE_STMT = 3;
+constexpr short SQL_NO_DATA = 100;
+constexpr int SQL_ATTR_ODBC_VERSION = 200;
+constexpr short SQL_PARAM_INPUT = 1, SQL_C_SLONG = -16, SQL_C_CHAR = 1, SQL_INTEGER = 4;
+constexpr unsigned short SQL_CLOSE = 0;
+const char* const ODBC_DRIVER_FILE = "/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so";
+
+bool bOdbcOk(short n) {
+    return n == 0 || n == 1;
+}
+
+stODBC& ODBC() {
+    static stODBC s_st;
+    static bool s_bTried = false;
+    if (s_bTried) return s_st;
+    s_bTried = true;
+    void* h = dlopen("libodbc.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (h == nullptr) {
+        s_st.sMissing =
+            std::string("unixODBC's driver manager is not installed (apt-get install unixodbc): ") + dlerror();
+        return s_st;
+    }
+    bool bAll = true;
+    auto bind = [&](auto& pfn, const char* psz) {
+        pfn = reinterpret_cast<std::remove_reference_t<decltype(pfn)>>(dlsym(h, psz));
+        bAll = bAll && pfn != nullptr;
+    };
+    bind(s_st.SQLAllocHandle, "SQLAllocHandle");
+    bind(s_st.SQLSetEnvAttr, "SQLSetEnvAttr");
+    bind(s_st.SQLDriverConnect, "SQLDriverConnect");
+    bind(s_st.SQLPrepare, "SQLPrepare");
+    bind(s_st.SQLBindParameter, "SQLBindParameter");
+    bind(s_st.SQLExecute, "SQLExecute");
+    bind(s_st.SQLFetch, "SQLFetch");
+    bind(s_st.SQLGetData, "SQLGetData");
+    bind(s_st.SQLNumResultCols, "SQLNumResultCols");
+    bind(s_st.SQLFreeStmt, "SQLFreeStmt");
+    bind(s_st.SQLGetDiagRec, "SQLGetDiagRec");
+    bind(s_st.SQLDisconnect, "SQLDisconnect");
+    bind(s_st.SQLFreeHandle, "SQLFreeHandle");
+    if (!bAll) s_st.sMissing = "unixODBC's driver manager lacks a function the seek calls";
+    if (s_st.sMissing.empty() && access(ODBC_DRIVER_FILE, R_OK) != 0)
+        s_st.sMissing =
+            std::string("psqlODBC is not installed (apt-get install odbc-postgresql): no ") + ODBC_DRIVER_FILE;
+    return s_st;
+}
+
+// One psqlODBC connection to the libpq environment's server, with its two seek statements prepared.
+class COdbcSeek {
+public:
+    explicit COdbcSeek(std::string* psError) {
+        stODBC& odbc = ODBC();
+        if (!odbc.sMissing.empty()) {
+            *psError = odbc.sMissing;
+            return;
+        }
+        auto env = [](const char* psz, const char* pszDefault) {
+            const char* pszValue = getenv(psz);
+            return std::string(pszValue != nullptr && *pszValue != 0 ? pszValue : pszDefault);
+        };
+        const std::string sConnect =
+            std::string("Driver=") + ODBC_DRIVER_FILE + ";Servername=" + env("PGHOST", "localhost") +
+            ";Port=" + env("PGPORT", "5432") + ";Database=" + env("PGDATABASE", "postgres") +
+            ";Username=" + env("PGUSER", "postgres") + ";Password=" + env("PGPASSWORD", "") + ";";
+        if (!bOdbcOk(odbc.SQLAllocHandle(SQL_HANDLE_ENV, nullptr, &m_hEnv)) ||
+            !bOdbcOk(odbc.SQLSetEnvAttr(m_hEnv, SQL_ATTR_ODBC_VERSION, reinterpret_cast<void*>(3), 0)) ||
+            !bOdbcOk(odbc.SQLAllocHandle(SQL_HANDLE_DBC, m_hEnv, &m_hDbc))) {
+            *psError = "unixODBC refused an environment";
+            return;
+        }
+        short nOut = 0;
+        if (!bOdbcOk(odbc.SQLDriverConnect(m_hDbc, nullptr, reinterpret_cast<const unsigned char*>(sConnect.c_str()),
+                                           static_cast<short>(sConnect.size()), nullptr, 0, &nOut, 0))) {
+            *psError = "psqlODBC cannot connect: " + sDiagnostic(SQL_HANDLE_DBC, m_hDbc);
+            return;
+        }
+        m_bConnected = true;
+        const std::string sSelect = std::string("SELECT ") + COLUMNS + " FROM t WHERE id ";
+        if (!bPrepare(&m_hEqual, sSelect + "= ?", psError) ||
+            !bPrepare(&m_hAfter, sSelect + "> ? ORDER BY id LIMIT 1", psError))
+            return;
+    }
+    ~COdbcSeek() {
+        stODBC& odbc = ODBC();
+        if (!odbc.sMissing.empty()) return;
+        for (void* h : {m_hEqual, m_hAfter})
+            if (h != nullptr) odbc.SQLFreeHandle(SQL_HANDLE_STMT, h);
+        if (m_bConnected) odbc.SQLDisconnect(m_hDbc);
+        if (m_hDbc != nullptr) odbc.SQLFreeHandle(SQL_HANDLE_DBC, m_hDbc);
+        if (m_hEnv != nullptr) odbc.SQLFreeHandle(SQL_HANDLE_ENV, m_hEnv);
+    }
+    // The rows of a seek of nId (the equal row, else the row after it), every column read as text
+    // into *pnBytes; -1 on a failure (its reason in *psError).
+    long nSeek(long nId, uint64_t* pnBytes, std::string* psError) {
+        m_nValue = static_cast<int>(nId);
+        long nRows = nRun(m_hEqual, pnBytes, psError);
+        if (nRows == 0) nRows = nRun(m_hAfter, pnBytes, psError);
+        return nRows;
+    }
+
+private:
+    bool bPrepare(void** phStatement, const std::string& sSQL, std::string* psError) {
+        stODBC& odbc = ODBC();
+        if (!bOdbcOk(odbc.SQLAllocHandle(SQL_HANDLE_STMT, m_hDbc, phStatement)) ||
+            !bOdbcOk(odbc.SQLPrepare(*phStatement, reinterpret_cast<const unsigned char*>(sSQL.c_str()),
+                                     static_cast<int>(sSQL.size()))) ||
+            !bOdbcOk(odbc.SQLBindParameter(*phStatement, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &m_nValue,
+                                           0, nullptr))) {
+            *psError = "psqlODBC cannot prepare " + sSQL + ": " + sDiagnostic(SQL_HANDLE_STMT, *phStatement);
+            return false;
+        }
+        return true;
+    }
+    long nRun(void* hStatement, uint64_t* pnBytes, std::string* psError) {
+        stODBC& odbc = ODBC();
+        if (!bOdbcOk(odbc.SQLExecute(hStatement))) {
+            *psError = "SQLExecute: " + sDiagnostic(SQL_HANDLE_STMT, hStatement);
+            return -1;
+        }
+        short nColumns = 0;
+        odbc.SQLNumResultCols(hStatement, &nColumns);
+        long nRows = 0;
+        for (;;) {
+            const short nFetched = odbc.SQLFetch(hStatement);
+            if (nFetched == SQL_NO_DATA) break;
+            if (!bOdbcOk(nFetched)) {
+                *psError = "SQLFetch: " + sDiagnostic(SQL_HANDLE_STMT, hStatement);
+                return -1;
+            }
+            for (unsigned short c = 1; c <= static_cast<unsigned short>(nColumns); c++) {
+                long nLength = 0;
+                if (!bOdbcOk(odbc.SQLGetData(hStatement, c, SQL_C_CHAR, m_szField, sizeof(m_szField), &nLength))) {
+                    *psError = "SQLGetData: " + sDiagnostic(SQL_HANDLE_STMT, hStatement);
+                    return -1;
+                }
+                for (long i = 0; i < nLength && i < static_cast<long>(sizeof(m_szField)) - 1; i++)
+                    *pnBytes += static_cast<unsigned char>(m_szField[i]);
+            }
+            nRows++;
+        }
+        odbc.SQLFreeStmt(hStatement, SQL_CLOSE);
+        return nRows;
+    }
+    std::string sDiagnostic(short nType, void* h) {
+        unsigned char szState[6] = {}, szMessage[512] = {};
+        int nNative = 0;
+        short nLength = 0;
+        if (h == nullptr ||
+            !bOdbcOk(ODBC().SQLGetDiagRec(nType, h, 1, szState, &nNative, szMessage, sizeof(szMessage), &nLength)))
+            return "(no diagnostic)";
+        return std::string(reinterpret_cast<char*>(szState)) + " " + reinterpret_cast<char*>(szMessage);
+    }
+
+    void* m_hEnv = nullptr;
+    void* m_hDbc = nullptr;
+    void* m_hEqual = nullptr;
+    void* m_hAfter = nullptr;
+    bool m_bConnected = false;
+    int m_nValue = 0;
+    char m_szField[4096];
+};
+
+void BM_OdbcSeek(benchmark::State& state) {
+    EnsureSampleTable();
+    std::string sError;
+    COdbcSeek clOdbc(&sError);
+    if (!sError.empty()) {
+        state.SkipWithError(("skipped: " + sError).c_str());
+        return;
+    }
+    const bool bExisting = state.range(0) != 0;
+    uint64_t nBytes = 0;
+    long nFound = 0;
+    for (auto _ : state) {
+        for (long nId : SeekIds()) {
+            const long n = clOdbc.nSeek(bExisting ? nId : nId + TABLE_ROWS, &nBytes, &sError);
+            if (n != (bExisting ? 1 : 0)) {
+                state.SkipWithError(n < 0 ? sError.c_str() : "seek found no row");
+                return;
+            }
+            nFound++;
+        }
+    }
+    benchmark::DoNotOptimize(nBytes);
+    state.SetItemsProcessed(nFound);
+}
+
 // ---------------------------------------------------------------------------------- the driver
 
 // Resident and peak resident memory of the process, in KiB (/proc/self/status).
@@ -509,5 +725,6 @@ BENCHMARK(BM_DriverBrowseNoIndexThirdBlock)->Arg(TABLE_ROWS)->Unit(benchmark::kM
 BENCHMARK(BM_RawSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DriverSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawDriverTextSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OdbcSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -141,6 +141,10 @@ int CNAStatementSQL::bExecuteDirect(const wchar_t* pszSQL, CTabValParser* pclPar
     return _bExecuteDirect(&clSQL, pclParameters, nFlags);
 }
 
+int CNAStatementSQL::bExecuteSelect(const char* pszSQL, const stNALiteralSpan*, size_t, NA_WRITEPARSEFLAGS nFlags) {
+    return bExecuteDirect(pszSQL, nFlags, true);
+}
+
 int CNAStatementSQL::bExecuteDirect(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags, bool bReadsRows) {
     if (!bReset()) return 0;
     m_bReadsRows = bReadsRows;

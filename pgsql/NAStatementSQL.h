@@ -14,6 +14,7 @@
 #include "core/RefTraits.h"
 #include "native/model/Interf.h"
 #include "native/model/NAItemType.h"
+#include "native/sql/NALiteralSpan.h"
 
 class CAny;
 class CNAColumnSQL;
@@ -68,6 +69,11 @@ public:
     // The browse whose blocks the statement ran is over: what it kept on the server for the next
     // ones goes. Nothing here.
     virtual void EndBrowse();
+    // A SELECT that only reads rows of tables (bExecuteDirect with bReadsRows), with the place of
+    // each of its parameters' literals: a statement that can runs it as a statement prepared on
+    // the server, the values sent apart. Here, and wherever that cannot be, the text is run.
+    virtual int bExecuteSelect(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans,
+                               NA_WRITEPARSEFLAGS nFlags);
 
     // ------------------------------------------------------------------ other operations
     // Text already 8-bit in the connection's client code page. bReadsRows: the text only reads rows

@@ -372,6 +372,8 @@ int CPSQLConnection::_bFreeCnx(CNAError* pclError) {
     PGconn* pConn = m_pPGConn;
     m_pPGConn = nullptr;
     m_clPrefetch.Forget();
+    // The server drops the session's prepared statements with it.
+    m_clPrepared.Forget();
     return g_bPSQLCall(pclError, FILE_CONNECTION, SITE_FINISH, [&] { __PQfinish(pConn); });
 }
 

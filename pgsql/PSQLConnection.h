@@ -14,6 +14,7 @@
 #include "core/TString.h"
 #include "native/driver/NAConnectionDescription.h"
 #include "pgsql/PSQLPrefetch.h"
+#include "pgsql/PSQLPreparedStatements.h"
 
 struct pg_conn;
 typedef struct pg_conn PGconn;
@@ -71,6 +72,8 @@ public:
     // for the host's own statements (the state of its transaction among them): a block of a
     // browse's cursor is kept for its browse, any other dropped.
     void SettlePending() { m_clPrefetch.Settle(m_pPGConn); }
+    // The statements prepared on the server through this connection's session.
+    CPSQLPreparedStatements* pclGetPrepared() { return &m_clPrepared; }
     unsigned nGetServerVersion() const { return m_nServerVersion; }
     const wchar_t* pszGetServerEncoding() const { return m_csServerEncoding.pszGet(); }
 
@@ -117,4 +120,5 @@ protected:
     CTString m_csLastNotice;
     unsigned m_nNotices = 0;
     CPSQLPrefetch m_clPrefetch;
+    CPSQLPreparedStatements m_clPrepared;
 };

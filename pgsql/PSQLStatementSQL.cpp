@@ -19,6 +19,7 @@
 #include "pgsql/NAColumnSQL.h"
 #include "pgsql/PSQLConnection.h"
 #include "pgsql/PSQLGuard.h"
+#include "pgsql/PSQLPreparedStatements.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ constexpr unsigned SITE_UNESCAPEBYTEA = 16;
 constexpr unsigned SITE_FREEMEM = 17;
 constexpr unsigned SITE_CMDTUPLES = 18;
 constexpr unsigned SITE_REFUSED = 19;
+constexpr unsigned SITE_PREPARE = 20;
+constexpr unsigned SITE_EXECPREPARED = 21;
 
 constexpr unsigned USER_ERROR_CONNECTION = 22;
 constexpr unsigned USER_ERROR_SERVER = 80;
@@ -161,8 +164,7 @@ PGconn* CPSQLStatementSQL::_pstGetPGConn() const {
 
 // ---------------------------------------------------------------------------------- execution
 
-int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WRITEPARSEFLAGS nFlags) {
-    PGconn* pConn = _pstGetPGConn();
+bool CPSQLStatementSQL::_bSettleSentAhead(PGconn* pConn, const char* pszSQL) {
     m_bKeepLastRow = false;
     m_szLastState[0] = 0;
     bool bTaken = false;
@@ -188,16 +190,30 @@ int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WR
         // did, a block computed before it is older than what the host has seen, and is asked again.
         const bool bOwn = pclPrefetch->bPending() && pclPrefetch->nGetOwner() == m_nStmtNumber;
         const bool bFresh = m_pclConnection != nullptr && m_nAheadStamp == m_pclConnection->nGetHostOperation();
-        m_pResult = pclPrefetch->pTake(pConn, m_nStmtNumber, bFresh ? pszSQL : nullptr, &bTaken);
+        PGresult* pResult = pclPrefetch->pTake(pConn, m_nStmtNumber, bFresh ? pszSQL : nullptr, &bTaken);
+        if (bTaken) m_pResult = pResult;
         if (bOwn && bFresh && !bTaken) m_bPrefetchMissed = true;
     }
-    if (!bFromCursor && !bTaken &&
-        !g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXEC,
-                     [&] { m_pResult = __PQexec(pConn, pszSQL); }))
+    return bFromCursor || bTaken;
+}
+
+int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WRITEPARSEFLAGS nFlags) {
+    PGconn* pConn = _pstGetPGConn();
+    auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
+    // The host's own SQL may drop the statements prepared on the session.
+    if (!m_bReadsRows && pclCnx != nullptr && CPSQLPreparedStatements::s_bMayDropStatements(pszSQL))
+        pclCnx->pclGetPrepared()->Doubt();
+    if (!_bSettleSentAhead(pConn, pszSQL) && !g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXEC,
+                                                          [&] { m_pResult = __PQexec(pConn, pszSQL); }))
         return 0;
+    return _bReadRunResult(pszSQL, nFlags);
+}
+
+int CPSQLStatementSQL::_bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags) {
     m_bResultOpen = 1;
     // Kept even after a miss: the next fresh start of the browse sends ahead again from it.
-    if (pclPrefetch != nullptr && CPSQLPrefetch::s_bAvailable()) m_sLastSQL = pszSQL;
+    auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
+    if (pclCnx != nullptr && CPSQLPrefetch::s_bAvailable()) m_sLastSQL = pszSQL;
     ExecStatusType eStatus = PGRES_FATAL_ERROR;
     if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTSTATUS,
                      [&] { eStatus = __PQresultStatus(m_pResult); })) {
@@ -221,6 +237,144 @@ int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WR
             return 0;
         }
     }
+}
+
+// ---------------------------------------------------------------------------------- prepared SELECTs
+
+int CPSQLStatementSQL::bExecuteSelect(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans,
+                                      NA_WRITEPARSEFLAGS nFlags) {
+    if (!bReset()) return 0;
+    m_bReadsRows = true;
+    const int bResult = _bExecuteSelect(pszSQL, pastSpans, nSpans, nFlags);
+    m_bReadsRows = false;
+    return bResult;
+}
+
+bool CPSQLStatementSQL::_bRefusalWorthTextRun(PGresult* pResult) {
+    // A broken connection answers the text the same way; a statement cancelled (a time-out) would
+    // wait as long again; a server short of resources is asked nothing more.
+    PGconn* pConn = _pstGetPGConn();
+    ConnStatusType eStatus = CONNECTION_BAD;
+    const char* pszState = nullptr;
+    if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_STATUS, [&] { eStatus = __PQstatus(pConn); }) ||
+        eStatus != CONNECTION_OK ||
+        !g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTERRORFIELD,
+                     [&] { pszState = __PQresultErrorField(pResult, PG_DIAG_SQLSTATE); }) ||
+        pszState == nullptr || strlen(pszState) != 5)
+        return false;
+    return strncmp(pszState, "57", 2) != 0 && strncmp(pszState, "53", 2) != 0 && strncmp(pszState, "08", 2) != 0;
+}
+
+int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans,
+                                       NA_WRITEPARSEFLAGS nFlags) {
+    auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
+    PGconn* pConn = _pstGetPGConn();
+    // A block the browse foresaw is the one sent ahead (or read from its cursor): taken as text.
+    if (pclCnx == nullptr || pConn == nullptr || pszSQL == nullptr || nSpans == 0 ||
+        !CPSQLPreparedStatements::s_bAvailable() || (!m_sForeseen.empty() && m_sForeseen == pszSQL))
+        return _bExecuteDirect(pszSQL, nullptr, nFlags);
+    const size_t nLength = strlen(pszSQL);
+    // The server's way with backslashes matters only to a plain quoted text that holds one.
+    const bool bBackslashEscapes =
+        memchr(pszSQL, '\\', nLength) != nullptr && pclCnx->bBackslashEscapesInLiterals() != 0;
+    if (!m_clPreparedSQL.bBuild(pszSQL, nLength, pastSpans, nSpans, bBackslashEscapes))
+        return _bExecuteDirect(pszSQL, nullptr, nFlags);
+    CPSQLPreparedStatements* pclStatements = pclCnx->pclGetPrepared();
+    const std::string& sText = m_clPreparedSQL.sGetText();
+    CPSQLPreparedStatements::stStatement* pst = pclStatements->pstFind(sText);
+    if (pst == nullptr) pst = pclStatements->pstAddSeen(sText);
+    if (pst == nullptr || pst->bRefused) {
+        const int bRan = _bExecuteDirect(pszSQL, nullptr, nFlags);
+        if (bRan && pst == nullptr) pclStatements->NoteRanAsText(sText);
+        return bRan;
+    }
+    // Whatever was sent ahead goes first: it is never the answer to a seek.
+    _bSettleSentAhead(pConn, nullptr);
+    // Inside a transaction block a failure aborts the host's transaction: a statement that may be
+    // gone, or a value the server may refuse where the text would have been refused with other
+    // words, is run as text there.
+    const bool bIdle = CPSQLPrefetch::s_bIdle(pConn);
+    if (!bIdle && (pst->bDoubtful || m_clPreparedSQL.bValueMayBeRefused()))
+        return _bExecuteDirect(pszSQL, nullptr, nFlags);
+    const std::string sName = pst->sName;
+    for (int nAttempt = 0;; nAttempt++) {
+        PGresult* pResult = nullptr;
+        ExecStatusType eStatus = PGRES_FATAL_ERROR;
+        if (!pst->bPrepared) {
+            if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_PREPARE, [&] {
+                    pResult = __PQprepare(pConn, sName.c_str(), sText.c_str(), m_clPreparedSQL.nGetValueNbr(), nullptr);
+                }))
+                return 0;
+            if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTSTATUS,
+                             [&] { eStatus = __PQresultStatus(pResult); })) {
+                _Clear(pResult);
+                return 0;
+            }
+            if (eStatus != PGRES_COMMAND_OK) {
+                if (bIdle && _bRefusalWorthTextRun(pResult)) {
+                    // The text ran, but the server will not prepare its shape: it runs as text
+                    // from now on.
+                    pst->bRefused = true;
+                    _Clear(pResult);
+                    return _bExecuteDirect(pszSQL, nullptr, nFlags);
+                }
+                // Inside a transaction block (an aborted one, or one the server would have refused
+                // the text in as well) the host's transaction is aborted whatever runs next: the
+                // server's refusal is the answer, and the shape is prepared at its next run.
+                m_pResult = pResult;
+                return _bReadRunResult(pszSQL, nFlags);
+            }
+            _Clear(pResult);
+            pst->bPrepared = true;
+            pst->bDoubtful = false;
+            CPSQLPreparedStatements::s_nPrepared++;
+        }
+        if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXECPREPARED, [&] {
+                pResult = __PQexecPrepared(pConn, sName.c_str(), m_clPreparedSQL.nGetValueNbr(),
+                                           m_clPreparedSQL.papszGetValues(), nullptr, nullptr, 0);
+            }))
+            return 0;
+        CPSQLPreparedStatements::s_nExecuted++;
+        if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTSTATUS,
+                         [&] { eStatus = __PQresultStatus(pResult); })) {
+            _Clear(pResult);
+            return 0;
+        }
+        if (eStatus == PGRES_TUPLES_OK) {
+            pst->bDoubtful = false;
+            m_pResult = pResult;
+            return _bReadRunResult(pszSQL, nFlags);
+        }
+        if (!bIdle || !_bRefusalWorthTextRun(pResult)) {
+            m_pResult = pResult;
+            return _bReadRunResult(pszSQL, nFlags);
+        }
+        // Outside a transaction block a refusal costs nothing: the text gives the host the
+        // server's very words, or its rows. A statement the host's SQL dropped is prepared again.
+        const char* pszState = nullptr;
+        g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTERRORFIELD,
+                    [&] { pszState = __PQresultErrorField(pResult, PG_DIAG_SQLSTATE); });
+        const bool bMissing = pszState != nullptr && strcmp(pszState, "26000") == 0;
+        const bool bPlanChanged = pszState != nullptr && strncmp(pszState, "0A", 2) == 0;
+        _Clear(pResult);
+        if (bMissing) {
+            pst->bPrepared = false;
+            if (nAttempt == 0) continue;
+        } else if (bPlanChanged) {
+            // The table changed under the statement: it goes, and the shape is prepared afresh.
+            const std::string sDeallocate = "DEALLOCATE " + sName;
+            PGresult* pDeallocated = nullptr;
+            g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_EXEC,
+                        [&] { pDeallocated = __PQexec(pConn, sDeallocate.c_str()); });
+            _Clear(pDeallocated);
+            pclStatements->Remove(sText);
+        }
+        return _bExecuteDirect(pszSQL, nullptr, nFlags);
+    }
+}
+
+void CPSQLStatementSQL::_Clear(PGresult* pResult) {
+    if (pResult != nullptr) g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_CLEAR, [&] { __PQclear(pResult); });
 }
 
 int CPSQLStatementSQL::_bInitTabNAColumn() {

@@ -18,6 +18,7 @@
 #include "pgsql/NAStatementSQL.h"
 #include "pgsql/PSQLGuard.h"
 #include "pgsql/PSQLPrefetch.h"
+#include "pgsql/PSQLPreparedSQL.h"
 
 // The unit of the statement's client-library calls, and the site of a field's read.
 constexpr unsigned PSQL_FILE_STATEMENT = 100;
@@ -56,6 +57,10 @@ public:
     using CNAStatementSQL::_bExecuteDirect;
     void PrefetchNextBlock(int bContinuing, int bOrderIndexed) override;
     void EndBrowse() override;
+    // The SELECT runs as a statement prepared on the server for its shape when the connection has
+    // one for it (the text ran before), else as text (CPSQLPreparedStatements).
+    int bExecuteSelect(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans,
+                       NA_WRITEPARSEFLAGS nFlags) override;
 
     PGconn* _pstGetPGConn() const;
     // The next row, with no test for an empty result.
@@ -120,6 +125,16 @@ public:
     }
 
 private:
+    // What a block sent ahead or a browse's cursor left for this text is settled (pszSQL null: a
+    // text no browse foresaw); true when it gave the answer (m_pResult).
+    bool _bSettleSentAhead(PGconn* pConn, const char* pszSQL);
+    // The result just run (m_pResult) read: its column table, or the server's refusal of pszSQL.
+    int _bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags);
+    int _bExecuteSelect(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans, NA_WRITEPARSEFLAGS nFlags);
+    // Whether a prepared statement's refusal is worth running the text outside a transaction
+    // block, for the server's own words on it.
+    bool _bRefusalWorthTextRun(PGresult* pResult);
+    static void _Clear(PGresult* pResult);
     // bGetRowValue's road for a field of a type of its own (or in binary form): a boolean into a
     // boolean value, a date-time into a date-time slot in place; any other as bGetValue reads it.
     int _bSetRowFieldText(CNAConvertVariant* pclValue, const CNAColumnSQL* pclColumn, const char* pszText);
@@ -151,6 +166,8 @@ private:
     void _CloseOwnCursor(CPSQLPrefetch* pclPrefetch);
 
     PGresult* m_pResult = nullptr;
+    // The prepared form of the latest SELECT run through bExecuteSelect (its room serves again).
+    CPSQLPreparedSQL m_clPreparedSQL;
     // The column table of the latest result described, once that result went: a statement runs
     // the same SELECT shape again and again (the next block, the next seek), whose description
     // needs neither the names converted nor the table allocated again. The server's names of the

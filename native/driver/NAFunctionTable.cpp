@@ -97,6 +97,12 @@ int DefaultError_PQsendQuery(PGconn*, const char*) {
 PGresult* DefaultError_PQgetResult(PGconn*) {
     throw CTString(L"PQgetResult");
 }
+PGresult* DefaultError_PQprepare(PGconn*, const char*, const char*, int, const Oid*) {
+    throw CTString(L"PQprepare");
+}
+PGresult* DefaultError_PQexecPrepared(PGconn*, const char*, int, const char* const*, const int*, const int*, int) {
+    throw CTString(L"PQexecPrepared");
+}
 
 #define KX_PQ_DEFINE(name, optional) decltype(&::name) __##name = DefaultError_##name;
 KX_PQ_ENTRIES(KX_PQ_DEFINE)

@@ -41,7 +41,9 @@
     X(PQtransactionStatus, 1)       \
     X(PQsetNoticeReceiver, 1)       \
     X(PQsendQuery, 1)               \
-    X(PQgetResult, 1)
+    X(PQgetResult, 1)               \
+    X(PQprepare, 1)                 \
+    X(PQexecPrepared, 1)
 
 #define KX_PQ_DECLARE(name, optional)    \
     decltype(::name) DefaultError_##name; \

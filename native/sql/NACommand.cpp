@@ -253,6 +253,8 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
     if (nInteger > 0) {
         pstSkeleton->nNext = pstFits == &pstSkeleton->aParted[0] ? 1 : 0;
         pstSkeleton->sSQL.assign(pstFits->sHead).append(szInteger, nInteger).append(pstFits->sTail);
+        pstSkeleton->nValueAt = pstFits->sHead.size();
+        pstSkeleton->nValueLength = static_cast<size_t>(nInteger);
         return pstSkeleton->sSQL.c_str();
     }
     // The value alone, written as the whole text would write it, between the kept pieces.
@@ -274,6 +276,8 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
     pstSkeleton->sSQL.assign(pstFits->sHead)
         .append(pszLiteral, m_clFormatedSQL.nGetLongueurA())
         .append(pstFits->sTail);
+    pstSkeleton->nValueAt = pstFits->sHead.size();
+    pstSkeleton->nValueLength = m_clFormatedSQL.nGetLongueurA();
     m_clFormatedSQL.Vide();
     return pstSkeleton->sSQL.c_str();
 }
@@ -401,7 +405,12 @@ int CNACommand::_bBuildFormatedSQL(ePARAMTYPECONV eConversion) {
         if (nParameter > nPos) m_clFormatedSQL.Add(pszText + nPos, static_cast<long>(nParameter - nPos));
         // A parameter behind the place reached (the text it stood in was replaced) is written here.
         unsigned long nVariable = std::max(nParameter, nPos);
+        const unsigned long nLiteralAt = m_clFormatedSQL.nGetLongueur();
         bResult = _bAddParameterFormated(pclParameter, eConversion, &nVariable);
+        if (m_paLiteralBounds != nullptr) {
+            m_paLiteralBounds->push_back(nLiteralAt);
+            m_paLiteralBounds->push_back(m_clFormatedSQL.nGetLongueur());
+        }
         nPos = std::min(nVariable, nLength);
     }
     if (!bResult) return 0;

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/NARefArray.h"
 #include "core/TString.h"
@@ -35,6 +36,7 @@
 #include "native/model/NADefine.h"
 #include "native/model/NAItemType.h"
 #include "native/model/NAParameter.h"
+#include "native/sql/NALiteralSpan.h"
 #include "native/sql/NASqlElt.h"
 #include "native/sql/OpExpression.h"
 #include "native/sql/SQLParserInterfaces.h"
@@ -241,13 +243,21 @@ public:
         // The host's text of the latest integer value written between the pieces (the same value
         // goes into both texts of a seek that finds no equal row).
         CNAConnectionDescription::stIntegerText stLastInteger;
-        // The latest text given out.
+        // The latest text given out, and where its value lies in it (npos when it was formatted
+        // whole).
         std::string sSQL;
+        size_t nValueAt = std::string::npos;
+        size_t nValueLength = 0;
     };
     // The same text as pszGetFormatedSQLA, the value alone formatted when the skeleton fits; the
     // skeleton is made from a command that fits none. The text given out may be the skeleton's own
     // (valid until its next use); the command's formatted SQL is then built afresh when asked for.
     const char* pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormatedSkeleton* pstSkeleton);
+    // The same text, with the place of each parameter's literal in it, in the parameters' order
+    // (NACommandPrepared.cpp). *paSpans is left empty when the places cannot be told (a TOP
+    // rewritten, a parsed query): the text is given all the same.
+    const char* pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormatedSkeleton* pstSkeleton,
+                                   std::vector<stNALiteralSpan>* paSpans);
     CTStringConcatAW* pclGetFormatedSQL(ePARAMTYPECONV eConversion);
     // The literal of a parameter that the connection writes as the host's text of an integer (see
     // CNAConnectionDescription::nIntegerLiteral), as _bAddParameterFormated would write it; 0 when
@@ -600,6 +610,9 @@ protected:
     CTStringConcatAW m_clFormatedSQL;
     CTStringConcatAW m_clDump;
     CColumnNullValueExcluded* m_pclNullSelection = nullptr;
+    // While set, the formatted SQL being built notes where each parameter's literal starts and
+    // ends in it (wide characters, two entries a parameter).
+    std::vector<unsigned long>* m_paLiteralBounds = nullptr;
     // The computed output items being written, innermost last.
     CTTableau<IInfoRubrique*> m_tabComputing{8, 30};
     uint32_t m_bInvertFetch = 0;

@@ -477,6 +477,8 @@ protected:
     // The latest SELECT of one value run, parted around its value: the next seek or block of the
     // same text formats its value alone.
     CNACommand::stFormatedSkeleton m_stFormatedSkeleton;
+    // The places of the parameters' literals in the latest SELECT sent (their room serves again).
+    std::vector<stNALiteralSpan> m_astLiteralSpans;
     // The latest two seek SELECTs (a seek that finds no equal row goes on with the rows after
     // it) and what they were built from.
     struct stSeekSelect {

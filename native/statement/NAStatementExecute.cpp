@@ -187,8 +187,17 @@ int CNAStatement::_bExecute(NA_WRITEPARSEFLAGS nFlags, eNA_ST_PREPARE ePrepare) 
 
 int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
     if (m_pclCommand == nullptr) return 0;
-    const char* pszSQL =
-        m_pclCommand->pszGetFormatedSQLA(static_cast<CNACommand::ePARAMTYPECONV>(-1), &m_stFormatedSkeleton);
+    // A SELECT of the statement's own table only reads its rows; a host query may call anything.
+    const bool bReadsRows = m_pclCommand->eGetQueryType() == NAQUERYTYPE_SELECT && !_bSourceIsQuery();
+    // A SELECT of values (a seek and the rows after a value it did not find, a filter, a browse put
+    // back on its row, a next block) may run as a statement prepared on the server, its values
+    // sent apart: the server then skips its parse and planning. A block the browse sent ahead is
+    // taken as it came.
+    const bool bPrepared = bReadsRows && m_pclCommand->nGetParameterNbr() > 0;
+    const auto eConversion = static_cast<CNACommand::ePARAMTYPECONV>(-1);
+    const char* pszSQL = bPrepared
+                             ? m_pclCommand->pszGetFormatedSQLA(eConversion, &m_stFormatedSkeleton, &m_astLiteralSpans)
+                             : m_pclCommand->pszGetFormatedSQLA(eConversion, &m_stFormatedSkeleton);
     if (pszSQL == nullptr) return 0;
     int bResult = 1;
     if (*pszSQL != 0) {
@@ -197,9 +206,9 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
         } else if (!_bAllocStatementSQL()) {
             return 0;
         }
-        // A SELECT of the statement's own table only reads its rows; a host query may call anything.
-        const bool bReadsRows = m_pclCommand->eGetQueryType() == NAQUERYTYPE_SELECT && !_bSourceIsQuery();
-        bResult = m_pclStatementSQL->bExecuteDirect(pszSQL, 0, bReadsRows);
+        bResult = bPrepared && !m_astLiteralSpans.empty()
+                      ? m_pclStatementSQL->bExecuteSelect(pszSQL, m_astLiteralSpans.data(), m_astLiteralSpans.size(), 0)
+                      : m_pclStatementSQL->bExecuteDirect(pszSQL, 0, bReadsRows);
         if (bResult && m_pclCommand->eGetQueryType() == NAQUERYTYPE_UPDATE) {
             unsigned long nRows = 0;
             if (m_pclStatementSQL->bGetAffected_rows(&nRows) && nRows == 0 && m_pclRecord != nullptr) {

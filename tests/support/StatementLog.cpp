@@ -1,11 +1,7 @@
 #include "tests/support/StatementLog.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <map>
-#include <regex>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -13,7 +9,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <regex>
 
 #include "pgsql/PSQLPrefetch.h"
 #include "tests/support/PgSandbox.h"
@@ -84,23 +85,132 @@ void CStatementLog::WaitStatementsSentAhead() const {
 }
 
 std::vector<std::string> CStatementLog::Statements(long nBackendPid) const {
-    WaitStatementsSentAhead();
     std::vector<std::string> aStatements;
+    for (stStatement& st : Executions(nBackendPid)) aStatements.push_back(std::move(st.sText));
+    return aStatements;
+}
+
+std::vector<CStatementLog::stStatement> CStatementLog::Executions(long nBackendPid) const {
+    WaitStatementsSentAhead();
+    std::vector<stStatement> aStatements;
     // The last statement logged by each backend: an error in running it repeats it on a
     // "STATEMENT:" line, while a statement the server could not even parse shows only there.
     std::map<long, std::string> mapLastLogged;
-    for (const stMessage& st : _Messages()) {
+    const std::vector<stMessage> aMessages = _Messages();
+    for (size_t i = 0; i < aMessages.size(); i++) {
+        const stMessage& st = aMessages[i];
         if (nBackendPid != 0 && st.nPid != nBackendPid) continue;
         if (st.sKind == "LOG" && st.sText.rfind("statement: ", 0) == 0) {
-            aStatements.push_back(st.sText.substr(11));
-            mapLastLogged[st.nPid] = aStatements.back();
+            aStatements.push_back({st.sText.substr(11), ""});
+            mapLastLogged[st.nPid] = aStatements.back().sText;
+        } else if (st.sKind == "LOG" && st.sText.rfind("execute ", 0) == 0 &&
+                   st.sText.find(": ") != std::string::npos) {
+            // A prepared statement's run; its values follow on a detail line of the same backend.
+            const size_t nColon = st.sText.find(": ");
+            std::string sParameters;
+            for (size_t k = i + 1; k < aMessages.size(); k++) {
+                if (aMessages[k].nPid != st.nPid) continue;
+                if (aMessages[k].sKind == "DETAIL" && aMessages[k].sText.rfind("parameters: ", 0) == 0)
+                    sParameters = aMessages[k].sText.substr(12);
+                break;
+            }
+            aStatements.push_back({s_sWithValues(st.sText.substr(nColon + 2), sParameters, m_bBackslashEscapes),
+                                   st.sText.substr(8, nColon - 8)});
+            mapLastLogged[st.nPid] = st.sText.substr(nColon + 2);
         } else if (st.sKind == "STATEMENT") {
             auto it = mapLastLogged.find(st.nPid);
-            if (it == mapLastLogged.end() || it->second != st.sText) aStatements.push_back(st.sText);
+            if (it == mapLastLogged.end() || it->second != st.sText) aStatements.push_back({st.sText, ""});
             mapLastLogged.erase(st.nPid);
         }
     }
     return aStatements;
+}
+
+std::string CStatementLog::s_sWithValues(const std::string& sText, const std::string& sParameters,
+                                         bool bBackslashEscapes) {
+    // "$1 = '7', $2 = 'it''s', $3 = NULL": each value as the server quoted it.
+    std::map<int, std::string> mapValues;
+    size_t i = 0;
+    while (i < sParameters.size()) {
+        if (sParameters[i] != '$') {
+            i++;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < sParameters.size() && isdigit(static_cast<unsigned char>(sParameters[j]))) j++;
+        const int nNumber = atoi(sParameters.substr(i + 1, j - i - 1).c_str());
+        if (sParameters.compare(j, 3, " = ") != 0) break;
+        j += 3;
+        if (sParameters.compare(j, 4, "NULL") == 0) {
+            mapValues[nNumber] = "NULL";
+            i = j + 4;
+            continue;
+        }
+        if (j >= sParameters.size() || sParameters[j] != '\'') break;
+        std::string sValue;
+        j++;
+        while (j < sParameters.size()) {
+            if (sParameters[j] == '\'') {
+                if (j + 1 < sParameters.size() && sParameters[j + 1] == '\'') {
+                    sValue.push_back('\'');
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            sValue.push_back(sParameters[j++]);
+        }
+        // Quoted again as the driver quotes a text.
+        std::string sQuoted = "'";
+        for (char d : sValue) {
+            sQuoted.push_back(d);
+            if (d == '\'') sQuoted.push_back(d);
+        }
+        mapValues[nNumber] = sQuoted + "'";
+        i = j + 1;
+    }
+    // The placeholders outside quoted texts and names, each with the cast a number gets.
+    static const char* const s_apszNumberCasts[] = {"::pg_catalog.int4", "::pg_catalog.int8", "::pg_catalog.numeric"};
+    std::string sOut;
+    for (i = 0; i < sText.size();) {
+        const char c = sText[i];
+        if (c == '\'' || c == '"') {
+            size_t j = i + 1;
+            while (j < sText.size() && !(sText[j] == c && (j + 1 >= sText.size() || sText[j + 1] != c)))
+                j += sText[j] == c ? 2 : 1;
+            sOut.append(sText, i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if (c != '$' || i + 1 >= sText.size() || !isdigit(static_cast<unsigned char>(sText[i + 1]))) {
+            sOut.push_back(c);
+            i++;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < sText.size() && isdigit(static_cast<unsigned char>(sText[j]))) j++;
+        const auto it = mapValues.find(atoi(sText.substr(i + 1, j - i - 1).c_str()));
+        const std::string sQuoted = it != mapValues.end() ? it->second : "NULL";
+        bool bNumber = false;
+        for (const char* pszCast : s_apszNumberCasts)
+            if (sText.compare(j, strlen(pszCast), pszCast) == 0) {
+                bNumber = true;
+                j += strlen(pszCast);
+            }
+        if (bNumber && sQuoted.size() >= 2 && sQuoted[0] == '\'') {
+            sOut.append(sQuoted, 1, sQuoted.size() - 2);
+        } else if (bBackslashEscapes && sQuoted.find('\\') != std::string::npos) {
+            sOut += 'E';
+            for (char d : sQuoted) {
+                sOut.push_back(d);
+                if (d == '\\') sOut.push_back(d);
+            }
+        } else {
+            sOut += sQuoted;
+        }
+        i = j;
+    }
+    return sOut;
 }
 
 std::vector<CStatementLog::stMessage> CStatementLog::_Messages() const {

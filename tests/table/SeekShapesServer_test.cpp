@@ -1,8 +1,9 @@
 // Seek after seek on one data access where, between two seeks, one thing their SELECT is built
 // from changes: the item, exact or prefix search, the direction, the value's type, a value with
 // quotes and backslashes under standard_conforming_strings on and off, NULL, a text that is not
-// ASCII, a write, a filter set and switched off. Each seek sends its own text, as the server's log
-// shows, and stands on the row the server holds for it.
+// ASCII, a write, a filter set and switched off. Each seek runs its own SELECT, as the server's log
+// shows (a shape sought again as the statement prepared for it, with the seek's value), and stands
+// on the row the server holds for it.
 #include "tests/table/NADataAccessSeekFixture.h"
 
 using namespace seektest;
@@ -240,6 +241,7 @@ TEST_F(SeekShapesServerTest, EachSeekSendsItsOwnText) {
         const long nPid = nBackendPid(pclAccess);
         size_t nSteps = 0;
         const stStep* pst = pstSteps(&nSteps);
+        int nPrepared = 0;
         for (size_t i = 0; i < nSteps; i++) {
             const stStep& st = pst[i];
             SCOPED_TRACE(testing::Message() << "step " << i);
@@ -281,6 +283,7 @@ TEST_F(SeekShapesServerTest, EachSeekSendsItsOwnText) {
                     break;
             }
             pgsandbox::CStatementLog clLog;
+            clLog.SetBackslashEscapes(!bStandard);
             ASSERT_EQ(bSeek(pclAccess, st.pszItem, clValue, st.nMode, st.bForward), 1) << sError();
             EXPECT_EQ(bFound(pclAccess, st.pszItem), st.bFound);
             if (st.bFound) {
@@ -290,7 +293,11 @@ TEST_F(SeekShapesServerTest, EachSeekSendsItsOwnText) {
             WaitLogged(pclAccess, clLog, nPid);
             EXPECT_EQ(Sent(clLog, nPid, "FROM \"kx_seek_shapes\""),
                       !bStandard && !st.vSentNoStandardStrings.empty() ? st.vSentNoStandardStrings : st.vSent);
+            for (const auto& stRun : clLog.Executions(nPid))
+                if (!stRun.sPrepared.empty()) nPrepared++;
         }
+        // A shape sought again runs as the statement prepared for it.
+        EXPECT_GE(nPrepared, 12);
         Release(pclAccess);
     }
 }

@@ -1,0 +1,15 @@
+// stNALiteralSpan: where one parameter's literal lies in a formatted SQL text, so that a server
+// that takes its values apart from the text can be sent the text with placeholders and the values
+// beside it.
+#pragma once
+
+#include <cstddef>
+
+struct stNALiteralSpan {
+    // Byte offset and length of the literal in the 8-bit text.
+    size_t nAt;
+    size_t nLength;
+    // The parameter is compared with a column the server holds as text: any text the literal holds
+    // is a value of the column's type.
+    bool bTextColumn;
+};

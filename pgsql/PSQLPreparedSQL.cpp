@@ -1,0 +1,239 @@
+// The prepared form of a SELECT: its literals read back as the server's lexer reads them, each
+// value taken out of the text into a placeholder.
+#include "pgsql/PSQLPreparedSQL.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool _bDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A character that goes on a word of the server's SQL (a key word, a name, a placeholder's number).
+bool _bWordCharacter(char c) {
+    return _bDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool _bBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// A key word after which a quoted text is a value of its own; after any other word (a type's
+// name: DATE '2024-01-08', interval '1 day'; an ESCAPE clause's character) the quoted text belongs
+// to the word.
+bool _bValueKeyword(const char* p, size_t n) {
+    static const char* const s_apszWords[] = {
+        "AND",      "OR",   "NOT",   "LIKE",   "ILIKE", "SIMILAR",   "TO",    "IS",     "IN",   "BETWEEN", "SYMMETRIC",
+        "DISTINCT", "FROM", "WHERE", "SELECT", "THEN",  "ELSE",      "WHEN",  "CASE",   "ON",   "BY",      "HAVING",
+        "ANY",      "ALL",  "SOME",  "VALUES", "SET",   "RETURNING", "LIMIT", "OFFSET", "USING"};
+    for (const char* pszWord : s_apszWords) {
+        if (strlen(pszWord) != n) continue;
+        size_t i = 0;
+        while (i < n && (p[i] & ~0x20) == pszWord[i]) i++;
+        if (i == n) return true;
+    }
+    return false;
+}
+
+// The type the server gives a number written as s: integer when it fits, then bigint, numeric
+// beyond, and numeric for a number with a point or an exponent.
+const char* _pszNumberType(const std::string& s) {
+    if (s.find_first_of(".eE") != std::string::npos) return "::pg_catalog.numeric";
+    errno = 0;
+    char* pszEnd = nullptr;
+    const long long ll = strtoll(s.c_str(), &pszEnd, 10);
+    if (errno != 0 || *pszEnd != 0) return "::pg_catalog.numeric";
+    if (ll >= -2147483648LL && ll <= 2147483647LL) return "::pg_catalog.int4";
+    return "::pg_catalog.int8";
+}
+
+}  // namespace
+
+std::string& CPSQLPreparedSQL::_sNextValue() {
+    const size_t n = m_apszValues.size();
+    m_apszValues.push_back(nullptr);
+    if (m_asValues.size() <= n) m_asValues.emplace_back();
+    m_asValues[n].clear();
+    return m_asValues[n];
+}
+
+void CPSQLPreparedSQL::_AddPlaceholder(const char* pszCast, char cNext) {
+    // A placeholder never runs into the word before it, nor the word after it into its number.
+    if (!m_sText.empty() && _bWordCharacter(m_sText.back())) m_sText.push_back(' ');
+    m_sText.push_back('$');
+    m_sText.append(std::to_string(m_apszValues.size()));
+    if (pszCast != nullptr) m_sText.append(pszCast);
+    if (_bWordCharacter(cNext)) m_sText.push_back(' ');
+}
+
+bool CPSQLPreparedSQL::bBuild(const char* pszSQL, size_t nLength, const stNALiteralSpan* pastSpans, size_t nSpans,
+                              bool bBackslashEscapes) {
+    m_sText.clear();
+    m_apszValues.clear();
+    m_bValueMayBeRefused = false;
+    size_t nFrom = 0;
+    for (size_t i = 0; i < nSpans; i++) {
+        const stNALiteralSpan& st = pastSpans[i];
+        if (st.nAt < nFrom || st.nAt + st.nLength > nLength) return false;
+        m_sText.append(pszSQL + nFrom, st.nAt - nFrom);
+        if (!_bAddLiteral(pszSQL, nLength, st.nAt, st.nAt + st.nLength, st.bTextColumn, bBackslashEscapes))
+            return false;
+        nFrom = st.nAt + st.nLength;
+    }
+    m_sText.append(pszSQL + nFrom, nLength - nFrom);
+    // The values' room is settled: their texts stay where they are.
+    for (size_t i = 0; i < m_apszValues.size(); i++) m_apszValues[i] = m_asValues[i].c_str();
+    return true;
+}
+
+bool CPSQLPreparedSQL::_bAddLiteral(const char* pszSQL, size_t nLength, size_t nAt, size_t nEnd, bool bTextColumn,
+                                    bool bBackslashEscapes) {
+    // What came before the token at hand, the text before the literal first: a word that takes the
+    // quoted text after it (a type's name), and an operand (a minus after it is a subtraction, not
+    // a sign).
+    bool bAfterWord = false;
+    bool bAfterOperand = false;
+    {
+        size_t k = nAt;
+        while (k > 0 && _bBlank(pszSQL[k - 1])) k--;
+        const char c = k > 0 ? pszSQL[k - 1] : 0;
+        if (c == '"') {
+            bAfterWord = true;
+        } else if (_bWordCharacter(c)) {
+            size_t nWord = k;
+            while (nWord > 0 && _bWordCharacter(pszSQL[nWord - 1])) nWord--;
+            bAfterWord = !_bValueKeyword(pszSQL + nWord, k - nWord);
+        }
+        bAfterOperand = bAfterWord || c == ')' || c == ']' || c == '\'';
+    }
+    size_t i = nAt;
+    while (i < nEnd) {
+        const char c = pszSQL[i];
+        const char cNext = i + 1 < nEnd ? pszSQL[i + 1] : 0;
+        if (_bBlank(c)) {
+            m_sText.push_back(c);
+            i++;
+            continue;
+        }
+        // A quoted text, plain or in the escape form.
+        const bool bEscapeForm = (c == 'E' || c == 'e') && cNext == '\'';
+        if (c == '\'' || bEscapeForm) {
+            const bool bBackslash = bEscapeForm || bBackslashEscapes;
+            size_t j = i + (bEscapeForm ? 2 : 1);
+            std::string* psValue = bAfterWord ? nullptr : &_sNextValue();
+            bool bClosed = false;
+            while (j < nEnd) {
+                const char d = pszSQL[j];
+                if (d == '\'') {
+                    if (j + 1 < nEnd && pszSQL[j + 1] == '\'') {
+                        if (psValue != nullptr) psValue->push_back('\'');
+                        j += 2;
+                        continue;
+                    }
+                    bClosed = true;
+                    break;
+                }
+                if (bBackslash && d == '\\') {
+                    // Only what the literal writers write: a doubled backslash, an escaped quote.
+                    const char e = j + 1 < nEnd ? pszSQL[j + 1] : 0;
+                    if (e != '\\' && e != '\'') return false;
+                    if (psValue != nullptr) psValue->push_back(e);
+                    j += 2;
+                    continue;
+                }
+                if (psValue != nullptr) psValue->push_back(d);
+                j++;
+            }
+            if (!bClosed) return false;
+            const size_t nAfter = j + 1;
+            if (psValue == nullptr) {
+                // A type name's literal (interval '1 millisecond'): part of the text.
+                m_sText.append(pszSQL + i, nAfter - i);
+            } else {
+                _AddPlaceholder(nullptr, nAfter < nLength ? pszSQL[nAfter] : 0);
+                if (!bTextColumn) m_bValueMayBeRefused = true;
+            }
+            bAfterWord = false;
+            bAfterOperand = true;
+            i = nAfter;
+            continue;
+        }
+        // A number, with its sign when the minus cannot be a subtraction.
+        const bool bSign = c == '-' && !bAfterOperand && (_bDigit(cNext) || cNext == '.');
+        if (_bDigit(c) || (c == '.' && _bDigit(cNext)) || bSign) {
+            size_t j = i + (bSign ? 1 : 0);
+            bool bDigits = false;
+            while (j < nEnd && _bDigit(pszSQL[j])) {
+                j++;
+                bDigits = true;
+            }
+            if (j < nEnd && pszSQL[j] == '.') {
+                j++;
+                while (j < nEnd && _bDigit(pszSQL[j])) {
+                    j++;
+                    bDigits = true;
+                }
+            }
+            if (!bDigits) return false;
+            if (j < nEnd && (pszSQL[j] == 'e' || pszSQL[j] == 'E')) {
+                size_t k = j + 1;
+                if (k < nEnd && (pszSQL[k] == '+' || pszSQL[k] == '-')) k++;
+                if (k >= nEnd || !_bDigit(pszSQL[k])) return false;
+                while (k < nEnd && _bDigit(pszSQL[k])) k++;
+                j = k;
+            }
+            // A number glued to a word is no number the writers write.
+            if (j < nEnd && (_bWordCharacter(pszSQL[j]) || pszSQL[j] == '.')) return false;
+            std::string& sValue = _sNextValue();
+            sValue.assign(pszSQL + i, j - i);
+            _AddPlaceholder(_pszNumberType(sValue), j < nLength ? pszSQL[j] : 0);
+            bAfterWord = false;
+            bAfterOperand = true;
+            i = j;
+            continue;
+        }
+        if (_bWordCharacter(c)) {
+            // A key word, a type or function name: part of the text. A placeholder, a Unicode
+            // escape text or a dollar quote is none of what the writers write.
+            if (c == '$' || ((c == 'U' || c == 'u') && cNext == '&')) return false;
+            size_t j = i;
+            while (j < nEnd && _bWordCharacter(pszSQL[j])) j++;
+            if (memchr(pszSQL + i, '$', j - i) != nullptr) return false;
+            m_sText.append(pszSQL + i, j - i);
+            bAfterWord = !_bValueKeyword(pszSQL + i, j - i);
+            bAfterOperand = bAfterWord;
+            i = j;
+            continue;
+        }
+        if (c == '"') {
+            size_t j = i + 1;
+            for (;;) {
+                if (j >= nEnd) return false;
+                if (pszSQL[j] == '"') {
+                    if (j + 1 < nEnd && pszSQL[j + 1] == '"') {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                j++;
+            }
+            m_sText.append(pszSQL + i, j + 1 - i);
+            bAfterWord = true;
+            bAfterOperand = true;
+            i = j + 1;
+            continue;
+        }
+        // Comments are none of what the writers write.
+        if ((c == '-' && cNext == '-') || (c == '/' && cNext == '*')) return false;
+        m_sText.push_back(c);
+        bAfterWord = false;
+        bAfterOperand = c == ')' || c == ']';
+        i++;
+    }
+    return true;
+}

@@ -1,0 +1,52 @@
+// CPSQLPreparedSQL: a SELECT as the server is sent it when it is prepared: the text with a
+// numbered placeholder where each value was, and the values beside it, as text. Made from the
+// formatted SQL and the places of its parameters' literals: each quoted text and each number of a
+// literal becomes a placeholder, the rest of the literal (NULL, casts, an ESCAPE clause, a type
+// name before a quoted text) stays in the text. A number is cast to the type the server gives
+// the literal (integer, bigint or numeric by its size and form), so that the server compares
+// what it compared before; a quoted text is left without a type, as the literal had none, and
+// takes the type of what it is compared with.
+//
+// Whatever cannot be told apart for certain (a dollar quote, a comment, an escape other than a
+// doubled backslash or an escaped quote) makes the whole text unfit: it is then sent as it is.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "native/sql/NALiteralSpan.h"
+
+class CPSQLPreparedSQL {
+public:
+    // Made from pszSQL (nLength bytes) and the places of its literals, in order and apart.
+    // bBackslashEscapes: the server reads backslashes in plain quoted texts as escapes. False when
+    // the text is unfit.
+    bool bBuild(const char* pszSQL, size_t nLength, const stNALiteralSpan* pastSpans, size_t nSpans,
+                bool bBackslashEscapes);
+
+    // The text with its placeholders $1, $2...
+    const std::string& sGetText() const { return m_sText; }
+    int nGetValueNbr() const { return static_cast<int>(m_apszValues.size()); }
+    // The values, in the order of their placeholders, as zero-terminated texts.
+    const char* const* papszGetValues() const { return m_apszValues.data(); }
+    // Some value is a quoted text compared with a column the server does not hold as text: the
+    // server converts it when the values come, and may refuse it there.
+    bool bValueMayBeRefused() const { return m_bValueMayBeRefused; }
+
+private:
+    // The literal pszSQL[nAt, nEnd) of the text of nLength bytes appended to the prepared text;
+    // false when it is unfit.
+    bool _bAddLiteral(const char* pszSQL, size_t nLength, size_t nAt, size_t nEnd, bool bTextColumn,
+                      bool bBackslashEscapes);
+    // A placeholder for the next value, its cast after it (none when null); the character that
+    // follows in the source tells whether a blank must part them.
+    void _AddPlaceholder(const char* pszCast, char cNext);
+    std::string& _sNextValue();
+
+    std::string m_sText;
+    // The values' texts; only the first m_apszValues.size() are in use (the others keep their room).
+    std::vector<std::string> m_asValues;
+    std::vector<const char*> m_apszValues;
+    bool m_bValueMayBeRefused = false;
+};

@@ -1,0 +1,68 @@
+// CPSQLPreparedStatements: the statements one connection has prepared on its server, one for each
+// shape of SELECT (its text with placeholders), so that a seek of a shape sent before skips the
+// server's parse and planning.
+//
+// A shape is prepared the second time it runs, after a first run as text succeeded: a shape made
+// of a value that is no parameter (a type name's literal) never comes twice, and a text the server
+// refuses is never prepared. The statements are forgotten with their connection; the server drops
+// them with its session, and a new connection prepares them again. A statement the connection
+// sent that may have dropped them (DISCARD, DEALLOCATE, in whatever case or place of the text)
+// leaves each one in doubt until it runs again outside a transaction block, where a statement
+// found missing is prepared again at no cost to the host: inside a block, where a failure would
+// abort the host's transaction, a statement in doubt is not used. The names are the driver's own,
+// never given twice in a process, so that no name of the host's SQL and no name left in doubt
+// is ever taken again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+class CPSQLPreparedStatements {
+public:
+    struct stStatement {
+        std::string sName;
+        // Prepared on the server (else only named, to be prepared at its next run).
+        bool bPrepared = false;
+        // A statement run since on the connection may have dropped it.
+        bool bDoubtful = false;
+        // The server would not prepare the shape, which ran as text: it keeps running as text.
+        bool bRefused = false;
+    };
+
+    // The statement of the shape, null when there is none.
+    stStatement* pstFind(const std::string& sText);
+    // The shape ran as text and the server answered it.
+    void NoteRanAsText(const std::string& sText);
+    // A statement named for a shape that ran as text before, which it is then to be prepared from;
+    // null for a shape not seen yet, and when the connection holds as many as it may.
+    stStatement* pstAddSeen(const std::string& sText);
+    // The shape's statement is dropped from the list (the server no longer has it, or will not).
+    void Remove(const std::string& sText);
+    // Every statement is in doubt.
+    void Doubt();
+    // Every statement forgotten (the connection closes).
+    void Forget();
+    size_t nGetCount() const { return m_mapStatements.size(); }
+
+    // Whether the text may drop prepared statements: it names DISCARD or DEALLOCATE anywhere.
+    static bool s_bMayDropStatements(const char* pszSQL);
+    // Whether the client library has the calls that prepare and run a statement.
+    static bool s_bAvailable();
+
+    // The most statements a connection holds: the server keeps each one's plan for the session.
+    static constexpr size_t MAX_STATEMENTS = 256;
+    // Statements prepared and runs of prepared statements since the process started (for the tests
+    // and the benchmarks).
+    static uint64_t s_nPrepared;
+    static uint64_t s_nExecuted;
+
+private:
+    std::unordered_map<std::string, stStatement> m_mapStatements;
+    // The shapes that ran as text lately (their hashes), the oldest replaced first.
+    static constexpr size_t SIGHTS = 64;
+    size_t m_anSight[SIGHTS] = {};
+    size_t m_nNextSight = 0;
+    bool _bSeen(size_t nHash) const;
+};

@@ -1,0 +1,157 @@
+// The prepared form of a SELECT: each literal the writers write read back as the server's lexer
+// reads it, its values taken out into placeholders typed as the server types the literal, the
+// rest left in the text; and the texts that cannot be read for certain, which stay text.
+#include "pgsql/PSQLPreparedSQL.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string HEAD = "SELECT \"id\" FROM \"t\" WHERE \"c\"=";
+const std::string TAIL = " ORDER BY \"id\" LIMIT 100";
+
+struct stCase {
+    const char* pszLiteral;
+    bool bTextColumn;
+    bool bBackslashEscapes;
+    // The literal's part of the prepared text; null when the text is unfit.
+    const char* pszPrepared;
+    std::vector<std::string> vValues;
+    bool bMayBeRefused;
+};
+
+TEST(PSQLPreparedSQLTest, LiteralsBecomePlaceholders) {
+    const stCase tabCases[] = {
+        // Numbers take the type the server gives the literal: integer, bigint, numeric.
+        {"7", false, false, "$1::pg_catalog.int4", {"7"}, false},
+        {"-7", false, false, "$1::pg_catalog.int4", {"-7"}, false},
+        {"2147483647", false, false, "$1::pg_catalog.int4", {"2147483647"}, false},
+        {"-2147483648", false, false, "$1::pg_catalog.int4", {"-2147483648"}, false},
+        {"2147483648", false, false, "$1::pg_catalog.int8", {"2147483648"}, false},
+        {"-9223372036854775808", false, false, "$1::pg_catalog.int8", {"-9223372036854775808"}, false},
+        {"9223372036854775808", false, false, "$1::pg_catalog.numeric", {"9223372036854775808"}, false},
+        {"12.50", false, false, "$1::pg_catalog.numeric", {"12.50"}, false},
+        {"-0.5", false, false, "$1::pg_catalog.numeric", {"-0.5"}, false},
+        {"1.5E-3", false, false, "$1::pg_catalog.numeric", {"1.5E-3"}, false},
+        // Casts around a number stay.
+        {"CAST(1.5 AS REAL)", false, false, "CAST($1::pg_catalog.numeric AS REAL)", {"1.5"}, false},
+        {"(12.50)::money", false, false, "($1::pg_catalog.numeric)::money", {"12.50"}, false},
+        // Quoted texts are untyped, as the literal was; the server converts them to a column that
+        // holds no text, and may refuse them there.
+        {"'abc'", true, false, "$1", {"abc"}, false},
+        {"'abc'", false, false, "$1", {"abc"}, true},
+        {"''", true, false, "$1", {""}, false},
+        {"'O''Brien'", true, false, "$1", {"O'Brien"}, false},
+        {"'t'", false, false, "$1", {"t"}, true},
+        {"'2024-01-08 10:11:12.345'", false, false, "$1", {"2024-01-08 10:11:12.345"}, true},
+        // Backslashes: the escape form always reads them, a plain text only when the server does.
+        {"'back\\slash'", true, false, "$1", {"back\\slash"}, false},
+        {"E'back\\\\slash'", true, false, "$1", {"back\\slash"}, false},
+        {"E'it''s \\\\ both'", true, true, "$1", {"it's \\ both"}, false},
+        {"E'it\\'s'", true, false, "$1", {"it's"}, false},
+        {"'a\\\\b'", true, true, "$1", {"a\\b"}, false},
+        {"'\\x0aff'", false, false, "$1", {"\\x0aff"}, true},
+        {"E'\\\\x0aff'", false, true, "$1", {"\\x0aff"}, true},
+        // NULL, a pattern's escape clause and a type name's literal are part of the text.
+        {"NULL", false, false, "NULL", {}, false},
+        {"'Name000%' ESCAPE '\\'", true, false, "$1 ESCAPE '\\'", {"Name000%"}, false},
+        {"E'50\\\\%%' ESCAPE E'\\\\'", true, true, "$1 ESCAPE E'\\\\'", {"50\\%%"}, false},
+        {"'a%' OR 'b'", true, false, "$1 OR $2", {"a%", "b"}, false},
+        {"'2024-01-08 10:00:00.000'::timestamp + interval '1 millisecond'",
+         false,
+         false,
+         "$1::timestamp + interval '1 millisecond'",
+         {"2024-01-08 10:00:00.000"},
+         true},
+        {"DATE '2024-01-08'", false, false, "DATE '2024-01-08'", {}, false},
+        // A subtraction is no sign.
+        {"(10 -3)", false, false, "($1::pg_catalog.int4 -$2::pg_catalog.int4)", {"10", "3"}, false},
+        {"(10-3)", false, false, "($1::pg_catalog.int4-$2::pg_catalog.int4)", {"10", "3"}, false},
+        // What the writers never write, or what cannot be read for certain.
+        {"'abc", true, false, nullptr, {}, false},
+        {"E'\\n'", true, false, nullptr, {}, false},
+        {"'a\\nb'", true, true, nullptr, {}, false},
+        {"U&'\\0041'", true, false, nullptr, {}, false},
+        {"$$abc$$", true, false, nullptr, {}, false},
+        {"$1", true, false, nullptr, {}, false},
+        {"7 -- comment", false, false, nullptr, {}, false},
+        {"7 /* comment */", false, false, nullptr, {}, false},
+        {"7abc", false, false, nullptr, {}, false},
+        {"1.2.3", false, false, nullptr, {}, false},
+    };
+    CPSQLPreparedSQL cl;
+    for (const stCase& st : tabCases) {
+        SCOPED_TRACE(st.pszLiteral);
+        const std::string sSQL = HEAD + st.pszLiteral + TAIL;
+        const stNALiteralSpan stSpan{HEAD.size(), strlen(st.pszLiteral), st.bTextColumn};
+        const bool bFit = cl.bBuild(sSQL.c_str(), sSQL.size(), &stSpan, 1, st.bBackslashEscapes);
+        ASSERT_EQ(bFit, st.pszPrepared != nullptr);
+        if (!bFit) continue;
+        EXPECT_EQ(cl.sGetText(), HEAD + st.pszPrepared + TAIL);
+        std::vector<std::string> vValues(cl.papszGetValues(), cl.papszGetValues() + cl.nGetValueNbr());
+        EXPECT_EQ(vValues, st.vValues);
+        EXPECT_EQ(cl.bValueMayBeRefused(), st.bMayBeRefused);
+    }
+}
+
+// Several literals, numbered in their order; the text between them kept; a placeholder never runs
+// into a word on either side.
+TEST(PSQLPreparedSQLTest, SeveralLiteralsAndTheirNeighbours) {
+    const std::string sSQL = "SELECT \"a\" FROM \"t\" WHERE \"a\">=2 AND \"a\"<=20 AND \"n\" LIKE 'x%' ORDER BY \"a\"";
+    const size_t nTwo = sSQL.find("2 AND"), nTwenty = sSQL.find("20 AND"), nPattern = sSQL.find("'x%'");
+    const stNALiteralSpan tabSpans[] = {{nTwo, 1, false}, {nTwenty, 2, false}, {nPattern, 4, true}};
+    CPSQLPreparedSQL cl;
+    ASSERT_TRUE(cl.bBuild(sSQL.c_str(), sSQL.size(), tabSpans, 3, false));
+    EXPECT_EQ(cl.sGetText(),
+              "SELECT \"a\" FROM \"t\" WHERE \"a\">=$1::pg_catalog.int4 AND \"a\"<=$2::pg_catalog.int4 AND "
+              "\"n\" LIKE $3 ORDER BY \"a\"");
+    ASSERT_EQ(cl.nGetValueNbr(), 3);
+    EXPECT_STREQ(cl.papszGetValues()[0], "2");
+    EXPECT_STREQ(cl.papszGetValues()[1], "20");
+    EXPECT_STREQ(cl.papszGetValues()[2], "x%");
+    EXPECT_FALSE(cl.bValueMayBeRefused());
+
+    const std::string sGlued = "SELECT (x)7y";
+    const stNALiteralSpan stSpan{sGlued.find('7'), 1, false};
+    ASSERT_TRUE(cl.bBuild(sGlued.c_str(), sGlued.size(), &stSpan, 1, false));
+    EXPECT_EQ(cl.sGetText(), "SELECT (x)$1::pg_catalog.int4 y");
+    const std::string sWords = "SELECT a 7 b";
+    const stNALiteralSpan stBetween{9, 1, false};
+    ASSERT_TRUE(cl.bBuild(sWords.c_str(), sWords.size(), &stBetween, 1, false));
+    EXPECT_EQ(cl.sGetText(), "SELECT a $1::pg_catalog.int4 b");
+    // A quoted text after a type's name in the text belongs to it; after a key word it is a value.
+    const std::string sTyped = "SELECT a WHERE d > DATE '2024-01-08'";
+    const stNALiteralSpan stTyped{sTyped.find('\''), 12, false};
+    ASSERT_TRUE(cl.bBuild(sTyped.c_str(), sTyped.size(), &stTyped, 1, false));
+    EXPECT_EQ(cl.sGetText(), sTyped);
+    EXPECT_EQ(cl.nGetValueNbr(), 0);
+    const std::string sLike = "SELECT a WHERE n like 'x%'";
+    const stNALiteralSpan stLike{sLike.find('\''), 4, true};
+    ASSERT_TRUE(cl.bBuild(sLike.c_str(), sLike.size(), &stLike, 1, false));
+    EXPECT_EQ(cl.sGetText(), "SELECT a WHERE n like $1");
+    const std::string sAfterParen = "SELECT (7)b";
+    const stNALiteralSpan stSeven{8, 1, false};
+    ASSERT_TRUE(cl.bBuild(sAfterParen.c_str(), sAfterParen.size(), &stSeven, 1, false));
+    EXPECT_EQ(cl.sGetText(), "SELECT ($1::pg_catalog.int4)b");
+}
+
+// Spans out of order or outside the text are refused, and the form's room serves again.
+TEST(PSQLPreparedSQLTest, SpansOutsideTheTextAreRefused) {
+    const std::string sSQL = HEAD + "7" + TAIL;
+    CPSQLPreparedSQL cl;
+    const stNALiteralSpan stOutside{sSQL.size(), 1, false};
+    EXPECT_FALSE(cl.bBuild(sSQL.c_str(), sSQL.size(), &stOutside, 1, false));
+    const stNALiteralSpan tabBackwards[] = {{HEAD.size(), 1, false}, {2, 1, false}};
+    EXPECT_FALSE(cl.bBuild(sSQL.c_str(), sSQL.size(), tabBackwards, 2, false));
+    const stNALiteralSpan stSpan{HEAD.size(), 1, false};
+    ASSERT_TRUE(cl.bBuild(sSQL.c_str(), sSQL.size(), &stSpan, 1, false));
+    EXPECT_EQ(cl.nGetValueNbr(), 1);
+    ASSERT_TRUE(cl.bBuild(sSQL.c_str(), sSQL.size(), nullptr, 0, false));
+    EXPECT_EQ(cl.nGetValueNbr(), 0);
+    EXPECT_EQ(cl.sGetText(), sSQL);
+}
+
+}  // namespace

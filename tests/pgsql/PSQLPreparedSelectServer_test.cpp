@@ -1,0 +1,340 @@
+// SELECTs run as statements prepared on the test server (CPSQLStatementSQL::bExecuteSelect): for
+// literals of every kind the writers write compared with columns of every common type, the
+// prepared road gives the rows, or the error with its very words, that the text gives, inside and
+// outside a transaction block; the statements survive a rolled-back transaction and a DISCARD
+// ALL sent on the connection (prepared again, never failing inside a block), are made again on a
+// new connection, and the text is run where the client library lacks the calls.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/XYString.h"
+#include "core/XYStringConcat.h"
+#include "pgsql/PSQLPreparedStatements.h"
+#include "pgsql/PSQLStatementSQL.h"
+#include "tests/pgsql/PSQLTestSupport.h"
+#include "tests/support/PgSandbox.h"
+#include "tests/support/PgSession.h"
+#include "variant/Any.h"
+
+using namespace pgtest;
+
+namespace {
+
+class PSQLPreparedSelectServerTest : public CConnectionTest {
+protected:
+    void SetUp() override {
+        CConnectionTest::SetUp();
+        m_sTable = "kx_prepared_" + std::to_string(getpid());
+    }
+    void TearDown() override {
+        if (m_pcl != nullptr) m_pcl->nRelease();
+        m_pcl = nullptr;
+        std::string sReason;
+        if (pgsandbox::bServerAvailable(&sReason)) pgtest::CPgSession().Run("DROP TABLE IF EXISTS " + m_sTable);
+        CConnectionTest::TearDown();
+    }
+    void Open() {
+        pgsandbox::DescribeHost(&m_clCnx.clHost);
+        ASSERT_EQ(m_clCnx->bOpen(m_clError.p()), 1) << sOf(m_clError->pszGetError());
+        m_pcl = new CPSQLStatementSQL(m_clCnx.pcl(), m_clError.p());
+        m_pcl->AddRef();
+    }
+    void MakeTable() {
+        pgtest::CPgSession clServer;
+        clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
+        clServer.Run("CREATE TABLE " + m_sTable +
+                     " (k int4 PRIMARY KEY, i int4, b int8, n numeric(10,2), r float8, t text, v varchar(10), "
+                     "c char(5), d date, ts timestamp, tm time, bo bool, by bytea, m money)");
+        clServer.Run("INSERT INTO " + m_sTable +
+                     " VALUES (1, 7, 3000000000, 12.50, 1.5, 'abc', 'O''Brien', 'x', '2024-01-08', "
+                     "'2024-01-08 10:11:12.345', '10:11:12', true, '\\x41', 12.5), "
+                     "(2, -7, -7, -0.5, 1000, 'back\\slash', '7', '7', '2000-02-29', '2000-02-29 00:00:00', "
+                     "'00:00:00', false, '\\x', 0), (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                     "NULL, NULL, NULL, NULL)");
+    }
+    void Exec(const char* pszSQL) {
+        CPSQLStatementSQL* pcl = new CPSQLStatementSQL(m_clCnx.pcl(), m_clError.p());
+        pcl->AddRef();
+        EXPECT_EQ(pcl->bExecuteDirect(pszSQL, 0), 1) << pszSQL << ": " << sOf(m_clError->pszGetError());
+        pcl->nRelease();
+    }
+
+    // The answer of a run: its rows, or the error the host reads (its message and its debug
+    // information, the query's dump among it).
+    std::string sAnswer(int bRan) {
+        if (!bRan) {
+            const stError st = stGetError(m_clError.p());
+            return "error " + std::to_string(st.nCode) + ": " + sOf(st.sUser.c_str()) + " | " + sOf(st.sDebug.c_str());
+        }
+        std::string s;
+        while (m_pcl->bFetch(0) && !m_pcl->bIsEnd()) {
+            CXYStringConcat<wchar_t> clRow;
+            m_pcl->bGetRow(&clRow, L"|", 0, 0);
+            s += sOf(clRow.pszGet() != nullptr ? clRow.pszGet() : L"") + "\n";
+        }
+        return s;
+    }
+    std::string sText(const std::string& sSQL) {
+        m_clError->Reset();
+        return sAnswer(m_pcl->bExecuteDirect(sSQL.c_str(), 0));
+    }
+    std::string sSelect(const std::string& sSQL, size_t nAt, size_t nLength, bool bTextColumn) {
+        m_clError->Reset();
+        const stNALiteralSpan stSpan{nAt, nLength, bTextColumn};
+        return sAnswer(m_pcl->bExecuteSelect(sSQL.c_str(), &stSpan, 1, 0));
+    }
+
+    std::string m_sTable;
+    CPSQLStatementSQL* m_pcl = nullptr;
+};
+
+struct stCase {
+    const char* pszColumn;
+    const char* pszLiteral;
+};
+
+// Every column of the table against literals of every kind: what the prepared statement answers is
+// what the text answers, rows and errors alike; outside a transaction block a statement the server
+// refuses runs again as text for the server's own words on it; inside one, a quoted value for a
+// column that holds no text runs as text at once.
+TEST_F(PSQLPreparedSelectServerTest, AnswersAsTheText) {
+    KX_REQUIRE_PG_SERVER();
+    MakeTable();
+    Open();
+    const char* const tabTextColumns[] = {"t", "v", "c"};
+    const stCase tabCases[] = {
+        {"i", "7"},
+        {"i", "-7"},
+        {"i", "3000000000"},
+        {"i", "12.5"},
+        {"i", "'7'"},
+        {"i", "'abc'"},
+        {"i", "'12.5'"},
+        {"i", "NULL"},
+        {"b", "3000000000"},
+        {"b", "-7"},
+        {"b", "9223372036854775808"},
+        {"n", "12.50"},
+        {"n", "12.5"},
+        {"n", "-0.5"},
+        {"n", "'12.5'"},
+        {"n", "7"},
+        {"r", "1.5"},
+        {"r", "CAST(1.5 AS REAL)"},
+        {"r", "1E3"},
+        {"r", "'1e3'"},
+        {"t", "'abc'"},
+        {"t", "'ABC'"},
+        {"t", "7"},
+        {"t", "'back\\slash'"},
+        {"t", "E'back\\\\slash'"},
+        {"v", "'O''Brien'"},
+        {"v", "'7'"},
+        {"v", "7"},
+        {"c", "'x'"},
+        {"c", "'x    '"},
+        {"c", "'7'"},
+        {"d", "'2024-01-08'"},
+        {"d", "'2024-13-08'"},
+        {"d", "'20240108'"},
+        {"ts", "'2024-01-08 10:11:12.345'"},
+        {"ts", "'2024-01-08 10:11:12.345'::timestamp + interval '1 millisecond'"},
+        {"ts", "'2024-01-08'"},
+        {"tm", "'10:11:12'"},
+        {"tm", "'25:00:00'"},
+        {"bo", "'t'"},
+        {"bo", "'f'"},
+        {"bo", "'maybe'"},
+        {"by", "'\\x41'"},
+        {"by", "'\\x'"},
+        {"by", "'\\xZZ'"},
+        {"m", "(12.50)::money"},
+        {"m", "(0)::money"},
+        {"k", "1 OR \"k\"=2"},
+    };
+    for (bool bInBlock : {false, true}) {
+        for (const stCase& st : tabCases) {
+            const std::string sHead = "SELECT \"k\",\"" + std::string(st.pszColumn) + "\" FROM \"" + m_sTable +
+                                      "\" WHERE \"" + st.pszColumn + "\"=";
+            const std::string sSQL = sHead + st.pszLiteral + " ORDER BY \"k\" LIMIT 20";
+            SCOPED_TRACE(sSQL + (bInBlock ? " (in a transaction block)" : ""));
+            bool bTextColumn = false;
+            for (const char* psz : tabTextColumns) bTextColumn = bTextColumn || strcmp(psz, st.pszColumn) == 0;
+            const std::string sExpected = sText(sSQL);
+            const bool bRefused = sExpected.rfind("error ", 0) == 0;
+            // As text the first time, then prepared.
+            for (int nRun = 0; nRun < 3; nRun++) {
+                if (bInBlock) Exec("BEGIN");
+                const uint64_t nExecuted = CPSQLPreparedStatements::s_nExecuted;
+                EXPECT_EQ(sSelect(sSQL, sHead.size(), strlen(st.pszLiteral), bTextColumn), sExpected) << "run " << nRun;
+                const bool bPrepared = CPSQLPreparedStatements::s_nExecuted != nExecuted;
+                if (bInBlock) Exec("ROLLBACK");
+                // Inside a block a statement already prepared runs unless its value may be refused.
+                const bool bMayBeRefused = !bTextColumn && strchr(st.pszLiteral, '\'') != nullptr;
+                if (bInBlock && !bRefused) {
+                    EXPECT_EQ(bPrepared, !bMayBeRefused);
+                }
+                if (bInBlock && bMayBeRefused) {
+                    EXPECT_FALSE(bPrepared);
+                }
+            }
+        }
+    }
+    // Every shape the server answered was prepared, once.
+    EXPECT_GT(m_clCnx->pclGetPrepared()->nGetCount(), 20u);
+}
+
+// A DISCARD ALL sent on the connection drops the statements: inside a transaction block the
+// shape then runs as text (a missing statement would abort the host's transaction), outside one
+// the statement is prepared again; a text that only names the word leaves the statement in place.
+TEST_F(PSQLPreparedSelectServerTest, StatementsDroppedByTheHostsSQL) {
+    KX_REQUIRE_PG_SERVER();
+    MakeTable();
+    Open();
+    const std::string sHead = "SELECT \"k\" FROM \"" + m_sTable + "\" WHERE \"k\"=";
+    const std::string sSQL = sHead + "2 ORDER BY \"k\" LIMIT 20";
+    for (int n = 0; n < 3; n++) ASSERT_EQ(sSelect(sSQL, sHead.size(), 1, false), "2\n");
+    const uint64_t nPrepared = CPSQLPreparedStatements::s_nPrepared;
+    for (const char* pszDrop : {"DISCARD ALL", "deallocate all", "DeAllocate ALL; SELECT 1"}) {
+        SCOPED_TRACE(pszDrop);
+        Exec(pszDrop);
+        Exec("BEGIN");
+        EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "2\n");
+        Exec("COMMIT");
+        // Outside a block the statement, found missing, is prepared again and runs.
+        uint64_t nExecuted = CPSQLPreparedStatements::s_nExecuted;
+        EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "2\n");
+        EXPECT_GT(CPSQLPreparedStatements::s_nExecuted, nExecuted);
+        // And inside a block again.
+        Exec("BEGIN");
+        nExecuted = CPSQLPreparedStatements::s_nExecuted;
+        EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "2\n");
+        EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted + 1);
+        Exec("COMMIT");
+    }
+    EXPECT_EQ(CPSQLPreparedStatements::s_nPrepared, nPrepared + 3);
+    // Only the word: the statement stays as it was, and is not prepared again.
+    Exec("SELECT 'nothing to discard' AS deallocate");
+    EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "2\n");
+    EXPECT_EQ(CPSQLPreparedStatements::s_nPrepared, nPrepared + 3);
+}
+
+// A statement prepared inside a transaction block that is rolled back stays prepared (statements
+// are the session's, not the transaction's); one prepared in an aborted block is not, and the
+// error is the text's.
+TEST_F(PSQLPreparedSelectServerTest, StatementsOutliveRolledBackTransactions) {
+    KX_REQUIRE_PG_SERVER();
+    MakeTable();
+    Open();
+    const std::string sHead = "SELECT \"k\" FROM \"" + m_sTable + "\" WHERE \"k\"=";
+    const std::string sSQL = sHead + "1 ORDER BY \"k\" LIMIT 20";
+    ASSERT_EQ(sSelect(sSQL, sHead.size(), 1, false), "1\n");
+    const uint64_t nPrepared = CPSQLPreparedStatements::s_nPrepared;
+    Exec("BEGIN");
+    EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "1\n");
+    Exec("ROLLBACK");
+    EXPECT_EQ(CPSQLPreparedStatements::s_nPrepared, nPrepared + 1);
+    for (bool bInBlock : {false, true}) {
+        if (bInBlock) Exec("BEGIN");
+        const uint64_t nExecuted = CPSQLPreparedStatements::s_nExecuted;
+        EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "1\n");
+        EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted + 1);
+        if (bInBlock) Exec("ROLLBACK");
+    }
+    EXPECT_EQ(CPSQLPreparedStatements::s_nPrepared, nPrepared + 1);
+
+    // A shape whose first preparation comes in an aborted block: refused as the text is.
+    const std::string sOther = sHead + "3 AND \"i\" IS NULL ORDER BY \"k\" LIMIT 20";
+    ASSERT_EQ(sSelect(sOther, sHead.size(), 1, false), "3\n");
+    Exec("BEGIN");
+    CPSQLStatementSQL* pclFailing = new CPSQLStatementSQL(m_clCnx.pcl(), m_clError.p());
+    pclFailing->AddRef();
+    EXPECT_EQ(pclFailing->bExecuteDirect("SELECT 1/0", 0), 0);
+    pclFailing->nRelease();
+    const std::string sAborted = sText(sOther);
+    EXPECT_NE(sAborted.find("25P02"), std::string::npos) << sAborted;
+    EXPECT_EQ(sSelect(sOther, sHead.size(), 1, false), sAborted);
+    Exec("ROLLBACK");
+    EXPECT_EQ(sSelect(sOther, sHead.size(), 1, false), "3\n");
+}
+
+// A new connection prepares its statements again; a session the server ended fails as the text
+// fails, and the connection opened again prepares afresh.
+TEST_F(PSQLPreparedSelectServerTest, StatementsAreTheSessions) {
+    KX_REQUIRE_PG_SERVER();
+    MakeTable();
+    Open();
+    const std::string sHead = "SELECT \"k\" FROM \"" + m_sTable + "\" WHERE \"k\"=";
+    const std::string sSQL = sHead + "2 ORDER BY \"k\" LIMIT 20";
+    for (int n = 0; n < 3; n++) ASSERT_EQ(sSelect(sSQL, sHead.size(), 1, false), "2\n");
+    EXPECT_EQ(m_clCnx->pclGetPrepared()->nGetCount(), 1u);
+    ASSERT_EQ(m_clCnx->bClose(m_clError.p()), 1);
+    EXPECT_EQ(m_clCnx->pclGetPrepared()->nGetCount(), 0u);
+    ASSERT_EQ(m_clCnx->bOpen(m_clError.p()), 1);
+    uint64_t nPrepared = CPSQLPreparedStatements::s_nPrepared;
+    for (int n = 0; n < 3; n++) ASSERT_EQ(sSelect(sSQL, sHead.size(), 1, false), "2\n");
+    EXPECT_EQ(CPSQLPreparedStatements::s_nPrepared, nPrepared + 1);
+
+    // The server ends the session.
+    pgtest::CPgSession clServer;
+    Exec("SELECT 1");
+    const std::string sPid = [&] {
+        CPSQLStatementSQL* pcl = new CPSQLStatementSQL(m_clCnx.pcl(), m_clError.p());
+        pcl->AddRef();
+        CAny clPid;
+        pcl->bGetRequestedValue(&clPid, 0, L"SELECT pg_backend_pid()");
+        pcl->nRelease();
+        CXYString<wchar_t> clText;
+        clPid.__nFillString(clText, nullptr);
+        return sOf(clText.pszGet());
+    }();
+    clServer.Run("SELECT pg_terminate_backend(" + sPid + ")");
+    usleep(200000);
+    const std::string sLost = sSelect(sSQL, sHead.size(), 1, false);
+    EXPECT_EQ(sLost.rfind("error ", 0), 0u) << sLost;
+    ASSERT_EQ(m_clCnx->bClose(m_clError.p()), 1);
+    ASSERT_EQ(m_clCnx->bOpen(m_clError.p()), 1);
+    nPrepared = CPSQLPreparedStatements::s_nPrepared;
+    for (int n = 0; n < 3; n++) ASSERT_EQ(sSelect(sSQL, sHead.size(), 1, false), "2\n");
+    EXPECT_EQ(CPSQLPreparedStatements::s_nPrepared, nPrepared + 1);
+}
+
+// Without the client library's calls the text runs, with the same answers.
+TEST_F(PSQLPreparedSelectServerTest, TextWhereTheLibraryLacksTheCalls) {
+    KX_REQUIRE_PG_SERVER();
+    MakeTable();
+    Open();
+    const auto pfnPrepare = __PQprepare;
+    __PQprepare = &DefaultError_PQprepare;
+    const std::string sHead = "SELECT \"k\",\"t\" FROM \"" + m_sTable + "\" WHERE \"t\"=";
+    const std::string sSQL = sHead + "'abc' ORDER BY \"k\" LIMIT 20";
+    const uint64_t nExecuted = CPSQLPreparedStatements::s_nExecuted;
+    for (int n = 0; n < 4; n++) EXPECT_EQ(sSelect(sSQL, sHead.size(), 5, true), "1|abc\n");
+    EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted);
+    __PQprepare = pfnPrepare;
+    for (int n = 0; n < 2; n++) EXPECT_EQ(sSelect(sSQL, sHead.size(), 5, true), "1|abc\n");
+    EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted + 1);
+}
+
+// With standard_conforming_strings off the server reads backslashes in plain texts: quoted values
+// written for it come out the same either way.
+TEST_F(PSQLPreparedSelectServerTest, BackslashesWithoutStandardStrings) {
+    KX_REQUIRE_PG_SERVER();
+    MakeTable();
+    Open();
+    Exec("SET standard_conforming_strings = off");
+    Exec("SET escape_string_warning = off");
+    const std::string sHead = "SELECT \"k\",\"t\" FROM \"" + m_sTable + "\" WHERE \"t\"=";
+    for (const char* pszLiteral : {"E'back\\\\slash'", "'back\\\\slash'", "'abc'", "E'it\\'s'"}) {
+        SCOPED_TRACE(pszLiteral);
+        const std::string sSQL = sHead + pszLiteral + " ORDER BY \"k\" LIMIT 20";
+        const std::string sExpected = sText(sSQL);
+        for (int n = 0; n < 3; n++) EXPECT_EQ(sSelect(sSQL, sHead.size(), strlen(pszLiteral), true), sExpected);
+    }
+    EXPECT_EQ(sText(sHead + "E'back\\\\slash' ORDER BY \"k\" LIMIT 20"), "2|back\\slash\n");
+}
+
+}  // namespace
