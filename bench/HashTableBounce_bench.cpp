@@ -1,7 +1,7 @@
 // Insert, look-up and removal of 10^3 to 10^6 keys in the bounce hash table (through the typed
 // tables the driver uses), against std::unordered_map. Integer keys, then string keys: the
 // bounce table compares and hashes them ignoring case and accents through the host's locale
-// services (here the stand-in host's), so it is measured against std::unordered_map twice: with
+// services (here the emulated host's), so it is measured against std::unordered_map twice: with
 // plain std::wstring keys, and with the same logical hash and compare (which isolates the cost of
 // the table itself from the cost of the host's folding).
 #include <benchmark/benchmark.h>
@@ -18,7 +18,7 @@
 #include "core/InformationDLL.h"
 #include "core/RefHashTable.h"
 #include "core/RefStringHashTable.h"
-#include "tests/host/StandInHost.h"
+#include "host/EmulatedHost.h"
 
 namespace {
 
@@ -130,14 +130,6 @@ const std::vector<typename C::tCle>& Cles(size_t n, bool bMelange) {
         return ClesTexte(n, bMelange);
 }
 
-// The stand-in host records every call to its locale services; the record is emptied outside
-// the timed part so that it does not grow without bound.
-void ViderJournal(benchmark::State& state) {
-    state.PauseTiming();
-    standin::ClearLocaleCalls();
-    state.ResumeTiming();
-}
-
 template <typename C>
 void BM_Insertion(benchmark::State& state) {
     const auto& cles = Cles<C>(static_cast<size_t>(state.range(0)), false);
@@ -145,7 +137,6 @@ void BM_Insertion(benchmark::State& state) {
         C c;
         for (const auto& k : cles) c.Ajoute(k);
         benchmark::ClobberMemory();
-        ViderJournal(state);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -161,7 +152,6 @@ void BM_Recherche(benchmark::State& state) {
         for (const auto& k : ordre) nTrouves += c.bTrouve(k);
         benchmark::DoNotOptimize(nTrouves);
         if (nTrouves != n) state.SkipWithError("key not found");
-        ViderJournal(state);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -175,7 +165,6 @@ void BM_Suppression(benchmark::State& state) {
         state.PauseTiming();
         auto* pc = new C;
         for (const auto& k : cles) pc->Ajoute(k);
-        standin::ClearLocaleCalls();
         state.ResumeTiming();
         for (const auto& k : ordre) pc->Supprime(k);
         benchmark::ClobberMemory();

@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "core/InformationDLL.h"
+#include "host/EmulatedHost.h"
 #include "native/driver/NAError.h"
 #include "native/model/NAYFRecord.h"
 #include "native/statement/NARecordCache.h"
 #include "native/statement/NARecordID.h"
 #include "native/statement/NARecordValue.h"
-#include "tests/host/StandInHost.h"
 
 namespace {
 

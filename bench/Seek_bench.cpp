@@ -15,15 +15,15 @@
 #include <string>
 
 #include "core/InformationDLL.h"
+#include "host/EmulatedHost.h"
+#include "host/EmulatedVM.h"
 #include "native/driver/NAError.h"
 #include "native/model/NAColumn.h"
 #include "native/model/NARecord.h"
 #include "native/table/NADataAccess.h"
 #include "pgsql/PSQLDriver.h"
-#include "tests/host/StandInHost.h"
-#include "tests/host/StandInVM.h"
-#include "tests/support/PgSession.h"
-#include "tests/support/ServerDriver.h"
+#include "support/PgClient.h"
+#include "support/ServerDriver.h"
 #include "variant/VQCalc.h"
 #include "variant/VQConv.h"
 
@@ -35,14 +35,14 @@ const char* const TABLE = "kxbench_seek";
 constexpr int KEY_STEP = 3;
 
 // The client library's session, for the table and the measure against it.
-pgtest::CPgSession& Session() {
-    static pgtest::CPgSession s_cl;
+pgtest::CPgClient& Session() {
+    static pgtest::CPgClient s_cl;
     return s_cl;
 }
 
 // The table, made once: id 1..10^6, k = 3 * id (unique, indexed), s = 'row ' || id.
 bool bPrepareTable(std::string* psError) {
-    pgtest::CPgSession& cl = Session();
+    pgtest::CPgClient& cl = Session();
     if (!cl.bOpen()) {
         *psError = cl.sError();
         return false;
@@ -196,10 +196,8 @@ int main(int argc, char** argv) {
     standin::Reset();
     CInformationModule::ms_piStrMemAlloc = standin::piGetAllocator();
     CInformationDLL::ms_piInfoLocale = standin::piGetInfoLocale();
-    standin::ResetVM();
-    standin::SetVMRecording(false);
     if (bInitVQConvFromVM(standin::hGetModule(), 2, 2) != 1 || bInitVQCalcFromVM(standin::hGetModule(), 2, 2) != 1) {
-        fprintf(stderr, "the stand-in host's conversions cannot be bound\n");
+        fprintf(stderr, "the emulated host's conversions cannot be bound\n");
         return 1;
     }
     benchmark::Initialize(&argc, argv);

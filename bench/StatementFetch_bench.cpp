@@ -21,6 +21,9 @@
 #include <string>
 
 #include "core/InformationDLL.h"
+#include "host/EmulatedHost.h"
+#include "host/EmulatedVM.h"
+#include "host/StandInConnectionDescription.h"
 #include "native/driver/NAError.h"
 #include "native/model/NADataSourceDescription.h"
 #include "native/model/NAItemDescription.h"
@@ -34,11 +37,8 @@
 #include "native/table/NADataAccess.h"
 #include "pgsql/PSQLConnection.h"
 #include "pgsql/PSQLDriver.h"
-#include "tests/host/StandInConnectionDescription.h"
-#include "tests/host/StandInHost.h"
-#include "tests/host/StandInVM.h"
-#include "tests/support/BrowseContinuation.h"
-#include "tests/support/PgSession.h"
+#include "support/BrowseContinuation.h"
+#include "support/PgClient.h"
 #include "variant/VQCalc.h"
 #include "variant/VQConv.h"
 
@@ -48,14 +48,14 @@ constexpr int ROWS = 1000000;
 const char* const TABLE = "kxbench_fetch";
 
 // The client library's session, for the table and the measure against it.
-pgtest::CPgSession& Session() {
-    static pgtest::CPgSession s_cl;
+pgtest::CPgClient& Session() {
+    static pgtest::CPgClient s_cl;
     return s_cl;
 }
 
 // The table, made once: id 1..10^6, n = id % 1000, s = 'row ' || id.
 bool bPrepareTable(std::string* psError) {
-    pgtest::CPgSession& cl = Session();
+    pgtest::CPgClient& cl = Session();
     if (!cl.bOpen()) {
         *psError = cl.sError();
         return false;
@@ -308,10 +308,8 @@ int main(int argc, char** argv) {
     standin::Reset();
     CInformationModule::ms_piStrMemAlloc = standin::piGetAllocator();
     CInformationDLL::ms_piInfoLocale = standin::piGetInfoLocale();
-    standin::ResetVM();
-    standin::SetVMRecording(false);
     if (bInitVQConvFromVM(standin::hGetModule(), 2, 2) != 1 || bInitVQCalcFromVM(standin::hGetModule(), 2, 2) != 1) {
-        fprintf(stderr, "the stand-in host's conversions cannot be bound\n");
+        fprintf(stderr, "the emulated host's conversions cannot be bound\n");
         return 1;
     }
     benchmark::Initialize(&argc, argv);

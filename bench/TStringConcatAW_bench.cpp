@@ -11,7 +11,7 @@
 
 #include "core/InformationDLL.h"
 #include "core/TStringConcatAW.h"
-#include "tests/host/StandInHost.h"
+#include "host/EmulatedHost.h"
 
 namespace {
 

@@ -228,9 +228,11 @@ wchar_t wLower(wchar_t c) {
     return c;
 }
 
+// What the ignore-symbols flag leaves out: punctuation, signs and white space (the library asks it
+// whether a character is white or punctuation), never a letter or a digit.
 bool bSymbol(wchar_t c) {
-    if (c < 0x80) return c > 32 && c < 127 && !iswalnum(c);
-    return (c >= 0xA1 && c <= 0xBF) || c == 0xD7 || c == 0xF7;
+    if (c < 0x80) return c <= 32 || c == 127 || !iswalnum(c);
+    return (c >= 0xA0 && c <= 0xBF) || c == 0xD7 || c == 0xF7;
 }
 
 // The order of the two folded texts, folded a character at a time: a host program compares names

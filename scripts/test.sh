@@ -5,13 +5,24 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpq-dev postgresql zip unzip"
+packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpq-dev postgresql zip unzip locales"
 missing=$(for p in $packages; do dpkg -s "$p" >/dev/null 2>&1 || echo "$p"; done)
+SUDO=""; [ "$(id -u)" = 0 ] || SUDO="sudo"
 if [ -n "$missing" ]; then
-  SUDO=""; [ "$(id -u)" = 0 ] || SUDO="sudo"
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q $missing
 fi
+# The money test reads money under lc_monetary settings that write it otherwise than C: a comma
+# for the decimals (de_DE) and no decimals at all (ja_JP). The server takes a locale the system
+# has when it starts, so they are made before the sandbox starts.
+has_locale() { locale -a 2>/dev/null | grep -qx "$1.utf8"; }
+for loc in de_DE ja_JP; do
+  if ! has_locale "$loc"; then
+    # localedef answers 1 for mere warnings: whether the locale is there afterwards is what counts.
+    $SUDO localedef -i "$loc" -f UTF-8 "$loc.UTF-8" || true
+    has_locale "$loc" || echo "test.sh: the locale $loc.UTF-8 could not be made; the money test fails without it under CI" >&2
+  fi
+done
 
 jobs=$(nproc)
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON

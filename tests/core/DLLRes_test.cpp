@@ -264,7 +264,9 @@ TEST_F(DLLResTest, NLoadStringThroughTheCallback) {
         const wchar_t* pszOut;
     } aCases[] = {
         {30, 20, L"0123456789abcdefghij"},
-        {10, 9, L"012345678"},  // too long for the caller: cut, never an unwritten buffer
+        {21, 20, L"0123456789abcdefghij"},
+        {20, 19, L"0123456789abcdefghi"},  // no room for its terminator: cut as well
+        {10, 9, L"012345678"},             // too long for the caller: cut, never an unwritten buffer
         {1, 0, L""},
     };
     for (const Case& c : aCases) {

@@ -1,7 +1,10 @@
 // The emulated host's conversions against known answers: reals to the shortest text that reads
 // back to the same number, integers refused out of their type's range, decimals exact to 38 digits
-// with their scale, dates and times with their milliseconds in both directions, money from text
-// with its six decimals and its 80-bit bound.
+// with their scale, dates and times with their milliseconds in both directions and in leap years,
+// date-times compared, money from text with its six decimals and its 80-bit bound.
+#include "host/EmulatedVM.h"
+
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +15,6 @@
 #include <string>
 
 #include "host/EmulatedDecimal.h"
-#include "host/EmulatedVM.h"
 #include "tests/host/TestSupport.h"
 
 namespace {
@@ -251,6 +253,11 @@ TEST_F(EmulatedVMTest, DatesAndTimesKeepTheirMilliseconds) {
         {L"2024-02-29T13:45:00.12", 2024u << 16 | 2 << 8 | 29, 49500120},
         {L"2024-02-29 13:45", 2024u << 16 | 2 << 8 | 29, 49500000},
         {L"20240229134500123", 2024u << 16 | 2 << 8 | 29, 49500123},
+        // Every fourth year is a leap year, but not a century unless it divides by 400.
+        {L"2000-02-29", 2000u << 16 | 2 << 8 | 29, 0},
+        {L"1900-02-28 23:59:59.999", 1900u << 16 | 2 << 8 | 28, 86399999},
+        {L"1900-02-29", 0, 0},
+        {L"2100-02-29", 0, 0},
         {L"2023-02-29", 0, 0},
         {L"2024-13-01", 0, 0},
         {L"2024-02-29 24:00:00", 0, 0},
@@ -282,10 +289,52 @@ TEST_F(EmulatedVMTest, DatesAndTimesKeepTheirMilliseconds) {
     ASSERT_EQ(nFromText(L"23:59:59.9", T_TIMEA, szTime), 0);
     EXPECT_STREQ(szTime, "235959900");
     EXPECT_GT(nFromText(L"2023-02-29", T_DATEA, szDate), 99);
+    EXPECT_GT(nFromText(L"1900-02-29", T_DATEA, szDate), 99);
+    ASSERT_EQ(nFromText(L"2000-02-29", T_DATEA, szDate), 0);
+    EXPECT_STREQ(szDate, "20000229");
     EXPECT_GT(nFromText(L"25:00:00", T_TIMEA, szTime), 99);
     // A date-time gives each part.
     ASSERT_EQ(nConversionDepassementExt(adw, T_DATETIME, szTime, T_TIMEA, 0, nullptr), 0);
     EXPECT_STREQ(szTime, "235959999");
+}
+
+// Date-times compare as the VM's operators see them: by the day first, then by the millisecond of
+// the day, whatever the millisecond of the earlier day.
+TEST_F(EmulatedVMTest, DateTimesCompareByTheDayThenTheMillisecond) {
+    auto pfnCompare = reinterpret_cast<PFNCOMPAREVM>(dlsym(standin::hGetModule(), "nComparaisonEx"));
+    auto pfnEqual = reinterpret_cast<PFNCOMPAREVM>(dlsym(standin::hGetModule(), "nEgaliteEx"));
+    auto pfnLess = reinterpret_cast<PFNCOMPAREVM>(dlsym(standin::hGetModule(), "nInferieurEx"));
+    ASSERT_NE(pfnCompare, nullptr);
+    ASSERT_NE(pfnEqual, nullptr);
+    ASSERT_NE(pfnLess, nullptr);
+    struct {
+        const wchar_t* pszA;
+        const wchar_t* pszB;
+        int nOrder;
+    } const aCases[] = {
+        {L"2024-03-01 10:00:00.000", L"2024-03-01 10:00:00.001", -1},
+        {L"2023-12-31 23:59:59.999", L"2024-01-01 00:00:00.000", -1},
+        {L"2024-01-31 12:00:00.000", L"2024-02-01 00:00:00.000", -1},
+        {L"2024-02-29 13:45:00.123", L"2024-02-29 13:45:00.123", 0},
+        {L"2000-02-29 00:00:00.000", L"1999-12-31 23:59:59.999", 1},
+        {L"9999-12-31 23:59:59.999", L"0001-01-01 00:00:00.000", 1},
+    };
+    for (const auto& st : aCases) {
+        SCOPED_TRACE(std::string(st.pszA, st.pszA + wcslen(st.pszA)) + " against " +
+                     std::string(st.pszB, st.pszB + wcslen(st.pszB)));
+        uint32_t adwA[2] = {0, 0}, adwB[2] = {0, 0};
+        ASSERT_EQ(nFromText(st.pszA, T_DATETIME, adwA), 0);
+        ASSERT_EQ(nFromText(st.pszB, T_DATETIME, adwB), 0);
+        int nResult = 7;
+        ASSERT_EQ(pfnCompare(adwA, T_DATETIME, adwB, T_DATETIME, &nResult, 0, nullptr), 0);
+        EXPECT_EQ(nResult, st.nOrder);
+        ASSERT_EQ(pfnCompare(adwB, T_DATETIME, adwA, T_DATETIME, &nResult, 0, nullptr), 0);
+        EXPECT_EQ(nResult, -st.nOrder);
+        ASSERT_EQ(pfnEqual(adwA, T_DATETIME, adwB, T_DATETIME, &nResult, 0, nullptr), 0);
+        EXPECT_EQ(nResult, st.nOrder == 0 ? 1 : 0);
+        ASSERT_EQ(pfnLess(adwA, T_DATETIME, adwB, T_DATETIME, &nResult, 0, nullptr), 0);
+        EXPECT_EQ(nResult, st.nOrder < 0 ? 1 : 0);
+    }
 }
 
 TEST_F(EmulatedVMTest, MoneyFromTextKeepsSixDecimalsWithinEightyBits) {

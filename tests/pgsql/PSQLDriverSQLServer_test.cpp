@@ -410,9 +410,11 @@ TEST_F(PSQLDriverSQLServerTest, CommitOfATransactionTheServerAborted) {
     clOther.Run("DROP TABLE " + sTable);
 }
 
-// A close with a transaction open rolls it back and closes: another session sees no row the
-// transaction wrote and no lock left, whether the transaction is the driver's or a BEGIN the host
-// sent as SQL; the backend is gone.
+// A close with a transaction open rolls it back and closes: ROLLBACK is the last statement the
+// connection sends, and another session sees no row the transaction wrote and no lock left,
+// whether the transaction is the driver's or a BEGIN the host sent as SQL, and whether or not a
+// statement the server refused has aborted it already (its locks are gone then, but the server
+// waits for the end of the transaction all the same); the backend is gone.
 TEST_F(PSQLDriverSQLServerTest, CloseWithATransactionOpenRollsBack) {
     KX_REQUIRE_PG_SERVER();
     CPgSession clOther;
@@ -421,22 +423,41 @@ TEST_F(PSQLDriverSQLServerTest, CloseWithATransactionOpenRollsBack) {
     clOther.Run("DROP TABLE IF EXISTS " + sTable);
     clOther.Run("CREATE TABLE " + sTable + " (k int PRIMARY KEY, v int)");
     clOther.Run("INSERT INTO " + sTable + " VALUES (1, 10)");
-    for (bool bDriverTransaction : {true, false}) {
-        SCOPED_TRACE(bDriverTransaction ? "the driver's transaction" : "a BEGIN sent as SQL");
+    const struct {
+        const char* pszName;
+        bool bDriverTransaction;
+        bool bRefused;
+    } aCases[] = {
+        {"the driver's transaction", true, false},
+        {"a BEGIN sent as SQL", false, false},
+        {"the driver's transaction, aborted", true, true},
+        {"a BEGIN sent as SQL, aborted", false, true},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszName);
         const int nCnx = nOpen();
         ASSERT_NE(nCnx, 0);
         const long nPid = nBackendPid(nCnx);
+        pgsandbox::CStatementLog clLog;
         int nTrs = 0, nStmt = -1;
-        if (bDriverTransaction)
+        if (c.bDriverTransaction)
             ASSERT_EQ(HostCall<int>(m_pSQL, SQL_TRSBEGIN, &nTrs, nCnx, 0u), 1) << sOf(wsLastError().c_str());
         else
             ASSERT_EQ(bExecute(nCnx, L"BEGIN", &nStmt), 1) << sOf(wsLastError().c_str());
         ASSERT_EQ(bExecute(nCnx, L"UPDATE " + wsTable + L" SET v = 20 WHERE k = 1", &nStmt), 1);
         ASSERT_EQ(bExecute(nCnx, L"INSERT INTO " + wsTable + L" VALUES (2, 2)", &nStmt), 1);
+        if (c.bRefused) {
+            ASSERT_EQ(bExecute(nCnx, L"INSERT INTO " + wsTable + L" VALUES (1, 1)", &nStmt), 0);
+        }
         const std::string sLocks = "SELECT count(*) FROM pg_locks WHERE pid = " + std::to_string(nPid);
-        ASSERT_NE(clOther.sValue(sLocks), "0");
+        if (!c.bRefused) {
+            ASSERT_NE(clOther.sValue(sLocks), "0");
+        }
 
         EXPECT_EQ(HostCall<int>(m_pSQL, SQL_CLOSE, nCnx), 1) << sOf(wsLastError().c_str());
+        const std::vector<std::string> vSent = clLog.Statements(nPid);
+        ASSERT_FALSE(vSent.empty());
+        EXPECT_EQ(vSent.back(), "ROLLBACK");
         EXPECT_EQ(clOther.sValue(sLocks), "0");
         EXPECT_EQ(clOther.sValue("SELECT string_agg(k || '=' || v, ',' ORDER BY k) FROM " + sTable), "1=10");
         // The row the transaction held is free: another session writes it at once.

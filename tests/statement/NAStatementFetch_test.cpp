@@ -411,6 +411,30 @@ TEST_F(StatementTest, DuplicateRankCountsEqualRows) {
     }
 }
 
+// A new result's first row goes into the original record the statement set aside from the previous
+// result, as it would go into a new one: a row whose value has no identity leaves it none, never the
+// identity of the row the previous result stood on.
+TEST_F(StatementTest, OriginalRecordSetAsideTakesTheNewRowAsANewOneWould) {
+    m_stScript.aResults = {Ids(1, 3), Ids(4, 6)};
+    CTestStatement* pcl = pclStatement();
+    ASSERT_TRUE(Open(pcl, -1, false));
+    ASSERT_TRUE(pcl->bFetch(FIRST, 1, 1));
+    CNARecordValue* pclFirst = pcl->pclGetStmtOriginalRecord();
+    ASSERT_NE(pclFirst, nullptr);
+    ASSERT_NE(pclFirst->pclGetRecordIdNoRef(), nullptr);
+    // The host's record without an identity from now on: the rows read into it have none.
+    m_pclRecord->pclGetCurrentRecordValueNoRef()->bShareRecordID(nullptr);
+    ASSERT_TRUE(Open(pcl, -1, false));
+    ASSERT_TRUE(pcl->bFetch(FIRST, 1, 1));
+    ASSERT_EQ(sCurrentId(), "4");
+    ASSERT_EQ(m_pclRecord->pclGetCurrentRecordValueNoRef()->pclGetRecordIdNoRef(), nullptr);
+    CNARecordValue* pclSecond = pcl->pclGetStmtOriginalRecord();
+    ASSERT_NE(pclSecond, nullptr);
+    EXPECT_EQ(pclSecond, pclFirst) << "the original record set aside is taken again";
+    EXPECT_EQ(sIdOf(pclSecond), "4");
+    EXPECT_EQ(pclSecond->pclGetRecordIdNoRef(), nullptr);
+}
+
 // ---------------------------------------------------------------------------------- completing the cache
 
 TEST_F(StatementTest, CacheCompletedWithoutMovingTheHost) {
@@ -431,29 +455,35 @@ TEST_F(StatementTest, CacheCompletedWithoutMovingTheHost) {
     EXPECT_EQ(m_stScript.aCalls.size(), nCalls);
 }
 
-// The SQL result was closed after two rows were cached: the completion runs the query again and
-// reads on after the rows the cache holds, which stay.
+// The SQL result was closed after some rows were cached (one, the fewest the new result is moved
+// past; two; all but one): the completion runs the query again and reads on after the rows the
+// cache holds, which stay, each once.
 TEST_F(StatementTest, CompletionOfAClosedResultKeepsTheRowsRead) {
-    m_stScript.aResults = {Ids(1, 5), Ids(1, 5)};
-    CTestStatement* pcl = pclStatement();
-    ASSERT_TRUE(Open(pcl, -1, true));
-    ASSERT_TRUE(pcl->bFetch(FIRST, 1, 1));
-    ASSERT_TRUE(pcl->bFetch(NEXT, 1, 1));
-    ASSERT_TRUE(pcl->pclSQL()->_bCloseParse());
-    ASSERT_FALSE(pcl->pclSQL()->bIsResultOpen());
-    CNARecordCache* pclCache = pcl->pclGetFullRecordCache();
-    ASSERT_NE(pclCache, nullptr) << sError();
-    EXPECT_TRUE(pclCache->bIsComplete());
-    std::vector<std::string> vIds;
-    CNARecordValue* pclRow = new CNARecordValue(m_pclError);
-    pclRow->AddRef();
-    for (int n = 0; n < pclCache->nGetNbRecord(); n++) {
-        ASSERT_TRUE(pclCache->bGetAt(pclRow, n));
-        vIds.push_back(sIdOf(pclRow));
+    for (int nRead : {1, 2, 4}) {
+        SCOPED_TRACE(testing::Message() << nRead << " row(s) read");
+        m_stScript = stScript();
+        m_stScript.aResults = {Ids(1, 5), Ids(1, 5)};
+        m_pclError->Reset();
+        CTestStatement* pcl = pclStatement();
+        ASSERT_TRUE(Open(pcl, -1, true));
+        ASSERT_TRUE(pcl->bFetch(FIRST, 1, 1));
+        for (int n = 1; n < nRead; n++) ASSERT_TRUE(pcl->bFetch(NEXT, 1, 1));
+        ASSERT_TRUE(pcl->pclSQL()->_bCloseParse());
+        ASSERT_FALSE(pcl->pclSQL()->bIsResultOpen());
+        CNARecordCache* pclCache = pcl->pclGetFullRecordCache();
+        ASSERT_NE(pclCache, nullptr) << sError();
+        EXPECT_TRUE(pclCache->bIsComplete());
+        std::vector<std::string> vIds;
+        CNARecordValue* pclRow = new CNARecordValue(m_pclError);
+        pclRow->AddRef();
+        for (int n = 0; n < pclCache->nGetNbRecord(); n++) {
+            ASSERT_TRUE(pclCache->bGetAt(pclRow, n));
+            vIds.push_back(sIdOf(pclRow));
+        }
+        pclRow->nRelease();
+        EXPECT_EQ(vIds, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+        EXPECT_EQ(nCalls("exec"), 2);
     }
-    pclRow->nRelease();
-    EXPECT_EQ(vIds, (std::vector<std::string>{"1", "2", "3", "4", "5"}));
-    EXPECT_EQ(nCalls("exec"), 2);
 }
 
 TEST_F(StatementTest, FailedCompletionStillFreesItsPosition) {

@@ -1,14 +1,4 @@
-// Texts between the tests' wide strings and what the test server reads and writes: UTF-8 both
-// ways (characters above U+FFFF as one wchar_t) and SQL literals.
+// Moved to support/ (shared with the benchmarks); kept so that existing includes still build.
 #pragma once
 
-#include <string>
-
-namespace pgtest {
-
-std::string sUTF8(const std::wstring& s);
-std::wstring sWide(const std::string& s);
-// A SQL literal of UTF-8 text (standard strings: quotes doubled).
-std::string sLiteral(const std::string& s);
-
-}  // namespace pgtest
+#include "support/PgText.h"

@@ -3,7 +3,7 @@
 // of it, left alone by a modify of another column and written back by a modify of its own; browses
 // along timestamps the host cannot hold exactly (microseconds, an hour that happens twice, the
 // infinities) in blocks smaller than the table, both ways; prefix seeks on types that are not text
-// on the server; money under two lc_monetary settings; a partial unique index, a partitioned table
+// on the server; money under three lc_monetary settings; a partial unique index, a partitioned table
 // and a seek on the last hour of the day.
 #include <map>
 
@@ -343,25 +343,31 @@ TEST_F(ColumnTypesServerTest, TimestamptzAcrossTheFallBack) {
     }
 }
 
-// Money read and written exactly under lc_monetary C and under a locale that writes it otherwise
-// (a comma for the decimals, the sign and currency elsewhere), when the server has one.
-TEST_F(ColumnTypesServerTest, MoneyUnderTwoMonetaryLocales) {
+// Money read and written exactly under lc_monetary C, under a locale that writes it otherwise (a
+// comma for the decimals, the sign and currency elsewhere: de_DE) and under one whose currency has
+// no decimals (ja_JP: the server's money then counts whole yen, and a number written to it is
+// rounded to them; the lowest money is then beyond the host's, and its read fails naming the
+// value). What the server stored is read under the same setting. scripts/test.sh makes
+// both locales before the server starts: without one, the test fails under CI and leaves that
+// locale out elsewhere, saying so.
+TEST_F(ColumnTypesServerTest, MoneyUnderThreeMonetaryLocales) {
     KX_REQUIRE_PG_SERVER();
     std::vector<std::string> asLocales = {"C"};
-    for (const char* psz : {"de_DE.utf8", "de_DE.UTF-8", "fr_FR.utf8", "fr_FR.UTF-8", "nl_NL.utf8"}) {
-        if (!m_clServer.Query(std::string("SET lc_monetary TO '") + psz + "'", true).empty() ||
-            m_clServer.sValue("SHOW lc_monetary") == psz) {
+    for (const char* psz : {"de_DE.UTF-8", "ja_JP.UTF-8"}) {
+        if (m_clServer.bExec(std::string("SET lc_monetary TO '") + psz + "'"))
             asLocales.push_back(psz);
-            break;
-        }
+        else if (pgsandbox::bUnderCI())
+            ADD_FAILURE() << "the server has no locale " << psz << ": " << m_clServer.sError();
+        else
+            std::cout << "[ NOTE ] the server has no locale " << psz << " (scripts/test.sh makes it): left out\n";
     }
     m_clServer.Run("RESET lc_monetary");
-    if (asLocales.size() < 2) std::cout << "[ NOTE ] the server has no locale that writes money otherwise than C\n";
     CreateTable(m_clServer, "kx_types_money", "id int PRIMARY KEY, m money",
                 "INSERT INTO kx_types_money VALUES (1, '-1234.56'), (2, '0.05'), (3, NULL), "
                 "(4, '-92233720368547758.08')");
     for (const std::string& sLocale : asLocales) {
         SCOPED_TRACE(sLocale);
+        m_clServer.Run("SET lc_monetary TO '" + sLocale + "'");
         CNADataAccess* pclAccess = pclOpen(L"kx_types_money", L"KX Cache Size=2;");
         ASSERT_NE(pclAccess, nullptr);
         ASSERT_TRUE(pclAccess->pclGetConnectionNoRef()->bExecuteQueryNoResult(
@@ -369,23 +375,34 @@ TEST_F(ColumnTypesServerTest, MoneyUnderTwoMonetaryLocales) {
         CTString clShown;
         pclAccess->pclGetConnectionNoRef()->bGetRequestedValueString(m_pclError, &clShown, 0, L"SHOW lc_monetary");
         EXPECT_EQ(sOf(clShown.pszGet() != nullptr ? clShown.pszGet() : L""), sLocale);
-        std::vector<std::string> vRead;
-        for (const std::string& s : vWalk(pclAccess, L"id", true, L"m")) vRead.push_back(s);
-        EXPECT_EQ(vRead, vServer("SELECT coalesce(m::numeric::text, '<NULL>') FROM kx_types_money ORDER BY id"));
-        // Written back, the value the host gave; the money is also sought as a value.
+        if (sLocale == "ja_JP.UTF-8") {
+            CAny clLowest;
+            clLowest.SetI8(4);
+            EXPECT_EQ(bSeek(pclAccess, L"id", clLowest, 0), 0);
+            EXPECT_NE(sError().find("-9223372036854775808"), std::string::npos) << sError();
+            m_clServer.Run("DELETE FROM kx_types_money WHERE id = 4");
+        }
+        const std::vector<std::string> vExpected =
+            vServer("SELECT coalesce(m::numeric::text, '<NULL>') FROM kx_types_money ORDER BY id");
+        EXPECT_EQ(vWalk(pclAccess, L"id", true, L"m"), vExpected);
+        // Written back, the value the host gave as the server makes it under this setting; the money
+        // is also sought as a value.
         CAny clId;
         clId.SetI8(1);
         ASSERT_EQ(bSeek(pclAccess, L"id", clId, 0), 1) << sError();
         SetText(pclAccess, L"m", L"-4321.09");
         ASSERT_EQ(bModify(pclAccess), 1) << sError();
-        EXPECT_EQ(m_clServer.sValue("SELECT m::numeric::text FROM kx_types_money WHERE id = 1"), "-4321.09");
+        const std::string sStored = m_clServer.sValue("SELECT '-4321.09'::numeric::money::numeric::text");
+        EXPECT_EQ(m_clServer.sValue("SELECT m::numeric::text FROM kx_types_money WHERE id = 1"), sStored);
         // The record after the write holds what the server stored, read back as a number too.
-        EXPECT_EQ(sOf(wsValue(pclAccess, L"m")), "-4321.09");
-        SetText(pclAccess, L"m", L"-1234.56");
+        EXPECT_EQ(sOf(wsValue(pclAccess, L"m")), sStored);
+        SetText(pclAccess, L"m", wsOf(vExpected[0]).c_str());
         ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        EXPECT_EQ(m_clServer.sValue("SELECT m::numeric::text FROM kx_types_money WHERE id = 1"), vExpected[0]);
         EXPECT_EQ(vWalk(pclAccess, L"m", true, L"id"), vServer("SELECT id FROM kx_types_money ORDER BY m, id"));
         Release(pclAccess);
     }
+    m_clServer.Run("RESET lc_monetary");
 }
 
 // A unique index with a predicate holds only some rows: browsed along, its column gives every row.

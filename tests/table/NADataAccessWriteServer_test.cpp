@@ -89,8 +89,10 @@ TEST_F(NADataAccessWriteServerTest, ModifyOfADeletedRow) {
 }
 
 // A sequence set back by hand: the insert collides, the driver reads the sequence's current value,
-// the table's highest identifier, restarts the sequence past it and inserts again, on a serial and
-// on a bigserial whose values stand past 2^31.
+// the table's highest identifier, restarts the sequence past it and inserts again, on a serial, on
+// a bigserial whose values stand past 2^31, and on a column whose default takes its values from a
+// sequence the column does not own (pg_get_serial_sequence knows of none): the sequence is then
+// found by the name a serial's would have.
 TEST_F(NADataAccessWriteServerTest, DuplicateIdentifierRepaired) {
     KX_REQUIRE_PG_SERVER();
     struct stCase {
@@ -98,14 +100,21 @@ TEST_F(NADataAccessWriteServerTest, DuplicateIdentifierRepaired) {
         const char* pszType;
         const char* pszFirst;  // the identifier of the rows already there
         const char* pszNext;
+        const char* pszSequence;  // as the driver names it
     } astCases[] = {
-        {"kx_write_serial", "serial", "250", "251"},
-        {"kx_write_bigserial", "bigserial", "3000000000", "3000000001"},
+        {"kx_write_serial", "serial", "250", "251", "public.kx_write_serial_id_seq"},
+        {"kx_write_bigserial", "bigserial", "3000000000", "3000000001", "public.kx_write_bigserial_id_seq"},
+        {"kx_write_loose", "integer DEFAULT nextval('kx_write_loose_id_seq')", "40", "41", "\"kx_write_loose_id_seq\""},
     };
+    m_clServer.Run("DROP TABLE IF EXISTS kx_write_loose");
+    m_clServer.Run("DROP SEQUENCE IF EXISTS kx_write_loose_id_seq");
+    m_clServer.Run("CREATE SEQUENCE kx_write_loose_id_seq");
     for (const stCase& st : astCases) {
         SCOPED_TRACE(st.pszTable);
         const std::string sTable = st.pszTable;
         CreateTable(m_clServer, sTable, std::string("id ") + st.pszType + " PRIMARY KEY, name varchar(30)");
+        ASSERT_EQ(m_clServer.sValue("SELECT pg_get_serial_sequence('" + sTable + "', 'id') IS NULL"),
+                  sTable == "kx_write_loose" ? "t" : "f");
         m_clServer.Run("INSERT INTO " + sTable + " (id, name) VALUES (" + st.pszFirst + " - 1, 'x'), (" + st.pszFirst +
                        ", 'y')");
         m_clServer.Run("SELECT setval('" + sTable + "_id_seq', " + st.pszFirst + " - 1)");
@@ -119,7 +128,7 @@ TEST_F(NADataAccessWriteServerTest, DuplicateIdentifierRepaired) {
         EXPECT_EQ(m_clServer.sValue("SELECT name FROM " + sTable + " WHERE id = " + st.pszNext), "z");
         WaitLogged(pclAccess, clLog, nPid);
         const std::vector<std::string> vSent = clLog.Statements(nPid);
-        EXPECT_TRUE(bHas(vSent, "SELECT CURRVAL('public." + sTable + "_id_seq')"));
+        EXPECT_TRUE(bHas(vSent, "SELECT CURRVAL('" + std::string(st.pszSequence) + "')"));
         EXPECT_TRUE(bHas(vSent, "SELECT MAX(\"id\") FROM \"" + sTable + "\""));
         // The value the insert took moved the sequence past the highest identifier: where it stands
         // is read, and nothing more is sent to it.

@@ -405,6 +405,36 @@ TEST_F(NATableServerTest, TwoTablesInOneContext) {
     EXPECT_EQ(Call<int>(piRows, E_BHFERME, &clRows), 1);
 }
 
+// Two contexts hand the same data id (the host numbers a context's data on its own): each reaches
+// its own access of the table, whichever was looked up last, and keeps its own place; closing one
+// leaves the other.
+TEST_F(NATableServerTest, TwoContextsWithTheSameDataId) {
+    KX_REQUIRE_PG_SERVER();
+    INATable* pi = piTable(TABLE_ROWS);
+    ASSERT_NE(pi, nullptr);
+    standin::CStandInContext clFirst(211, 21), clSecond(211, 22);
+    ASSERT_EQ(bOpen(pi, &clFirst), 1);
+    EXPECT_EQ(bIsOpened(pi, &clSecond), 0);
+    ASSERT_EQ(bOpen(pi, &clSecond), 1);
+    ASSERT_EQ(bRead(pi, &clFirst, L"id", NA_PARSE_FIRST), 1);
+    ASSERT_EQ(bRead(pi, &clSecond, L"id", NA_PARSE_LAST), 1);
+    for (int i = 0; i < 3; i++) {
+        ASSERT_EQ(bRead(pi, &clFirst, L"id", NA_PARSE_NEXT), 1);
+        ASSERT_EQ(bRead(pi, &clSecond, L"id", NA_PARSE_PREVIOUS), 1);
+    }
+    EXPECT_EQ(nValue(pi, &clFirst, L"id"), 4);
+    EXPECT_EQ(nValue(pi, &clSecond, L"id"), 247);
+
+    EXPECT_EQ(Call<int>(pi, E_BHFERME, &clSecond), 1);
+    EXPECT_EQ(bIsOpened(pi, &clSecond), 0);
+    EXPECT_EQ(bIsOpened(pi, &clFirst), 1);
+    ASSERT_EQ(bRead(pi, &clFirst, L"id", NA_PARSE_NEXT), 1);
+    EXPECT_EQ(nValue(pi, &clFirst, L"id"), 5);
+    EXPECT_EQ(bRead(pi, &clSecond, L"id", NA_PARSE_NEXT), 0);
+    EXPECT_EQ(stLastError(pi, &clSecond).nCode, 19u);
+    EXPECT_EQ(Call<int>(pi, E_BHFERME, &clFirst), 1);
+}
+
 // The driver closes a context behind the tables' back; the host then uses the same ids again. The
 // access the lookup found last is gone with its context: reads fail with user error 19 until the
 // table is opened again, and then reach the new access.

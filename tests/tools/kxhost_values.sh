@@ -3,7 +3,8 @@
 # (and so through the built driver library and the emulated host's conversions), and every row
 # kxhost reads back must be the row psql prints; values that do not convert must fail the
 # operation naming the item and the value, and change nothing; each table has its own context; a
-# composite key is browsed and sought by its components.
+# composite key is browsed and sought by its components or its first ones; reals psql prints in the
+# exponent form read and sought as it prints them.
 #
 #   kxhost_values.sh KXHOST
 #
@@ -105,6 +106,42 @@ expected_out="2|3|40
 1|2|20
 (not found)"
 [ "$out" = "$expected_out" ] || { fail "composite key"; diff <(echo "$expected_out") <(echo "$out"); }
+
+# Fewer values than the composite key's components: the first record that starts with them, from
+# which the browse goes on; a first part no record has is not found.
+out=$({ "$kxhost" "seek kx_values_lines $key 2; next kx_values_lines $key" &&
+        "$kxhost" "seek kx_values_lines $key 1; previous kx_values_lines $key" &&
+        "$kxhost" "seek kx_values_lines $key 3"; } 2>&1 |
+      grep -v -e '^> ' -e '^order_id|line_no|qty$')
+expected_out="2|1|30
+2|3|40
+1|1|10
+(end of file)
+(not found)"
+[ "$out" = "$expected_out" ] || { fail "composite key sought by its first component"; diff <(echo "$expected_out") <(echo "$out"); }
+
+# Reals where psql turns to the exponent form (below 1e-4; from 1e15 for double precision, 1e6 for
+# real) and on either side of those bounds: written, read back and sought as psql prints them.
+psql -X -q -v ON_ERROR_STOP=1 >/dev/null 2>&1 <<'SQL' || fail "the table of reals could not be made"
+DROP TABLE IF EXISTS kx_values_reals;
+CREATE TABLE kx_values_reals (id integer PRIMARY KEY, r4 real, r8 double precision);
+SQL
+out=$("$kxhost" "add kx_values_reals id=1 r4=1e-05 r8=1e-05" "add kx_values_reals id=2 r4=0.0001 r8=0.0001" \
+  "add kx_values_reals id=3 r4=1e+06 r8=1e+15" "add kx_values_reals id=4 r4=100000 r8=123456789012345" \
+  "add kx_values_reals id=5 r4=-1.5e-07 r8=-2.5e+20" 2>&1)
+[ $? -eq 0 ] || fail "the reals could not be added: $out"
+expected=$(psql -X -A -t -F'|' -c "SELECT id, r4, r8 FROM kx_values_reals ORDER BY id")
+[ "$(echo "$expected" | head -1)" = "1|1e-05|1e-05" ] || fail "psql should print 1e-05 in the exponent form: $expected"
+actual=$("$kxhost" "first kx_values_reals id; next kx_values_reals id 4" 2>&1 | grep -v -e '^> ' -e '^id|r4|r8$')
+if [ "$expected" != "$actual" ]; then
+  fail "kxhost reads other reals than psql prints"
+  diff <(echo "$expected") <(echo "$actual")
+fi
+for seek in "r8 1e-05" "r8 1e+15" "r4 1e+06"; do
+  found=$("$kxhost" "seek kx_values_reals $seek" 2>&1 | sed -n 3p | cut -d'|' -f1)
+  [ "$found" = "1" ] || [ "$found" = "3" ] || fail "seek kx_values_reals $seek: $found"
+done
+psql -X -q -c "DROP TABLE kx_values_reals" >/dev/null 2>&1
 
 psql -X -q -c "DROP TABLE kx_values, kx_values_other, kx_values_lines" >/dev/null 2>&1
 if [ $failures -ne 0 ]; then

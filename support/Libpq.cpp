@@ -1,4 +1,4 @@
-#include "tests/support/Libpq.h"
+#include "support/Libpq.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/PgText.h"
+#include "support/PgText.h"
 
 #include <cstdint>
 
@@ -33,7 +33,8 @@ std::wstring sWide(const std::string& s) {
         const auto c = static_cast<unsigned char>(s[i]);
         const int nMore = c < 0x80 ? 0 : (c < 0xE0 ? 1 : (c < 0xF0 ? 2 : 3));
         uint32_t w = nMore == 0 ? c : (c & (0x3F >> nMore));
-        for (int k = 1; k <= nMore && i + k < s.size(); k++) w = (w << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        for (int k = 1; k <= nMore && i + k < s.size(); k++)
+            w = (w << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         sOut += static_cast<wchar_t>(w);
         i += 1 + nMore;
     }

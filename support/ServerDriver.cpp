@@ -1,7 +1,7 @@
-#include "tests/support/ServerDriver.h"
+#include "support/ServerDriver.h"
 
 #include "core/XYString.h"
-#include "tests/support/PgSandbox.h"
+#include "support/PgSandboxEnv.h"
 
 namespace pgtest {
 

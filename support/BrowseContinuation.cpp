@@ -1,4 +1,4 @@
-#include "tests/support/BrowseContinuation.h"
+#include "support/BrowseContinuation.h"
 
 #include "native/model/NAItemDescription.h"
 #include "native/model/NAYFRecord.h"
