@@ -689,6 +689,10 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
                 break;
             }
         }
+        // The search skipped the rows before the host's record: this block does not start the
+        // browse. Reading back past its first row fetches the rows before, and its rows are not
+        // the count of the browse.
+        pclStatement->m_bBlockAtStart = 0;
     }
     pclSearch->Desactivate();
     pclSearch->nRelease();
