@@ -498,8 +498,9 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
                 }
                 // The browse stands on the row as it now is: a later write of it is still a write
                 // of this row, and a re-position starts from its new values, not from the old ones
-                // (which may now come before it in the order, and bring it back).
-                bSetStmtOriginalRecord(NA_PARSE_CURRENT);
+                // (which may now come before it in the order, and bring it back). A re-position
+                // already pending keeps its own reference row.
+                if (m_eParseNeedUpdate != PARSENEEDUPDATE_REPOSITION) bSetStmtOriginalRecord(NA_PARSE_CURRENT);
             }
         }
     } else if (eType == NAQUERYTYPE_DELETE) {
