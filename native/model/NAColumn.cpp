@@ -645,7 +645,11 @@ bool CNAColumn::_bMemoValueNULL(const CAny* pclValue, int bEmptyIsNull) const {
 
 int CNAColumn::_bSetValueMemoToDB(const CAny* pclValue, unsigned) {
     if (m_pclValue == nullptr) return 0;
-    const bool bNull = _bMemoValueNULL(pclValue, bIsNullableOnDataBase());
+    // An empty memo is NULL only where the server itself stores an empty text as NULL (kind 1,
+    // whose empty texts and binaries the NULL equivalence counts as NULL too) and the column takes
+    // NULL. Elsewhere the server keeps an empty text apart from NULL: the host's empty text is
+    // stored and read back as one, on add as on modify, whatever the row held before.
+    const bool bNull = _bMemoValueNULL(pclValue, bIsNullableOnDataBase() && NA_nGetServerKind(pclGetCnx()) == 1);
     CNAYFRecord* pclImage = _pclCurrentImage();
     if (!bNull && pclImage != nullptr && !pclImage->bItemValueDefined(m_piItem, 0))
         pclImage->SetItemValueDefined(m_piItem, 1, 0);

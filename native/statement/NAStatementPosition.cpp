@@ -3,12 +3,14 @@
 // cache or the table cache's index, the saved records of rows other statements changed or deleted,
 // saved positions taken and restored, the search and filter objects, and the reactions to the
 // writes made through other statements.
+#include <cstring>
 #include <cwchar>
 
 #include "native/driver/NAError.h"
 #include "native/model/NAColumn.h"
 #include "native/model/NAPosition.h"
 #include "native/model/NARecord.h"
+#include "native/model/NAYFRecord.h"
 #include "native/sql/NAFilter.h"
 #include "native/sql/NARecherche.h"
 #include "native/sql/ParsedQueryServices.h"
@@ -456,6 +458,20 @@ CNARecordValue* CNAStatement::_pclNotifiedValue(CNAStatement* pclSource) const {
     return pclRecord != nullptr ? pclRecord->pclGetCurrentRecordValueNoRef() : nullptr;
 }
 
+// Whether the column holds the same bytes in both values (a memo, whose value is not in the
+// record's image, never does).
+static bool _bSameItemBytes(CNAColumn* pclColumn, const CNARecordValue* pclA, const CNARecordValue* pclB) {
+    if (pclColumn->bIsMemo() || pclA == nullptr || pclB == nullptr) return false;
+    const CNAYFRecord* pclImageA = pclA->pclGetNAYFRecord();
+    const CNAYFRecord* pclImageB = pclB->pclGetNAYFRecord();
+    if (pclImageA == nullptr || pclImageB == nullptr) return false;
+    const INAItemDescription* piItem = pclColumn->piGetItemNoRef();
+    if (pclImageA->bItemValueDefined(piItem, 0) != pclImageB->bItemValueDefined(piItem, 0)) return false;
+    const unsigned char* pbyA = pclImageA->pbyGetItemValue(piItem, -1);
+    const unsigned char* pbyB = pclImageB->pbyGetItemValue(piItem, -1);
+    return pbyA != nullptr && pbyB != nullptr && memcmp(pbyA, pbyB, piItem->nGetTotalSize()) == 0;
+}
+
 void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAStatement* pclSource,
                                      NA_WRITEPARSEFLAGS nFlags, const CNARecordValue* pclOldValue) {
     // A seek after a write builds its SELECT afresh.
@@ -499,6 +515,15 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
                     if (llSQLRow >= 0) bKeepModifiedRecordSave(llSQLRow, nSlot);
                     _pclAccess()->nReleaseRecordSave(m_pclDataAccess, nSlot);
                 }
+                // The browse stands on the row as it now is: a later write of it is still a write
+                // of this row, and a re-position starts from its new values, not from the old ones
+                // (which may now come before it in the order, and bring it back). Only when the
+                // item's value is the very same: one only equal for the host (a text with trailing
+                // blanks and one without) has another place on the server, and the browse stays
+                // where the row was read. A re-position already pending keeps its own reference row.
+                if (m_eParseNeedUpdate != PARSENEEDUPDATE_REPOSITION &&
+                    _bSameItemBytes(pclColumn, pclOldValue, m_pclRecord->pclGetCurrentRecordValueNoRef()))
+                    bSetStmtOriginalRecord(NA_PARSE_CURRENT);
             }
         }
     } else if (eType == NAQUERYTYPE_DELETE) {

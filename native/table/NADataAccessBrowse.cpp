@@ -717,7 +717,8 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
             }
         }
         // The rows run from the record held to one end of the browse: those on the other side of
-        // it are not in this block, and a read back past its first row fetches them.
+        // it are not in this block, a read back past its first row fetches them, and the block's
+        // rows are not the count of the browse.
         if (eDirection != NA_PARSE_CURRENT) pclStatement->m_bBlockAtStart = 0;
     }
     pclSearch->Desactivate();

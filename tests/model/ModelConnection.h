@@ -16,6 +16,8 @@ public:
         m_nCloseQuoteLen = 1;
         SetDoNotDelete(1);
     }
+    // Another server's dialect, by its kind number.
+    void SetKind(unsigned nKind) { m_eDataSource = static_cast<eDATASOURCE>(nKind); }
     int bOpen(CNAError*) override { return 0; }
     int bIsOpen() override { return 0; }
     int bClose(CNAError*) override { return 1; }

@@ -185,10 +185,14 @@ TEST_F(NAColumnTest, MemoWrites) {
     EXPECT_FALSE(pclNotes->bValueDefined());
     CAny clVide;
     SetDSTRA(&clVide, "");
-    // Nullable on the server, original NULL: an empty memo stays NULL and unmodified.
+    // Nullable on a server that stores an empty text as NULL, original NULL: an empty memo stays
+    // NULL and unmodified.
+    m_clCnx.SetKind(1);
     ASSERT_TRUE(pclNotes->_bSetValueMemoToDB(&clVide, 0));
     EXPECT_TRUE(pclNotes->pclGetNAValue()->bIsNull());
+    EXPECT_FALSE(pclNotes->bValueDefined());
     EXPECT_FALSE(pclNotes->bValueModified());
+    m_clCnx.SetKind(DATASOURCE_POSTGRESQL);
     CAny cl;
     SetDSTRA(&cl, "texte");
     ASSERT_TRUE(pclNotes->_bSetValueMemoToDB(&cl, 0));
@@ -208,7 +212,20 @@ TEST_F(NAColumnTest, MemoWrites) {
     ASSERT_TRUE(pclNotes->_bSetValueMemoToDB(&cl, 0));
     EXPECT_TRUE(pclNotes->bValueModified());
 
+    // PostgreSQL keeps an empty text apart from NULL: the host's empty memo is an empty, defined
+    // value, a change from NULL, whether the column is nullable or not.
+    auto* pclNullable = new CNARecord(m_pclErr, nullptr);
+    pclNullable->AddRef();
+    ASSERT_TRUE(pclNullable->bInitRecord(m_pclHost, m_pclServer, &m_clCnx));
+    CNAColumn* pclEmpty = pclNullable->pclGetColumnNoRef(L"notes");
+    ASSERT_TRUE(pclEmpty->_bSetValueMemoToDB(&clVide, 0));
+    EXPECT_FALSE(pclEmpty->pclGetNAValue()->bIsNull());
+    EXPECT_TRUE(pclEmpty->bValueDefined());
+    EXPECT_TRUE(pclEmpty->bValueModified());
+    pclNullable->nRelease();
+
     // On a server that refuses NULL, an empty memo is an empty, defined value.
+    m_clCnx.SetKind(1);
     m_pclServer->pclGetItemNoRef(3)->SetNullable(0);
     auto* pclRecord = new CNARecord(m_pclErr, nullptr);
     pclRecord->AddRef();

@@ -23,16 +23,16 @@ protected:
     void TearDown() override {
         SeekServerTest::TearDown();
         std::string sReason;
-        if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
+        if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable + " CASCADE");
     }
     // The table afresh and an access over it, with blocks small enough that every browse below
     // crosses several of them.
-    CNADataAccess* pclFresh() {
+    CNADataAccess* pclFresh(const std::wstring& wsOptions = L"KX Cache Size=20;") {
         CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s varchar(20)",
                     "INSERT INTO " + m_sTable + " SELECT i, i % 7, 'r' || i FROM generate_series(1, 250) AS i");
         m_clServer.Run("CREATE INDEX ON " + m_sTable + " (s)");
         m_clServer.Run("CREATE INDEX ON " + m_sTable + " (v)");
-        return pclOpen(wsOf(m_sTable).c_str());
+        return pclOpen(wsOf(m_sTable).c_str(), wsOptions);
     }
 
     static CAny Int(long n) {
@@ -152,6 +152,76 @@ TEST_F(BrowseAcrossWritesTest, UpdateOfTheBrowsedItemKeepsThePlace) {
         const std::vector<std::string> vRead = ReadOn(pclAccess, L"s", bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS);
         EXPECT_EQ(vRead, After("r20", bForward));
         Release(pclAccess);
+    }
+}
+
+// A write of the record (an add, or a modify that moves the row the browse stands on) brings the
+// browse back to its place with a search that reads the rows from there on. Reading back past the
+// first of them reads the rows before it, and the count is the table's, not that of the rows the
+// search read: with every block size, the whole result in one block or not.
+TEST_F(BrowseAcrossWritesTest, BrowseBroughtBackByAWriteReadsBackAndCountsTheTable) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions :
+         {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=1000;", L"KX Cache Size=0;"})
+        for (bool bAdd : {false, true}) {
+            SCOPED_TRACE(sOf(pszOptions) + (bAdd ? " add" : " modify"));
+            CNADataAccess* pclAccess = pclFresh(pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            auto Count = [&]() {
+                long nCount = -1;
+                EXPECT_EQ(pclAccess->bHNbEnr(&nCount, 16, 0), 1) << sError();
+                return std::to_string(nCount);
+            };
+            auto Write = [&](long nId, const wchar_t* pszValue) {
+                if (bAdd) SetInt(pclAccess, L"id", nId);
+                SetText(pclAccess, L"s", pszValue);
+                ASSERT_EQ(bAdd ? pclAccess->bHAjoute(0, NO_LOCK) : pclAccess->bHModifie(0, 0, NO_LOCK), 1) << sError();
+            };
+            StandOn(pclAccess, "r150");
+            Write(1000, bAdd ? L"r1000" : L"r150x");
+            ASSERT_EQ(bRead(pclAccess, L"s", NA_PARSE_NEXT), 1) << sError();
+            const std::string sNext = sOf(wsValue(pclAccess, L"s"));
+            EXPECT_EQ(sNext, After("r150", true)[0]);
+            EXPECT_EQ(Count(), m_clServer.sValue("SELECT count(*) FROM " + m_sTable));
+            EXPECT_EQ(ReadOn(pclAccess, L"s", NA_PARSE_PREVIOUS), After(sNext, false));
+
+            // Read on to the end after the write: every row after the place, and still the
+            // table's count.
+            const std::string sStand = bAdd ? "r150" : "r150x";
+            StandOn(pclAccess, sStand);
+            Write(1001, bAdd ? L"r1001" : L"r150y");
+            EXPECT_EQ(ReadOn(pclAccess, L"s", NA_PARSE_NEXT), After(sStand, true));
+            EXPECT_EQ(Count(), m_clServer.sValue("SELECT count(*) FROM " + m_sTable));
+            Release(pclAccess);
+        }
+}
+
+// Two modifies of the row a browse stands on, through a view (no key the catalogue tells: its rows
+// are designated by their values and ordered by every column), each changing a column the browse's
+// item leaves alone: the browse stays on the row as it now is, and reads on from there, every
+// other row once and that row not again.
+TEST_F(BrowseAcrossWritesTest, TwoModifiesOfTheRowABrowseStandsOn) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        const std::string sView = m_sTable + "_v";
+        CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, name varchar(20), qty integer",
+                    "INSERT INTO " + m_sTable + " SELECT i * 3, 'n' || i, i % 9 FROM generate_series(1, 40) AS i");
+        m_clServer.Run("CREATE VIEW " + sView + " AS SELECT id, name, qty FROM " + m_sTable);
+        CNADataAccess* pclAccess = pclOpen(wsOf(sView).c_str(), pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        ASSERT_EQ(bRead(pclAccess, L"id", NA_PARSE_FIRST), 1) << sError();
+        ASSERT_EQ(wsValue(pclAccess, L"id"), L"3");
+        for (long nQty : {13, 11}) {
+            SetInt(pclAccess, L"qty", nQty);
+            ASSERT_EQ(pclAccess->bHModifie(0, 0, NO_LOCK), 1) << sError();
+        }
+        EXPECT_EQ(m_clServer.sValue("SELECT qty FROM " + m_sTable + " WHERE id = 3"), "11");
+        std::vector<std::string> vExpected;
+        for (int i = 2; i <= 40; i++) vExpected.push_back(std::to_string(i * 3));
+        EXPECT_EQ(ReadOn(pclAccess, L"id", NA_PARSE_NEXT), vExpected);
+        Release(pclAccess);
+        m_clServer.Run("DROP VIEW " + sView);
     }
 }
 

@@ -386,6 +386,45 @@ TEST_F(NADataAccessWriteRowsServerTest, NullWrittenOnAdd) {
     EXPECT_EQ(sRows("SELECT count(*) FROM kx_rows_nulls WHERE name = 'refused'"), "0");
 }
 
+// An empty text the host writes into a memo of a nullable column is an empty text on the server,
+// as a plain INSERT or UPDATE of '' stores it, not NULL: on add, whatever row was read before, and
+// on modify, from NULL as from another text. A memo the host leaves NULL stays NULL.
+TEST_F(NADataAccessWriteRowsServerTest, EmptyMemoStoredAsEmptyText) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, "kx_rows_empty", "id int PRIMARY KEY, body text",
+                "INSERT INTO kx_rows_empty VALUES (1, NULL), (2, 'x')");
+    CNADataAccess* pclAccess = pclOpen(L"kx_rows_empty");
+    ASSERT_NE(pclAccess, nullptr);
+    const std::string sAll =
+        "SELECT string_agg(id || '=' || coalesce(quote_literal(body), 'NULL'), ',' ORDER BY id) FROM kx_rows_empty";
+    auto Add = [&](long nId, const wchar_t* pszBody) {
+        NewRecord(pclAccess);
+        SetInt(pclAccess, L"id", nId);
+        if (pszBody != nullptr) SetMemo(pclAccess, L"body", pszBody);
+        ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+    };
+    // Nothing read yet.
+    Add(3, L"");
+    EXPECT_EQ(wsValue(pclAccess, L"body"), L"");
+    Add(4, nullptr);
+    EXPECT_EQ(wsValue(pclAccess, L"body"), L"<NULL>");
+    // After a row whose memo holds a text.
+    CAny clId;
+    clId.SetI4(2);
+    ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+    Add(5, L"");
+    EXPECT_EQ(sRows(sAll), "1=NULL,2='x',3='',4=NULL,5=''");
+
+    for (int nId : {1, 2}) {
+        clId.SetI4(nId);
+        ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+        SetMemo(pclAccess, L"body", L"");
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        EXPECT_EQ(wsValue(pclAccess, L"body"), L"") << nId;
+    }
+    EXPECT_EQ(sRows(sAll), "1='',2='',3='',4=NULL,5=''");
+}
+
 // What a trigger writes into a memo the host left alone is read back after a modify: the record
 // holds it, and through a view (whose rows are designated by their values) the next modify finds
 // the row.
