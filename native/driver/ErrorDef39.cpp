@@ -8,7 +8,7 @@
 
 // {user error code, message id, detail id, level}
 // clang-format off
-const _stErrorDef gstErrorDef39[87] = {
+const _stErrorDef gstErrorDef39[89] = {
     {1, 25624, 1, 3},
     {2, 25016, 2, 3},
     {4, 25625, 4, 3},
@@ -96,6 +96,8 @@ const _stErrorDef gstErrorDef39[87] = {
     {75, 25871, 75, 3},
     {76, 25872, 76, 3},
     {1000, 8050, 1000, 3},
+    {88, 25886, 88, 3},
+    {89, 25887, 89, 3},
 };
 // clang-format on
-static_assert(std::size(gstErrorDef39) == 87);
+static_assert(std::size(gstErrorDef39) == 89);

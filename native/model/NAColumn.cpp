@@ -729,9 +729,8 @@ int CNAColumn::_bGetComposedKeyValue(unsigned char* pbyBuffer, unsigned long nSi
         CAny cl;
         if (!pclComponent->bGetCurrentValue(&cl, 0)) return 0;
         const INAItemDescription* piItem = pclComponent->piGetItemNoRef();
-        unsigned long w = piItem->nGetTotalSize();
-        if (piItem->eNAGetItemType() == NA_IT_TEXTE && w >= 1) w -= 1;
-        if (piItem->eNAGetItemType() == NA_IT_UNICODE && w >= 2) w -= 2;
+        // The width the key's value gives the component: a memo text is carried too.
+        const unsigned long w = g_nGetComposedKeyPartSize(piItem);
         // Each width as given, but never past the key's own buffer.
         if (nOffset >= nSize) break;
         const unsigned long nRoom = nSize - nOffset < w ? nSize - nOffset : w;

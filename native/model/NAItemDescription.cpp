@@ -238,11 +238,7 @@ bool CNAItemDescription::bAddComponent(CNAItemDescription* pclItem) {
     m_tabComponents.Ajoute(pclItem);
     if (m_tabComponents.nGetNbElement() == n) return false;
     pclItem->AddRef();
-    if (bIsComposedKey()) {
-        unsigned nTaille = pclItem->nGetLogicalSize(-1);
-        if (pclItem->eNAGetItemType() == NA_IT_UNICODE) nTaille *= 2;
-        m_nItemSize += nTaille;
-    }
+    if (bIsComposedKey()) m_nItemSize += g_nGetComposedKeyPartSize(pclItem);
     return true;
 }
 

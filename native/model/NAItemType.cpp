@@ -172,6 +172,20 @@ bool g_bIsIdAuto(eNA_ITEMTYPE eType) {
     return eType == NA_IT_IDAUTO || eType == NA_IT_IDAUTO4;
 }
 
+unsigned g_nGetComposedKeyPartSize(const INAItemDescription* piComponent) {
+    if (piComponent == nullptr) return 0;
+    switch (piComponent->eNAGetItemType()) {
+        case NA_IT_MEMOTEXTE:
+            return NA_COMPOSEDKEY_MEMOTEXT_LENGTH;
+        case NA_IT_MEMOUNICODE:
+            return NA_COMPOSEDKEY_MEMOTEXT_LENGTH * 2;
+        case NA_IT_UNICODE:
+            return piComponent->nGetLogicalSize(-1) * 2;
+        default:
+            return piComponent->nGetLogicalSize(-1);
+    }
+}
+
 bool s_bEspaceSQL(wchar_t c) {
     return c == L'\t' || c == L'\n' || c == L'\r' || c == L' ';
 }

@@ -81,3 +81,16 @@ bool s_bEspaceSQL(wchar_t c);
 // Whether a value stands for the first (1) or the last (2) possible value of its language type,
 // or for neither (0); a NULL value is neither.
 eNA_CHECKVALUE eCheckValue(CAny* pclValue);
+
+// Characters (bytes of an 8-bit text, UTF-16 units of a Unicode one) a memo text takes in the value
+// of a composite key. Its record slot holds no text, so the key gives it this room of its own; a
+// text the room holds ends with a 0 character, so a longer one, which the room would cut, is told
+// from it.
+constexpr unsigned NA_COMPOSEDKEY_MEMOTEXT_LENGTH = 256;
+
+// Bytes a component takes in the value of a composite key, where the components follow one
+// another: a text at its characters (its slot's terminator left out), a memo text at
+// NA_COMPOSEDKEY_MEMOTEXT_LENGTH characters, a binary at its bytes (its 16-bit count comes before
+// them), any other item at its size. The host builds the values it seeks with these widths, and the
+// key's own size is their sum.
+unsigned g_nGetComposedKeyPartSize(const INAItemDescription* piComponent);

@@ -2,12 +2,38 @@
 // search's equal condition; CNAFilterSave: which filter was in force.
 #include "native/sql/NAFilter.h"
 
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
 #include "native/driver/NAError.h"
 #include "native/model/NAInterfaces.h"
 #include "variant/VQCalc.h"
+
+namespace {
+
+// Whether the two bounds of a range are one value. The value of a composite key is its parts' bytes
+// one after another, the same value the same bytes: a comparison of the two as values of their
+// type (binary) need not look at those bytes, and ranges between different keys would shrink to
+// the lower one.
+bool _bSameBound(INAItemDescription* piItem, const CAny& clLower, const CAny& clUpper) {
+    if (piItem != nullptr && piItem->bIsComposedKey()) {
+        if (clLower.bIsNull() || clUpper.bIsNull()) return clLower.bIsNull() && clUpper.bIsNull();
+        void* pLower = nullptr;
+        void* pUpper = nullptr;
+        unsigned long nLower = 0, nUpper = 0;
+        if (clLower.pclGetValeur()->nGetDataAdr(&pLower) != 0 || clUpper.pclGetValeur()->nGetDataAdr(&pUpper) != 0)
+            return false;
+        clLower.pclGetValeur()->nGetUtilDataSize(&nLower);
+        clUpper.pclGetValeur()->nGetUtilDataSize(&nUpper);
+        if (nLower != nUpper) return false;
+        return nLower == 0 || (pLower != nullptr && pUpper != nullptr && memcmp(pLower, pUpper, nLower) == 0);
+    }
+    int n = 0;
+    return nEgalite(clLower, clUpper, &n, 0) <= VQERR_DERNIER_SUCCES_HOTE && n != 0;
+}
+
+}  // namespace
 
 CNAFilter::CNAFilter(CNAError* pclError, CNAConnectionDescription* pclConnection)
     : CNARecherche(pclError, pclConnection) {}
@@ -38,6 +64,10 @@ int CNAFilter::g_bEqualsFilter(const CNAFilter* pclA, const CNAFilter* pclB) {
 
 int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclLower, int bLowerIncluded,
                           const CAny* pclUpper, int bUpperIncluded, ISQLParserInformation* piCondition, int nFlags) {
+    const unsigned nBoundFlags = static_cast<unsigned>(nFlags) | NARECH_BOUND;
+    if (!_bValueCarried(pclRecord, piItem, pclLower, nBoundFlags) ||
+        !_bValueCarried(pclRecord, piItem, pclUpper, nBoundFlags))
+        return 0;
     for (CNAExpression** ppcl : {&m_pclEqual, &m_pclCurrent}) {
         if (*ppcl != nullptr) (*ppcl)->nRelease();
         *ppcl = nullptr;
@@ -61,8 +91,7 @@ int CNAFilter::bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, cons
         if (nBaseFlags & NARECH_FROMRECORD) {
             eOp = pclUpper == nullptr ? NAOP_EQUAL : bLowerIncluded ? NAOP_GREATEREQUAL : NAOP_GREATER;
         } else {
-            int n = 0;
-            if (pclUpper != nullptr && nEgalite(*pclLower, *pclUpper, &n, 0) <= VQERR_DERNIER_SUCCES_HOTE && n != 0) {
+            if (pclUpper != nullptr && _bSameBound(piItem, *pclLower, *pclUpper)) {
                 eOp = NAOP_EQUAL;
                 pclUpper = nullptr;
             } else {

@@ -27,7 +27,8 @@ public:
     int bIsFilterActive() const { return m_eState != STATE_INACTIVE; }
     void ActivateFilter(int bOn);
     // Builds the condition of the range [lower, upper] (either may be missing) on the item, ANDed
-    // with the host's parsed condition when there is one; the state does not change. 1.
+    // with the host's parsed condition when there is one; the state does not change. 1; 0 (the error
+    // set, the filter as it was) when a bound of a composite key does not carry one of its parts.
     int bSetFilter(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclLower, int bLowerIncluded,
                    const CAny* pclUpper, int bUpperIncluded, ISQLParserInformation* piCondition, int nFlags);
     int bEqualsFilter(const CNAFilter* pclOther) const { return bEqualsSearch(pclOther); }

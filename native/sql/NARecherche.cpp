@@ -182,6 +182,7 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
 int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
                                  eNA_PARSEDIRECTION eDirection, unsigned nFlags,
                                  const CNARefArray<CNAColumn>* pclColumns) {
+    if (!_bValueCarried(pclRecord, piItem, pclValue, nFlags)) return 0;
     if (_bRenewOneValue(pclRecord, piItem, pclValue, eDirection, nFlags)) return 1;
     _ReleaseExpressions();
     if (pclValue != nullptr) m_clValue = *pclValue;
@@ -245,6 +246,7 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
 int CNARecherche::bAddExpression(CNARecord* pclRecord, INAItemDescription* piItem, eNAOperator eOp,
                                  const CAny* pclValue, int bGeneric, eNAOperator eJoin, int bBound) {
     const unsigned nFlags = (bGeneric ? NARECH_GENERIC : 0) | (bBound ? NARECH_BOUND : 0);
+    if (!_bValueCarried(pclRecord, piItem, pclValue, nFlags)) return 0;
     if (m_eState == STATE_INACTIVE) _ReleaseExpressions();
     CNAExpression* pclCondition = _pclAddExpression(pclRecord, piItem, eOp, pclValue, nFlags, nullptr);
     if (pclCondition != nullptr) {

@@ -66,7 +66,8 @@ public:
     // ---- setting
     // Back to empty and inactive, error and connection kept.
     void __Init();
-    // A search for a value; bExact 0 makes it generic. The last argument is not used.
+    // A search for a value; bExact 0 makes it generic. The last argument is not used. False (the
+    // error set, the search as it was) when the value of a composite key does not carry a part.
     int bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
                       eNA_PARSEDIRECTION eDirection, int bExact, int);
     // A search for the current record on an item, which the given columns identify if any;
@@ -74,7 +75,7 @@ public:
     int bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piItem, eNA_PARSEDIRECTION eDirection, int bOnce,
                         const CNARefArray<CNAColumn>* pclColumns);
     // One more condition joined with eJoin to the three conditions (which it starts when the search
-    // was inactive); the search becomes active on the equal records.
+    // was inactive); the search becomes active on the equal records. False as bSetRecherche.
     int bAddExpression(CNARecord* pclRecord, INAItemDescription* piItem, eNAOperator eOp, const CAny* pclValue,
                        int bGeneric, eNAOperator eJoin, int bBound);
     void Activate() { m_eState = STATE_EQUAL; }
@@ -178,9 +179,17 @@ protected:
     CNAExpression* _pclAddKeyExpressionInfSupIndice(CNARecord* pclRecord, CNAColumn* const* ppclColumns,
                                                     CAny* pclValues, int nValues, CNAColumn* pclComposite, int i, int n,
                                                     eNAOperator eOp, unsigned nFlags);
-    // The components of a composite value, read from its bytes; false when nothing could be read.
+    // The components of a composite value, read from its bytes: 1 when some could be read, 0 when
+    // none, -1 (the error set) when the value cannot carry a part it reaches (a binary memo, or a
+    // memo text that fills its room in the value, which a longer text was cut to).
     int _GetComponentValue(CNAColumn* pclComposite, const CAny* pclValue, unsigned nFlags, CAny* pclValues, int nMax,
                            int* pnValues, eFILLER* peFiller);
+    // Records that the value of the composite key does not carry that part; answers -1.
+    int _RefuseComposedPart(CNAColumn* pclComposite, CNAColumn* pclPart, unsigned nUserError);
+    // Whether the value given for the item carries every part of it that it reaches; false, with
+    // the error set, when the item is a composite key whose value does not. Searching for what was
+    // left of a part would find other rows.
+    int _bValueCarried(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue, unsigned nFlags);
 
     CNAError* m_pclError;
     uint32_t m_eState = STATE_INACTIVE;

@@ -22,6 +22,12 @@
 
 namespace {
 
+// The value given for a composite key does not carry one of its parts.
+constexpr unsigned USER_ERROR_PART_TOO_LONG = 88;
+constexpr unsigned USER_ERROR_PART_BINARY_MEMO = 89;
+constexpr int SITE_PART_TOO_LONG = 910;
+constexpr int SITE_PART_BINARY_MEMO = 911;
+
 bool _bNarrowText(unsigned short n) {
     return n == 17 || n == 18 || n == 19 || (n >= 21 && n <= 23) || n == 134;
 }
@@ -206,7 +212,8 @@ CNAExpression* CNARecherche::_pclAddExpressionComposite(CNARecord* pclRecord, CN
                 if (!st.ppclColumns[i]->bGetCurrentValue(&st.pclValues[i], 0)) return nullptr;
             st.nValues = n;
         } else {
-            _GetComponentValue(pclColumn, pclValue, nFlags, st.pclValues, n, &st.nValues, &eFiller);
+            if (_GetComponentValue(pclColumn, pclValue, nFlags, st.pclValues, n, &st.nValues, &eFiller) < 0)
+                return nullptr;
         }
     } else {
         // The current record: by the columns given, or by the browse item followed by the record's
@@ -493,8 +500,11 @@ int CNARecherche::_GetComponentValue(CNAColumn* pclComposite, const CAny* pclVal
         CNAColumn* pclColumn = pTab->GetAt(k);
         const eNA_ITEMTYPE eType = pclColumn->eNAGetItemType();
         const unsigned short nType = pclColumn->eGetVQType();
+        // A binary memo has no room in a key's value: what stands there is none of its bytes.
+        if (eType == NA_IT_MEMOBINAIRE)
+            return _RefuseComposedPart(pclComposite, pclColumn, USER_ERROR_PART_BINARY_MEMO);
         const bool bWide = eType == NA_IT_UNICODE || eType == NA_IT_MEMOUNICODE;
-        unsigned long nWidth = pclColumn->nGetLogicalSize() * (bWide ? 2 : 1);
+        unsigned long nWidth = g_nGetComposedKeyPartSize(pclColumn->piGetItemNoRef());
         unsigned long nLength = nWidth;  // bytes of the value itself
         if (eType == NA_IT_BINAIRE) {
             // The bytes are preceded by their count, which never reaches past the component.
@@ -506,12 +516,16 @@ int CNARecherche::_GetComponentValue(CNAColumn* pclComposite, const CAny* pclVal
         }
         const unsigned long nRemaining = nSize - nOffset;
         const bool bLast = nWidth >= nRemaining;
+        const bool bCut = nWidth > nRemaining;
         if (nLength > nRemaining) nLength = nRemaining;
         const unsigned char* p = pby + nOffset;
         CAny& cl = pclValues[k];
         bool bFiller = false;
-        if (bLast && bPartialAllowed && nType != VQTYPE_UI1 && nType != VQTYPE_I1) {
-            // The host marks the smallest and the largest value with one filler unit.
+        // The host marks the smallest and the largest value with one filler unit in place of the
+        // component. A component given whole is its value: the first byte of an integer is 255 for
+        // 255 or -1 as much as for a filler.
+        if (bLast && bPartialAllowed && nType != VQTYPE_UI1 && nType != VQTYPE_I1 &&
+            (bCut || _bNarrowText(nType) || bWide)) {
             uint16_t wUnit = 0;
             if (bWide && nRemaining == 2) memcpy(&wUnit, p, 2);
             if ((!bWide && nRemaining == 1 && p[0] == 0) || (bWide && nRemaining == 2 && wUnit == 0)) {
@@ -522,6 +536,8 @@ int CNARecherche::_GetComponentValue(CNAColumn* pclComposite, const CAny* pclVal
                 bFiller = true;
             }
         }
+        // A memo text that fills its room was cut to it: the host gave no more of it than that.
+        const bool bMemoText = eType == NA_IT_MEMOTEXTE || eType == NA_IT_MEMOUNICODE;
         bool bRead = true;
         if (bFiller && !_bNarrowText(nType)) {
             cl.__SetType(nType, 0);
@@ -530,14 +546,20 @@ int CNARecherche::_GetComponentValue(CNAColumn* pclComposite, const CAny* pclVal
             else
                 s_SetAnyToMax(&cl);
         } else if (_bNarrowText(nType)) {
+            const unsigned long nText = strnlen(reinterpret_cast<const char*>(p), nLength);
+            if (bMemoText && !bCut && nText == nLength && !(bPartialAllowed && nText > 0 && p[nText - 1] == 255))
+                return _RefuseComposedPart(pclComposite, pclColumn, USER_ERROR_PART_TOO_LONG);
             cl.__SetType(VQTYPE_DSTRA, 0);
-            cl.pclGetValeur()->SetValue(p, strnlen(reinterpret_cast<const char*>(p), nLength));
+            cl.pclGetValeur()->SetValue(p, nText);
         } else if (bWide || _bWideText(nType)) {
             // UTF-16 units up to the first 0 unit.
             const unsigned long nUnits = nLength / 2;
             CXYString<wchar_t> clText;
             unsigned long nUsed = 0;
             while (nUsed < nUnits && (p[2 * nUsed] != 0 || p[2 * nUsed + 1] != 0)) nUsed++;
+            if (bMemoText && !bCut && nUsed == nUnits &&
+                !(bPartialAllowed && nUsed > 0 && p[2 * nUsed - 2] == 255 && p[2 * nUsed - 1] == 255))
+                return _RefuseComposedPart(pclComposite, pclColumn, USER_ERROR_PART_TOO_LONG);
             bRead = clText.nAffecteUTF16(reinterpret_cast<const unsigned short*>(p), static_cast<int>(nUsed)) == 0;
             if (bRead) {
                 cl.__SetType(VQTYPE_DSTRW, 0);
@@ -575,4 +597,38 @@ int CNARecherche::_GetComponentValue(CNAColumn* pclComposite, const CAny* pclVal
         nOffset += nWidth;
     }
     return *pnValues > 0;
+}
+
+int CNARecherche::_RefuseComposedPart(CNAColumn* pclComposite, CNAColumn* pclPart, unsigned nUserError) {
+    if (m_pclError != nullptr) {
+        const wchar_t* pszKey = pclComposite->pszGetName();
+        const wchar_t* pszPart = pclPart->pszGetName();
+        if (nUserError == USER_ERROR_PART_TOO_LONG)
+            m_pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_EXPRESSION, SITE_PART_TOO_LONG, m_pclConnection,
+                                 nUserError, pszKey, static_cast<int>(NA_COMPOSEDKEY_MEMOTEXT_LENGTH - 1), pszPart);
+        else
+            m_pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_EXPRESSION, SITE_PART_BINARY_MEMO,
+                                 m_pclConnection, nUserError, pszKey, pszPart);
+    }
+    return -1;
+}
+
+int CNARecherche::_bValueCarried(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
+                                 unsigned nFlags) {
+    if ((nFlags & (NARECH_CURRENTRECORD | NARECH_FROMRECORD)) != 0 || pclValue == nullptr || pclRecord == nullptr)
+        return 1;
+    CNAColumn* pclColumn = pclRecord->pclGetColumnNoRef(piItem);
+    if (pclColumn == nullptr || !pclColumn->bIsComposedKey()) return 1;
+    const CNARefArray<CNAColumn>* pTab = pclColumn->pclGetTabComponent();
+    const int n = pTab != nullptr ? pTab->nGetNbElement() : 0;
+    if (n == 0) return 1;
+    stComponents st;
+    if (!st.bAlloc(n)) {
+        if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclConnection);
+        return 0;
+    }
+    eFILLER eFiller = FILLER_NONE;
+    if (_GetComponentValue(pclColumn, pclValue, nFlags, st.pclValues, n, &st.nValues, &eFiller) >= 0) return 1;
+    if (m_pclError != nullptr) m_pclError->SetInfoNames(pclRecord->pszGetTableName(), pclColumn->pszGetName());
+    return 0;
 }

@@ -362,6 +362,8 @@ int CNAStatement::bSetUserSearch(const wchar_t* pszItem, const CAny* pclValue, e
     // The item found once serves the search as well.
     const int bResult = _bSetRecherche(piItem, pclValue, eDirection, bGeneric);
     piItem->nExternalRelease();
+    // A value refused is no search of the host's to come back to.
+    if (!bResult) m_clUserSearch.CancelUserSearch();
     if (bResult) bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
     return bResult;
 }

@@ -33,7 +33,7 @@ protected:
 
 TEST_F(XErrorModuleTest, ModuleDescription) {
     EXPECT_EQ(gstMyModuleInfo39.pstErrorDef, gstErrorDef39);
-    EXPECT_EQ(gstMyModuleInfo39.nNbErrorDef, 87u);
+    EXPECT_EQ(gstMyModuleInfo39.nNbErrorDef, 89u);
     EXPECT_EQ(gstMyModuleInfo39.nModuleNumber, 39u);
     EXPECT_STREQ(gstMyModuleInfo39.pszModuleName, L"kx200postgresql64.so");
     EXPECT_STREQ(gstMyModuleInfo39.pszModuleVersion, L"20.0.5.0");

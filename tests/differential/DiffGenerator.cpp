@@ -51,6 +51,8 @@ std::string CDiffGenerator::_sVary(const stDiffColumn& stColumn, const std::stri
         case EColumn::Int8: {
             const long n = std::stol(sValue);
             if (_bChance(0.2)) return _bChance(0.5) ? "-1000" : "1000000";
+            // Values whose first byte in the host's record image is 255.
+            if (_bChance(0.05)) return _bChance(0.5) ? "-1" : "255";
             return std::to_string(n + (_bChance(0.5) ? 1 : -1) * _nRandom(1, 2));
         }
         case EColumn::Money: {
@@ -430,6 +432,12 @@ stDiffOperation CDiffGenerator::Next(CDiffOracle* pclOracle) {
                 st.asLow.clear();
                 st.asHigh.clear();
                 return st;
+            }
+            // A composite key's bound given by its first parts: every value that begins with them.
+            if (stItem.asColumns.size() > 1 && _bChance(0.25)) {
+                std::vector<std::string>& as = _bChance(0.5) ? st.asLow : st.asHigh;
+                as.resize(static_cast<size_t>(_nRandom(1, static_cast<long>(as.size()) - 1)));
+                if (_bChance(0.3)) st.asHigh.resize(std::min(st.asHigh.size(), st.asLow.size()));
             }
             // An open end: the extreme of the item's type (an empty text below).
             if (bSingleInt && _bChance(0.2)) {

@@ -134,9 +134,10 @@ std::string CDiffOracle::_sFilterPredicate(const std::string& sItem) const {
     };
     const bool bSingle = asColumns.size() == 1;
     const bool bNullable = bSingle && m_stTable.Column(asColumns[0]).bNullable && !stItem.bUnique;
+    // A composite key's bound may give only its first parts: the range then runs over those.
     if (asLow == asHigh) {
         std::vector<std::string> as;
-        for (size_t n = 0; n < asColumns.size(); n++) as.push_back(_sEqual(asColumns[n], asLow[n], false));
+        for (size_t n = 0; n < asLow.size(); n++) as.push_back(_sEqual(asColumns[n], asLow[n], false));
         std::string s = sJoin(as, " AND ");
         if (bNullable && bZero(asColumns[0], asLow[0])) s = "(" + s + " OR " + asColumns[0] + " IS NULL)";
         return "(" + s + ")";
@@ -152,15 +153,16 @@ std::string CDiffOracle::_sFilterPredicate(const std::string& sItem) const {
     std::string sLow, sHigh;
     if (!(bSingle && bNoBound(asColumns[0], asLow[0], true))) {
         // (c1 > v1) OR (c1 = v1 AND (... (cn >= vn)))
-        std::string s = _sCompare(asColumns.back(), asLow.back(), ">=", bNullable && bZero(asColumns[0], asLow[0]));
-        for (size_t n = asColumns.size() - 1; n-- > 0;)
+        std::string s =
+            _sCompare(asColumns[asLow.size() - 1], asLow.back(), ">=", bNullable && bZero(asColumns[0], asLow[0]));
+        for (size_t n = asLow.size() - 1; n-- > 0;)
             s = "(" + _sCompare(asColumns[n], asLow[n], ">", false) + " OR (" + _sEqual(asColumns[n], asLow[n], false) +
                 " AND " + s + "))";
         sLow = s;
     }
     if (!(bSingle && bNoBound(asColumns[0], asHigh[0], false))) {
-        std::string s = _sCompare(asColumns.back(), asHigh.back(), "<=", false);
-        for (size_t n = asColumns.size() - 1; n-- > 0;)
+        std::string s = _sCompare(asColumns[asHigh.size() - 1], asHigh.back(), "<=", false);
+        for (size_t n = asHigh.size() - 1; n-- > 0;)
             s = "(" + _sCompare(asColumns[n], asHigh[n], "<", false) + " OR (" +
                 _sEqual(asColumns[n], asHigh[n], false) + " AND " + s + "))";
         sHigh = s;

@@ -212,6 +212,13 @@ TEST_F(NAItemDescriptionTest, CompositeKeyGrowsByItsComponents) {
     EXPECT_FALSE(CNAItemDescription::bIsComponentOf(pclKey, pclKey));
     EXPECT_EQ(pclC->nGetExternalRef(), 0u);
 
+    // Memo texts have no text in their slots: the key gives each a room of 256 characters, in bytes
+    // of an 8-bit text or UTF-16 units.
+    CNAItemDescription* pclTexts = pclItem(L"kt", NA_IT_BINAIRE, 0, 1, NA_KEY_COMPOSED | NA_KEY_PRIMARY);
+    for (auto* pcl : {pclItem(L"mt", NA_IT_MEMOTEXTE, 8), pclD, pclItem(L"mu", NA_IT_MEMOUNICODE, 8)})
+        EXPECT_TRUE(pclTexts->bAddComponent(pcl));
+    EXPECT_EQ(pclTexts->nGetItemSize(), 256u + 8u + 512u);
+
     // A plain item keeps its size when given components.
     CNAItemDescription* pclPlain = pclItem(L"p", NA_IT_I8, 8);
     pclPlain->bAddComponent(pclA);

@@ -88,6 +88,51 @@ TEST_F(NAFilterTest, ConditionOfARange) {
     }
 }
 
+// A range of a composite key (k1, k2) is the lexicographic range between its two values, both ends
+// included: (k1 > lower1 OR k1 = lower1 AND k2 >= lower2) AND the same below the upper value. Two
+// values are one only when their bytes are: the stand-in host takes binary values of one length for
+// equal, which shrank every range to its lower value.
+TEST_F(NAFilterTest, CompositeRangeIsLexicographic) {
+    auto clKey = [](const std::string& sK1, std::optional<int> nK2) {
+        std::string s = sK1;
+        s.resize(10, '\0');
+        if (nK2) s.append(reinterpret_cast<const char*>(&*nK2), 4);
+        CAny cl;
+        cl.SetBIN(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+        return cl;
+    };
+    struct Case {
+        const char* pszName;
+        CAny clLow;
+        int bLowIn;
+        CAny clHigh;
+        int bHighIn;
+        const wchar_t* pszWhere;
+    };
+    const Case tab[] = {
+        {"(b, 2) to (d, 1)", clKey("b", 2), 1, clKey("d", 1), 1,
+         L"(\"k1\">'b' OR \"k1\"='b' AND \"k2\">=2 ) AND (\"k1\"<'d' OR \"k1\"='d' AND \"k2\"<=1 )"},
+        {"(b, 2) to (b, 7), the same first part", clKey("b", 2), 1, clKey("b", 7), 1,
+         L"(\"k1\">'b' OR \"k1\"='b' AND \"k2\">=2 ) AND (\"k1\"<'b' OR \"k1\"='b' AND \"k2\"<=7 )"},
+        {"ends left out", clKey("b", 2), 0, clKey("d", 1), 0,
+         L"(\"k1\">'b' OR \"k1\"='b' AND \"k2\">2 ) AND (\"k1\"<'d' OR \"k1\"='d' AND \"k2\"<1 )"},
+        {"equal values", clKey("b", 2), 1, clKey("b", 2), 1, L"\"k1\"='b' AND \"k2\"=2"},
+        // First parts alone: every value that begins with them.
+        {"(b) to (d)", clKey("b", std::nullopt), 1, clKey("d", std::nullopt), 1, L"\"k1\">='b' AND \"k1\"<='d'"},
+        // 255 and -1 begin with the byte 255 in the record image: values, not the largest filler.
+        {"(b, -1) to (b, 255)", clKey("b", -1), 1, clKey("b", 255), 1,
+         L"(\"k1\">'b' OR \"k1\"='b' AND \"k2\">=-1 ) AND (\"k1\"<'b' OR \"k1\"='b' AND \"k2\"<=255 )"},
+    };
+    for (const Case& c : tab) {
+        SCOPED_TRACE(c.pszName);
+        ASSERT_TRUE(
+            m_pclFilter->bSetFilter(m_pclRecord, piItem(L"kk"), &c.clLow, c.bLowIn, &c.clHigh, c.bHighIn, nullptr, 0));
+        m_pclFilter->ActivateFilter(1);
+        EXPECT_EQ(sWhere(), c.pszWhere);
+        m_pclFilter->ActivateFilter(0);
+    }
+}
+
 // The records sharing the current record's value of an item: its value taken from the record.
 TEST_F(NAFilterTest, DuplicatesOfTheCurrentRecord) {
     SetCurrentRow(3);

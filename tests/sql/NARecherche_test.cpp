@@ -89,6 +89,12 @@ TEST_F(NARechercheTest, FillersEndingABound) {
         {"from (b, largest): the largest integer", NAOP_GREATEREQUAL, sK1("b") + "\xFF",
          L"(\"k1\">'b' OR \"k1\" IS NULL) OR \"k1\"='b' AND (\"k2\">=2147483647 OR \"k2\" IS NULL)"},
         {"up to (b, 3)", NAOP_LESSEQUAL, sK1("b") + sInt(3), L"\"k1\"<'b' OR \"k1\"='b' AND \"k2\"<=3"},
+        // A part given whole is its value, though its first byte be 255 in the record image.
+        {"up to (b, 255)", NAOP_LESSEQUAL, sK1("b") + sInt(255), L"\"k1\"<'b' OR \"k1\"='b' AND \"k2\"<=255"},
+        {"from (b, -1)", NAOP_GREATEREQUAL, sK1("b") + sInt(-1),
+         L"(\"k1\">'b' OR \"k1\" IS NULL) OR \"k1\"='b' AND (\"k2\">=-1 OR \"k2\" IS NULL)"},
+        {"from (b, largest), cut short", NAOP_GREATEREQUAL, sK1("b") + "\xFF\xFF",
+         L"(\"k1\">'b' OR \"k1\" IS NULL) OR \"k1\"='b' AND (\"k2\">=2147483647 OR \"k2\" IS NULL)"},
     };
     for (const Case& c : tab) {
         SCOPED_TRACE(c.pszName);
@@ -97,6 +103,115 @@ TEST_F(NARechercheTest, FillersEndingABound) {
         ASSERT_TRUE(m_pclSearch->bAddExpression(m_pclRecord, piItem(L"kk"), c.eOp, &cl, 0, NAOP_AND, 1));
         EXPECT_EQ(sWhere(m_pclSearch, m_pclRecord), c.pszWhere);
     }
+}
+
+// A key of memo texts and an integer (a text, b int, c text): the texts' slots hold none of them,
+// so the key's value gives each a room of 256 characters, and the key is described as wide as its
+// parts' rooms. A text that fills its room was cut to it and is refused, naming the key and the
+// part; so is a value reaching a binary memo part. The search stays as it was.
+TEST_F(NARechercheTest, MemoTextPartsCarriedInTheirRoom) {
+    auto* pclHost = new CNADataSourceDescription(nullptr, nullptr);
+    pclHost->AddRef();
+    pclHost->SetLogicalName(L"memo_fx");
+    pclHost->bAddItem(L"a", nullptr, nullptr, 1, 8, NA_IT_MEMOTEXTE, -1, -1, 0, 0, 0);
+    pclHost->bAddItem(L"b", nullptr, nullptr, 1, 4, NA_IT_I4, -1, -1, 0, 0, 0);
+    pclHost->bAddItem(L"c", nullptr, nullptr, 1, 8, NA_IT_MEMOUNICODE, -1, -1, 0, 0, 0);
+    pclHost->bAddItem(L"m", nullptr, nullptr, 1, 8, NA_IT_MEMOBINAIRE, -1, -1, 0, 0, 0);
+    for (int i = 0; i < 4; i++) pclHost->pclGetItemNoRef(i)->SetNullable(0);
+    pclHost->bAddItem(L"kabc", nullptr, nullptr, 1, 0, NA_IT_BINAIRE, -1, 0, NA_KEY_COMPOSED | NA_KEY_PRIMARY, 0, 0);
+    for (const wchar_t* psz : {L"a", L"b", L"c"}) pclHost->_bAddItemComponent(pclHost->pclGetItemNoRef(4), psz);
+    pclHost->bAddItem(L"kbm", nullptr, nullptr, 1, 0, NA_IT_BINAIRE, -1, 1, NA_KEY_COMPOSED | NA_KEY_UNIQUE, 0, 0);
+    for (const wchar_t* psz : {L"b", L"m"}) pclHost->_bAddItemComponent(pclHost->pclGetItemNoRef(5), psz);
+    pclHost->UpdateRecordSize();
+    auto* pclRecord = new CNARecord(m_pclError, nullptr);
+    pclRecord->AddRef();
+    ASSERT_TRUE(pclRecord->bInitRecord(pclHost, pclHost, m_pclCnx));
+    INAItemDescription* piKey = pclHost->pclNAGetItemNoRef(L"kabc", 3);
+    EXPECT_EQ(piKey->nGetItemSize(), 256u + 4u + 512u);
+
+    auto sA = [](const std::string& s, size_t n = 256) {
+        std::string sOut = s;
+        sOut.resize(n, '\0');
+        return sOut;
+    };
+    auto sC = [](const std::u16string& s, size_t n = 256) {
+        std::u16string sUnits = s;
+        sUnits.resize(n, u'\0');
+        return std::string(reinterpret_cast<const char*>(sUnits.data()), sUnits.size() * sizeof(char16_t));
+    };
+    struct Case {
+        const char* pszName;
+        std::string sValue;
+        int bExact;
+        const wchar_t* pszWhere;  // null: refused
+        uint32_t nUserError;
+    };
+    const Case tab[] = {
+        {"every part", sA("x") + sInt(2) + sC(u"q\u00e9"), 1, L"\"a\"='x' AND (\"b\"=2 AND \"c\"='q\u00e9' )", 0},
+        {"empty texts", sA("") + sInt(0) + sC(u""), 1, L"\"a\"='' AND (\"b\"=0 AND \"c\"='' )", 0},
+        {"the longest texts", sA(std::string(255, 'L')) + sInt(1) + sC(std::u16string(255, u'M')), 1,
+         nullptr /* checked below */, 0},
+        {"first parts", sA("x") + sInt(2), 0, L"\"a\"='x' AND \"b\"=2", 0},
+        {"a prefix of the first", "xy", 0, L"\"a\" LIKE 'xy%'", 0},
+        {"a first text that fills its room", std::string(256, 'L') + sInt(1) + sC(u"q"), 1, nullptr, 88},
+        {"a last text that fills its room", sA("x") + sInt(1) + sC(std::u16string(256, u'M')), 1, nullptr, 88},
+        {"a first text that fills its room, generic", std::string(256, 'L'), 0, nullptr, 88},
+    };
+    for (const Case& c : tab) {
+        SCOPED_TRACE(c.pszName);
+        m_pclSearch->__Init();
+        m_pclError->Reset();
+        const CAny cl = clBytes(c.sValue);
+        const int bSet = m_pclSearch->bSetRecherche(pclRecord, piKey, &cl, NA_PARSE_FIRST, c.bExact, 0);
+        if (c.nUserError != 0) {
+            EXPECT_FALSE(bSet);
+            EXPECT_EQ(nUserError(), c.nUserError);
+            EXPECT_EQ(m_pclSearch->eGetState(), CNARecherche::STATE_INACTIVE);
+            continue;
+        }
+        ASSERT_TRUE(bSet);
+        const std::wstring sGot = sWhere(m_pclSearch, pclRecord);
+        if (c.pszWhere != nullptr)
+            EXPECT_EQ(sGot, c.pszWhere);
+        else
+            EXPECT_EQ(sGot, L"\"a\"='" + std::wstring(255, L'L') + L"' AND (\"b\"=1 AND \"c\"='" +
+                                std::wstring(255, L'M') + L"' )");
+    }
+
+    // A bound ending with the largest character of a text that fills its room stands for a prefix.
+    m_pclSearch->__Init();
+    const CAny clUpper = clBytes(sA("x") + sInt(1) + sC(std::u16string(255, u'M') + u"\uFFFF"));
+    ASSERT_TRUE(m_pclSearch->bAddExpression(pclRecord, piKey, NAOP_LESSEQUAL, &clUpper, 0, NAOP_AND, 1));
+    EXPECT_NE(sWhere(m_pclSearch, pclRecord).find(L"\"c\" LIKE '" + std::wstring(255, L'M') + L"%'"),
+              std::wstring::npos);
+    // The filter refuses a bound as the search does, and stays as it was.
+    CNAFilter* pclFilter = new CNAFilter(m_pclError, m_pclCnx);
+    pclFilter->AddRef();
+    const CAny clLow = clBytes(sA("x") + sInt(0) + sC(u"q"));
+    const CAny clTooLong = clBytes(sA("x") + sInt(1) + sC(std::u16string(256, u'M')));
+    ASSERT_TRUE(pclFilter->bSetFilter(pclRecord, piKey, &clLow, 1, &clLow, 1, nullptr, 0));
+    m_pclError->Reset();
+    EXPECT_FALSE(pclFilter->bSetFilter(pclRecord, piKey, &clLow, 1, &clTooLong, 1, nullptr, 0));
+    EXPECT_EQ(nUserError(), 88u);
+    pclFilter->ActivateFilter(1);
+    m_pclSearch->__Init();
+    CNACommand* pcl = pclCommand();
+    ASSERT_TRUE(m_pclSearch->bGetSQL(pcl, pclFilter, pclRecord));
+    EXPECT_EQ(sFormat(pcl), L"\"a\"='x' AND ((\"b\"=0 OR \"b\" IS NULL) AND \"c\"='q' )");
+    pclFilter->nRelease();
+
+    // A binary memo part: refused when the value reaches it, not before.
+    INAItemDescription* piBinary = pclHost->pclNAGetItemNoRef(L"kbm", 3);
+    m_pclSearch->__Init();
+    m_pclError->Reset();
+    const CAny clReaching = clBytes(sInt(3) + "\x01\x02");
+    EXPECT_FALSE(m_pclSearch->bSetRecherche(pclRecord, piBinary, &clReaching, NA_PARSE_FIRST, 1, 0));
+    EXPECT_EQ(nUserError(), 89u);
+    const CAny clBefore = clBytes(sInt(3));
+    ASSERT_TRUE(m_pclSearch->bSetRecherche(pclRecord, piBinary, &clBefore, NA_PARSE_FIRST, 0, 0));
+    EXPECT_EQ(sWhere(m_pclSearch, pclRecord), L"\"b\"=3");
+    pclRecord->nRelease();
+    pclHost->nRelease();
 }
 
 // A binary part is preceded by its byte count, which never takes the reading past the part or the

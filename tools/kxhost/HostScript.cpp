@@ -317,6 +317,33 @@ bool CHostScript::_bValue(const INAItemDescription* piItem, const std::wstring& 
     return false;
 }
 
+std::string CHostScript::s_sComposedKeyMemoText(const CAny& clValue, bool bUnicode, unsigned nBytes) {
+    std::string s;
+    if (!clValue.bIsNull() && bUnicode) {
+        const wchar_t* psz = nullptr;
+        if (clValue.pclGetValeur()->nGetPCWSTR(&psz) == 0 && psz != nullptr) {
+            for (; *psz != 0; psz++) {
+                const uint32_t c = static_cast<uint32_t>(*psz);
+                auto Unit = [&s](uint32_t n) {
+                    s += static_cast<char>(n & 0xFF);
+                    s += static_cast<char>(n >> 8 & 0xFF);
+                };
+                if (c >= 0x10000) {
+                    Unit(0xD800 + ((c - 0x10000) >> 10));
+                    Unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+                } else {
+                    Unit(c);
+                }
+            }
+        }
+    } else if (!clValue.bIsNull()) {
+        const char* psz = nullptr;
+        if (clValue.pclGetValeur()->nGetPCASTR(&psz) == 0 && psz != nullptr) s = psz;
+    }
+    s.resize(nBytes, '\0');
+    return s;
+}
+
 bool CHostScript::_bCompositeValue(stHostTable* pst, INAItemDescription* piItem,
                                    const std::vector<std::wstring>& asValues, const std::vector<bool>& abQuoted,
                                    CAny* pclValue) {
@@ -353,13 +380,17 @@ bool CHostScript::_bCompositeValue(stHostTable* pst, INAItemDescription* piItem,
                         L"' does not convert to the item's type";
             bOk = false;
         }
-        if (bOk) {
+        const eNA_ITEMTYPE eType = piComponent->eNAGetItemType();
+        if (bOk && (eType == NA_IT_MEMOTEXTE || eType == NA_IT_MEMOUNICODE)) {
+            // A memo's slot holds no text: the key's value gives the text a room of its own, cut
+            // to it as the host cuts a key (the driver refuses a text that fills it).
+            sBytes.append(
+                s_sComposedKeyMemoText(clValue, eType == NA_IT_MEMOUNICODE, g_nGetComposedKeyPartSize(piComponent)));
+        } else if (bOk) {
             const unsigned char* pby = pclScratch->pbyGetItemValue(piComponent, 0);
             unsigned long nBytes = CNAYFRecord::s_nGetSlotSize(piComponent, 0);
-            const eNA_ITEMTYPE eType = piComponent->eNAGetItemType();
             // A text component is as wide as its characters; the slot's terminator is not part of it.
-            if (eType == NA_IT_TEXTE) nBytes = piComponent->nGetLogicalSize(0);
-            if (eType == NA_IT_UNICODE) nBytes = piComponent->nGetLogicalSize(0) * 2;
+            if (eType == NA_IT_TEXTE || eType == NA_IT_UNICODE) nBytes = g_nGetComposedKeyPartSize(piComponent);
             if (pby != nullptr) sBytes.append(reinterpret_cast<const char*>(pby), nBytes);
         }
         piComponent->nExternalRelease();

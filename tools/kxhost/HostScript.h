@@ -61,6 +61,9 @@ private:
     bool _bValue(const INAItemDescription* piItem, const std::wstring& wsText, bool bNull, CAny* pclValue);
     // The value of a composite key from a value per component (the first ones only for a partial
     // key): the components' record images one after the other, as the host passes it.
+    // The bytes a memo text takes in the value of a composite key: its 8-bit characters or UTF-16
+    // units, cut to or filled with zeros up to the room the key gives it.
+    static std::string s_sComposedKeyMemoText(const CAny& clValue, bool bUnicode, unsigned nBytes);
     bool _bCompositeValue(stHostTable* pst, INAItemDescription* piItem, const std::vector<std::wstring>& asValues,
                           const std::vector<bool>& abQuoted, CAny* pclValue);
     // A value of item I for a seek or filter: composite keys from their components.
