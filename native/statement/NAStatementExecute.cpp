@@ -200,6 +200,7 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
         // A SELECT of the statement's own table only reads its rows; a host query may call anything.
         const bool bReadsRows = m_pclCommand->eGetQueryType() == NAQUERYTYPE_SELECT && !_bSourceIsQuery();
         bResult = m_pclStatementSQL->bExecuteDirect(pszSQL, 0, bReadsRows);
+        m_pclCommand->ReleaseLongFormatedSQL();
         if (bResult && m_pclCommand->eGetQueryType() == NAQUERYTYPE_UPDATE) {
             unsigned long nRows = 0;
             if (m_pclStatementSQL->bGetAffected_rows(&nRows) && nRows == 0 && m_pclRecord != nullptr) {
@@ -651,7 +652,12 @@ int CNAStatement::_bReadReturnedRow() {
         if (pclValue == nullptr) return 0;
         if (pclColumn->bIsMemo()) {
             pclColumn->SetNotModified();
-            pclValue->InitTypeVariantAny(pclColumn->eGetVQType(), 0);
+            // A memo that already holds a value of its type keeps it while the server's is read:
+            // the read finds the value the host has just written there, most often, and keeps it
+            // rather than make a second copy of a text or bytes of many megabytes.
+            const bool bHeld = pclValue->eGetVarType() == NAVARTYPE_ANY &&
+                               pclValue->pclGetValue()->nGetType() == pclColumn->eGetVQType();
+            if (!bHeld) pclValue->InitTypeVariantAny(pclColumn->eGetVQType(), 0);
         }
         if (!bGetSQLColumnValue(pclValue, static_cast<unsigned>(j))) {
             if (pclColumn->bIsMemo()) pclValue->SetNull();
