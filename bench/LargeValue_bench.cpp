@@ -12,7 +12,8 @@
 //   kxhost  the host program running a script file that holds the value as the script writes it
 //           (a quoted text, \x and hexadecimal digits), the record printed to /dev/null as
 //           kxhost prints it; the whole process is timed.
-// Counters: peak_MiB, the process's peak resident memory (getrusage of the child; the benchmark's
+// Counters: cpu_s, the client's CPU time (user and system: the process's for psql and kxhost, the
+// operation's for the driver); peak_MiB, the process's peak resident memory (getrusage of the child; the benchmark's
 // own few megabytes at the fork included), and peak_x, that over the value's size; for the driver
 // also op_peak_MiB and op_peak_x, its peak above its resident memory before the operation (the
 // host's value, the open session and, for a modify, the row read included). value_MiB is the value's
@@ -341,11 +342,23 @@ const stFiles& Files() {
 
 struct stOutcome {
     double dSeconds = 0;  // the operation's, for the driver
+    double dCPU = 0;      // the client's CPU time (user and system) over the same
     long nPeakKiB = 0;    // the process's peak
     long nOpPeakKiB = 0;  // the driver's peak above its memory before the operation
     int bOk = 0;
     char szError[512] = {};
 };
+
+double dSeconds(const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+}
+
+// The process's own CPU time so far, user and system.
+double dOwnCPU() {
+    struct rusage st {};
+    getrusage(RUSAGE_SELF, &st);
+    return dSeconds(st.ru_utime) + dSeconds(st.ru_stime);
+}
 
 long nStatusKiB(const char* pszField) {
     std::ifstream clStatus("/proc/self/status");
@@ -370,6 +383,7 @@ bool bRunProgram(const std::vector<std::string>& asArgs, stOutcome* pst) {
     struct rusage stUsage {};
     wait4(nPid, &nStatus, 0, &stUsage);
     pst->dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    pst->dCPU = dSeconds(stUsage.ru_utime) + dSeconds(stUsage.ru_stime);
     pst->nPeakKiB = stUsage.ru_maxrss;
     pst->bOk = WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
     if (!pst->bOk) snprintf(pst->szError, sizeof(pst->szError), "%s failed (status %d)", asArgs[0].c_str(), nStatus);
@@ -414,6 +428,7 @@ void DriverCase(eKind eK, eOperation eOp, int nVariant, stOutcome* pst) {
         clClear << "5";
     }
     const auto tStart = std::chrono::steady_clock::now();
+    const double dCPUStart = dOwnCPU();
     CAny clRead;
     if (eOp == OP_READ) {
         if (!bSeek(nReferenceRow(eK, 0))) return TableError();
@@ -449,6 +464,7 @@ void DriverCase(eKind eK, eOperation eOp, int nVariant, stOutcome* pst) {
         if (!bOk) return TableError();
     }
     pst->dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    pst->dCPU = dOwnCPU() - dCPUStart;
     pst->nOpPeakKiB = nStatusKiB("VmHWM:") - nStartKiB;
     if (eOp == OP_READ && !bHolds(eK, sExpected, clRead)) return Fail("the value read is not the value stored");
     pst->bOk = 1;
@@ -521,7 +537,7 @@ void _Case(benchmark::State& state, eOperation eOp) {
     CServer clServer;
     const double dValueMiB = static_cast<double>(nValueBytes()) / 1048576.0;
     static int s_anVariant[2][3] = {};  // what each side's modified row holds
-    double dPeak = 0, dOpPeak = 0;
+    double dPeak = 0, dOpPeak = 0, dCPU = 0;
     for (auto _ : state) {
         const int nVariant = eOp == OP_MODIFY ? 1 - s_anVariant[eK][eS] : 0;
         const stOutcome st = stRunCase(eK, eS, eOp, nVariant);
@@ -530,6 +546,7 @@ void _Case(benchmark::State& state, eOperation eOp) {
             return;
         }
         state.SetIterationTime(st.dSeconds);
+        dCPU += st.dCPU;
         dPeak = std::max(dPeak, static_cast<double>(st.nPeakKiB) / 1024.0);
         dOpPeak = std::max(dOpPeak, static_cast<double>(st.nOpPeakKiB) / 1024.0);
         // The value stored, against the server's md5 of the reference row.
@@ -544,6 +561,7 @@ void _Case(benchmark::State& state, eOperation eOp) {
             clServer.Command(std::string("DELETE FROM ") + TABLE + " WHERE id >= " + std::to_string(FIRST_ADDED_ROW));
     }
     state.counters["value_MiB"] = dValueMiB;
+    state.counters["cpu_s"] = dCPU / static_cast<double>(state.iterations());
     state.counters["peak_MiB"] = dPeak;
     state.counters["peak_x"] = dPeak / dValueMiB;
     if (eS == SIDE_DRIVER) {
