@@ -167,6 +167,11 @@ void CTStringConcatAW::Vide() {
     m_clConcatW.Vide();
 }
 
+void CTStringConcatAW::SetCodePageMaitre(unsigned nCodePage) {
+    Vide();
+    m_nCodePage = nCodePage == s_nCodePageAppelant ? static_cast<unsigned>(nGetHostCurrentCodePage()) : nCodePage;
+}
+
 // ------------------------------------------------------------------------------------------- views
 
 const wchar_t* CTStringConcatAW::pszGetW() {

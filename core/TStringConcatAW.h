@@ -39,6 +39,15 @@ public:
     unsigned long nGetLongueur() const { return bModeWide() ? m_clConcatW.nGetLongueur() : m_clConcatA.nGetLongueur(); }
     // Empties both widths and forgets any failure; the memory stays for reuse.
     void Vide();
+    // Empties the builder as Vide() does and makes nCodePage (s_nCodePageWide: wide text) the
+    // master's from then on: a builder reused for texts that are sent as 8-bit text holds them in
+    // that width, without a wide copy four times their size.
+    void SetCodePageMaitre(unsigned nCodePage);
+    // Empties the builder as Vide() does and gives the memory of both widths back.
+    void Libere() {
+        m_clConcatA.Libere();
+        m_clConcatW.Libere();
+    }
     // 1 when a piece of the text was lost since the builder was last emptied, or when the view
     // last asked for could not be made: the text must not be sent.
     int bIsInError() const { return m_clConcatA.bIsInError() || m_clConcatW.bIsInError() ? 1 : 0; }

@@ -1,8 +1,8 @@
 // CXYStringConcat<T> (T = char or wchar_t): the append-only text builder in which SQL text, value
 // renderings and dumps are assembled piece by piece. One malloc block that grows only in whole grow
-// steps, a stored length so that no append scans the text, a terminator after every append, and
-// appends that convert between code pages straight into the builder's own buffer. The dual-width
-// builder CTStringConcatAW stands on one builder of each width.
+// steps, by at least half its size each time, a stored length so that no append scans the text, a
+// terminator after every append, and appends that convert between code pages straight into the
+// builder's own buffer. The dual-width builder CTStringConcatAW stands on one builder of each width.
 //
 // A text with a piece missing is worse than no text: "DELETE FROM t" + " WHERE id IN (" + a lost
 // piece + ")" is a statement that deletes every row. So an append that cannot be made (the heap
@@ -234,6 +234,13 @@ public:
         m_nLongueur = 0;
         m_bErreur = 0;
     }
+    // Forgets the text and any failure and gives the memory back.
+    void Libere() {
+        free(m_pszBuffer);
+        m_pszBuffer = nullptr;
+        m_nCapacite = 0;
+        Vide();
+    }
 
     // Grows the buffer by the grow rule so that it holds at least n units (never less than the
     // text it holds); the length is unchanged. For callers that then write into the buffer. A
@@ -256,7 +263,18 @@ public:
     }
 
     // Makes room for nBesoin units of text, growing by the grow rule only when they do not fit.
-    bool _bPrepare(unsigned long nBesoin) { return !m_bErreur && (nBesoin <= m_nCapacite || _AugmenteTaille(nBesoin)); }
+    // A growth is at least half the capacity, so that a text appended in many small pieces (a
+    // value of many megabytes with its quotes doubled, a long dump) is reallocated a few dozen
+    // times rather than once every step: the copies then add up to a few times its size instead
+    // of its size times the number of steps.
+    bool _bPrepare(unsigned long nBesoin) {
+        if (m_bErreur) return false;
+        if (nBesoin <= m_nCapacite) return true;
+        const unsigned long nMoitie = m_nCapacite / 2;
+        if (m_nCapacite + nMoitie > nBesoin && m_nCapacite <= s_nCapaciteMax - nMoitie)
+            nBesoin = m_nCapacite + nMoitie - 1;  // the next whole step strictly above it
+        return _AugmenteTaille(nBesoin);
+    }
 
     // For callers that lost a piece of text on the way to the builder (a conversion into a
     // temporary builder that failed): the builder is in error as if its own append had failed.

@@ -3,6 +3,7 @@
 // written in the value-area layout of their type code.
 #include "host/EmulatedVM.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cerrno>
@@ -86,11 +87,17 @@ CEmulatedDecimalFactory g_clDecimalFactory;
 
 // ---------------------------------------------------------------------------- values
 struct stValeur {
-    enum eGenre { RIEN, ENTIER, REEL, TEXTE, DATE, DECIMAL } eGenre = RIEN;
+    enum eGenre { RIEN, ENTIER, REEL, TEXTE, DATE, DECIMAL, OCTETS } eGenre = RIEN;
     __int128 n = 0;
     double d = 0;
     bool bSimple = false;  // a real read from 4 bytes: its text is the float's
     std::wstring s;
+    // A compared operand's wide text or bytes are read where they lie, not copied: a memo of many
+    // megabytes is compared with its new value before it is written. Set, they stand for s.
+    const wchar_t* pszVue = nullptr;
+    const unsigned char* pbyOctets = nullptr;
+    size_t nVue = 0;
+    std::wstring_view sv() const { return pszVue != nullptr ? std::wstring_view(pszVue, nVue) : std::wstring_view(s); }
     uint32_t dwDate = 0;
     uint32_t nMs = 0;
     CEmulatedDecimal clDecimal;
@@ -132,7 +139,9 @@ std::wstring stValeur::sTexte() const {
         case DECIMAL:
             return clDecimal.sText();
         case TEXTE:
-            return s;
+            return std::wstring(sv());
+        case OCTETS:
+            return L"bin:" + std::to_wstring(nVue);
         case DATE:
             swprintf(sz, 64, L"%04u%02u%02u%02u%02u%02u%03u", dwDate >> 16, (dwDate >> 8) & 0xFF, dwDate & 0xFF,
                      nMs / 3600000, nMs / 60000 % 60, nMs / 1000 % 60, nMs % 1000);
@@ -232,9 +241,25 @@ bool bEcrireMonnaie(void* pArea, std::wstring_view s) {
     return true;
 }
 
-stValeur stLire(const void* pArea, unsigned short nType) {
+// bCompare: an operand of a comparison, whose wide text and bytes are read in place (the value
+// lives through the call); in any other use binary data reads as a text telling its length.
+stValeur stLire(const void* pArea, unsigned short nType, bool bCompare = false) {
     stValeur st;
     if (pArea == nullptr) return st;
+    if (bCompare && ((nType & 0xFF) == T_DSTRW || (nType & 0xFF) == T_PSTRW)) {
+        auto* psz = tLire<const wchar_t*>(pArea);
+        st.eGenre = stValeur::TEXTE;
+        st.pszVue = psz != nullptr ? psz : L"";
+        st.nVue = wcslen(st.pszVue);
+        return st;
+    }
+    if (bCompare && (nType & 0xFF) == T_BIN) {
+        auto* pby = tLire<const unsigned char*>(pArea);
+        st.eGenre = stValeur::OCTETS;
+        st.pbyOctets = pby;
+        st.nVue = pby != nullptr ? static_cast<size_t>(tLire<int32_t>(pby - 4)) : 0;
+        return st;
+    }
     auto entier = [&](__int128 n) {
         st.eGenre = stValeur::ENTIER;
         st.n = n;
@@ -736,7 +761,15 @@ int nCompareValeurs(const stValeur& a, const stValeur& b, int* pnCmp) {
         return 0;
     }
     if (a.eGenre == stValeur::TEXTE && b.eGenre == stValeur::TEXTE) {
-        int n = a.s.compare(b.s);
+        int n = a.sv().compare(b.sv());
+        *pnCmp = n < 0 ? -1 : n > 0;
+        return 0;
+    }
+    // Binary values by their bytes, then by their lengths.
+    if (a.eGenre == stValeur::OCTETS && b.eGenre == stValeur::OCTETS) {
+        const size_t nCommun = std::min(a.nVue, b.nVue);
+        int n = nCommun != 0 ? memcmp(a.pbyOctets, b.pbyOctets, nCommun) : 0;
+        if (n == 0) n = a.nVue < b.nVue ? -1 : a.nVue > b.nVue;
         *pnCmp = n < 0 ? -1 : n > 0;
         return 0;
     }
@@ -776,7 +809,7 @@ typedef std::function<int(const stValeur&, const stValeur&, int* pnErreur)> FNRE
 
 int nCalculeComparaison(const char* pszNom, const void* pA, unsigned short nTypeA, const void* pB,
                         unsigned short nTypeB, int* pnResult, unsigned dwFlags, void* pReserved, const FNREGLE& fn) {
-    stValeur a = stLire(pA, nTypeA), b = stLire(pB, nTypeB);
+    stValeur a = stLire(pA, nTypeA, true), b = stLire(pB, nTypeB, true);
     int nForce = nObserve(pszNom, [&] {
         return stAppelOperateur(pszNom, pA, nTypeA, pB, nTypeB, pnResult, dwFlags, pReserved, a, b);
     });
@@ -885,20 +918,21 @@ int nCalculeArithmetique(const char* pszNom, const void* pA, unsigned short nTyp
 
 // Text rules of the matching functions: nSouplesse 0 exact, 1 and 2 without regard to case.
 int nTexte(const stValeur& a, const stValeur& b, int* pnErreur, int nSouplesse,
-           bool (*pfn)(const std::wstring&, const std::wstring&)) {
+           bool (*pfn)(std::wstring_view, std::wstring_view)) {
     if (a.eGenre != stValeur::TEXTE || b.eGenre != stValeur::TEXTE) {
         *pnErreur = ERR_NOT_COMPARABLE;
         return -1;
     }
-    return nSouplesse == 0 ? pfn(a.s, b.s) : pfn(sMinuscules(a.s), sMinuscules(b.s));
+    return nSouplesse == 0 ? pfn(a.sv(), b.sv())
+                           : pfn(sMinuscules(std::wstring(a.sv())), sMinuscules(std::wstring(b.sv())));
 }
-bool bCommence(const std::wstring& a, const std::wstring& b) {
+bool bCommence(std::wstring_view a, std::wstring_view b) {
     return a.compare(0, b.size(), b) == 0;
 }
-bool bContient(const std::wstring& a, const std::wstring& b) {
-    return a.find(b) != std::wstring::npos;
+bool bContient(std::wstring_view a, std::wstring_view b) {
+    return a.find(b) != std::wstring_view::npos;
 }
-bool bTermine(const std::wstring& a, const std::wstring& b) {
+bool bTermine(std::wstring_view a, std::wstring_view b) {
     return a.size() >= b.size() && a.compare(a.size() - b.size(), b.size(), b) == 0;
 }
 
@@ -911,7 +945,7 @@ int nOrdre(const stValeur& a, const stValeur& b, int* pnErreur) {
 // The loose equalities: texts without regard to case, other values by their order.
 int nEgalSansCasse(const stValeur& a, const stValeur& b, int* pnErreur) {
     if (a.eGenre != stValeur::TEXTE) return int(nOrdre(a, b, pnErreur) == 0);
-    return nTexte(a, b, pnErreur, 1, [](const std::wstring& x, const std::wstring& y) { return x == y; });
+    return nTexte(a, b, pnErreur, 1, [](std::wstring_view x, std::wstring_view y) { return x == y; });
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // its values and the server's error.
 #include "pgsql/PSQLStatementSQL.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +54,15 @@ constexpr unsigned USER_ERROR_SERVER = 80;
 constexpr unsigned FILE_STATEMENTSQL = 50;
 constexpr unsigned SITE_NO_ROW = 3;
 constexpr unsigned USER_ERROR_NO_ROW = 7;
+
+// The longest field a row foreseeing the next block is read with.
+constexpr size_t LAST_ROW_FIELD_MAX = 1 << 20;
+
+// A text that writes rows (INSERT, UPDATE, DELETE), which no block of a browse follows.
+bool _bWriteText(const char* pszSQL) {
+    return strncasecmp(pszSQL, "INSERT", 6) == 0 || strncasecmp(pszSQL, "UPDATE", 6) == 0 ||
+           strncasecmp(pszSQL, "DELETE", 6) == 0;
+}
 
 constexpr int OID_BOOL = 16;
 constexpr int OID_DATE = 1082;
@@ -211,9 +222,15 @@ int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WR
 
 int CPSQLStatementSQL::_bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags) {
     m_bResultOpen = 1;
-    // Kept even after a miss: the next fresh start of the browse sends ahead again from it.
+    // Kept even after a miss: the next fresh start of the browse sends ahead again from it. A
+    // write foresees no block, and its text (a value of many megabytes, perhaps) is not copied.
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
-    if (pclCnx != nullptr && CPSQLPrefetch::s_bAvailable()) m_sLastSQL = pszSQL;
+    if (pclCnx != nullptr && CPSQLPrefetch::s_bAvailable()) {
+        if (_bWriteText(pszSQL))
+            m_sLastSQL.clear();
+        else
+            m_sLastSQL = pszSQL;
+    }
     ExecStatusType eStatus = PGRES_FATAL_ERROR;
     if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTSTATUS,
                      [&] { eStatus = __PQresultStatus(m_pResult); })) {
@@ -510,6 +527,13 @@ void CPSQLStatementSQL::_ReadLastRow(CPSQLPrefetch::Fields* paFields, bool* pbBa
         if (bNull || psz == nullptr) {
             sField.reset();
             continue;
+        }
+        // No browse condition holds a value this long: the row foresees nothing, and a memo of
+        // many megabytes is not copied.
+        if (strnlen(psz, LAST_ROW_FIELD_MAX + 1) > LAST_ROW_FIELD_MAX) {
+            paFields->clear();
+            *pbBackslash = false;
+            return;
         }
         if (sField.has_value())
             sField->assign(psz);

@@ -38,6 +38,7 @@ const CLibpq* CLibpq::pclGet(std::string* psError) {
         Bind(s_cl.pfnGetlength, "PQgetlength");
         Bind(s_cl.pfnGetisnull, "PQgetisnull");
         Bind(s_cl.pfnBackendPID, "PQbackendPID");
+        Bind(s_cl.pfnExecParams, "PQexecParams");
     });
     if (!s_sError.empty()) {
         if (psError != nullptr) *psError = s_sError;

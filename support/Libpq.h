@@ -26,6 +26,7 @@ struct CLibpq {
     decltype(&PQgetlength) pfnGetlength = nullptr;
     decltype(&PQgetisnull) pfnGetisnull = nullptr;
     decltype(&PQbackendPID) pfnBackendPID = nullptr;
+    decltype(&PQexecParams) pfnExecParams = nullptr;
 
     // The process's table; null with the reason when libpq cannot be loaded or lacks a function.
     static const CLibpq* pclGet(std::string* psError);

@@ -53,6 +53,30 @@ bool _bPrendASCIILarge(unsigned char* pbyValeur, const char* psz, unsigned long 
     return true;
 }
 
+// Whether the wide string a value holds is the server's UTF-8 text of n bytes. Its first and last
+// characters are looked at first: the value a browse holds from the row before differs there most
+// often, and is then not read through.
+bool _bTexteDejaTenu(const CAny& clValeur, const char* psz, unsigned long n) {
+    const wchar_t* pszTenu = nullptr;
+    unsigned long nTenu = 0;
+    if (clValeur.pclGetValeur()->nGetPCWSTR(&pszTenu) != VQERR_OK || pszTenu == nullptr ||
+        clValeur.pclGetValeur()->nGetSTRLEN(&nTenu) != VQERR_OK || nTenu == 0)
+        return false;
+    const auto byDernier = static_cast<unsigned char>(psz[n - 1]);
+    if (static_cast<unsigned char>(psz[0]) < 0x80 && static_cast<wchar_t>(psz[0]) != pszTenu[0]) return false;
+    if (byDernier < 0x80 && static_cast<wchar_t>(byDernier) != pszTenu[nTenu - 1]) return false;
+    return NA_bServerUTF8EqualsWide(psz, n, pszTenu, nTenu);
+}
+
+// Whether a binary value without flags holds exactly these n bytes (more than a short value's).
+bool _bOctetsDejaTenus(const CAny& clValeur, const char* psz, unsigned long n) {
+    if (n <= TEXTE_COURT || clValeur.nGetType() != VQTYPE_BIN) return false;
+    void* pTenu = nullptr;
+    unsigned long nTenu = 0;
+    return clValeur.pclGetValeur()->nGetDataAdr(&pTenu) == VQERR_OK && pTenu != nullptr &&
+           clValeur.pclGetValeur()->nGetUtilDataSize(&nTenu) == VQERR_OK && nTenu == n && memcmp(pTenu, psz, n) == 0;
+}
+
 // A date or time text as the server may write it, taken apart. The parts are digit texts: the
 // date YYYYMMDD, the time HHMMSS and the milliseconds mmm (missing digits are '0').
 struct stDateTexte {
@@ -304,7 +328,8 @@ int CNAConvertVariant::bSetValueDB(const char* psz, unsigned long n, unsigned nC
                 memcpy(m_pbyBuffer + 2, psz, m);
                 memset(m_pbyBuffer + 2 + m, 0, m_nCapacity - 2 - m);
                 m_nDataSize = m + 2;
-            } else {
+            } else if (!_bOctetsDejaTenus(m_clValue, psz, n)) {
+                // Bytes read back just after the host wrote them are kept as they are held.
                 m_clValue.SetBIN(reinterpret_cast<const unsigned char*>(psz), n);
             }
             return 1;
@@ -379,6 +404,14 @@ int CNAConvertVariant::_bSetValue(const char* psz, unsigned long n, unsigned nCo
     const bool bUTF8 = bNarrow && nCodePage == CP_UTF8_SERVEUR && nCnxCodePage != CP_UTF8_SERVEUR;
     if (m_eVarType == NAVARTYPE_ANY || m_eVarType == NAVARTYPE_UNREAD) {
         if (!bNarrow) {
+            // A long text read back just after the host wrote it (every column of a row written is
+            // read back) is most often the very text the value holds: it keeps that string, shared
+            // with the host, instead of a second one four times the text's size.
+            if (nType == VQTYPE_DSTRW && nCodePage == CP_UTF8_SERVEUR && n > TEXTE_COURT &&
+                m_clValue.nGetType() == VQTYPE_DSTRW && _bTexteDejaTenu(m_clValue, psz, n)) {
+                _EffaceDrapeaux();
+                return 1;
+            }
             // A memo's text at every row: a shared wide string left without flags already holds
             // its class, and only its buffer changes.
             if (nCodePage == CP_UTF8_SERVEUR && m_clValue.nGetType() == VQTYPE_DSTRW &&

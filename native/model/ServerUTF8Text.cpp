@@ -174,3 +174,26 @@ bool NA_bServerASCIIToWide(const char* psz, unsigned long n, wchar_t* pszOut) {
     }
     return true;
 }
+
+bool NA_bServerUTF8EqualsWide(const char* psz, unsigned long n, const wchar_t* pszWide, unsigned long nChars) {
+    if (psz == nullptr || pszWide == nullptr) return false;
+    // Each character takes one to four bytes: a count outside that range cannot match.
+    if (nChars > n || n > 4 * nChars) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(psz);
+    unsigned long i = 0, k = 0;
+    while (i < n) {
+        if (k >= nChars) return false;
+        if (p[i] < 0x80) {
+            if (pszWide[k] != static_cast<wchar_t>(p[i])) return false;
+            i++;
+            k++;
+            continue;
+        }
+        uint32_t u = 0;
+        const int nBytes = _nCharacter(p, n, i, &u);
+        if (nBytes == 0 || static_cast<uint32_t>(pszWide[k]) != u) return false;
+        i += static_cast<unsigned long>(nBytes);
+        k++;
+    }
+    return k == nChars;
+}

@@ -14,3 +14,8 @@ int NA_nServerUTF8ToUTF16(const char* psz, unsigned long n, unsigned char* pbyDe
 // The n bytes at psz widened into n wide characters at pszOut when they are all ASCII (which UTF-8
 // writes as itself); false at the first byte that is not, pszOut then meaning nothing.
 bool NA_bServerASCIIToWide(const char* psz, unsigned long n, wchar_t* pszOut);
+
+// Whether the n bytes at psz are well-formed UTF-8 whose characters are, one for one, the nChars
+// 32-bit characters at pszWide: what the platform's conversion would make of them, found without
+// making it. False at the first difference and for any text that is not well-formed.
+bool NA_bServerUTF8EqualsWide(const char* psz, unsigned long n, const wchar_t* pszWide, unsigned long nChars);

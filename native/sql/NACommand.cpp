@@ -159,7 +159,13 @@ void CNACommand::Insert(unsigned long nPosition, const wchar_t* pszText) {
     const long n = pszText != nullptr ? static_cast<long>(wcslen(pszText)) : 0;
     if (n == 0) return;
     m_clSQL.Insert(pszText, n, static_cast<long>(nPosition));
-    if (m_bParsedQuery && !m_clFormatedSQL.bEstVide()) m_clFormatedSQL.Insert(pszText, n, static_cast<long>(nPosition));
+    // The place is counted in wide characters: a text held in 8 bits is made again instead.
+    if (m_bParsedQuery && !m_clFormatedSQL.bEstVide()) {
+        if (m_clFormatedSQL.bModeWide())
+            m_clFormatedSQL.Insert(pszText, n, static_cast<long>(nPosition));
+        else
+            m_clFormatedSQL.Vide();
+    }
     _OffsetParameter(nPosition, n);
 }
 
@@ -190,7 +196,11 @@ void CNACommand::Tronque(unsigned long nLength) {
 
 CTStringConcatAW* CNACommand::pclGetFormatedSQL(ePARAMTYPECONV eConversion) {
     if (!m_clFormatedSQL.bEstVide() && !m_clFormatedSQL.bIsInError()) return &m_clFormatedSQL;
-    m_clFormatedSQL.Vide();
+    // The text goes to the server as 8-bit text and is written in that width: a value of many
+    // megabytes is then held once, not also as wide text four times its size. A host query kept as
+    // written is edited afterwards at places counted in wide characters, and stays wide.
+    m_clFormatedSQL.SetCodePageMaitre(m_bParsedQuery ? CTStringConcatAW::s_nCodePageWide
+                                                     : _nSQLCodePage(m_pclConnection));
     const int bBuilt = _bBuildFormatedSQL(eConversion);
     if (bBuilt && !m_clFormatedSQL.bIsInError()) return &m_clFormatedSQL;
     // A text that lost a piece says so, whichever step lost it; a parameter that failed has said
@@ -385,7 +395,9 @@ void CNACommand::_KeepSkeleton(stFormatedSkeleton::stParted* pstParted, unsigned
 
 void CNACommand::_AddSpaceBetween(wchar_t cNext) {
     const unsigned long n = m_clFormatedSQL.nGetLongueur();
-    if (n == 0 || cNext == L' ' || m_clFormatedSQL.cGetCharW(static_cast<long>(n - 1)) == L' ') return;
+    // The last unit of the text as it is held: asked in the other width, the whole text would be
+    // converted at every parameter.
+    if (n == 0 || cNext == L' ' || m_clFormatedSQL.bIsCharSpace(static_cast<long>(n - 1))) return;
     m_clFormatedSQL.AddStrCte(L" ", 1);
 }
 

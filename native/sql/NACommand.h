@@ -265,6 +265,12 @@ public:
     int _nIntegerLiteral(CNAParameter* pclParameter, CNAConnectionDescription::stIntegerText* pstLast, char* pszOut,
                          int nMax);
     void ResetFormatedSQL() { m_clFormatedSQL.Vide(); }
+    // After the text was sent: a formatted text of many megabytes (a large value written) is not
+    // kept with its memory while the answer comes, and is built again if asked again.
+    void ReleaseLongFormatedSQL() {
+        if (m_clFormatedSQL.nGetLongueur() > FORMATED_SQL_KEPT_MAX) m_clFormatedSQL.Libere();
+    }
+    static constexpr unsigned long FORMATED_SQL_KEPT_MAX = 1 << 20;
 
     // ------------------------------------------------------------------ parameters
     int bAddParameter(CNAParameter* pclParameter);
@@ -342,6 +348,8 @@ public:
     // The formatted SQL's row limit in the dialect: "TOP n" after SELECT, or LIMIT at the end.
     void _RemplaceLimitParTop();
     void _RemplaceTopParLimit();
+    // False when the formatted text is surely no SELECT, which neither rewrite touches.
+    bool _bMayBeSelect();
 
     // ------------------------------------------------------------------ LIKE
     void _ChangeEscapement(CTStringConcatAW* pclText, wchar_t cEscape);

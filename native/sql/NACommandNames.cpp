@@ -1,6 +1,8 @@
 // CNACommand: names as the server reads them, the dialect's names and types of the host's
 // functions, the date and time columns compared as compact text, and the row limit of the
 // formatted SQL written as the dialect wants it (TOP after SELECT, or LIMIT at the end).
+#include <strings.h>
+
 #include <cwchar>
 #include <cwctype>
 
@@ -324,8 +326,15 @@ bool CNACommand::s_bTypeRetourKeepsItem(int nOperator, eNA_ITEMTYPE eItemType) {
 
 // ---------------------------------------------------------------------------------- row limits
 
+bool CNACommand::_bMayBeSelect() {
+    // An 8-bit text that is no SELECT is left as it is without being read in wide characters: the
+    // INSERT of a value of many megabytes would be converted whole for nothing.
+    if (m_clFormatedSQL.bModeWide()) return true;
+    return strncasecmp(m_clFormatedSQL.pszGetA(), "SELECT", 6) == 0;
+}
+
 void CNACommand::_RemplaceLimitParTop() {
-    if (m_bParsedQuery) return;
+    if (m_bParsedQuery || !_bMayBeSelect()) return;
     const wchar_t* psz = m_clFormatedSQL.pszGetW();
     if (wcsncasecmp(psz, L"SELECT", 6) != 0) return;
     const long nLimit = s_nGetClauseStart(m_pclConnection, psz, L"LIMIT", -1);
@@ -350,7 +359,7 @@ void CNACommand::_RemplaceLimitParTop() {
 }
 
 void CNACommand::_RemplaceTopParLimit() {
-    if (m_bParsedQuery) return;
+    if (m_bParsedQuery || !_bMayBeSelect()) return;
     const wchar_t* psz = m_clFormatedSQL.pszGetW();
     const unsigned long nLength = m_clFormatedSQL.nGetLongueurW();
     if (!_bStartsWithKeyword(psz, L"SELECT")) return;

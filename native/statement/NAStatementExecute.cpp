@@ -209,6 +209,7 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
         bResult = bPrepared && !m_astLiteralSpans.empty()
                       ? m_pclStatementSQL->bExecuteSelect(pszSQL, m_astLiteralSpans.data(), m_astLiteralSpans.size(), 0)
                       : m_pclStatementSQL->bExecuteDirect(pszSQL, 0, bReadsRows);
+        m_pclCommand->ReleaseLongFormatedSQL();
         if (bResult && m_pclCommand->eGetQueryType() == NAQUERYTYPE_UPDATE) {
             unsigned long nRows = 0;
             if (m_pclStatementSQL->bGetAffected_rows(&nRows) && nRows == 0 && m_pclRecord != nullptr) {
@@ -660,7 +661,12 @@ int CNAStatement::_bReadReturnedRow() {
         if (pclValue == nullptr) return 0;
         if (pclColumn->bIsMemo()) {
             pclColumn->SetNotModified();
-            pclValue->InitTypeVariantAny(pclColumn->eGetVQType(), 0);
+            // A memo that already holds a value of its type keeps it while the server's is read:
+            // the read finds the value the host has just written there, most often, and keeps it
+            // rather than make a second copy of a text or bytes of many megabytes.
+            const bool bHeld = pclValue->eGetVarType() == NAVARTYPE_ANY &&
+                               pclValue->pclGetValue()->nGetType() == pclColumn->eGetVQType();
+            if (!bHeld) pclValue->InitTypeVariantAny(pclColumn->eGetVQType(), 0);
         }
         if (!bGetSQLColumnValue(pclValue, static_cast<unsigned>(j))) {
             if (pclColumn->bIsMemo()) pclValue->SetNull();

@@ -76,6 +76,35 @@ TEST_F(TStringConcatAWTest, WideMasterGivesTheCallerCodePageAndConvertsAgainAfte
     EXPECT_EQ(VueW(cl), L"caf\u00e9 \u20ac!");
 }
 
+// A builder reused for texts sent in 8 bits takes that width as its master, emptied: what it is
+// given then is held once in that code page, and the wide view is made only when asked.
+TEST_F(TStringConcatAWTest, TheMasterCodePageChosenAgainEmptiesTheBuilder) {
+    CTStringConcatAW cl(WIDE, 65001);
+    cl.Add(L"old", -1);
+    cl.SetCodePageMaitre(65001);
+    EXPECT_FALSE(cl.bModeWide());
+    EXPECT_EQ(cl.nGetLongueur(), 0u);
+    cl.Add(L"caf\u00e9 ", -1);
+    cl.Add("\xE2\x82\xAC", 3, 65001);  // the master's own code page: taken as it is
+    EXPECT_EQ(cl.nGetLongueur(), 9u);  // bytes
+    EXPECT_EQ(VueA(cl), "caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(VueW(cl), L"caf\u00e9 \u20ac");
+    EXPECT_EQ(cl.nGetCodePageAppelant(), 65001u);
+
+    cl.SetCodePageMaitre(WIDE);
+    EXPECT_TRUE(cl.bModeWide());
+    EXPECT_EQ(VueW(cl), L"");
+    cl.Add(L"\u20ac", 1);
+    EXPECT_EQ(cl.nGetLongueur(), 1u);  // characters
+    EXPECT_EQ(VueA(cl), "\xE2\x82\xAC");
+
+    cl.Libere();
+    EXPECT_TRUE(cl.bEstVide());
+    EXPECT_EQ(VueA(cl), "");
+    cl.Add(L"x", 1);
+    EXPECT_EQ(VueW(cl), L"x");
+}
+
 TEST_F(TStringConcatAWTest, EveryChangeDropsTheCacheOfTheOtherWidth) {
     // Each step reads both views first (so the cache is valid), changes the text, then both views
     // must show the new text: a cache left in place would show the old one.

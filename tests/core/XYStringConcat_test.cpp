@@ -64,6 +64,44 @@ TYPED_TEST(XYStringConcatTest, GrowsInWholeStepsStrictlyAboveTheNeed) {
     }
 }
 
+// A text of many pieces (a value of megabytes with its quotes doubled, a long dump): every growth
+// adds at least half the capacity, so a million one-unit appends reallocate a few dozen times, not
+// once a step (62,500 times here); the capacity stays a whole number of steps above the text.
+TYPED_TEST(XYStringConcatTest, ManySmallAppendsGrowByHalfTheCapacityAtLeast) {
+    using T = TypeParam;
+    CXYStringConcat<T> cl(16);
+    const T c = static_cast<T>('q');
+    unsigned long nCapacite = 0;
+    int nCroissances = 0;
+    for (int i = 0; i < 1000000; i++) {
+        cl.Add(&c, 1);
+        if (cl.nGetCapacite() == nCapacite) continue;
+        nCroissances++;
+        EXPECT_GE(cl.nGetCapacite(), nCapacite + nCapacite / 2);
+        nCapacite = cl.nGetCapacite();
+    }
+    EXPECT_LE(nCroissances, 40);
+    EXPECT_EQ(cl.nGetLongueur(), 1000000u);
+    EXPECT_EQ(cl.nGetCapacite() % 16, 0u);
+    EXPECT_GT(cl.nGetCapacite(), cl.nGetLongueur());
+    EXPECT_EQ(cl.pszGet()[999999], c);
+    EXPECT_EQ(cl.pszGet()[1000000], 0);
+}
+
+TYPED_TEST(XYStringConcatTest, ReleasingGivesTheMemoryBackAndStartsAgain) {
+    using T = TypeParam;
+    CXYStringConcat<T> cl(16);
+    cl.Add(Texte<T>("SELECT 1").c_str());
+    cl._SetError();
+    cl.Libere();
+    EXPECT_EQ(cl._pGetBuffer(), nullptr);
+    EXPECT_EQ(cl.nGetCapacite(), 0u);
+    EXPECT_EQ(cl.bIsInError(), 0);
+    EXPECT_EQ(cl.pszGet()[0], 0);
+    cl.Add(Texte<T>("SELECT 2").c_str());
+    EXPECT_EQ(Contenu(cl), Texte<T>("SELECT 2"));
+}
+
 TYPED_TEST(XYStringConcatTest, NullOrEmptyAppendsChangeNothing) {
     using T = TypeParam;
     CXYStringConcat<T> cl(1024);
@@ -130,7 +168,8 @@ TYPED_TEST(XYStringConcatTest, HexadecimalAndBinaryHaveFixedWidths) {
     cl.Add(Texte<T>(" ").c_str());
     cl.AddNumberBinary(6, 0);
     EXPECT_EQ(Contenu(cl), Texte<T>("0F 001A 0000BEEF FEDCBA9876543210 00000110 01100000"));
-    EXPECT_EQ(cl.nGetCapacite(), 64u);
+    // 51 units in steps of 16, each growth at least half the capacity: 16, 32, 48, then 80.
+    EXPECT_EQ(cl.nGetCapacite(), 80u);
 }
 
 TYPED_TEST(XYStringConcatTest, EqualityAndSearch) {

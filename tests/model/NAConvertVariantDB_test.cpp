@@ -9,6 +9,7 @@
 
 #include "core/UnicodeToolkit.h"
 #include "core/XYString.h"
+#include "core/platformwin/WinCodePage.h"
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NADataSourceDescription.h"
 #include "native/model/NAYFRecord.h"
@@ -571,6 +572,69 @@ TEST_F(NAConvertVariantDBTest, MemoStringMadeAsThroughATemporaryString) {
         // The units and the 32-bit zero after them.
         EXPECT_EQ(memcmp(psz, clPair.pszGetBuffer(), static_cast<size_t>(pst->nLength) + 4), 0);
         sAvant = clPair.pszGet();
+    }
+}
+
+// A memo read back just after the host wrote it: when the server's text or bytes are the very value
+// the converter holds (shared with the host), that value stays, buffer and all, instead of a
+// second copy of it; any other value replaces it and leaves the host's alone.
+TEST_F(NAConvertVariantDBTest, ALongValueReadBackAsItIsHeldKeepsItsBuffer) {
+    std::string sText;
+    for (int i = 0; i < 400; i++) sText += i % 50 == 0 ? "\xC3\xA9\xE2\x82\xAC'\\\xF0\x9F\x98\x80" : "abc";
+    std::wstring wsText(sText.size(), L'\0');
+    wsText.resize(static_cast<size_t>(MultiByteToWideChar(65001, 0, sText.data(), static_cast<int>(sText.size()),
+                                                          wsText.data(), static_cast<int>(wsText.size()))));
+    std::string sBytes;
+    for (int i = 0; i < 1000; i++) sBytes += static_cast<char>(i * 7);
+    struct Case {
+        const char* pszName;
+        unsigned short nType;
+        std::string sServer;  // what the server gives back
+        std::string sOther;   // another value of the same length
+    };
+    std::string sOtherText = sText, sOtherBytes = sBytes;
+    sOtherText.back() = 'z';
+    sOtherBytes.back() = '\x01';
+    const Case tab[] = {{"text", VQTYPE_DSTRW, sText, sOtherText}, {"bytes", VQTYPE_BIN, sBytes, sOtherBytes}};
+    auto pWhere = [](const CAny& c) {
+        void* p = nullptr;
+        c.pclGetValeur()->nGetDataAdr(&p);
+        return p;
+    };
+    for (const Case& c : tab) {
+        SCOPED_TRACE(c.pszName);
+        CAny clHost;
+        if (c.nType == VQTYPE_DSTRW) {
+            clHost.__SetType(VQTYPE_DSTRW, 0);
+            clHost.pclGetValeur()->SetValue(wsText.data(), static_cast<unsigned long>(wsText.size() * sizeof(wchar_t)));
+            clHost.ClearFlags(VQTYPE_FLAG_NULL);
+        } else {
+            clHost.SetBIN(reinterpret_cast<const unsigned char*>(sBytes.data()), sBytes.size());
+        }
+        CNAConvertVariant cl(nullptr, nullptr);
+        cl.InitTypeVariantAny(c.nType, 0);
+        ASSERT_TRUE(cl.bSetValue(&clHost));
+        ASSERT_EQ(pWhere(*cl.pclGetValue()), pWhere(clHost));
+
+        ASSERT_TRUE(cl.bSetValueDB(c.sServer.data(), c.sServer.size(), 65001));
+        EXPECT_EQ(pWhere(*cl.pclGetValue()), pWhere(clHost)) << "the same value: kept";
+        EXPECT_EQ(cl.pclGetValue()->nGetType(), c.nType);
+
+        ASSERT_TRUE(cl.bSetValueDB(c.sOther.data(), c.sOther.size(), 65001));
+        EXPECT_NE(pWhere(*cl.pclGetValue()), pWhere(clHost)) << "another value: its own";
+        CAny clOut;
+        ASSERT_TRUE(cl.bGetValue(&clOut));
+        if (c.nType == VQTYPE_DSTRW) {
+            EXPECT_EQ(sTexteW(clOut).back(), L'z');
+            EXPECT_EQ(sTexteW(clOut).substr(0, 10), wsText.substr(0, 10));
+            EXPECT_EQ(sTexteW(clHost), wsText);
+        } else {
+            unsigned long n = 0;
+            clOut.pclGetValeur()->nGetUtilDataSize(&n);
+            ASSERT_EQ(n, sBytes.size());
+            EXPECT_EQ(memcmp(pWhere(clOut), c.sOther.data(), n), 0);
+            EXPECT_EQ(memcmp(pWhere(clHost), sBytes.data(), n), 0);
+        }
     }
 }
 

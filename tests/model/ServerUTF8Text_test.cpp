@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/UnicodeToolkit.h"
+#include "core/platformwin/WinCodePage.h"
 #include "native/model/ServerUTF8Text.h"
 
 namespace {
@@ -109,6 +110,49 @@ TEST(ServerUTF8TextTest, ASCIIIsWidenedAndAnyOtherByteRefused) {
                 EXPECT_FALSE(NA_bServerASCIIToWide(sDamaged.data(), sDamaged.size(), asz.data()));
             }
         }
+    }
+}
+
+// A server's text compared with the wide characters a value holds: equal exactly when the
+// platform's conversion of the bytes gives those characters; any difference (a character, one more
+// or one less, at the start, inside or at the end) and any damaged text answers no.
+TEST(ServerUTF8TextTest, TextEqualToWideCharactersExactlyWhenThePlatformGivesThem) {
+    const std::vector<std::string> asTexts = {
+        "a",
+        "h\xC3\xA9llo it's a \\ backslash",
+        "\xE2\x82\xAC 12 \xF0\x9F\x98\x80",
+        "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\xC2\x80\xDF\xBF\xE0\xA0\x80",
+        "abcdefghijklmnopqrstuvwxyz0123456789\xC3\xA9",
+    };
+    auto wsPlatform = [](const std::string& s) {
+        std::wstring ws(s.size(), L'\0');
+        ws.resize(static_cast<size_t>(
+            MultiByteToWideChar(65001, 0, s.data(), static_cast<int>(s.size()), ws.data(), static_cast<int>(ws.size()))));
+        return ws;
+    };
+    for (const std::string& s : asTexts) {
+        SCOPED_TRACE(s);
+        const std::wstring ws = wsPlatform(s);
+        ASSERT_FALSE(ws.empty());
+        EXPECT_TRUE(NA_bServerUTF8EqualsWide(s.data(), s.size(), ws.data(), ws.size()));
+        std::wstring wsOther = ws;
+        for (size_t nAt : {size_t{0}, ws.size() / 2, ws.size() - 1}) {
+            wsOther = ws;
+            wsOther[nAt] = wsOther[nAt] == L'x' ? L'y' : L'x';
+            EXPECT_FALSE(NA_bServerUTF8EqualsWide(s.data(), s.size(), wsOther.data(), wsOther.size())) << nAt;
+        }
+        EXPECT_FALSE(NA_bServerUTF8EqualsWide(s.data(), s.size(), ws.data(), ws.size() - 1));
+        wsOther = ws + L"z";
+        EXPECT_FALSE(NA_bServerUTF8EqualsWide(s.data(), s.size(), wsOther.data(), wsOther.size()));
+        const std::string sLonger = s + "z";
+        EXPECT_FALSE(NA_bServerUTF8EqualsWide(sLonger.data(), sLonger.size(), ws.data(), ws.size()));
+    }
+    // Damaged text against its bytes taken one for one: never equal, whatever the characters.
+    for (const std::string& s : {std::string("\xC0\xAF"), std::string("ab\xC3"), std::string("\xED\xA0\x80"),
+                                 std::string("abc\xE9xyz"), std::string("\xF4\x90\x80\x80")}) {
+        std::wstring ws;
+        for (char c : s) ws += static_cast<wchar_t>(static_cast<unsigned char>(c));
+        EXPECT_FALSE(NA_bServerUTF8EqualsWide(s.data(), s.size(), ws.data(), ws.size())) << s;
     }
 }
 

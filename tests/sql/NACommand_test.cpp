@@ -69,6 +69,44 @@ TEST_F(NACommandTest, FormattedSQLFromTextAndValues) {
     }
 }
 
+// The text goes to the server in 8 bits and is written in them: a value of megabytes is held there
+// once, with no wide copy of the whole text (four times its size), and a text that long, once
+// sent, is released and made again alike when asked again. A host query kept as written stays
+// wide, since it is edited at places counted in wide characters.
+TEST_F(NACommandTest, TheTextOfALargeValueIsHeldInEightBitsAndReleasedOnceSent) {
+    std::wstring sValue;
+    while (sValue.size() < (2u << 20)) sValue += L"abc'd \u00e9\u20ac\U0001F600 xyz";
+    CNACommand* pcl = pclBuild(pclConnection(), {T(L"INSERT INTO t (b) VALUES ("), P(sValue), T(L")")});
+    std::wstring sLiteral;
+    for (wchar_t c : sValue) sLiteral += c == L'\'' ? L"''" : std::wstring(1, c);
+    const std::wstring sExpected = L"INSERT INTO t (b) VALUES ('" + sLiteral + L"' )";
+    CTStringConcatAW* pclSQL = pcl->pclGetFormatedSQL(CNACommand::PARAMTYPECONV_NONE);
+    ASSERT_NE(pclSQL, nullptr);
+    EXPECT_FALSE(pclSQL->bModeWide());
+    const char* pszA = pcl->pszGetFormatedSQLA(CNACommand::PARAMTYPECONV_NONE);
+    ASSERT_NE(pszA, nullptr);
+    const std::string sSent(pszA);
+    EXPECT_EQ(sSent, pgtest::sUTF8(sExpected));
+
+    pcl->ReleaseLongFormatedSQL();
+    EXPECT_EQ(pclSQL->nGetLongueur(), 0u);
+    pszA = pcl->pszGetFormatedSQLA(CNACommand::PARAMTYPECONV_NONE);
+    ASSERT_NE(pszA, nullptr);
+    EXPECT_EQ(std::string(pszA), sSent);
+    EXPECT_EQ(sFormat(pcl), sExpected);
+
+    // A short text is kept as it is.
+    CNACommand* pclShort = pclBuild(pclConnection(), {T(L"SELECT a FROM t WHERE x="), P(5)});
+    const char* pszShort = pclShort->pszGetFormatedSQLA(CNACommand::PARAMTYPECONV_NONE);
+    pclShort->ReleaseLongFormatedSQL();
+    EXPECT_EQ(pclShort->pszGetFormatedSQLA(CNACommand::PARAMTYPECONV_NONE), pszShort);
+
+    pcl->SetParsedQuery(1);
+    pcl->ResetFormatedSQL();
+    ASSERT_NE(pcl->pclGetFormatedSQL(CNACommand::PARAMTYPECONV_NONE), nullptr);
+    EXPECT_TRUE(pcl->pclGetFormatedSQL(CNACommand::PARAMTYPECONV_NONE)->bModeWide());
+}
+
 TEST_F(NACommandTest, FormattedSQLRunsOnTheServer) {
     KX_PG_FIXTURE_SESSION(clPg);
     for (const FormatCase& c : tabFormatCases())

@@ -142,6 +142,34 @@ for seek in "r8 1e-05" "r8 1e+15" "r4 1e+06"; do
   [ "$found" = "1" ] || [ "$found" = "3" ] || fail "seek kx_values_reals $seek: $found"
 done
 psql -X -q -c "DROP TABLE kx_values_reals" >/dev/null 2>&1
+# A script line of about a megabyte: a text with quotes, backslashes and characters of two, three
+# and four bytes, and bytes of every value, added, read and modified (the bytes to others of the
+# same length) as psql prints them.
+big_dir=$(mktemp -d)
+python3 - "$big_dir" <<'PY'
+import sys
+d = sys.argv[1]
+text = ("a'b\\c \u00e9\u20ac\U0001F600 " * 40000)[:400000]
+raw = bytes(range(256)) * 1024
+open(d + "/text", "w", encoding="utf-8").write(text)
+open(d + "/add.kx", "w", encoding="utf-8").write(
+    "add kx_values tx='" + text.replace("'", "''") + "' by=\\x" + raw.hex() + "\n")
+open(d + "/modify.hex", "w").write((b"\xff" + raw[1:]).hex())
+PY
+out=$("$kxhost" -f "$big_dir/add.kx" 2>&1 >/dev/null)
+[ $? -eq 0 ] || fail "the addition of large values failed: $out"
+id=$(psql -X -A -t -c "SELECT max(id) FROM kx_values")
+[ "$(psql -X -A -t -c "SELECT md5(tx) FROM kx_values WHERE id = $id")" = "$(md5sum < "$big_dir/text" | cut -d' ' -f1)" ] ||
+  fail "the large text stored is not the text written"
+expected=$(psql -X -A -t -F'|' -P null='<null>' -c "SELECT $columns FROM kx_values WHERE id = $id")
+actual=$("$kxhost" --null '<null>' "seek kx_values id $id" 2>&1 | sed -n 3p)
+[ "$expected" = "$actual" ] || fail "kxhost reads other large values than psql prints"
+{ echo "seek kx_values id $id"; echo "modify kx_values by=\\x$(cat "$big_dir/modify.hex")"; } > "$big_dir/modify.kx"
+out=$("$kxhost" -f "$big_dir/modify.kx" 2>&1 >/dev/null)
+[ $? -eq 0 ] || fail "the modification of large bytes failed: $out"
+[ "$(psql -X -A -t -c "SELECT get_byte(by, 0) || ' ' || length(by) FROM kx_values WHERE id = $id")" = "255 262144" ] ||
+  fail "bytes modified to others of the same length were not stored"
+rm -rf "$big_dir"
 
 psql -X -q -c "DROP TABLE kx_values, kx_values_other, kx_values_lines" >/dev/null 2>&1
 if [ $failures -ne 0 ]; then

@@ -267,6 +267,43 @@ TEST_F(VQCalcOperatorTest, NegatedComparisonsStoreTheOpposite) {
     EXPECT_EQ(n, 1);
 }
 
+// The host's comparison of two binary values (a memo's old and new value, before the write) goes
+// by their bytes: two values of one length that differ are different, whatever the byte. Texts
+// compare by their characters, a long memo's included.
+TEST_F(VQCalcOperatorTest, BinaryValuesCompareByTheirBytesAndTextsByTheirCharacters) {
+    auto clBin = [](const std::string& s) {
+        CAny cl;
+        cl.SetBIN(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+        return cl;
+    };
+    std::wstring sLong(100000, L'a');
+    std::wstring sLongOther = sLong;
+    sLongOther.back() = L'\u20ac';
+    struct Case {
+        const char* pszNom;
+        CAny a, b;
+        int nDifferent;  // nDifferent's answer
+        int nOrdre;      // nCompare's
+    } aCases[] = {
+        {"same bytes", clBin(std::string("\x00\x01\xFF", 3)), clBin(std::string("\x00\x01\xFF", 3)), 0, 0},
+        {"first byte", clBin(std::string("\x00\x01", 2)), clBin(std::string("\xFF\x01", 2)), 1, -1},
+        {"last byte", clBin(std::string("ab\x02", 3)), clBin(std::string("ab\x01", 3)), 1, 1},
+        {"a prefix", clBin("ab"), clBin("abc"), 1, -1},
+        {"empty", clBin(""), clBin(""), 0, 0},
+        {"long texts alike", clTexte(sLong.c_str()), clTexte(sLong.c_str()), 0, 0},
+        {"long texts, last character", clTexte(sLong.c_str()), clTexte(sLongOther.c_str()), 1, -1},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszNom);
+        int n = -1;
+        EXPECT_EQ(nDifferent(c.a, c.b, &n, 0), 0);
+        EXPECT_EQ(n, c.nDifferent);
+        CAny clOrdre;
+        EXPECT_EQ(nCompare(c.a, c.b, &clOrdre), 0);
+        EXPECT_EQ(tLit<int32_t>(clOrdre), c.nOrdre);
+    }
+}
+
 TEST_F(VQCalcOperatorTest, ValueResultsAreBooleansAndTheOrderingAnI4) {
     CAny clResultat = clI4(5, VQTYPE_FLAG_NULL | VQTYPE_FLAG_0400);
     EXPECT_EQ(nEgalite(clI4(3), clI4(3), &clResultat, 0), 0);

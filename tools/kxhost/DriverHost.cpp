@@ -38,16 +38,88 @@ std::wstring wsOrEmpty(const wchar_t* psz) {
     return psz != nullptr ? std::wstring(psz) : std::wstring();
 }
 
+// Well-formed UTF-8 (shortest forms, no surrogates, nothing past U+10FFFF) into *pws, a character
+// a byte at most; false for anything else.
+bool bDecodeUtf8(const std::string& s, std::wstring* pws) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    pws->resize(n);
+    wchar_t* pszOut = pws->data();
+    size_t k = 0;
+    for (size_t i = 0; i < n;) {
+        const unsigned c = p[i];
+        if (c < 0x80) {
+            pszOut[k++] = static_cast<wchar_t>(c);
+            i++;
+            continue;
+        }
+        const size_t nBytes = c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+        if (nBytes == 0 || nBytes > n - i) return false;
+        uint32_t u = c & (nBytes == 2 ? 0x1F : nBytes == 3 ? 0x0F : 0x07);
+        for (size_t j = 1; j < nBytes; j++) {
+            if ((p[i + j] & 0xC0) != 0x80) return false;
+            u = u << 6 | (p[i + j] & 0x3F);
+        }
+        const uint32_t uSmallest = nBytes == 2 ? 0x80 : nBytes == 3 ? 0x800 : 0x10000;
+        if (u < uSmallest || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
+        pszOut[k++] = static_cast<wchar_t>(u);
+        i += nBytes;
+    }
+    pws->resize(k);
+    return true;
+}
+
 }  // namespace
 
+// A script's line or a value printed may hold many megabytes: well-formed text is converted in one
+// pass; anything else goes through the standard converter, whose answer for damaged text ("?") the
+// program has always given.
 std::wstring g_wsFromUtf8(const std::string& s) {
+    std::wstring ws;
+    if (bDecodeUtf8(s, &ws)) return ws;
     std::wstring_convert<std::codecvt_utf8<wchar_t>> clConvert("?", L"?");
     return clConvert.from_bytes(s);
 }
 
 std::string g_sToUtf8(const std::wstring& ws) {
+    std::string s;
+    if (g_bAppendUtf8(ws.data(), ws.size(), &s)) return s;
     std::wstring_convert<std::codecvt_utf8<wchar_t>> clConvert("?", L"?");
     return clConvert.to_bytes(ws);
+}
+
+bool g_bAppendUtf8(const wchar_t* psz, size_t n, std::string* ps) {
+    const size_t nStart = ps->size();
+    // Four bytes a character at most; what is not written is cut off at the end.
+    ps->resize(nStart + 4 * n);
+    char* p = ps->data() + nStart;
+    for (size_t i = 0; i < n; i++) {
+        const auto u = static_cast<uint32_t>(psz[i]);
+        if (u < 0x80) {
+            *p++ = static_cast<char>(u);
+        } else if (u < 0x800) {
+            *p++ = static_cast<char>(0xC0 | u >> 6);
+            *p++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else if (u < 0x10000) {
+            if (u >= 0xD800 && u <= 0xDFFF) {
+                ps->resize(nStart);
+                return false;
+            }
+            *p++ = static_cast<char>(0xE0 | u >> 12);
+            *p++ = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+            *p++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else if (u <= 0x10FFFF) {
+            *p++ = static_cast<char>(0xF0 | u >> 18);
+            *p++ = static_cast<char>(0x80 | (u >> 12 & 0x3F));
+            *p++ = static_cast<char>(0x80 | (u >> 6 & 0x3F));
+            *p++ = static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            ps->resize(nStart);
+            return false;
+        }
+    }
+    ps->resize(static_cast<size_t>(p - ps->data()));
+    return true;
 }
 
 CDriverHost::CDriverHost() : m_clContext(1, 1) {

@@ -97,3 +97,6 @@ private:
 // Wide and UTF-8 texts of the host program.
 std::wstring g_wsFromUtf8(const std::string& s);
 std::string g_sToUtf8(const std::wstring& ws);
+// Appends the UTF-8 of n wide characters to *ps; false, and nothing appended, when one of them is
+// no Unicode character (a surrogate, a value past U+10FFFF).
+bool g_bAppendUtf8(const wchar_t* psz, size_t n, std::string* ps);

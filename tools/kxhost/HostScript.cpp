@@ -2,12 +2,16 @@
 // its SQL-command interface, and the printing of their results.
 #include "tools/kxhost/HostScript.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cwctype>
 #include <functional>
+#include <initializer_list>
+#include <string_view>
 
+#include "core/ManipAUB.h"
 #include "native/model/NAYFRecord.h"
 #include "pgsql/INADriverSQL.h"
 #include "tools/kxhost/HostValueText.h"
@@ -33,13 +37,96 @@ constexpr unsigned COUNT_OPTIONS = 16;
 // that runs scripts takes them (CHostScript::s_SetOutput).
 std::function<void(const std::wstring&, bool)> s_fnOutput;
 
-void Print(const std::wstring& ws) {
+// A piece of a printed line: text, or bytes shown as psql shows binary (\x and two lower-case
+// hexadecimal digits a byte).
+struct stPiece {
+    std::wstring_view ws;
+    const unsigned char* pby = nullptr;
+    size_t nBytes = 0;
+};
+
+// The wide text of a piece.
+void AppendPiece(const stPiece& st, std::wstring* pws) {
+    if (st.pby == nullptr) {
+        pws->append(st.ws);
+        return;
+    }
+    static const wchar_t s_szHexa[] = L"0123456789abcdef";
+    const size_t nStart = pws->size();
+    pws->resize(nStart + 2 + 2 * st.nBytes);
+    wchar_t* psz = pws->data() + nStart;
+    *psz++ = L'\\';
+    *psz++ = L'x';
+    for (size_t n = 0; n < st.nBytes; n++) {
+        *psz++ = s_szHexa[st.pby[n] >> 4];
+        *psz++ = s_szHexa[st.pby[n] & 0xF];
+    }
+}
+
+// One line of the pieces one after the other. A value may run to many megabytes: the line goes to
+// standard output in UTF-8 a block at a time rather than through whole copies of it. It ends at a
+// NUL character, as a C string does; a line with a character that is no Unicode character goes out
+// as the standard converter gives it ("?").
+void PrintPieces(const std::vector<stPiece>& astPieces) {
     if (s_fnOutput) {
+        std::wstring ws;
+        for (const stPiece& st : astPieces) AppendPiece(st, &ws);
         s_fnOutput(ws, false);
         return;
     }
-    fputs(g_sToUtf8(ws).c_str(), stdout);
+    auto wsPrinted = [](const stPiece& st) { return st.ws.substr(0, st.ws.find(L'\0')); };
+    for (const stPiece& st : astPieces) {
+        const std::wstring_view ws = wsPrinted(st);
+        for (wchar_t c : ws)
+            if ((c >= 0xD800 && c <= 0xDFFF) || static_cast<uint32_t>(c) > 0x10FFFF) {
+                std::wstring wsLine;
+                for (const stPiece& stAll : astPieces) AppendPiece(stAll, &wsLine);
+                fputs(g_sToUtf8(wsLine).c_str(), stdout);
+                fputc('\n', stdout);
+                return;
+            }
+        if (ws.size() != st.ws.size()) break;
+    }
+    constexpr size_t BLOCK = 1 << 16;
+    std::string s;
+    std::wstring wsHexa;
+    for (const stPiece& st : astPieces) {
+        if (st.pby != nullptr) {
+            for (size_t n = 0; n < st.nBytes || n == 0; n += BLOCK) {
+                wsHexa.clear();
+                AppendPiece({std::wstring_view(), st.pby + n, std::min(BLOCK, st.nBytes - n)}, &wsHexa);
+                // "\x" once, before the first block.
+                s.assign(wsHexa.begin() + (n == 0 ? 0 : 2), wsHexa.end());
+                fwrite(s.data(), 1, s.size(), stdout);
+                if (st.nBytes == 0) break;
+            }
+            continue;
+        }
+        const std::wstring_view ws = wsPrinted(st);
+        for (size_t n = 0; n < ws.size(); n += BLOCK) {
+            s.clear();
+            g_bAppendUtf8(ws.data() + n, std::min(BLOCK, ws.size() - n), &s);
+            fwrite(s.data(), 1, s.size(), stdout);
+        }
+        if (ws.size() != st.ws.size()) break;
+    }
     fputc('\n', stdout);
+}
+
+void Print(std::initializer_list<std::wstring_view> aws) {
+    std::vector<stPiece> astPieces;
+    for (std::wstring_view ws : aws) astPieces.push_back({ws});
+    PrintPieces(astPieces);
+}
+
+void Print(const std::wstring& ws) {
+    Print({std::wstring_view(ws)});
+}
+
+// A blank between words: what iswspace says, asked of the C library only beyond ASCII.
+bool bBlank(wchar_t c) {
+    if (c < 0x80) return c == L' ' || (c >= L'\t' && c <= L'\r');
+    return iswspace(static_cast<wint_t>(c)) != 0;
 }
 
 // The item type's name as the host program shows it.
@@ -62,39 +149,47 @@ bool g_bSplitWords(const std::wstring& wsLine, std::vector<std::wstring>* pasWor
     asWords.clear();
     size_t n = 0;
     const size_t nSize = wsLine.size();
+    const wchar_t* const psz = wsLine.data();
+    // A value may run to many megabytes: the characters between quotes, blanks and the line's end
+    // are taken a run at a time.
     while (true) {
-        while (n < nSize && iswspace(wsLine[n])) n++;
+        while (n < nSize && bBlank(psz[n])) n++;
         if (n >= nSize) break;
         if (asWords.size() == 1 && pwsRest != nullptr) *pwsRest = wsLine.substr(n);
         std::wstring ws;
         bool bQuoted = false;
-        while (n < nSize && !iswspace(wsLine[n])) {
-            if (wsLine[n] == L'\'') {
+        while (n < nSize && !bBlank(psz[n])) {
+            if (psz[n] == L'\'') {
                 bQuoted = true;
                 const size_t nOpen = n;
-                for (n++;; n++) {
+                // The value fits in what is left of the line: it grows without moving.
+                ws.reserve(ws.size() + (nSize - n));
+                for (n++;;) {
+                    const wchar_t* pQuote = wmemchr(psz + n, L'\'', nSize - n);
                     // A value closed by the end of the line would be written cut short, or with
                     // the rest of the line in it.
-                    if (n >= nSize) {
+                    if (pQuote == nullptr) {
                         *pwsError = L"kxhost: unterminated quote: " + wsLine.substr(nOpen);
                         return false;
                     }
-                    if (wsLine[n] == L'\'') {
-                        if (n + 1 < nSize && wsLine[n + 1] == L'\'') {
-                            ws += L'\'';
-                            n++;
-                            continue;
-                        }
-                        break;
+                    const size_t nQuote = static_cast<size_t>(pQuote - psz);
+                    ws.append(psz + n, nQuote - n);
+                    n = nQuote + 1;
+                    if (n < nSize && psz[n] == L'\'') {
+                        ws += L'\'';
+                        n++;
+                        continue;
                     }
-                    ws += wsLine[n];
+                    break;
                 }
-                n++;
                 continue;
             }
-            ws += wsLine[n++];
+            size_t nEnd = n;
+            while (nEnd < nSize && psz[nEnd] != L'\'' && !bBlank(psz[nEnd])) nEnd++;
+            ws.append(psz + n, nEnd - n);
+            n = nEnd;
         }
-        asWords.push_back(ws);
+        asWords.push_back(std::move(ws));
         if (pabQuoted != nullptr) pabQuoted->push_back(bQuoted);
     }
     return true;
@@ -146,18 +241,19 @@ CHostScript::~CHostScript() {
 
 bool CHostScript::bRunLine(const std::string& sLine, const std::string& sWhere) {
     std::wstring wsLine = g_wsFromUtf8(sLine);
+    // The line is trimmed in place: a copy of a line of many megabytes would be four times its size.
     while (!wsLine.empty() && iswspace(wsLine.back())) wsLine.pop_back();
     size_t nStart = 0;
     while (nStart < wsLine.size() && iswspace(wsLine[nStart])) nStart++;
-    wsLine = wsLine.substr(nStart);
-    if (wsLine.empty() || wsLine[0] == L'#') return true;
-    const bool bExpectFailure = wsLine[0] == L'!';
+    if (nStart == wsLine.size() || wsLine[nStart] == L'#') return true;
+    const bool bExpectFailure = wsLine[nStart] == L'!';
     if (bExpectFailure) {
-        wsLine = wsLine.substr(1);
-        while (!wsLine.empty() && iswspace(wsLine[0])) wsLine.erase(0, 1);
+        nStart++;
+        while (nStart < wsLine.size() && iswspace(wsLine[nStart])) nStart++;
     }
+    wsLine.erase(0, nStart);
     // The operation is shown before its result; an echo is its own text.
-    if (wsLine.rfind(L"echo", 0) != 0 || (wsLine.size() > 4 && !iswspace(wsLine[4]))) Print(L"> " + wsLine);
+    if (wsLine.rfind(L"echo", 0) != 0 || (wsLine.size() > 4 && !iswspace(wsLine[4]))) Print({L"> ", wsLine});
     std::wstring wsRest;
     std::vector<std::wstring> asWords;
     std::vector<bool> abQuoted;
@@ -173,13 +269,15 @@ bool CHostScript::bRunLine(const std::string& sLine, const std::string& sWhere) 
         while (nOpEnd < wsLine.size() && iswspace(wsLine[nOpEnd])) nOpEnd++;
         wsRest = wsLine.substr(nOpEnd);
     } else {
-        bOk = g_bSplitWords(wsLine, &asWords, &wsRest, &abQuoted, &m_wsError);
+        bOk = g_bSplitWords(wsLine, &asWords, nullptr, &abQuoted, &m_wsError);
     }
+    // The words hold what the operation needs.
+    std::wstring().swap(wsLine);
     if (bOk && asWords.empty()) {
         m_wsError = L"kxhost: no operation after \"!\"";
         bOk = false;
     }
-    if (bOk) bOk = _bRun(asWords, abQuoted, wsRest);
+    if (bOk) bOk = _bRun(&asWords, abQuoted, wsRest);
     if (bOk && bExpectFailure) {
         Print(L"(succeeded, a failure was expected)");
         return false;
@@ -196,8 +294,9 @@ bool CHostScript::bRunLine(const std::string& sLine, const std::string& sWhere) 
     return bExpectFailure;
 }
 
-bool CHostScript::_bRun(const std::vector<std::wstring>& asWords, const std::vector<bool>& abQuoted,
+bool CHostScript::_bRun(std::vector<std::wstring>* pasWords, const std::vector<bool>& abQuoted,
                         const std::wstring& wsRest) {
+    const std::vector<std::wstring>& asWords = *pasWords;
     const std::wstring& wsOp = asWords[0];
     auto bArguments = [&](size_t nMin, size_t nMax) {
         if (asWords.size() - 1 < nMin || asWords.size() - 1 > nMax) {
@@ -273,9 +372,13 @@ bool CHostScript::_bRun(const std::vector<std::wstring>& asWords, const std::vec
     if (wsOp == L"count") return bArguments(1, 1) && _bCount(pst);
     if (wsOp == L"savepos") return bArguments(3, 3) && _bSavePosition(pst, asWords[2], asWords[3]);
     if (wsOp == L"returnpos") return bArguments(2, 2) && _bReturnPosition(pst, asWords[2]);
-    if (wsOp == L"add" || wsOp == L"modify")
-        return _bWrite(pst, std::vector<std::wstring>(asWords.begin() + 2, asWords.end()),
-                       std::vector<bool>(abQuoted.begin() + 2, abQuoted.end()), wsOp == L"add");
+    if (wsOp == L"add" || wsOp == L"modify") {
+        // The assignments are taken over, not copied: a value may run to many megabytes.
+        std::vector<std::wstring> asAssignments(std::make_move_iterator(pasWords->begin() + 2),
+                                                std::make_move_iterator(pasWords->end()));
+        pasWords->resize(2);
+        return _bWrite(pst, &asAssignments, std::vector<bool>(abQuoted.begin() + 2, abQuoted.end()), wsOp == L"add");
+    }
     // delete
     if (!bArguments(1, 1)) return false;
     if (!pst->piTable->bHSupprime(CDriverHost::s_piGetContext(pst), 0, LOCK_NONE)) return _bTableFailed(pst);
@@ -309,11 +412,11 @@ unsigned short CHostScript::s_nItemType(const INAItemDescription* piItem) {
     return pclDefault != nullptr ? pclDefault->nGetTypeCode() : static_cast<unsigned short>(VQTYPE_DSTRW);
 }
 
-bool CHostScript::_bValue(const INAItemDescription* piItem, const std::wstring& wsText, bool bNull, CAny* pclValue) {
+bool CHostScript::_bValue(const INAItemDescription* piItem, std::wstring_view wsText, bool bNull, CAny* pclValue) {
     std::wstring wsReason;
     if (g_bValueFromText(pclValue, s_nItemType(piItem), wsText, bNull, &wsReason)) return true;
     m_wsError = L"kxhost: item " + std::wstring(piItem->pszGetName()) + L" (" + pszTypeName(piItem->eNAGetItemType()) +
-                L"): '" + wsText + L"' is " + wsReason;
+                L"): '" + std::wstring(wsText) + L"' is " + wsReason;
     return false;
 }
 
@@ -449,19 +552,36 @@ bool CHostScript::_bPrintCurrentRecord(stHostTable* pst) {
     INAContext* piContext = CDriverHost::s_piGetContext(pst);
     CNAYFRecord* pclRecord = nullptr;
     if (!pst->piTable->bGetRecord(piContext, &pclRecord) || pclRecord == nullptr) return _bTableFailed(pst);
-    std::wstring ws;
+    // The values stay until the line is printed: a text or bytes of many megabytes are printed from
+    // the value itself, other values from their texts.
+    const size_t nItems = pst->apiItems.size();
+    std::vector<CAny> aclValues(nItems);
+    std::vector<std::wstring> awsTexts(nItems);
+    std::vector<stPiece> astPieces;
     bool bOk = true, bFirst = true;
-    for (size_t n = 0; n < pst->apiItems.size() && bOk; n++) {
+    for (size_t n = 0; n < nItems && bOk; n++) {
         if (pst->apiItems[n]->bIsComposedKey()) continue;
-        CAny clValue;
+        CAny& clValue = aclValues[n];
         bOk = m_pclHost->bReadItem(pst, pclRecord, n, &clValue);
-        if (!bFirst) ws += L"|";
+        if (!bFirst) astPieces.push_back({L"|"});
         bFirst = false;
-        ws += clValue.bIsNull() ? m_wsNull : g_wsValueText(clValue, pst->apiItems[n]);
+        STManipAUB stManip{};
+        if (clValue.bIsNull()) {
+            astPieces.push_back({m_wsNull});
+        } else if (clValue.nGetTypeCode() == VQTYPE_DSTRW && clValue.nGetManipAUB(&stManip) == 0) {
+            astPieces.push_back({std::wstring_view(stManip.pszGetStringW())});
+        } else if (clValue.nGetTypeCode() == VQTYPE_BIN && clValue.nGetManipAUB(&stManip) == 0) {
+            unsigned long nSize = 0;
+            const unsigned char* pby = stManip.pbyGetContenuUtile(nSize);
+            astPieces.push_back({std::wstring_view(), pby, nSize});
+        } else {
+            awsTexts[n] = g_wsValueText(clValue, pst->apiItems[n]);
+            astPieces.push_back({awsTexts[n]});
+        }
     }
     pclRecord->nRelease();
     if (!bOk) return _bTableFailed(pst);
-    Print(ws);
+    PrintPieces(astPieces);
     return true;
 }
 
@@ -566,8 +686,9 @@ bool CHostScript::_bCount(stHostTable* pst) {
     return true;
 }
 
-bool CHostScript::_bWrite(stHostTable* pst, const std::vector<std::wstring>& asAssignments,
+bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::wstring>* pasAssignments,
                           const std::vector<bool>& abQuoted, bool bAdd) {
+    const std::vector<std::wstring>& asAssignments = *pasAssignments;
     // The values first, so that a mistake in the script changes nothing.
     std::vector<std::pair<size_t, CAny>> aValues;
     aValues.reserve(asAssignments.size());
@@ -585,10 +706,13 @@ bool CHostScript::_bWrite(stHostTable* pst, const std::vector<std::wstring>& asA
             m_wsError = L"kxhost: " + ws.substr(0, nEqual) + L" is a composite key: write its components";
             return false;
         }
-        const std::wstring wsValue = ws.substr(nEqual + 1);
+        const std::wstring_view wsValue = std::wstring_view(ws).substr(nEqual + 1);
         aValues.emplace_back(nItem, CAny());
         if (!_bValue(piItem, wsValue, wsValue == L"NULL" && !abQuoted[a], &aValues.back().second)) return false;
     }
+    // A memo's text is in its value now: the script's copy, which may run to many megabytes, goes.
+    for (size_t a = 0; a < aValues.size(); a++)
+        if (pst->anMemo[aValues[a].first] >= 0) std::wstring().swap((*pasAssignments)[a]);
     INAContext* piContext = CDriverHost::s_piGetContext(pst);
     CNAYFRecord* pclRecord = nullptr;
     if (!pst->piTable->bGetRecord(piContext, &pclRecord) || pclRecord == nullptr) return _bTableFailed(pst);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,7 @@ private:
         std::wstring wsError;
     };
     // Each operation: true on success, false with the error in m_wsError.
-    bool _bRun(const std::vector<std::wstring>& asWords, const std::vector<bool>& abQuoted, const std::wstring& wsRest);
+    bool _bRun(std::vector<std::wstring>* pasWords, const std::vector<bool>& abQuoted, const std::wstring& wsRest);
     bool _bDescribe(stHostTable* pst);
     bool _bRead(stHostTable* pst, const std::wstring& wsItem, int eDirection, long nCount);
     bool _bSeek(stHostTable* pst, const std::wstring& wsItem, const std::vector<std::wstring>& asValues,
@@ -48,7 +49,7 @@ private:
     bool _bCount(stHostTable* pst);
     bool _bSavePosition(stHostTable* pst, const std::wstring& wsItem, const std::wstring& wsName);
     bool _bReturnPosition(stHostTable* pst, const std::wstring& wsName);
-    bool _bWrite(stHostTable* pst, const std::vector<std::wstring>& asAssignments, const std::vector<bool>& abQuoted,
+    bool _bWrite(stHostTable* pst, std::vector<std::wstring>* pasAssignments, const std::vector<bool>& abQuoted,
                  bool bAdd);
     bool _bSQL(const std::wstring& wsText);
 
@@ -58,7 +59,7 @@ private:
     unsigned short _nItemType(stHostTable* pst, size_t nItem);
     static unsigned short s_nItemType(const INAItemDescription* piItem);
     // A script's value for an item (bNull: the unquoted NULL); false with the item and value named.
-    bool _bValue(const INAItemDescription* piItem, const std::wstring& wsText, bool bNull, CAny* pclValue);
+    bool _bValue(const INAItemDescription* piItem, std::wstring_view wsText, bool bNull, CAny* pclValue);
     // The value of a composite key from a value per component (the first ones only for a partial
     // key): the components' record images one after the other, as the host passes it.
     // The bytes a memo text takes in the value of a composite key: its 8-bit characters or UTF-16

@@ -184,11 +184,12 @@ std::wstring g_wsValueText(const CAny& clValue, const INAItemDescription* piItem
             unsigned long nSize = 0;
             const unsigned char* pby = stManip.pbyGetContenuUtile(nSize);
             if (clValue.nGetTypeCode() == VQTYPE_DSTRA) return std::wstring(pby, pby + nSize);
-            std::wstring ws = L"\\x";
+            static const wchar_t s_szHexa[] = L"0123456789abcdef";
+            std::wstring ws(2 + 2 * static_cast<size_t>(nSize), L'x');
+            ws[0] = L'\\';
             for (unsigned long n = 0; n < nSize; n++) {
-                wchar_t sz[4];
-                swprintf(sz, 4, L"%02x", pby[n]);
-                ws += sz;
+                ws[2 + 2 * n] = s_szHexa[pby[n] >> 4];
+                ws[3 + 2 * n] = s_szHexa[pby[n] & 0xF];
             }
             return ws;
         }
@@ -201,7 +202,7 @@ std::wstring g_wsValueText(const CAny& clValue, const INAItemDescription* piItem
     return L"<type " + std::to_wstring(clValue.nGetTypeCode()) + L">";
 }
 
-bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, const std::wstring& wsText, bool bNull,
+bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, std::wstring_view wsText, bool bNull,
                       std::wstring* pwsError) {
     const unsigned short nCode = nVQType & VQTYPE_MASK_CODE;
     if (bNull) {
@@ -317,10 +318,11 @@ bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, const std::wstring
             return true;
         }
         case VQTYPE_CY: {
+            const std::wstring wsAmount(wsText);
             wchar_t* pszEnd = nullptr;
-            wcstod(wsText.c_str(), &pszEnd);
+            wcstod(wsAmount.c_str(), &pszEnd);
             CMoney stMoney{};
-            if (wsText.empty() || *pszEnd != 0 || pstChaineVersMonetaire(&stMoney, wsText.c_str()) == nullptr) {
+            if (wsAmount.empty() || *pszEnd != 0 || pstChaineVersMonetaire(&stMoney, wsAmount.c_str()) == nullptr) {
                 *pwsError = L"not an amount";
                 return false;
             }
@@ -341,6 +343,7 @@ bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, const std::wstring
         case VQTYPE_BIN: {
             // \x and pairs of hexadecimal digits, as the server writes binary; other text as its bytes.
             std::string sBytes;
+            sBytes.reserve(wsText.size());
             if (wsText.rfind(L"\\x", 0) == 0) {
                 if (wsText.size() % 2 != 0) {
                     *pwsError = L"an odd number of hexadecimal digits";
@@ -370,7 +373,8 @@ bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, const std::wstring
             // Texts, dates, times and whatever else takes a text: the host's conversion makes the
             // item's value of it, or refuses it.
             pclValue->__SetType(VQTYPE_DSTRW, 0);
-            pclValue->pclGetValeur()->SetValue(wsText.c_str(), static_cast<unsigned long>(wsText.size() * sizeof(wchar_t)));
+            pclValue->pclGetValeur()->SetValue(wsText.data(),
+                                               static_cast<unsigned long>(wsText.size() * sizeof(wchar_t)));
             pclValue->ClearFlags(VQTYPE_FLAG_NULL);
             if (nCode == VQTYPE_DSTRW || nCode == VQTYPE_DSTRA || nCode == VQTYPE_PSTRA || nCode == VQTYPE_PSTRW ||
                 nCode == VQTYPE_VIDE)

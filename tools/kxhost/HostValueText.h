@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class CAny;
 class INAItemDescription;
@@ -16,5 +17,5 @@ std::wstring g_wsValueText(const CAny& clValue, const INAItemDescription* piItem
 // The text made into a value of type nVQType (bNull: a NULL value of that type); false with the
 // reason when the text is not a value of that type or out of its range. Types the program does not
 // read itself are given as text, which the host's conversion turns into the item's type.
-bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, const std::wstring& wsText, bool bNull,
+bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, std::wstring_view wsText, bool bNull,
                       std::wstring* pwsError);

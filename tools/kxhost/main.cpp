@@ -82,10 +82,30 @@ bool bReadScript(const std::string& sFile, std::vector<stLine>* pastLines) {
         pclIn = &clFile;
     }
     const std::string sName = sFile == "-" ? "<stdin>" : sFile;
+    // Read whole, then cut at the line ends: a line of many megabytes is copied once rather than
+    // grown a piece at a time.
+    std::string sAll;
+    if (pclIn == &clFile) {
+        // A file that cannot seek (a pipe) is read as it comes.
+        clFile.seekg(0, std::ios::end);
+        const std::streamoff nSize = clFile ? static_cast<std::streamoff>(clFile.tellg()) : -1;
+        clFile.clear();
+        clFile.seekg(0, std::ios::beg);
+        clFile.clear();
+        if (nSize > 0) sAll.reserve(static_cast<size_t>(nSize));
+    }
+    char acBlock[1 << 16];
+    while (pclIn->read(acBlock, sizeof(acBlock)) || pclIn->gcount() > 0)
+        sAll.append(acBlock, static_cast<size_t>(pclIn->gcount()));
+    if (pclIn->bad()) return false;
     size_t nLine = 0;
-    for (std::string sLine; std::getline(*pclIn, sLine);)
-        pastLines->push_back({sLine, sName + ":" + std::to_string(++nLine)});
-    return !pclIn->bad();
+    for (size_t nStart = 0; nStart < sAll.size();) {
+        size_t nEnd = sAll.find('\n', nStart);
+        if (nEnd == std::string::npos) nEnd = sAll.size();
+        pastLines->push_back({sAll.substr(nStart, nEnd - nStart), sName + ":" + std::to_string(++nLine)});
+        nStart = nEnd + 1;
+    }
+    return true;
 }
 
 }  // namespace
@@ -149,11 +169,13 @@ int main(int argc, char** argv) {
     {
         CHostScript clScript(&clHost);
         clScript.SetNullText(g_wsFromUtf8(sNull));
-        for (const stLine& stLine : astLines) {
+        for (stLine& stLine : astLines) {
             if (!clScript.bRunLine(stLine.sText, stLine.sWhere)) {
                 nStatus = 1;
                 break;
             }
+            // A line that ran is not read again: one holding a value of many megabytes goes.
+            std::string().swap(stLine.sText);
         }
     }
     fflush(stdout);

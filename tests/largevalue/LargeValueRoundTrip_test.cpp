@@ -1,0 +1,249 @@
+// Large values through the driver library loaded as the host loads it (kxhost's host side on the
+// emulated host): a text of a few megabytes (ASCII with quotes, backslashes and characters of two,
+// three and four bytes of UTF-8), with the server reading backslashes in literals as escapes and
+// without, and bytes of the same size holding every byte value, each added, modified and read
+// back. What the server stores is compared with the server's md5() of the same value written by
+// the test with a parameter; what the host reads, with the value itself. The benchmark
+// bench/LargeValue_bench.cpp runs the same at 50 MB against psql.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "native/model/NAYFRecord.h"
+#include "tests/support/PgSession.h"
+#include "tools/kxhost/DriverHost.h"
+#include "variant/Any.h"
+
+namespace {
+
+constexpr size_t VALUE_BYTES = 2 << 20;
+
+// The text of n bytes of UTF-8, variant 0 or 1: they differ in their first character only.
+std::string sText(size_t n, int nVariant) {
+    static const char* const s_apszOther[] = {"'", "\\", "''", "\\'", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    std::mt19937 clRandom(58);
+    std::string s(1, nVariant == 0 ? 'A' : 'B');
+    while (s.size() < n) {
+        const unsigned u = clRandom();
+        for (unsigned k = 0; k < 1 + u % 20 && s.size() < n; k++)
+            s += "abcdefghij KLMNOPQRST 0123456789"[(u >> k) % 32];
+        const char* pszOther = s_apszOther[(u >> 24) % 7];
+        if (s.size() + strlen(pszOther) <= n) s += pszOther;
+    }
+    return s;
+}
+
+// n bytes with every byte value, variant 0 or 1: they differ in their first byte only, so that the
+// two have the same length.
+std::string sBytes(size_t n, int nVariant) {
+    std::mt19937 clRandom(59);
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; i++) s[i] = static_cast<char>(i < 512 ? i : clRandom());
+    s[0] = static_cast<char>(nVariant == 0 ? 0x00 : 0xFF);
+    return s;
+}
+
+struct stKind {
+    const char* pszName;
+    const char* pszColumn;
+    bool bText;
+    const char* pszOptions;  // PGOPTIONS of the driver's session
+};
+
+// The kind's name in the names of the tests.
+void PrintTo(const stKind& st, std::ostream* pos) {
+    *pos << st.pszName;
+}
+
+class LargeValueRoundTripTest : public testing::TestWithParam<stKind> {
+protected:
+    void SetUp() override {
+        KX_REQUIRE_PG_SERVER();
+        m_pclServer = std::make_unique<pgtest::CPgSession>();
+        ASSERT_TRUE(m_pclServer->bOpen()) << m_pclServer->sError();
+        // A table of the test's own: the tests of this program run side by side.
+        m_sTable = std::string("kx_large_") + GetParam().pszName;
+        m_pclServer->Run("DROP TABLE IF EXISTS " + m_sTable);
+        m_pclServer->Run("CREATE TABLE " + m_sTable + " (id serial PRIMARY KEY, txt text, bin bytea)");
+        // The reference rows 1001 and 1002: the two variants, written with a parameter.
+        for (int v = 0; v < 2; v++) InsertReference(1001 + v, sValue(v));
+    }
+    void TearDown() override {
+        if (m_pclServer != nullptr && m_pclServer->bOpen()) m_pclServer->Run("DROP TABLE IF EXISTS " + m_sTable);
+        unsetenv("PGOPTIONS");
+    }
+
+    std::string sValue(int nVariant) const {
+        return GetParam().bText ? sText(VALUE_BYTES, nVariant) : sBytes(VALUE_BYTES, nVariant);
+    }
+    void InsertReference(long nId, const std::string& sVal) {
+        const pgtest::CLibpq& pq = m_pclServer->Libpq();
+        const std::string sSQL =
+            "INSERT INTO " + m_sTable + " (id, " + GetParam().pszColumn + ") VALUES (" + std::to_string(nId) + ", $1)";
+        const char* apsz[1] = {sVal.data()};
+        const int anLength[1] = {static_cast<int>(sVal.size())};
+        const int anFormat[1] = {GetParam().bText ? 0 : 1};
+        PGresult* pResult =
+            pq.pfnExecParams(m_pclServer->pConn(), sSQL.c_str(), 1, nullptr, apsz, anLength, anFormat, 0);
+        ASSERT_EQ(pq.pfnResultStatus(pResult), PGRES_COMMAND_OK) << pq.pfnErrorMessage(m_pclServer->pConn());
+        pq.pfnClear(pResult);
+    }
+    std::string sMd5(long nId) {
+        return m_pclServer->sValue(std::string("SELECT md5(") + GetParam().pszColumn + ") FROM " + m_sTable +
+                                   " WHERE id = " + std::to_string(nId));
+    }
+
+    std::unique_ptr<pgtest::CPgSession> m_pclServer;
+    std::string m_sTable;
+};
+
+// The driver's session on the test's table, as the host holds it.
+class CHost {
+public:
+    CHost(const std::string& sTable, const char* pszColumn) {
+        std::string sError;
+        m_bOk = m_clHost.bLoad(KX_DRIVER_LIBRARY, &sError) && m_clHost.bSetConnection("", {}, &sError);
+        std::wstring wsError;
+        if (m_bOk) m_pst = m_clHost.pstTable(g_wsFromUtf8(sTable), &wsError);
+        m_bOk = m_bOk && m_pst != nullptr;
+        m_sError = sError + g_sToUtf8(wsError);
+        for (size_t n = 0; m_bOk && n < m_pst->apiItems.size(); n++)
+            if (g_sToUtf8(m_pst->apiItems[n]->pszGetName()) == pszColumn) m_nItem = n;
+    }
+    bool bOk() const { return m_bOk && m_nItem != SIZE_MAX; }
+    std::string sError() { return m_pst != nullptr ? g_sToUtf8(m_clHost.wsTableError(m_pst)) : m_sError; }
+    INATable* pi() { return m_pst->piTable; }
+    INAContext* piContext() { return CDriverHost::s_piGetContext(m_pst); }
+    unsigned nMemo() const { return static_cast<unsigned>(m_pst->anMemo[m_nItem]); }
+
+    // The host's write of the record: the memo given, the others NULL on an add.
+    bool bWrite(bool bAdd, const CAny& clValue) {
+        CNAYFRecord* pclRecord = nullptr;
+        if (!pi()->bGetRecord(piContext(), &pclRecord) || pclRecord == nullptr) return false;
+        if (bAdd)
+            for (size_t n = 0; n < m_pst->apiItems.size(); n++)
+                if (m_pst->anMemo[n] < 0) pclRecord->vSetItemValueDefined(m_pst->apiItems[n], 0, 0);
+        if (!pi()->bSetRecord(piContext(), pclRecord)) return false;
+        for (size_t n = 0; bAdd && n < m_pst->apiItems.size(); n++) {
+            if (m_pst->anMemo[n] < 0 || n == m_nItem) continue;
+            CAny clNull;
+            clNull.__SetType(m_pst->apiItems[n]->pclGetDefaultValue(0)->nGetTypeCode(), 0);
+            clNull.SetNull(1);
+            if (!pi()->bSetBLOB(piContext(), static_cast<unsigned>(m_pst->anMemo[n]), &clNull)) return false;
+        }
+        if (!pi()->bSetBLOB(piContext(), nMemo(), &clValue)) return false;
+        return bAdd ? pi()->bHAjoute(piContext(), 0, static_cast<eNA_LOCKTYPE>(0)) != 0
+                    : pi()->bHModifie(piContext(), 0, 0, static_cast<eNA_LOCKTYPE>(0)) != 0;
+    }
+    bool bSeek(long nId) {
+        CAny clId;
+        clId.SetI4(static_cast<int>(nId));
+        eNA_LOCKTYPE eLockOut{};
+        int bFound = 0, bInside = 0;
+        return pi()->bHRecherche(piContext(), L"id", &clId, 0, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 1, 0) &&
+               pi()->bEvalHTrouve(piContext(), L"id", &bFound, &bInside) && bFound;
+    }
+    CDriverHost m_clHost;
+    stHostTable* m_pst = nullptr;
+    size_t m_nItem = SIZE_MAX;
+    bool m_bOk = false;
+    std::string m_sError;
+};
+
+// The value as the host holds it: wide text, or binary.
+CAny clHostValue(bool bText, const std::string& s) {
+    CAny cl;
+    if (bText) {
+        const std::wstring ws = g_wsFromUtf8(s);
+        cl.__SetType(VQTYPE_DSTRW, 0);
+        cl.pclGetValeur()->SetValue(ws.data(), static_cast<unsigned long>(ws.size() * sizeof(wchar_t)));
+        cl.ClearFlags(VQTYPE_FLAG_NULL);
+    } else {
+        cl.SetBIN(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+    }
+    return cl;
+}
+
+// The value's text (UTF-8) or bytes; "<NULL>" or "<type n>" for anything else.
+std::string sHeld(const CAny& cl) {
+    if (cl.bIsNull()) return "<NULL>";
+    if (cl.nGetTypeCode() == VQTYPE_DSTRW) {
+        const wchar_t* psz = nullptr;
+        unsigned long n = 0;
+        cl.pclGetValeur()->nGetPCWSTR(&psz);
+        cl.pclGetValeur()->nGetSTRLEN(&n);
+        return g_sToUtf8(std::wstring(psz, n));
+    }
+    if (cl.nGetTypeCode() == VQTYPE_BIN) {
+        void* p = nullptr;
+        unsigned long n = 0;
+        cl.pclGetValeur()->nGetDataAdr(&p);
+        cl.pclGetValeur()->nGetUtilDataSize(&n);
+        return std::string(static_cast<const char*>(p), n);
+    }
+    return "<type " + std::to_string(cl.nGetTypeCode()) + ">";
+}
+
+// Where a value's text or bytes lie: the same place for two values sharing one buffer.
+const void* pWhere(const CAny& cl) {
+    void* p = nullptr;
+    cl.pclGetValeur()->nGetDataAdr(&p);
+    return p;
+}
+
+TEST_P(LargeValueRoundTripTest, AddModifyAndReadKeepEveryByte) {
+    const stKind& st = GetParam();
+    if (st.pszOptions != nullptr) setenv("PGOPTIONS", st.pszOptions, 1);
+    const std::string asValue[2] = {sValue(0), sValue(1)};
+    long nId = -1;
+    {
+        CHost clHost(m_sTable, st.pszColumn);
+        ASSERT_TRUE(clHost.bOk()) << clHost.sError();
+        const CAny clFirst = clHostValue(st.bText, asValue[0]);
+        ASSERT_TRUE(clHost.bWrite(true, clFirst)) << clHost.sError();
+        nId = atol(m_pclServer->sValue("SELECT max(id) FROM " + m_sTable + " WHERE id < 1000").c_str());
+        ASSERT_GT(nId, 0);
+        EXPECT_EQ(sMd5(nId), sMd5(1001)) << "added";
+        // The record holds the value the server stored, which is the host's: read back, it was
+        // kept rather than copied.
+        CAny clRecord;
+        ASSERT_TRUE(clHost.pi()->bGetBLOB(clHost.piContext(), clHost.nMemo(), &clRecord)) << clHost.sError();
+        EXPECT_EQ(sHeld(clRecord), asValue[0]);
+        EXPECT_EQ(pWhere(clRecord), pWhere(clFirst));
+
+        // The modify of the record just read, to the other variant: same length, another first
+        // character or byte.
+        ASSERT_TRUE(clHost.bSeek(nId)) << clHost.sError();
+        const CAny clSecond = clHostValue(st.bText, asValue[1]);
+        ASSERT_TRUE(clHost.bWrite(false, clSecond)) << clHost.sError();
+        EXPECT_EQ(sMd5(nId), sMd5(1002)) << "modified";
+    }
+    // Read by another session.
+    CHost clReader(m_sTable, st.pszColumn);
+    ASSERT_TRUE(clReader.bOk()) << clReader.sError();
+    for (long nRow : {nId, 1001L}) {
+        SCOPED_TRACE(nRow);
+        ASSERT_TRUE(clReader.bSeek(nRow)) << clReader.sError();
+        CAny clRead;
+        ASSERT_TRUE(clReader.pi()->bGetBLOB(clReader.piContext(), clReader.nMemo(), &clRead)) << clReader.sError();
+        EXPECT_EQ(sHeld(clRead), asValue[nRow == nId ? 1 : 0]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LargeValueRoundTripTest,
+    testing::Values(stKind{"text", "txt", true, nullptr},
+                    stKind{"text_backslash_escapes", "txt", true, "-c standard_conforming_strings=off"},
+                    stKind{"bytes", "bin", false, nullptr},
+                    stKind{"bytes_backslash_escapes", "bin", false, "-c standard_conforming_strings=off"}),
+    [](const testing::TestParamInfo<stKind>& st) { return std::string(st.param.pszName); });
+
+}  // namespace
