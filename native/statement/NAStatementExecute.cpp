@@ -175,6 +175,7 @@ int CNAStatement::_bExecute(NA_WRITEPARSEFLAGS nFlags, eNA_ST_PREPARE ePrepare) 
         _SetAsideStmtOriginalRecord();
         m_nDuplicateRank = 0;
     }
+    if (!m_bContinuing) m_bNoRowRead = 1;
     if (m_pclCommand == nullptr || m_pclCommand->bIsEmpty()) return 1;
     if (!bExecuteDirect(nFlags, ePrepare)) return 0;
     CNAStatementAccess* pclAccess = _pclAccess();

@@ -190,31 +190,31 @@ int CNAStatement::bGetPosition(CNAPosition* pclPosition, unsigned) {
     pclPosition->bKeepFilter(m_clFilterAtStart.bFilterEquals(m_pclFilter)
                                  ? m_pclFilter
                                  : pclAccess->pclGetLatestFilterNoRef(m_pclDataAccess));
-    const auto nRank = static_cast<int>(m_nDuplicateRank);
+    const auto nPlace = static_cast<int>(nGetDuplicatePlace());
     if (m_bStarted && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE && m_llCurrentPosition >= 0 &&
         !m_bCurrentRowDeleted) {
         const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, this);
         if (nSlot < 0) return 0;
         // The position holds the slot with its own reference; the keeping one goes back.
-        pclPosition->bSetParameters(static_cast<int>(m_llCurrentPosition), nSlot, &m_clUserSearch, nRank);
+        pclPosition->bSetParameters(static_cast<int>(m_llCurrentPosition), nSlot, &m_clUserSearch, nPlace);
         pclAccess->nReleaseRecordSave(m_pclDataAccess, nSlot);
         return _bSetPositionParametersEx(pclPosition);
     }
     if (m_nReferenceSlot != -1)
-        return pclPosition->bSetParameters(-1, m_nReferenceSlot, &m_clUserSearch, nRank);
+        return pclPosition->bSetParameters(-1, m_nReferenceSlot, &m_clUserSearch, nPlace);
     if (m_pclOriginalRecord != nullptr) {
         const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, this);
         if (nSlot < 0) return 0;
-        pclPosition->bSetParameters(-1, nSlot, &m_clUserSearch, nRank);
+        pclPosition->bSetParameters(-1, nSlot, &m_clUserSearch, nPlace);
         pclAccess->nReleaseRecordSave(m_pclDataAccess, nSlot);
         return 1;
     }
     const int nLastRead = pclAccess->nGetLastReadSave(m_pclDataAccess);
-    if (nLastRead != -1) return pclPosition->bSetParameters(-1, nLastRead, &m_clUserSearch, nRank);
+    if (nLastRead != -1) return pclPosition->bSetParameters(-1, nLastRead, &m_clUserSearch, nPlace);
     // Nothing read yet: the access's record, which no row of this browse identifies.
     const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, nullptr);
     if (nSlot < 0) return 0;
-    pclPosition->bSetParameters(-1, nSlot, &m_clUserSearch, nRank);
+    pclPosition->bSetParameters(-1, nSlot, &m_clUserSearch, nPlace);
     pclAccess->nReleaseRecordSave(m_pclDataAccess, nSlot);
     pclPosition->InvalidateRowID();
     return 1;
@@ -246,7 +246,7 @@ int CNAStatement::bSetPosition(CNAPosition* pclPosition, unsigned nKind) {
 }
 
 int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
-    const uint32_t nRank = pclPosition != nullptr ? pclPosition->nGetExtra() : 0;
+    const uint32_t nPlace = pclPosition != nullptr ? pclPosition->nGetExtra() : 0;
     if (m_pclRecord == nullptr) return 0;
     if (bCacheEnabled()) {
         if (llRow < 0 || !m_pclRecordCache->bGetAt(m_pclRecord->pclGetOriginalRecordValueNoRef(), static_cast<int>(llRow))) {
@@ -255,7 +255,7 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
             return 0;
         }
         if (!_pclAccess()->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess)) return 0;
-        m_nDuplicateRank = nRank;
+        SetDuplicatePlace(nPlace);
         int bResult = 1;
         if (m_pclTableCacheIndex == nullptr) {
             bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
@@ -271,7 +271,7 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
         return bResult;
     }
     bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
-    m_nDuplicateRank = nRank;
+    SetDuplicatePlace(nPlace);
     // The row is one of the SQL result's: a row outside it cannot be gone to, and the current row
     // is read again in place.
     const int64_t llSQLRow = llRow - m_nBlockBase;
@@ -298,10 +298,10 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
     m_bOutOfFile = bOut ? 1u : 0u;
     if (bResult && !bOut) {
         bResult = m_pclRecord->bCopyCurrentRecordToOriginalRecord();
-        m_nDuplicateRank = nRank;
+        SetDuplicatePlace(nPlace);
         if (bResult) bResult = bSetStmtOriginalRecord(NA_PARSE_CURRENT);
     }
-    m_nDuplicateRank = nRank;
+    SetDuplicatePlace(nPlace);
     return bResult && !bOut;
 }
 
@@ -314,7 +314,7 @@ int CNAStatement::_bSetPositionBySearch(CNAPosition* pclPosition) {
                   pclAccess->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess);
     m_bRestoredFromCache = 1;
     m_bRowReady = 0;
-    m_nDuplicateRank = pclPosition->nGetExtra();
+    SetDuplicatePlace(pclPosition->nGetExtra());
     if (bResult && eBefore != PARSENEEDUPDATE_REBUILD && !pclPosition->bRowDeleted() && bCacheEnabled() &&
         m_pclTableCacheIndex == nullptr && pclPosition->pclGetFilterSave()->bFilterEquals(m_pclFilter) &&
         m_pclRecord != nullptr) {
@@ -490,6 +490,10 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             if (pclColumn != nullptr && !pclColumn->bIsComposedKey() && pclColumn->bGetOriginalValue(&clOld, 0) &&
                 pclColumn->bSameValue(&clOld, 0)) {
                 bMove = false;
+            } else {
+                m_bDuplicateLeft = 1;
+            }
+            if (!bMove) {
                 const int nSlot = _pclAccess()->nKeepCurrentRecordSave(m_pclDataAccess);
                 if (nSlot >= 0) {
                     const int64_t llSQLRow = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetCurrentRow() : -1;
@@ -499,14 +503,16 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             }
         }
     } else if (eType == NAQUERYTYPE_DELETE) {
+        const CNARecordValue* pclDeleted = _pclNotifiedValue(pclSource);
+        const bool bReferenceRow = pclDeleted != nullptr && _bIsReferenceRow(pclDeleted);
+        if (bReferenceRow) m_bDuplicateLeft = 1;
         if (m_eParseNeedUpdate != PARSENEEDUPDATE_REBUILD) {
-            const CNARecordValue* pclDeleted = _pclNotifiedValue(pclSource);
             if (pclDeleted == nullptr)
                 bMove = true;
             else if (m_pclRecordCache != nullptr)
                 bMove = m_pclRecordCache->nGetRecordIndice(pclDeleted) < 0;
             else
-                bMove = !_bIsReferenceRow(pclDeleted);
+                bMove = !bReferenceRow;
         }
     }
     if (nFlags & WPF_MOVE_TO_WRITTEN) bSetStmtOriginalRecord(NA_PARSE_CURRENT);

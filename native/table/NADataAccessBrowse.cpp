@@ -218,8 +218,14 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                 }
             }
             if ((pclStatement->eParseNeedUpdate() != CNAStatement::PARSENEEDUPDATE_NONE || !pclStatement->m_bStarted) &&
-                m_pclTableCache == nullptr)
+                m_pclTableCache == nullptr) {
+                // A browse that read no row has none to find again: it starts afresh from the end
+                // it moves away from, its search (a seek that found nothing) where it stands.
+                if (pclStatement->m_bStarted && pclStatement->m_bNoRowRead)
+                    return _bFetch(pclStatement, pszItem, eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST,
+                                   nCount, bReadRecord, eLock, peLockOut, nFlags, 1);
                 return _bUpdateParse(0, pclStatement, bReadRecord, eDirection, nCount);
+            }
         } else if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0) {
             if (m_pclTableCache != nullptr) {
                 // The table cache serves the browse when it is this statement's or already whole.
@@ -298,7 +304,14 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
             pclStatement->m_bContinuing = 0;
             int bOutAgain = 1;
             pclStatement->HEndehors(&bOutAgain);
-            if (bOutAgain) pclSearch->bReviensParcoursPrecedent(nSaved);
+            if (bOutAgain) {
+                pclSearch->bReviensParcoursPrecedent(nSaved);
+                // The statement holds the empty rows past that end; a read back starts again from
+                // the last record read, which may have twins not read yet that the search's other
+                // side would pass over.
+                if (!pclStatement->m_bNoRowRead)
+                    _MarkOnFreshSave(this, pclStatement, CNAStatement::PARSENEEDUPDATE_REPOSITION);
+            }
         }
         if (pclSearch != nullptr) pclSearch->nRelease();
     }
@@ -660,7 +673,11 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     int bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr) & 1;
     piItem->nExternalRelease();
     if (bResult && bDuplicates)
-        bResult = _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank, &eDirection, &nCount);
+        bResult = _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank,
+                                                       pclStatement->m_bDuplicateRankFromEnd,
+                                                       pclStatement->m_bDuplicateLeft, &eDirection, &nCount);
+    // The record is found again among its twins, in a result of the twins alone.
+    const bool bAmongTwins = bDuplicates && eDirection == NA_PARSE_CURRENT;
     if (bResult) {
         const NA_WRITEPARSEFLAGS nFlags = pclStatement->m_nBrowseFlags | WPF_REPOSITIONING;
         const auto eNoLock = static_cast<eNA_LOCKTYPE>(0);
@@ -685,21 +702,32 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
                 if (!bFound) {
                     pclStatement->CurrentRecordNotFound(pszItem, CNAError::FILE_DATAACCESS, 23);
                     bResult = 0;
+                } else if (bAmongTwins) {
+                    // The fetch counted its rows from the first twin; the rank is the record's own.
+                    pclStatement->SetDuplicatePlace(static_cast<uint32_t>(nCount > 0 ? nCount - 1 : 0));
                 }
                 break;
             }
         }
     }
-    pclSearch->Desactivate();
+    // Among twins the search stays on their value: the browse goes on past the last (or before the
+    // first) of them as a seek's browse does, where a result of the twins alone would end there.
+    if (!(bResult && bAmongTwins)) pclSearch->Desactivate();
     pclSearch->nRelease();
     return bResult;
 }
 
-int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, eNA_PARSEDIRECTION* peDirection,
-                                                        long* pnCount) {
+int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, int bFromEnd, int bLeft,
+                                                        eNA_PARSEDIRECTION* peDirection, long* pnCount) {
     int64_t llNumber = 0;
     if (!bGetNbEnr(&llNumber, 16, 0, nullptr, NA_PARSE_CURRENT)) return 0;
-    const int64_t k = static_cast<int64_t>(nRank) + 1;
+    // The twins before the record (or before the gap it left), then k, its place from the first
+    // one; a gap is passed going forward, so that the twin after it comes next.
+    const int64_t llRank = static_cast<int64_t>(nRank);
+    int64_t llBefore = llRank;
+    if (bFromEnd) llBefore = llNumber - llRank - (bLeft ? 0 : 1);
+    if (llBefore < 0) llBefore = 0;
+    const int64_t k = bLeft && *peDirection == NA_PARSE_NEXT ? llBefore : llBefore + 1;
     const int64_t llCount = *pnCount;
     switch (*peDirection) {
         case NA_PARSE_CURRENT:
@@ -717,7 +745,8 @@ int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, eNA_PARS
             }
             break;
         case NA_PARSE_PREVIOUS:
-            if (k > llCount && llCount < llNumber) {
+            // Behind a gap the twin before it is there even when it is the only one left.
+            if (k > llCount && (bLeft || llCount < llNumber)) {
                 *peDirection = NA_PARSE_CURRENT;
                 *pnCount = static_cast<long>(k - llCount);
             } else {
