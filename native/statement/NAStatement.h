@@ -316,6 +316,9 @@ public:
     int bIndexCache() const;
     void CurrentRecordNotFound(const wchar_t* pszItem, int nFileId, int nSite);
     int bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection);
+    // The reference row, which a write of it just brought up to date in the saved records, is the
+    // row as it was before the write again.
+    void KeepReferenceAsBefore(const CNARecordValue* pclOldValue);
     CNARecordValue* pclGetStmtOriginalRecord();
     // The place among its twins of the row the browse stands on, as a saved position keeps it: the
     // rank and the end of the twins it counts from.

@@ -493,7 +493,8 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             } else {
                 m_bDuplicateLeft = 1;
             }
-            if (!bMove) {
+            // A browse still to find its place again has no row of its SQL result to keep them in.
+            if (!bMove && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE) {
                 const int nSlot = _pclAccess()->nKeepCurrentRecordSave(m_pclDataAccess);
                 if (nSlot >= 0) {
                     const int64_t llSQLRow = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetCurrentRow() : -1;
@@ -517,10 +518,36 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     }
     if (nFlags & WPF_MOVE_TO_WRITTEN) bSetStmtOriginalRecord(NA_PARSE_CURRENT);
     if (!bMove) return;
-    if (m_pclTableCacheIndex == nullptr && !bCacheEnabled())
-        bSetParseNeedUpdate(PARSENEEDUPDATE_REBUILD);
-    else
-        bSetParseNeedUpdate(PARSENEEDUPDATE_REPOSITION);
+    const ePARSENEEDUPDATECAUSE eCause = m_pclTableCacheIndex == nullptr && !bCacheEnabled()
+                                             ? PARSENEEDUPDATE_REBUILD
+                                             : PARSENEEDUPDATE_REPOSITION;
+    if (m_pclTableCacheIndex == nullptr && m_nReferenceSlot == -1 && !m_bNoRowRead && m_pclOriginalRecord != nullptr) {
+        // The browse goes on from its own row as it read it, not from the record the host holds
+        // after the write (the row written, which a modify may have moved elsewhere in the order).
+        const int nSlot = _pclAccess()->nKeepOriginalRecordSave(m_pclDataAccess, this);
+        if (nSlot >= 0) {
+            bSetParseNeedUpdate(eCause, nSlot);
+            _pclAccess()->nReleaseRecordSave(m_pclDataAccess, nSlot);
+            return;
+        }
+    }
+    bSetParseNeedUpdate(eCause);
+}
+
+void CNAStatement::KeepReferenceAsBefore(const CNARecordValue* pclOldValue) {
+    // The saved records of a row follow its writes; the browse's place is the row as it was when
+    // it was read, in a slot of its own.
+    if (m_nReferenceSlot == -1 || pclOldValue == nullptr) return;
+    if (m_pclOriginalRecord == nullptr && !_bAllocStmtOriginalRecord()) return;
+    if (!m_pclOriginalRecord->bCopyRecordValue(pclOldValue, -1)) return;
+    CNAStatementAccess* pclAccess = _pclAccess();
+    const int32_t nShared = m_nReferenceSlot;
+    m_nReferenceSlot = -1;
+    const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, this);
+    m_nReferenceSlot = nShared;
+    if (nSlot < 0) return;
+    bSetParseNeedUpdate(m_eParseNeedUpdate, nSlot);
+    pclAccess->nReleaseRecordSave(m_pclDataAccess, nSlot);
 }
 
 void CNAStatement::OnNotifyInsertOperation(CNAStatement* pclSource, NA_WRITEPARSEFLAGS nFlags) {
