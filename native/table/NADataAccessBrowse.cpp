@@ -712,7 +712,12 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     }
     // Among twins the search stays on their value: the browse goes on past the last (or before the
     // first) of them as a seek's browse does, where a result of the twins alone would end there.
-    if (!(bResult && bAmongTwins)) pclSearch->Desactivate();
+    if (!(bResult && bAmongTwins)) {
+        pclSearch->Desactivate();
+        // The rows before the search's value are not in the result: a read back past its first
+        // row fetches them, and no count takes the result for the whole browse.
+        pclStatement->m_bBlockAtStart = 0;
+    }
     pclSearch->nRelease();
     return bResult;
 }
