@@ -617,6 +617,9 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
     }
     // The search runs on the key of the record the host holds.
     m_pclRecord->bCopyOriginalRecordToCurrentRecord();
+    // The record's place among its twins, which the new result starts afresh.
+    const uint32_t nPlace = pclStatement->nGetDuplicatePlace();
+    const uint32_t bLeft = pclStatement->m_bDuplicateLeft;
     const int bResult =
         _bGoToCurrentRecord(pclStatement, pclStatement->pszGetItemName(), bReadRecord, eDirection, nCount);
     int bOut = 0;
@@ -624,6 +627,11 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
     if (!bResult || bKeep || bOut) {
         pclCurrent->bCopyRecordValue(pclKeptCurrent, CNARecordValue::COPY_ALL);
         pclOriginal->bCopyRecordValue(pclKeptOriginal, CNARecordValue::COPY_ALL);
+    }
+    // Still to be found again, the record keeps its place among its twins too.
+    if (!bResult || bOut) {
+        pclStatement->SetDuplicatePlace(nPlace);
+        pclStatement->m_bDuplicateLeft = bLeft;
     }
     if (!bResult || bOut) _MarkOnFreshSave(this, pclStatement, CNAStatement::PARSENEEDUPDATE_REPOSITION);
     _GiveBackKeptRecordValue(pclKeptCurrent);
@@ -697,9 +705,11 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
             default: {
                 bResult = _bFetch(pclStatement, pszItem, NA_PARSE_FIRST, nCount > 0 ? nCount : 1, bReadRecord, eNoLock,
                                   nullptr, nFlags, 1);
-                int bFound = 0;
-                pclStatement->EvalHTrouve(&bFound, nullptr);
-                if (!bFound) {
+                // The result holds the rows equal to the record alone: a row read is the record.
+                // (The statement's found state answers the host's seek, whose value may be another.)
+                int bInside = 0;
+                pclStatement->EvalHTrouve(nullptr, &bInside);
+                if (!bInside) {
                     pclStatement->CurrentRecordNotFound(pszItem, CNAError::FILE_DATAACCESS, 23);
                     bResult = 0;
                 } else if (bAmongTwins) {
