@@ -319,6 +319,9 @@ public:
     // The reference row, which a write of it just brought up to date in the saved records, is the
     // row as it was before the write again.
     void KeepReferenceAsBefore(const CNARecordValue* pclOldValue);
+    // After a write of the row the browse stands on: whether every value the browse orders it by
+    // is the one it was read with.
+    bool _bKeepsOrderPlace();
     CNARecordValue* pclGetStmtOriginalRecord();
     // The place among its twins of the row the browse stands on, as a saved position keeps it: the
     // rank and the end of the twins it counts from.

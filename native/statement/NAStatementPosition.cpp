@@ -482,14 +482,13 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     if (eType == NAQUERYTYPE_UPDATE) {
         if (pclOldValue != nullptr && m_pclOriginalRecord != nullptr && pclOldValue->bEquals(m_pclOriginalRecord, 1) &&
             m_pclRecord != nullptr) {
-            // The row this browse stands on: it keeps its place when its value of the browse item
-            // did not change, and its new values are read from a saved record from now on.
-            CNAColumn* pclColumn = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet())
-                                                               : nullptr;
-            CAny clOld;
-            if (pclColumn != nullptr && !pclColumn->bIsComposedKey() && pclColumn->bGetOriginalValue(&clOld, 0) &&
-                pclColumn->bSameValue(&clOld, 0)) {
+            // The row this browse stands on: it keeps its place when none of the values the browse
+            // orders by changed, and its new values are read from a saved record from now on.
+            if (_bKeepsOrderPlace()) {
                 bMove = false;
+                // The browse's row is the row as it is now (a position saved on it shows that).
+                const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
+                if (pclWritten != nullptr) m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1);
             } else {
                 m_bDuplicateLeft = 1;
             }
@@ -532,6 +531,25 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         }
     }
     bSetParseNeedUpdate(eCause);
+}
+
+bool CNAStatement::_bKeepsOrderPlace() {
+    // The browse item (a composite key has no value of its own to compare), then the columns that
+    // order its equal values, up to the first one that tells every row apart.
+    CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet()) : nullptr;
+    auto bSame = [](CNAColumn* pclColumn) {
+        CAny clOld;
+        return pclColumn->bGetOriginalValue(&clOld, 0) && pclColumn->bSameValue(&clOld, 0);
+    };
+    if (pclItem == nullptr || pclItem->bIsComposedKey() || !bSame(pclItem)) return false;
+    if (pclItem->bUniqueNotNull()) return true;
+    for (int i = 0; i < m_pclRecord->nGetNumColumnsOrder(); i++) {
+        CNAColumn* pcl = m_pclRecord->pclGetColumnOrderNoRef(i);
+        if (pcl == nullptr || pcl == pclItem || pcl->bIsComposedKey()) continue;
+        if (!bSame(pcl)) return false;
+        if (pcl->bUniqueNotNull()) return true;
+    }
+    return true;
 }
 
 void CNAStatement::KeepReferenceAsBefore(const CNARecordValue* pclOldValue) {
