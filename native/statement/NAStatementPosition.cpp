@@ -200,8 +200,7 @@ int CNAStatement::bGetPosition(CNAPosition* pclPosition, unsigned) {
         pclAccess->nReleaseRecordSave(m_pclDataAccess, nSlot);
         return _bSetPositionParametersEx(pclPosition);
     }
-    if (m_nReferenceSlot != -1)
-        return pclPosition->bSetParameters(-1, m_nReferenceSlot, &m_clUserSearch, nPlace);
+    if (m_nReferenceSlot != -1) return pclPosition->bSetParameters(-1, m_nReferenceSlot, &m_clUserSearch, nPlace);
     if (m_pclOriginalRecord != nullptr) {
         const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, this);
         if (nSlot < 0) return 0;
@@ -517,9 +516,8 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     }
     if (nFlags & WPF_MOVE_TO_WRITTEN) bSetStmtOriginalRecord(NA_PARSE_CURRENT);
     if (!bMove) return;
-    const ePARSENEEDUPDATECAUSE eCause = m_pclTableCacheIndex == nullptr && !bCacheEnabled()
-                                             ? PARSENEEDUPDATE_REBUILD
-                                             : PARSENEEDUPDATE_REPOSITION;
+    const ePARSENEEDUPDATECAUSE eCause =
+        m_pclTableCacheIndex == nullptr && !bCacheEnabled() ? PARSENEEDUPDATE_REBUILD : PARSENEEDUPDATE_REPOSITION;
     if (m_pclTableCacheIndex == nullptr && m_nReferenceSlot == -1 && !m_bNoRowRead && m_pclOriginalRecord != nullptr) {
         // The browse goes on from its own row as it read it, not from the record the host holds
         // after the write (the row written, which a modify may have moved elsewhere in the order).

@@ -681,9 +681,9 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     int bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr) & 1;
     piItem->nExternalRelease();
     if (bResult && bDuplicates)
-        bResult = _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank,
-                                                       pclStatement->m_bDuplicateRankFromEnd,
-                                                       pclStatement->m_bDuplicateLeft, &eDirection, &nCount);
+        bResult =
+            _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank, pclStatement->m_bDuplicateRankFromEnd,
+                                                 pclStatement->m_bDuplicateLeft, &eDirection, &nCount);
     // The record is found again among its twins, in a result of the twins alone.
     const bool bAmongTwins = bDuplicates && eDirection == NA_PARSE_CURRENT;
     if (bResult) {

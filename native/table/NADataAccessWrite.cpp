@@ -601,7 +601,8 @@ void CNADataAccess::_NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatem
     CNAStatement* pclOther = nullptr;
     while (m_tabStatement.bParse(&nCursor, &pclOther, nullptr)) {
         if (pclOther == nullptr) continue;
-        if (nUpdatedSlot >= 0 && pclOther->nGetRecordSaveID() == nUpdatedSlot) pclOther->KeepReferenceAsBefore(pclOriginal);
+        if (nUpdatedSlot >= 0 && pclOther->nGetRecordSaveID() == nUpdatedSlot)
+            pclOther->KeepReferenceAsBefore(pclOriginal);
         pclOther->OnNotifyOperation(eType, llRow, pclStatement, nFlags, pclValue);
     }
 }

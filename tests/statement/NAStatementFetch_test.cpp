@@ -406,10 +406,10 @@ TEST_F(StatementTest, DuplicateRankCountsEqualRows) {
         uint32_t nRank;
         bool bFromEnd;
     };
-    for (const Case& c : {Case{FIRST, 0, false}, Case{NEXT, 0, false}, Case{NEXT, 1, false}, Case{NEXT, 2, false},
-                          Case{NEXT, 0, false}, Case{PREVIOUS, 0, true}, Case{PREVIOUS, 1, true},
-                          Case{NEXT, 0, true}, Case{PREVIOUS, 1, true}, Case{PREVIOUS, 2, true},
-                          Case{NEXT, 1, true}, Case{LAST, 0, true}, Case{PREVIOUS, 0, true}}) {
+    for (const Case& c :
+         {Case{FIRST, 0, false}, Case{NEXT, 0, false}, Case{NEXT, 1, false}, Case{NEXT, 2, false}, Case{NEXT, 0, false},
+          Case{PREVIOUS, 0, true}, Case{PREVIOUS, 1, true}, Case{NEXT, 0, true}, Case{PREVIOUS, 1, true},
+          Case{PREVIOUS, 2, true}, Case{NEXT, 1, true}, Case{LAST, 0, true}, Case{PREVIOUS, 0, true}}) {
         ASSERT_TRUE(pcl->bFetch(c.e, 1, 1));
         EXPECT_EQ(pcl->nDuplicateRank(), c.nRank) << pszDirection(c.e) << " to " << sCurrentId();
         EXPECT_EQ(pcl->bDuplicateRankFromEnd(), c.bFromEnd) << pszDirection(c.e) << " to " << sCurrentId();
