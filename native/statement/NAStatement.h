@@ -321,7 +321,7 @@ public:
     void KeepReferenceAsBefore(const CNARecordValue* pclOldValue);
     // After a write of the row the browse stands on: whether every value the browse orders it by
     // is the one it was read with.
-    bool _bKeepsOrderPlace();
+    bool _bKeepsOrderPlace(const CNARecordValue* pclOld, const CNARecordValue* pclNew);
     CNARecordValue* pclGetStmtOriginalRecord();
     // The place among its twins of the row the browse stands on, as a saved position keeps it: the
     // rank and the end of the twins it counts from.

@@ -22,6 +22,7 @@
 #include "native/table/NADataAccess.h"
 #include "pgsql/NAStatementSQL.h"
 #include "variant/Any.h"
+#include "variant/VQCalc.h"
 
 namespace {
 
@@ -476,6 +477,15 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         }
     }
     if (!m_bStarted) return;
+    // The browse's own row deleted, or moved away from its twins: the browse stands in the gap it
+    // left, be it on the row or still to find it again.
+    if (eType == NAQUERYTYPE_DELETE || eType == NAQUERYTYPE_UPDATE) {
+        const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
+        const CNARecordValue* pclRow = eType == NAQUERYTYPE_DELETE ? pclWritten : pclOldValue;
+        if (pclRow != nullptr && _bIsReferenceRow(pclRow) &&
+            (eType == NAQUERYTYPE_DELETE || !_bKeepsOrderPlace(pclOldValue, pclWritten)))
+            m_bDuplicateLeft = 1;
+    }
     if (eType != NAQUERYTYPE_INSERT && m_llCurrentPosition == -1) return;
     bool bMove = true;
     if (eType == NAQUERYTYPE_UPDATE) {
@@ -483,13 +493,11 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             m_pclRecord != nullptr) {
             // The row this browse stands on: it keeps its place when none of the values the browse
             // orders by changed, and its new values are read from a saved record from now on.
-            if (_bKeepsOrderPlace()) {
+            const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
+            if (_bKeepsOrderPlace(pclOldValue, pclWritten)) {
                 bMove = false;
                 // The browse's row is the row as it is now (a position saved on it shows that).
-                const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
-                if (pclWritten != nullptr) m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1);
-            } else {
-                m_bDuplicateLeft = 1;
+                m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1);
             }
             // A browse still to find its place again has no row of its SQL result to keep them in.
             if (!bMove && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE) {
@@ -502,16 +510,14 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             }
         }
     } else if (eType == NAQUERYTYPE_DELETE) {
-        const CNARecordValue* pclDeleted = _pclNotifiedValue(pclSource);
-        const bool bReferenceRow = pclDeleted != nullptr && _bIsReferenceRow(pclDeleted);
-        if (bReferenceRow) m_bDuplicateLeft = 1;
         if (m_eParseNeedUpdate != PARSENEEDUPDATE_REBUILD) {
+            const CNARecordValue* pclDeleted = _pclNotifiedValue(pclSource);
             if (pclDeleted == nullptr)
                 bMove = true;
             else if (m_pclRecordCache != nullptr)
                 bMove = m_pclRecordCache->nGetRecordIndice(pclDeleted) < 0;
             else
-                bMove = !bReferenceRow;
+                bMove = !_bIsReferenceRow(pclDeleted);
         }
     }
     if (nFlags & WPF_MOVE_TO_WRITTEN) bSetStmtOriginalRecord(NA_PARSE_CURRENT);
@@ -531,15 +537,24 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     bSetParseNeedUpdate(eCause);
 }
 
-bool CNAStatement::_bKeepsOrderPlace() {
+bool CNAStatement::_bKeepsOrderPlace(const CNARecordValue* pclOld, const CNARecordValue* pclNew) {
     // The browse item (a composite key has no value of its own to compare), then the columns that
-    // order its equal values, up to the first one that tells every row apart.
-    CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet()) : nullptr;
-    auto bSame = [](CNAColumn* pclColumn) {
-        CAny clOld;
-        return pclColumn->bGetOriginalValue(&clOld, 0) && pclColumn->bSameValue(&clOld, 0);
+    // order its equal values, up to the first one that tells every row apart; a memo's value is
+    // read from the records' memos.
+    auto bSame = [&](CNAColumn* pclColumn) {
+        const INAItemDescription* piItem = pclColumn->piGetItemNoRef();
+        CAny clOld, clNew;
+        const bool bRead = piItem->bMemo() ? pclOld->bGetMemoValue(&clOld, pclColumn->nGetMemoIndice()) &&
+                                                 pclNew->bGetMemoValue(&clNew, pclColumn->nGetMemoIndice())
+                                           : pclOld->bGetItemValue(&clOld, piItem) && pclNew->bGetItemValue(&clNew, piItem);
+        if (!bRead) return false;
+        if (clOld.bIsNull() || clNew.bIsNull()) return clOld.bIsNull() && clNew.bIsNull();
+        int bEqual = 0;
+        return nEgalite(clOld, clNew, &bEqual, 0) <= 99 && bEqual != 0;
     };
-    if (pclItem == nullptr || pclItem->bIsComposedKey() || !bSame(pclItem)) return false;
+    CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet()) : nullptr;
+    if (pclOld == nullptr || pclNew == nullptr || pclItem == nullptr || pclItem->bIsComposedKey() || !bSame(pclItem))
+        return false;
     if (pclItem->bUniqueNotNull()) return true;
     for (int i = 0; i < m_pclRecord->nGetNumColumnsOrder(); i++) {
         CNAColumn* pcl = m_pclRecord->pclGetColumnOrderNoRef(i);

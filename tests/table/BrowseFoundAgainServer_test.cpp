@@ -155,25 +155,36 @@ TEST_F(BrowseFoundAgainServerTest, SeekBeforeTheFilterThenBackAndForth) {
     }
 }
 
-// A position saved after a modify that leaves the row in its place shows the values written.
+// A position saved after a modify that leaves the row in its place shows the values written:
+// along the key, and along a text (a memo, ordered by its value and the key).
 TEST_F(BrowseFoundAgainServerTest, PositionSavedAfterAModify) {
     KX_REQUIRE_PG_SERVER();
-    for (const wchar_t* pszOptions : BLOCK_OPTIONS) {
-        SCOPED_TRACE(sOf(pszOptions));
-        CNADataAccess* pclAccess = pclFresh(pszOptions);
-        ASSERT_NE(pclAccess, nullptr);
-        ASSERT_EQ(Read(pclAccess, L"id", NA_PARSE_FIRST, 1), Ids({"1"}));
-        SetText(pclAccess, L"v", L"written");
-        ASSERT_EQ(bModify(pclAccess), 1) << sError();
-        int nPosition = 0;
-        ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"id", 0), 1) << sError();
-        ASSERT_EQ(Read(pclAccess, L"id", NA_PARSE_NEXT, 3), Ids({"2", "3", "4"}));
-        wchar_t szItem[255] = {};
-        ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
-        EXPECT_EQ(sOf(wsValue(pclAccess, L"id")), "1");
-        EXPECT_EQ(sOf(wsValue(pclAccess, L"v")), "written");
-        EXPECT_EQ(Read(pclAccess, L"id", NA_PARSE_NEXT, 1), Ids({"2"}));
-        Release(pclAccess);
+    struct stCase {
+        const wchar_t* pszItem;
+        const wchar_t* pszWritten;
+        Ids aNext;
+    };
+    for (const stCase& st : {stCase{L"id", L"v", {"2", "3", "4"}}, stCase{L"v", L"u", {"10", "11", "12"}}}) {
+        for (const wchar_t* pszOptions : BLOCK_OPTIONS) {
+            SCOPED_TRACE(sOf(st.pszItem) + " " + sOf(pszOptions));
+            CNADataAccess* pclAccess = pclFresh(pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            ASSERT_EQ(Read(pclAccess, st.pszItem, NA_PARSE_FIRST, 1), Ids({"1"}));
+            if (wcscmp(st.pszWritten, L"v") == 0)
+                SetText(pclAccess, L"v", L"v1 written");
+            else
+                SetInt(pclAccess, L"u", 5);
+            ASSERT_EQ(bModify(pclAccess), 1) << sError();
+            int nPosition = 0;
+            ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, st.pszItem, 0), 1) << sError();
+            ASSERT_EQ(Read(pclAccess, st.pszItem, NA_PARSE_NEXT, 3), st.aNext);
+            wchar_t szItem[255] = {};
+            ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+            EXPECT_EQ(sOf(wsValue(pclAccess, L"id")), "1");
+            EXPECT_EQ(sOf(wsValue(pclAccess, st.pszWritten)), wcscmp(st.pszWritten, L"v") == 0 ? "v1 written" : "5");
+            EXPECT_EQ(Read(pclAccess, st.pszItem, NA_PARSE_NEXT, 1), Ids({st.aNext[0]}));
+            Release(pclAccess);
+        }
     }
 }
 

@@ -119,6 +119,30 @@ TEST_F(BrowseTwinRowsServerTest, GapOfADeletedTwin) {
     }
 }
 
+// Back on a twin through a saved position (after a seek that read no row), the twin deleted: the
+// other twin comes next.
+TEST_F(BrowseTwinRowsServerTest, TwinDeletedAfterAReturnToAPosition) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        CAny clOne = Int(1), clThree = Int(3), clNine = Int(9);
+        ASSERT_EQ(pclAccess->bHFiltre(L"a", &clOne, 1, &clThree, 1, nullptr), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+        int nPosition = 0;
+        ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"a", 0), 1) << sError();
+        ASSERT_EQ(bSeek(pclAccess, L"a", clNine), 1) << sError();
+        wchar_t szItem[255] = {};
+        ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+        ASSERT_EQ(sRow(pclAccess), "2|y|q");
+        ASSERT_EQ(bDelete(pclAccess), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({"2|y|q", "3|z|r"}));
+        Release(pclAccess);
+    }
+}
+
 // Found again among its twins after a write, the browse reads the twins after it and goes on past
 // them; back past the first of them too.
 TEST_F(BrowseTwinRowsServerTest, FoundAgainAmongTwinsGoesOnPastThem) {
