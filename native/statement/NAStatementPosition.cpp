@@ -568,7 +568,8 @@ bool CNAStatement::_bKeepsOrderPlace(const CNARecordValue* pclOld, const CNAReco
 void CNAStatement::KeepReferenceAsBefore(const CNARecordValue* pclOldValue) {
     // The saved records of a row follow its writes; the browse's place is the row as it was when
     // it was read, in a slot of its own.
-    if (m_nReferenceSlot == -1 || pclOldValue == nullptr) return;
+    // (A browse of the table cache finds its place in the cache's index, which follows the row.)
+    if (m_nReferenceSlot == -1 || pclOldValue == nullptr || m_pclTableCacheIndex != nullptr) return;
     if (m_pclOriginalRecord == nullptr && !_bAllocStmtOriginalRecord()) return;
     if (!m_pclOriginalRecord->bCopyRecordValue(pclOldValue, -1)) return;
     CNAStatementAccess* pclAccess = _pclAccess();
