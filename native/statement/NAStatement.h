@@ -316,7 +316,17 @@ public:
     int bIndexCache() const;
     void CurrentRecordNotFound(const wchar_t* pszItem, int nFileId, int nSite);
     int bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection);
+    // The reference row, which a write of it just brought up to date in the saved records, is the
+    // row as it was before the write again.
+    void KeepReferenceAsBefore(const CNARecordValue* pclOldValue);
+    // After a write of the row the browse stands on: whether every value the browse orders it by
+    // is the one it was read with.
+    bool _bKeepsOrderPlace(const CNARecordValue* pclOld, const CNARecordValue* pclNew);
     CNARecordValue* pclGetStmtOriginalRecord();
+    // The place among its twins of the row the browse stands on, as a saved position keeps it: the
+    // rank and the end of the twins it counts from.
+    uint32_t nGetDuplicatePlace() const;
+    void SetDuplicatePlace(uint32_t nPlace);
     int _bAllocStmtOriginalRecord();
     // The original record dropped (a new result has none) and set aside for the first row the new
     // result copies into it; a null one leaves the one set aside before.
@@ -531,6 +541,14 @@ protected:
     uint32_t m_bContinuing = 0;
     uint32_t m_nBlockBase = 0;
     uint32_t m_nDuplicateRank = 0;
+    // The rank counts from the last of the twins in the browse's order (it was met going back).
+    uint32_t m_bDuplicateRankFromEnd = 0;
+    // A write of the data access deleted the row the browse stands on or moved it away from its
+    // twins: the rank is that of the gap it left, until the browse reads a row again.
+    uint32_t m_bDuplicateLeft = 0;
+    // No row was read since the statement was opened for a browse (a search that found none, an
+    // empty result): the browse has no row of its own to be found again.
+    uint32_t m_bNoRowRead = 1;
     uint32_t m_bCurrentRowDeleted = 0;
     CNAColumn* m_pclBestColumn = nullptr;
     NA_WRITEPARSEFLAGS m_nBrowseFlags = 0;

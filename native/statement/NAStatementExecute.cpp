@@ -49,6 +49,8 @@ constexpr NA_WRITEPARSEFLAGS WPF_KEEP_IDAUTO = 0x100 | 0x400;
 constexpr NA_WRITEPARSEFLAGS WPF_NEW_IDAUTO = 0x200;
 // The flags of the single-value read.
 constexpr NA_WRITEPARSEFLAGS WPF_REQUESTED_VALUE = 0x10000;
+// The SELECT that finds the browse's row again after a write: the browse goes on.
+constexpr NA_WRITEPARSEFLAGS WPF_REPOSITIONING = 0x40000;
 
 }  // namespace
 
@@ -175,6 +177,7 @@ int CNAStatement::_bExecute(NA_WRITEPARSEFLAGS nFlags, eNA_ST_PREPARE ePrepare) 
         _SetAsideStmtOriginalRecord();
         m_nDuplicateRank = 0;
     }
+    if (!m_bContinuing && (nFlags & WPF_REPOSITIONING) == 0) m_bNoRowRead = 1;
     if (m_pclCommand == nullptr || m_pclCommand->bIsEmpty()) return 1;
     if (!bExecuteDirect(nFlags, ePrepare)) return 0;
     CNAStatementAccess* pclAccess = _pclAccess();

@@ -28,6 +28,8 @@ constexpr NA_WRITEPARSEFLAGS WPF_COUNT_BROWSE = 0x4000;
 constexpr NA_WRITEPARSEFLAGS WPF_THROUGH_CACHE = 0x2000;
 // The host's buffer for an item name handed back with a position.
 constexpr unsigned long ITEM_BUFFER = 256;
+// The bit of a saved duplicate place that says its rank counts from the last twin.
+constexpr uint32_t DUPLICATE_FROM_END = 0x80000000u;
 
 eNA_PARSEDIRECTION _eReversed(eNA_PARSEDIRECTION e) {
     switch (e) {
@@ -57,10 +59,8 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nC
         if (pclCnx != nullptr) m_pclStatementSQL->NoteHostStep(pclCnx->nGetHostOperation());
     }
     // A command written in the order opposite to the browse reads it from the other end.
-    if (m_pclTableCacheIndex == nullptr && bInvertFetch()) {
-        eDirection = _eReversed(eDirection);
-        if (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) m_nDuplicateRank = 0;
-    }
+    // The rank among twins is the row's that is read: a read that finds none leaves the last one's.
+    if (m_pclTableCacheIndex == nullptr && bInvertFetch()) eDirection = _eReversed(eDirection);
     // The access the statement was made for, remembered at its construction.
     CNAStatementAccess* pclAccess = _pclAccess();
     // The key's length (a count of its characters) is asked only of a browse that starts or must be
@@ -431,6 +431,9 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
         return 1;
     }
     if (m_pclRecord == nullptr) return 0;
+    // The rank follows the browse's order, which a statement read from its other end runs against.
+    const bool bReversed = m_pclTableCacheIndex == nullptr && bInvertFetch();
+    const bool bBackward = (eDirection == NA_PARSE_LAST || eDirection == NA_PARSE_PREVIOUS) != bReversed;
     // The row's value asked of the record once, compared and copied straight.
     const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
     if (m_pclOriginalRecord == nullptr) {
@@ -446,13 +449,41 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
             return 0;
         }
         m_nDuplicateRank = 0;
+        m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
     } else if (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) {
         m_nDuplicateRank = 0;
+        m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
     } else if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
-        m_nDuplicateRank =
-            pclCurrent != nullptr && pclCurrent->bEquals(m_pclOriginalRecord, 0) ? m_nDuplicateRank + 1 : 0;
+        // A twin of the row before is one further from the end the rank counts from, or one nearer
+        // when the browse turned back among the twins; any other row starts a rank of its own,
+        // from the end of its twins the browse met first.
+        // Away from a gap, the twin read took the place of the row that left: the rank stays.
+        if (pclCurrent != nullptr && pclCurrent->bEquals(m_pclOriginalRecord, 0)) {
+            if (bBackward == (m_bDuplicateRankFromEnd != 0)) {
+                if (!m_bDuplicateLeft) m_nDuplicateRank++;
+            } else if (m_nDuplicateRank > 0) {
+                m_nDuplicateRank--;
+            }
+        } else {
+            m_nDuplicateRank = 0;
+            m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
+        }
     }
+    m_bDuplicateLeft = 0;
+    m_bNoRowRead = 0;
     return m_pclOriginalRecord->bCopyRecordValue(pclCurrent, -1);
+}
+
+uint32_t CNAStatement::nGetDuplicatePlace() const {
+    return m_bDuplicateRankFromEnd ? m_nDuplicateRank | DUPLICATE_FROM_END : m_nDuplicateRank;
+}
+
+void CNAStatement::SetDuplicatePlace(uint32_t nPlace) {
+    // A place is set on a row: the browse has one to go back to.
+    m_bNoRowRead = 0;
+    m_bDuplicateLeft = 0;
+    m_nDuplicateRank = nPlace & ~DUPLICATE_FROM_END;
+    m_bDuplicateRankFromEnd = (nPlace & DUPLICATE_FROM_END) != 0 ? 1u : 0u;
 }
 
 CNARecordValue* CNAStatement::pclGetStmtOriginalRecord() {

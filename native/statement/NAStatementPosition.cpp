@@ -24,6 +24,7 @@
 #include "native/table/NADataAccess.h"
 #include "pgsql/NAStatementSQL.h"
 #include "variant/Any.h"
+#include "variant/VQCalc.h"
 
 namespace {
 
@@ -192,31 +193,30 @@ int CNAStatement::bGetPosition(CNAPosition* pclPosition, unsigned) {
     pclPosition->bKeepFilter(m_clFilterAtStart.bFilterEquals(m_pclFilter)
                                  ? m_pclFilter
                                  : pclAccess->pclGetLatestFilterNoRef(m_pclDataAccess));
-    const auto nRank = static_cast<int>(m_nDuplicateRank);
+    const auto nPlace = static_cast<int>(nGetDuplicatePlace());
     if (m_bStarted && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE && m_llCurrentPosition >= 0 &&
         !m_bCurrentRowDeleted) {
         const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, this);
         if (nSlot < 0) return 0;
         // The position holds the slot with its own reference; the keeping one goes back.
-        pclPosition->bSetParameters(static_cast<int>(m_llCurrentPosition), nSlot, &m_clUserSearch, nRank);
+        pclPosition->bSetParameters(static_cast<int>(m_llCurrentPosition), nSlot, &m_clUserSearch, nPlace);
         pclAccess->nReleaseRecordSave(m_pclDataAccess, nSlot);
         return _bSetPositionParametersEx(pclPosition);
     }
-    if (m_nReferenceSlot != -1)
-        return pclPosition->bSetParameters(-1, m_nReferenceSlot, &m_clUserSearch, nRank);
+    if (m_nReferenceSlot != -1) return pclPosition->bSetParameters(-1, m_nReferenceSlot, &m_clUserSearch, nPlace);
     if (m_pclOriginalRecord != nullptr) {
         const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, this);
         if (nSlot < 0) return 0;
-        pclPosition->bSetParameters(-1, nSlot, &m_clUserSearch, nRank);
+        pclPosition->bSetParameters(-1, nSlot, &m_clUserSearch, nPlace);
         pclAccess->nReleaseRecordSave(m_pclDataAccess, nSlot);
         return 1;
     }
     const int nLastRead = pclAccess->nGetLastReadSave(m_pclDataAccess);
-    if (nLastRead != -1) return pclPosition->bSetParameters(-1, nLastRead, &m_clUserSearch, nRank);
+    if (nLastRead != -1) return pclPosition->bSetParameters(-1, nLastRead, &m_clUserSearch, nPlace);
     // Nothing read yet: the access's record, which no row of this browse identifies.
     const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, nullptr);
     if (nSlot < 0) return 0;
-    pclPosition->bSetParameters(-1, nSlot, &m_clUserSearch, nRank);
+    pclPosition->bSetParameters(-1, nSlot, &m_clUserSearch, nPlace);
     pclAccess->nReleaseRecordSave(m_pclDataAccess, nSlot);
     pclPosition->InvalidateRowID();
     return 1;
@@ -248,7 +248,7 @@ int CNAStatement::bSetPosition(CNAPosition* pclPosition, unsigned nKind) {
 }
 
 int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
-    const uint32_t nRank = pclPosition != nullptr ? pclPosition->nGetExtra() : 0;
+    const uint32_t nPlace = pclPosition != nullptr ? pclPosition->nGetExtra() : 0;
     if (m_pclRecord == nullptr) return 0;
     if (bCacheEnabled()) {
         if (llRow < 0 || !m_pclRecordCache->bGetAt(m_pclRecord->pclGetOriginalRecordValueNoRef(), static_cast<int>(llRow))) {
@@ -257,7 +257,7 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
             return 0;
         }
         if (!_pclAccess()->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess)) return 0;
-        m_nDuplicateRank = nRank;
+        SetDuplicatePlace(nPlace);
         int bResult = 1;
         if (m_pclTableCacheIndex == nullptr) {
             bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
@@ -273,7 +273,7 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
         return bResult;
     }
     bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
-    m_nDuplicateRank = nRank;
+    SetDuplicatePlace(nPlace);
     // The row is one of the SQL result's: a row outside it cannot be gone to, and the current row
     // is read again in place.
     const int64_t llSQLRow = llRow - m_nBlockBase;
@@ -300,10 +300,10 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
     m_bOutOfFile = bOut ? 1u : 0u;
     if (bResult && !bOut) {
         bResult = m_pclRecord->bCopyCurrentRecordToOriginalRecord();
-        m_nDuplicateRank = nRank;
+        SetDuplicatePlace(nPlace);
         if (bResult) bResult = bSetStmtOriginalRecord(NA_PARSE_CURRENT);
     }
-    m_nDuplicateRank = nRank;
+    SetDuplicatePlace(nPlace);
     return bResult && !bOut;
 }
 
@@ -316,7 +316,7 @@ int CNAStatement::_bSetPositionBySearch(CNAPosition* pclPosition) {
                   pclAccess->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess);
     m_bRestoredFromCache = 1;
     m_bRowReady = 0;
-    m_nDuplicateRank = pclPosition->nGetExtra();
+    SetDuplicatePlace(pclPosition->nGetExtra());
     if (bResult && eBefore != PARSENEEDUPDATE_REBUILD && !pclPosition->bRowDeleted() && bCacheEnabled() &&
         m_pclTableCacheIndex == nullptr && pclPosition->pclGetFilterSave()->bFilterEquals(m_pclFilter) &&
         m_pclRecord != nullptr) {
@@ -498,19 +498,30 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         }
     }
     if (!m_bStarted) return;
+    // The browse's own row deleted, or moved away from its twins: the browse stands in the gap it
+    // left, be it on the row or still to find it again.
+    if (eType == NAQUERYTYPE_DELETE || eType == NAQUERYTYPE_UPDATE) {
+        const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
+        const CNARecordValue* pclRow = eType == NAQUERYTYPE_DELETE ? pclWritten : pclOldValue;
+        if (pclRow != nullptr && _bIsReferenceRow(pclRow) &&
+            (eType == NAQUERYTYPE_DELETE || !_bKeepsOrderPlace(pclOldValue, pclWritten)))
+            m_bDuplicateLeft = 1;
+    }
     if (eType != NAQUERYTYPE_INSERT && m_llCurrentPosition == -1) return;
     bool bMove = true;
     if (eType == NAQUERYTYPE_UPDATE) {
         if (pclOldValue != nullptr && m_pclOriginalRecord != nullptr && pclOldValue->bEquals(m_pclOriginalRecord, 1) &&
             m_pclRecord != nullptr) {
-            // The row this browse stands on: it keeps its place when its value of the browse item
-            // did not change, and its new values are read from a saved record from now on.
-            CNAColumn* pclColumn = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet())
-                                                               : nullptr;
-            CAny clOld;
-            if (pclColumn != nullptr && !pclColumn->bIsComposedKey() && pclColumn->bGetOriginalValue(&clOld, 0) &&
-                pclColumn->bSameValue(&clOld, 0)) {
+            // The row this browse stands on: it keeps its place when none of the values the browse
+            // orders by changed, and its new values are read from a saved record from now on.
+            const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
+            if (_bKeepsOrderPlace(pclOldValue, pclWritten)) {
                 bMove = false;
+                // The browse's row is the row as it is now (a position saved on it shows that).
+                m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1);
+            }
+            // A browse still to find its place again has no row of its SQL result to keep them in.
+            if (!bMove && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE) {
                 const int nSlot = _pclAccess()->nKeepCurrentRecordSave(m_pclDataAccess);
                 if (nSlot >= 0) {
                     const int64_t llSQLRow = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetCurrentRow() : -1;
@@ -544,10 +555,64 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     // A browse that has read no row yet (a seek that found nothing either way) has no place to
     // find again: one made from the record written would put it where that record is.
     if (m_pclOriginalRecord == nullptr && m_nReferenceSlot == -1) return;
-    if (m_pclTableCacheIndex == nullptr && !bCacheEnabled())
-        bSetParseNeedUpdate(PARSENEEDUPDATE_REBUILD);
-    else
-        bSetParseNeedUpdate(PARSENEEDUPDATE_REPOSITION);
+    const ePARSENEEDUPDATECAUSE eCause =
+        m_pclTableCacheIndex == nullptr && !bCacheEnabled() ? PARSENEEDUPDATE_REBUILD : PARSENEEDUPDATE_REPOSITION;
+    if (m_pclTableCacheIndex == nullptr && m_nReferenceSlot == -1 && !m_bNoRowRead && m_pclOriginalRecord != nullptr) {
+        // The browse goes on from its own row as it read it, not from the record the host holds
+        // after the write (the row written, which a modify may have moved elsewhere in the order).
+        const int nSlot = _pclAccess()->nKeepOriginalRecordSave(m_pclDataAccess, this);
+        if (nSlot >= 0) {
+            bSetParseNeedUpdate(eCause, nSlot);
+            _pclAccess()->nReleaseRecordSave(m_pclDataAccess, nSlot);
+            return;
+        }
+    }
+    bSetParseNeedUpdate(eCause);
+}
+
+bool CNAStatement::_bKeepsOrderPlace(const CNARecordValue* pclOld, const CNARecordValue* pclNew) {
+    // The browse item (a composite key has no value of its own to compare), then the columns that
+    // order its equal values, up to the first one that tells every row apart; a memo's value is
+    // read from the records' memos.
+    auto bSame = [&](CNAColumn* pclColumn) {
+        const INAItemDescription* piItem = pclColumn->piGetItemNoRef();
+        CAny clOld, clNew;
+        const bool bRead = piItem->bMemo() ? pclOld->bGetMemoValue(&clOld, pclColumn->nGetMemoIndice()) &&
+                                                 pclNew->bGetMemoValue(&clNew, pclColumn->nGetMemoIndice())
+                                           : pclOld->bGetItemValue(&clOld, piItem) && pclNew->bGetItemValue(&clNew, piItem);
+        if (!bRead) return false;
+        if (clOld.bIsNull() || clNew.bIsNull()) return clOld.bIsNull() && clNew.bIsNull();
+        int bEqual = 0;
+        return nEgalite(clOld, clNew, &bEqual, 0) <= 99 && bEqual != 0;
+    };
+    CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet()) : nullptr;
+    if (pclOld == nullptr || pclNew == nullptr || pclItem == nullptr || pclItem->bIsComposedKey() || !bSame(pclItem))
+        return false;
+    if (pclItem->bUniqueNotNull()) return true;
+    for (int i = 0; i < m_pclRecord->nGetNumColumnsOrder(); i++) {
+        CNAColumn* pcl = m_pclRecord->pclGetColumnOrderNoRef(i);
+        if (pcl == nullptr || pcl == pclItem || pcl->bIsComposedKey()) continue;
+        if (!bSame(pcl)) return false;
+        if (pcl->bUniqueNotNull()) return true;
+    }
+    return true;
+}
+
+void CNAStatement::KeepReferenceAsBefore(const CNARecordValue* pclOldValue) {
+    // The saved records of a row follow its writes; the browse's place is the row as it was when
+    // it was read, in a slot of its own.
+    // (A browse of the table cache finds its place in the cache's index, which follows the row.)
+    if (m_nReferenceSlot == -1 || pclOldValue == nullptr || m_pclTableCacheIndex != nullptr) return;
+    if (m_pclOriginalRecord == nullptr && !_bAllocStmtOriginalRecord()) return;
+    if (!m_pclOriginalRecord->bCopyRecordValue(pclOldValue, -1)) return;
+    CNAStatementAccess* pclAccess = _pclAccess();
+    const int32_t nShared = m_nReferenceSlot;
+    m_nReferenceSlot = -1;
+    const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, this);
+    m_nReferenceSlot = nShared;
+    if (nSlot < 0) return;
+    bSetParseNeedUpdate(m_eParseNeedUpdate, nSlot);
+    pclAccess->nReleaseRecordSave(m_pclDataAccess, nSlot);
 }
 
 void CNAStatement::OnNotifyInsertOperation(CNAStatement* pclSource, NA_WRITEPARSEFLAGS nFlags) {

@@ -374,7 +374,10 @@ public:
                                 long nCount);
     int _bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t* pszItem, int bReadRecord,
                             eNA_PARSEDIRECTION eDirection, long nCount);
-    int _bGotoCurrentRecord_DuplicateProcess(unsigned nRank, eNA_PARSEDIRECTION* peDirection, long* pnCount);
+    // The rank counts from the first of the twins, or from the last with bFromEnd; with bLeft it is
+    // the rank of the gap the record left among them (deleted, or moved away by a write).
+    int _bGotoCurrentRecord_DuplicateProcess(unsigned nRank, int bFromEnd, int bLeft, eNA_PARSEDIRECTION* peDirection,
+                                             long* pnCount);
     // A copy of the record value, held by the caller (one reference), that a re-positioning keeps
     // to put the records back; null when none can be made. The copies given back are reused block
     // after block instead of a clone made and freed each time.

@@ -260,8 +260,14 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
             }
             // A prefix search given back once its browse was found again goes on past its part.
             if ((pclStatement->eParseNeedUpdate() != CNAStatement::PARSENEEDUPDATE_NONE || !pclStatement->m_bStarted) &&
-                m_pclTableCache == nullptr)
+                m_pclTableCache == nullptr) {
+                // A browse that read no row has none to find again: it starts afresh from the end
+                // it moves away from, its search (a seek that found nothing) where it stands.
+                if (pclStatement->m_bStarted && pclStatement->m_bNoRowRead)
+                    return _bFetch(pclStatement, pszItem, eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST,
+                                   nCount, bReadRecord, eLock, peLockOut, nFlags, 1);
                 return bGoOnWithSearch(_bUpdateParse(0, pclStatement, bReadRecord, eDirection, nCount), 0);
+            }
         } else if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0) {
             if (m_pclTableCache != nullptr) {
                 // The table cache serves the browse when it is this statement's or already whole.
@@ -622,6 +628,9 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
     }
     // The search runs on the key of the record the host holds.
     m_pclRecord->bCopyOriginalRecordToCurrentRecord();
+    // The record's place among its twins, which the new result starts afresh.
+    const uint32_t nPlace = pclStatement->nGetDuplicatePlace();
+    const uint32_t bLeft = pclStatement->m_bDuplicateLeft;
     const int bResult =
         _bGoToCurrentRecord(pclStatement, pclStatement->pszGetItemName(), bReadRecord, eDirection, nCount);
     int bOut = 0;
@@ -629,6 +638,11 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
     if (!bResult || bKeep || bOut) {
         pclCurrent->bCopyRecordValue(pclKeptCurrent, CNARecordValue::COPY_ALL);
         pclOriginal->bCopyRecordValue(pclKeptOriginal, CNARecordValue::COPY_ALL);
+    }
+    // Still to be found again, the record keeps its place among its twins too.
+    if (!bResult || bOut) {
+        pclStatement->SetDuplicatePlace(nPlace);
+        pclStatement->m_bDuplicateLeft = bLeft;
     }
     if (!bResult || bOut) _MarkOnFreshSave(this, pclStatement, CNAStatement::PARSENEEDUPDATE_REPOSITION);
     _GiveBackKeptRecordValue(pclKeptCurrent);
@@ -687,7 +701,11 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     piItem->nExternalRelease();
     if (bResult && pclAside != nullptr) bResult = pclSearch->bRestrictTo(pclAside->pclGetExpressionNoRef(3));
     if (bResult && bDuplicates)
-        bResult = _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank, &eDirection, &nCount);
+        bResult =
+            _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank, pclStatement->m_bDuplicateRankFromEnd,
+                                                 pclStatement->m_bDuplicateLeft, &eDirection, &nCount);
+    // The record is found again among its twins, in a result of the twins alone.
+    const bool bAmongTwins = bDuplicates && eDirection == NA_PARSE_CURRENT;
     if (bResult) {
         const NA_WRITEPARSEFLAGS nFlags = pclStatement->m_nBrowseFlags | WPF_REPOSITIONING;
         const auto eNoLock = static_cast<eNA_LOCKTYPE>(0);
@@ -707,34 +725,46 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
             default: {
                 bResult = _bFetch(pclStatement, pszItem, NA_PARSE_FIRST, nCount > 0 ? nCount : 1, bReadRecord, eNoLock,
                                   nullptr, nFlags, 1);
-                int bFound = 0;
-                pclStatement->EvalHTrouve(&bFound, nullptr);
-                if (!bFound) {
+                // The result holds the rows equal to the record alone: a row read is the record.
+                // (The statement's found state answers the host's seek, whose value may be another.)
+                int bInside = 0;
+                pclStatement->EvalHTrouve(nullptr, &bInside);
+                if (!bInside) {
                     pclStatement->CurrentRecordNotFound(pszItem, CNAError::FILE_DATAACCESS, 23);
                     bResult = 0;
+                } else if (bAmongTwins) {
+                    // The fetch counted its rows from the first twin; the rank is the record's own.
+                    pclStatement->SetDuplicatePlace(static_cast<uint32_t>(nCount > 0 ? nCount - 1 : 0));
                 }
                 break;
             }
         }
-        // The rows run from the record held to one end of the browse: those on the other side of
-        // it are not in this block, a read back past its first row fetches them, and the block's
-        // rows are not the count of the browse.
-        if (eDirection != NA_PARSE_CURRENT) pclStatement->m_bBlockAtStart = 0;
     }
-    pclSearch->Desactivate();
-    if (pclAside != nullptr) {
-        pclSearch->TakeBack(pclAside);
-        pclAside->nRelease();
+    // Among twins the search stays on their value: the browse goes on past the last (or before the
+    // first) of them as a seek's browse does, where a result of the twins alone would end there.
+    if (!(bResult && bAmongTwins)) {
+        pclSearch->Desactivate();
+        if (pclAside != nullptr) pclSearch->TakeBack(pclAside);
+        // The rows before the search's value are not in the result: a read back past its first
+        // row fetches them, and no count takes the result for the whole browse.
+        pclStatement->m_bBlockAtStart = 0;
     }
+    if (pclAside != nullptr) pclAside->nRelease();
     pclSearch->nRelease();
     return bResult;
 }
 
-int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, eNA_PARSEDIRECTION* peDirection,
-                                                        long* pnCount) {
+int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, int bFromEnd, int bLeft,
+                                                        eNA_PARSEDIRECTION* peDirection, long* pnCount) {
     int64_t llNumber = 0;
     if (!bGetNbEnr(&llNumber, 16, 0, nullptr, NA_PARSE_CURRENT)) return 0;
-    const int64_t k = static_cast<int64_t>(nRank) + 1;
+    // The twins before the record (or before the gap it left), then k, its place from the first
+    // one; a gap is passed going forward, so that the twin after it comes next.
+    const int64_t llRank = static_cast<int64_t>(nRank);
+    int64_t llBefore = llRank;
+    if (bFromEnd) llBefore = llNumber - llRank - (bLeft ? 0 : 1);
+    if (llBefore < 0) llBefore = 0;
+    const int64_t k = bLeft && *peDirection == NA_PARSE_NEXT ? llBefore : llBefore + 1;
     const int64_t llCount = *pnCount;
     switch (*peDirection) {
         case NA_PARSE_CURRENT:
@@ -752,7 +782,8 @@ int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, eNA_PARS
             }
             break;
         case NA_PARSE_PREVIOUS:
-            if (k > llCount && llCount < llNumber) {
+            // Behind a gap the twin before it is there even when it is the only one left.
+            if (k > llCount && (bLeft || llCount < llNumber)) {
                 *peDirection = NA_PARSE_CURRENT;
                 *pnCount = static_cast<long>(k - llCount);
             } else {

@@ -581,6 +581,9 @@ void CNADataAccess::_NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatem
     CNARecordValue* pclCurrent = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValueNoRef() : nullptr;
     CNARecordValue* pclOriginal = m_pclRecord != nullptr ? m_pclRecord->pclGetOriginalRecordValueNoRef() : nullptr;
     int64_t llRow = -1;
+    // The saved record of the row an update brings up to date: the browses that stand on it keep
+    // the row as it was.
+    int nUpdatedSlot = -1;
     if (eType == NAQUERYTYPE_INSERT) {
         if (pclFull != nullptr && pclCurrent != nullptr) llRow = pclFull->nAjoute(pclCurrent);
     } else if (eType == NAQUERYTYPE_DELETE) {
@@ -589,15 +592,19 @@ void CNADataAccess::_NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatem
     } else if (eType == NAQUERYTYPE_UPDATE) {
         // The row written is found by the identity it was read with.
         if (m_pclRecordSave != nullptr && pclCurrent != nullptr && pclOriginal != nullptr)
-            m_pclRecordSave->nOnNotifyOperation(NAQUERYTYPE_UPDATE, pclCurrent, pclOriginal, nFlags, 0);
+            nUpdatedSlot = m_pclRecordSave->nOnNotifyOperation(NAQUERYTYPE_UPDATE, pclCurrent, pclOriginal, nFlags, 0);
         _vUpdateRecordInCacheLock(nFlags);
         if (bComplete && pclCurrent != nullptr && pclOriginal != nullptr)
             llRow = pclFull->nOnNotifyOperation(NAQUERYTYPE_UPDATE, pclCurrent, pclOriginal, nFlags, 0);
     }
     unsigned nCursor = 0;
     CNAStatement* pclOther = nullptr;
-    while (m_tabStatement.bParse(&nCursor, &pclOther, nullptr))
-        if (pclOther != nullptr) pclOther->OnNotifyOperation(eType, llRow, pclStatement, nFlags, pclValue);
+    while (m_tabStatement.bParse(&nCursor, &pclOther, nullptr)) {
+        if (pclOther == nullptr) continue;
+        if (nUpdatedSlot >= 0 && pclOther->nGetRecordSaveID() == nUpdatedSlot)
+            pclOther->KeepReferenceAsBefore(pclOriginal);
+        pclOther->OnNotifyOperation(eType, llRow, pclStatement, nFlags, pclValue);
+    }
 }
 
 // ---------------------------------------------------------------------------------- duplicates and NULL

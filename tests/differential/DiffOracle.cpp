@@ -602,9 +602,12 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
             }
             Rows a;
             std::string sError;
-            const std::string sSQL = "INSERT INTO " + sMirror + " (" + sJoin(asColumns, ", ") + ")" +
-                                     (bOverriding ? " OVERRIDING SYSTEM VALUE" : "") + " VALUES (" +
-                                     sJoin(asValues, ", ") + ") RETURNING " + _sPrintExpression() + ", " +
+            // A record added with no value given holds every column's default.
+            const std::string sValues = asColumns.empty() ? " DEFAULT VALUES"
+                                                          : " (" + sJoin(asColumns, ", ") + ")" +
+                                                                (bOverriding ? " OVERRIDING SYSTEM VALUE" : "") +
+                                                                " VALUES (" + sJoin(asValues, ", ") + ")";
+            const std::string sSQL = "INSERT INTO " + sMirror + sValues + " RETURNING " + _sPrintExpression() + ", " +
                                      _sTextList(m_stTable.asIdentity());
             if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
                 // The record still holds what the failed add put in it: it is read again first.

@@ -400,14 +400,19 @@ TEST_F(StatementTest, DuplicateRankCountsEqualRows) {
     m_stScript.aResults = {st};
     CTestStatement* pcl = pclStatement();
     ASSERT_TRUE(Open(pcl, -1, false));
+    // The rank counts from the end of the twins the browse met first: going back, from the last.
     struct Case {
         eNA_PARSEDIRECTION e;
         uint32_t nRank;
+        bool bFromEnd;
     };
-    for (const Case& c : {Case{FIRST, 0}, Case{NEXT, 0}, Case{NEXT, 1}, Case{NEXT, 2}, Case{NEXT, 0},
-                          Case{PREVIOUS, 0}, Case{PREVIOUS, 1}, Case{LAST, 0}}) {
+    for (const Case& c :
+         {Case{FIRST, 0, false}, Case{NEXT, 0, false}, Case{NEXT, 1, false}, Case{NEXT, 2, false}, Case{NEXT, 0, false},
+          Case{PREVIOUS, 0, true}, Case{PREVIOUS, 1, true}, Case{NEXT, 0, true}, Case{PREVIOUS, 1, true},
+          Case{PREVIOUS, 2, true}, Case{NEXT, 1, true}, Case{LAST, 0, true}, Case{PREVIOUS, 0, true}}) {
         ASSERT_TRUE(pcl->bFetch(c.e, 1, 1));
         EXPECT_EQ(pcl->nDuplicateRank(), c.nRank) << pszDirection(c.e) << " to " << sCurrentId();
+        EXPECT_EQ(pcl->bDuplicateRankFromEnd(), c.bFromEnd) << pszDirection(c.e) << " to " << sCurrentId();
     }
 }
 

@@ -211,6 +211,7 @@ public:
     int bStarted() const { return m_bStarted != 0; }
     int bRowReady() const { return m_bRowReady != 0; }
     uint32_t nDuplicateRank() const { return m_nDuplicateRank; }
+    bool bDuplicateRankFromEnd() const { return m_bDuplicateRankFromEnd != 0; }
     CNARecordCache* pclCache() const { return m_pclRecordCache; }
     CNAStatementSQL* pclSQL() const { return m_pclStatementSQL; }
     CNARecordValue* pclOriginalNoRef() const { return m_pclOriginalRecord; }

@@ -324,28 +324,47 @@ TEST_F(NADataAccessTest, PlaceAmongDuplicates) {
     pclAccess->AddRef();
     struct stCase {
         unsigned nRank;
+        int bFromEnd;
+        int bLeft;
         eNA_PARSEDIRECTION eDirection;
         long nCount;
         int64_t llSame;
         eNA_PARSEDIRECTION eDirectionAfter;
         long nCountAfter;
     } astCases[] = {
-        {2, NA_PARSE_CURRENT, 0, 5, NA_PARSE_CURRENT, 3},    // the third of five
-        {6, NA_PARSE_CURRENT, 0, 5, NA_PARSE_CURRENT, 5},    // past the last: the last
-        {6, NA_PARSE_CURRENT, 9, 0, NA_PARSE_CURRENT, 9},    // none left: as asked
-        {2, NA_PARSE_NEXT, 1, 5, NA_PARSE_CURRENT, 4},       // one further, still among them
-        {2, NA_PARSE_NEXT, 4, 5, NA_PARSE_NEXT, 2},          // beyond them: past the last one
-        {9, NA_PARSE_NEXT, 1, 5, NA_PARSE_NEXT, 1},          // the rank is gone: as asked
-        {2, NA_PARSE_PREVIOUS, 1, 5, NA_PARSE_CURRENT, 2},   // one back, still among them
-        {2, NA_PARSE_PREVIOUS, 4, 5, NA_PARSE_PREVIOUS, 2},  // before the first one
-        {2, NA_PARSE_FIRST, 7, 5, NA_PARSE_FIRST, 7},        // other directions untouched
+        {2, 0, 0, NA_PARSE_CURRENT, 0, 5, NA_PARSE_CURRENT, 3},    // the third of five
+        {6, 0, 0, NA_PARSE_CURRENT, 0, 5, NA_PARSE_CURRENT, 5},    // past the last: the last
+        {6, 0, 0, NA_PARSE_CURRENT, 9, 0, NA_PARSE_CURRENT, 9},    // none left: as asked
+        {2, 0, 0, NA_PARSE_NEXT, 1, 5, NA_PARSE_CURRENT, 4},       // one further, still among them
+        {2, 0, 0, NA_PARSE_NEXT, 4, 5, NA_PARSE_NEXT, 2},          // beyond them: past the last one
+        {9, 0, 0, NA_PARSE_NEXT, 1, 5, NA_PARSE_NEXT, 1},          // the rank is gone: as asked
+        {2, 0, 0, NA_PARSE_PREVIOUS, 1, 5, NA_PARSE_CURRENT, 2},   // one back, still among them
+        {2, 0, 0, NA_PARSE_PREVIOUS, 4, 5, NA_PARSE_PREVIOUS, 2},  // before the first one
+        {2, 0, 0, NA_PARSE_FIRST, 7, 5, NA_PARSE_FIRST, 7},        // other directions untouched
+        // Met going back, the rank counts from the last twin.
+        {0, 1, 0, NA_PARSE_NEXT, 1, 11, NA_PARSE_NEXT, 1},          // the last of eleven: the row after them
+        {0, 1, 0, NA_PARSE_PREVIOUS, 1, 11, NA_PARSE_CURRENT, 10},  // the one before it
+        {1, 1, 0, NA_PARSE_CURRENT, 0, 5, NA_PARSE_CURRENT, 4},     // the fourth of five
+        {1, 1, 0, NA_PARSE_NEXT, 1, 5, NA_PARSE_CURRENT, 5},        // the last of five
+        {4, 1, 0, NA_PARSE_PREVIOUS, 1, 5, NA_PARSE_PREVIOUS, 1},   // from the first: the row before them
+        // The record left its twins (deleted, or moved by a write): the twins after the gap come
+        // next, those before it come back.
+        {0, 0, 1, NA_PARSE_NEXT, 1, 1, NA_PARSE_CURRENT, 1},       // the first of two left: the other
+        {0, 0, 1, NA_PARSE_PREVIOUS, 1, 1, NA_PARSE_PREVIOUS, 1},  // nothing before it among them
+        {1, 0, 1, NA_PARSE_PREVIOUS, 1, 1, NA_PARSE_CURRENT, 1},   // the second of two left: the first
+        {1, 0, 1, NA_PARSE_NEXT, 1, 1, NA_PARSE_NEXT, 1},          // nothing after it among them
+        {0, 1, 1, NA_PARSE_NEXT, 1, 1, NA_PARSE_NEXT, 1},          // the last of two left, going back
+        {1, 1, 1, NA_PARSE_NEXT, 2, 3, NA_PARSE_NEXT, 1},          // one twin after the gap, then the row after
+        {0, 0, 1, NA_PARSE_NEXT, 1, 0, NA_PARSE_NEXT, 1},          // no twin left: the row after
     };
     for (const stCase& st : astCases) {
-        SCOPED_TRACE(std::to_string(st.nRank) + " " + std::to_string(st.eDirection) + " " + std::to_string(st.nCount));
+        SCOPED_TRACE(std::to_string(st.nRank) + (st.bFromEnd ? " from the end " : " ") + std::to_string(st.eDirection) +
+                     " " + std::to_string(st.nCount));
         pclAccess->m_llCount = st.llSame;
         eNA_PARSEDIRECTION eDirection = st.eDirection;
         long nCount = st.nCount;
-        EXPECT_EQ(pclAccess->_bGotoCurrentRecord_DuplicateProcess(st.nRank, &eDirection, &nCount), 1);
+        EXPECT_EQ(
+            pclAccess->_bGotoCurrentRecord_DuplicateProcess(st.nRank, st.bFromEnd, st.bLeft, &eDirection, &nCount), 1);
         EXPECT_EQ(eDirection, st.eDirectionAfter);
         EXPECT_EQ(nCount, st.nCountAfter);
     }

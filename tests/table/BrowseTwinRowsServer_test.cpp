@@ -1,0 +1,213 @@
+// A browse of a table without a unique key, along an item whose rows have twins (rows equal in
+// every column, all-NULL rows among them), goes on through the writes of its data access from the
+// twin it stands on: one met going back counts from the last twin, the gap a deleted or moved
+// twin leaves is passed once, a browse found again among its twins goes on past them, and a
+// search's ends met on the way back and forth keep the twins not read yet. The rows expected are
+// the table's as the server orders them (a, b, c, NULL last).
+#include <unistd.h>
+
+#include "tests/table/NADataAccessSeekFixture.h"
+#include "variant/VQCalc.h"
+
+using namespace seektest;
+
+namespace {
+
+class BrowseTwinRowsServerTest : public SeekServerTest {
+protected:
+    // The host's operators too, as the host binds them: rows are told apart by comparing their values.
+    void SetUp() override {
+        SeekServerTest::SetUp();
+        ASSERT_EQ(bInitVQCalcFromVM(standin::hGetModule(), 2, 2), 1);
+        m_sTable = "kx_twins_" + std::to_string(getpid());
+    }
+    void TearDown() override {
+        SeekServerTest::TearDown();
+        CVQCalc::s_Reset();
+        std::string sReason;
+        if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
+    }
+    // 1|x|p, 2|y|q twice, 3|z|r twice, three all-NULL rows; along a: in that order.
+    CNADataAccess* pclFresh(const std::wstring& wsOptions = L"KX Cache Size=20;") {
+        CreateTable(m_clServer, m_sTable, "a int, b varchar(10), c varchar(10)",
+                    "INSERT INTO " + m_sTable +
+                        " VALUES (1, 'x', 'p'), (2, 'y', 'q'), (2, 'y', 'q'), (3, 'z', 'r'), (3, 'z', 'r'), "
+                        "(NULL, NULL, NULL), (NULL, NULL, NULL), (NULL, NULL, NULL)");
+        return pclOpen(wsOf(m_sTable).c_str(), wsOptions);
+    }
+    // The current record as a|b|c, or "(end)" when the browse along a is out of the file.
+    std::string sRow(CNADataAccess* pclAccess) {
+        if (bOut(pclAccess, L"a")) return "(end)";
+        return sOf(wsValue(pclAccess, L"a")) + "|" + sOf(wsValue(pclAccess, L"b")) + "|" +
+               sOf(wsValue(pclAccess, L"c"));
+    }
+    // Reads along a, n times in one direction: the rows read, "(end)" for the end of the file.
+    std::vector<std::string> Read(CNADataAccess* pclAccess, eNA_PARSEDIRECTION eDirection, int n) {
+        std::vector<std::string> v;
+        for (int i = 0; i < n; i++) {
+            if (!bRead(pclAccess, L"a", eDirection)) {
+                v.push_back("failed: " + sError());
+                break;
+            }
+            v.push_back(sRow(pclAccess));
+            if (v.back() == "(end)") break;
+        }
+        return v;
+    }
+    // A row added through the access (its record then holds it).
+    void AddRow(CNADataAccess* pclAccess, long nA) {
+        SetInt(pclAccess, L"a", nA);
+        SetText(pclAccess, L"b", L"added");
+        SetNull(pclAccess, L"c");
+        ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+    }
+    static CAny Int(long n) {
+        CAny cl;
+        cl.SetI8(n);
+        return cl;
+    }
+    typedef std::vector<std::string> Rows;
+    const std::string NUL = "<NULL>|<NULL>|<NULL>";
+
+    pgtest::CPgSession m_clServer;
+    std::string m_sTable;
+};
+
+// The last twin read going back, then a write: nothing follows it, and the twins before it come
+// back, each once. With every block size.
+TEST_F(BrowseTwinRowsServerTest, LastTwinReadGoingBack) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        ASSERT_EQ(bRead(pclAccess, L"a", NA_PARSE_LAST), 1) << sError();
+        AddRow(pclAccess, 9);
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({"(end)"}));
+        // Not found again, the browse keeps its place among the twins for the next read.
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({"(end)"}));
+        ASSERT_EQ(bRead(pclAccess, L"a", NA_PARSE_LAST), 1) << sError();
+        AddRow(pclAccess, 8);
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 4), Rows({NUL, NUL, "9|added|<NULL>", "8|added|<NULL>"}));
+        Release(pclAccess);
+    }
+}
+
+// A twin deleted through the browse, then a write: the twin after the gap comes next, the one
+// before it comes back.
+TEST_F(BrowseTwinRowsServerTest, GapOfADeletedTwin) {
+    KX_REQUIRE_PG_SERVER();
+    for (bool bForward : {true, false}) {
+        SCOPED_TRACE(bForward ? "next" : "previous");
+        CNADataAccess* pclAccess = pclFresh();
+        ASSERT_NE(pclAccess, nullptr);
+        // The first of the 2|y|q twins going forward, the second going back.
+        if (bForward) {
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+        } else {
+            CAny clThree = Int(3);
+            ASSERT_EQ(bSeek(pclAccess, L"a", clThree), 1) << sError();
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 1), Rows({"2|y|q"}));
+        }
+        ASSERT_EQ(bDelete(pclAccess), 1) << sError();
+        AddRow(pclAccess, 0);
+        const eNA_PARSEDIRECTION eOn = bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS;
+        const Rows aOn = bForward ? Rows({"2|y|q", "3|z|r"}) : Rows({"2|y|q", "1|x|p"});
+        EXPECT_EQ(Read(pclAccess, eOn, 2), aOn);
+        Release(pclAccess);
+    }
+}
+
+// Back on a twin through a saved position (after a seek that read no row), the twin deleted: the
+// other twin comes next.
+TEST_F(BrowseTwinRowsServerTest, TwinDeletedAfterAReturnToAPosition) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        CAny clOne = Int(1), clThree = Int(3), clNine = Int(9);
+        ASSERT_EQ(pclAccess->bHFiltre(L"a", &clOne, 1, &clThree, 1, nullptr), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+        int nPosition = 0;
+        ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"a", 0), 1) << sError();
+        ASSERT_EQ(bSeek(pclAccess, L"a", clNine), 1) << sError();
+        wchar_t szItem[255] = {};
+        ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+        ASSERT_EQ(sRow(pclAccess), "2|y|q");
+        ASSERT_EQ(bDelete(pclAccess), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({"2|y|q", "3|z|r"}));
+        Release(pclAccess);
+    }
+}
+
+// Found again among its twins after a write, the browse reads the twins after it and goes on past
+// them; back past the first of them too.
+TEST_F(BrowseTwinRowsServerTest, FoundAgainAmongTwinsGoesOnPastThem) {
+    KX_REQUIRE_PG_SERVER();
+    CNADataAccess* pclAccess = pclFresh();
+    ASSERT_NE(pclAccess, nullptr);
+    ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+    ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+    AddRow(pclAccess, 0);
+    EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 3), Rows({"2|y|q", "3|z|r", "3|z|r"}));
+    AddRow(pclAccess, 0);
+    EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 4), Rows({"3|z|r", "2|y|q", "2|y|q", "1|x|p"}));
+    Release(pclAccess);
+}
+
+// A seek on twins, forward past them and back: the search's other end is empty, and the next read
+// takes the twin after the last one read, not the rows past the twins.
+TEST_F(BrowseTwinRowsServerTest, BackPastTheSoughtTwinsAndForwardAgain) {
+    KX_REQUIRE_PG_SERVER();
+    CNADataAccess* pclAccess = pclFresh();
+    ASSERT_NE(pclAccess, nullptr);
+    // 1|x|p stands alone: the twins of 2 are the first rows of a filter from 2.
+    CAny clTwo = Int(2), clThree = Int(3);
+    ASSERT_EQ(pclAccess->bHFiltre(L"a", &clTwo, 1, &clThree, 1, nullptr), 1) << sError();
+    ASSERT_EQ(bSeek(pclAccess, L"a", clTwo), 1) << sError();
+    ASSERT_EQ(sRow(pclAccess), "2|y|q");
+    EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({"2|y|q", "3|z|r"}));
+    EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 3), Rows({"2|y|q", "2|y|q", "(end)"}));
+    EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 4), Rows({"2|y|q", "3|z|r", "3|z|r", "(end)"}));
+    Release(pclAccess);
+}
+
+// A seek that finds nothing in the filter, then the twins before its value read going back and
+// forward to the end: the browse stands on the last twin read, which its seek's value (another
+// one) does not find again.
+TEST_F(BrowseTwinRowsServerTest, TwinsReadAfterASeekThatFoundNothing) {
+    KX_REQUIRE_PG_SERVER();
+    CNADataAccess* pclAccess = pclFresh();
+    ASSERT_NE(pclAccess, nullptr);
+    CAny clOne = Int(1), clThree = Int(3), clNine = Int(9);
+    ASSERT_EQ(pclAccess->bHFiltre(L"a", &clOne, 1, &clThree, 1, nullptr), 1) << sError();
+    ASSERT_EQ(bSeek(pclAccess, L"a", clNine), 1) << sError();
+    EXPECT_EQ(bFound(pclAccess, L"a"), 0);
+    EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 2), Rows({"3|z|r", "3|z|r"}));
+    EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({"3|z|r", "(end)"}));
+    EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 3), Rows({"3|z|r", "2|y|q", "2|y|q"}));
+    // A write after a seek that read no row: the browse starts again from the seek's value.
+    ASSERT_EQ(bSeek(pclAccess, L"a", clNine), 1) << sError();
+    AddRow(pclAccess, 2);
+    EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"(end)"}));
+    Release(pclAccess);
+}
+
+// A twin whose other columns a modify changes leaves its twins (the browse orders by every
+// column): the other twin comes next, then the row at its new place.
+TEST_F(BrowseTwinRowsServerTest, ModifyOfAColumnAfterTheItem) {
+    KX_REQUIRE_PG_SERVER();
+    CNADataAccess* pclAccess = pclFresh();
+    ASSERT_NE(pclAccess, nullptr);
+    ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+    ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+    SetText(pclAccess, L"c", L"s");
+    ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 3), Rows({"2|y|q", "2|y|s", "3|z|r"}));
+    Release(pclAccess);
+}
+
+}  // namespace
