@@ -517,8 +517,14 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
             if (_bKeepsOrderPlace(pclOldValue, pclWritten)) {
                 bMove = false;
-                // The browse's row is the row as it is now (a position saved on it shows that).
-                m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1);
+                // The browse's row is the row as it is now (a position saved on it shows that, a
+                // re-position starts from it). Only when the item's value is the very same: one only
+                // equal for the host (a text with trailing blanks and one without) has another place
+                // on the server, and the browse stays where the row was read.
+                CNAColumn* pclColumn = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet())
+                                                                   : nullptr;
+                if (pclColumn == nullptr || pclColumn->bIsMemo() || _bSameItemBytes(pclColumn, pclOldValue, pclWritten))
+                    m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1);
             }
             // A browse still to find its place again has no row of its SQL result to keep them in.
             if (!bMove && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE) {
@@ -528,15 +534,6 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
                     if (llSQLRow >= 0) bKeepModifiedRecordSave(llSQLRow, nSlot);
                     _pclAccess()->nReleaseRecordSave(m_pclDataAccess, nSlot);
                 }
-                // The browse stands on the row as it now is: a later write of it is still a write
-                // of this row, and a re-position starts from its new values, not from the old ones
-                // (which may now come before it in the order, and bring it back). Only when the
-                // item's value is the very same: one only equal for the host (a text with trailing
-                // blanks and one without) has another place on the server, and the browse stays
-                // where the row was read. A re-position already pending keeps its own reference row.
-                if (m_eParseNeedUpdate != PARSENEEDUPDATE_REPOSITION &&
-                    _bSameItemBytes(pclColumn, pclOldValue, m_pclRecord->pclGetCurrentRecordValueNoRef()))
-                    bSetStmtOriginalRecord(NA_PARSE_CURRENT);
             }
         }
     } else if (eType == NAQUERYTYPE_DELETE) {

@@ -15,11 +15,13 @@ using namespace seektest;
 
 namespace {
 
-// Four or five rows a millisecond, a microsecond value each.
-const char* const TS6 = "kx_dtp_ts6";
-const char* const TS6_FILL =
-    "INSERT INTO kx_dtp_ts6 SELECT timestamp '2024-03-01 10:00:34' + g * interval '230 microsecond' + "
-    "(g * 7919 % 97) * interval '1 microsecond', g FROM generate_series(0, 799) g";
+// Four or five rows a millisecond, a microsecond value each; a table of its own for each test, as
+// the tests may run side by side.
+std::string sFillTs6(const std::string& sTable) {
+    return "INSERT INTO " + sTable +
+           " SELECT timestamp '2024-03-01 10:00:34' + g * interval '230 microsecond' + "
+           "(g * 7919 % 97) * interval '1 microsecond', g FROM generate_series(0, 799) g";
+}
 // Across the autumn change of Europe/Paris: the local hour from 02:00 occurs twice.
 const char* const TSTZ = "kx_dtp_tstz";
 const char* const TSTZ_FILL =
@@ -84,16 +86,17 @@ protected:
 // the rows a millisecond holds were once written as the text of the last row read).
 TEST_F(DateTimePrecisionServerTest, FilterAndSeekAtTheHostsPrecisionWhateverWasReadBefore) {
     KX_REQUIRE_PG_SERVER();
-    CreateTable(m_clServer, TS6, "ts timestamp(6) PRIMARY KEY, n int", TS6_FILL);
+    const std::string sTable = "kx_dtp_ts6_filter";
+    CreateTable(m_clServer, sTable, "ts timestamp(6) PRIMARY KEY, n int", sFillTs6(sTable));
     const CAny clLow = clDateTime(2024, 3, 1, 10, 0, 34, 67);
     const CAny clHigh = clDateTime(2024, 3, 1, 10, 0, 34, 68);
     const std::string sInRange =
-        sPeer(TS6, "ts >= '2024-03-01 10:00:34.067' AND ts < '2024-03-01 10:00:34.069'", "ts", 1000);
-    const std::string sFromLow = sPeer(TS6, "ts >= '2024-03-01 10:00:34.067'", "ts", 6);
+        sPeer(sTable, "ts >= '2024-03-01 10:00:34.067' AND ts < '2024-03-01 10:00:34.069'", "ts", 1000);
+    const std::string sFromLow = sPeer(sTable, "ts >= '2024-03-01 10:00:34.067'", "ts", 6);
     ASSERT_GE(std::count(sInRange.begin(), sInRange.end(), ','), 6) << sInRange;
     for (int nBefore : {-1, 61, 97}) {
         SCOPED_TRACE(nBefore);
-        CNADataAccess* pclAccess = pclOpen(wsOf(TS6).c_str(), L"");
+        CNADataAccess* pclAccess = pclOpen(wsOf(sTable).c_str(), L"");
         ASSERT_NE(pclAccess, nullptr);
         if (nBefore >= 0) ReadAhead(pclAccess, L"ts", nBefore);
         ASSERT_EQ(pclAccess->bHFiltre(L"ts", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
@@ -101,7 +104,7 @@ TEST_F(DateTimePrecisionServerTest, FilterAndSeekAtTheHostsPrecisionWhateverWasR
         EXPECT_EQ(sRead(pclAccess, L"ts", NA_PARSE_NEXT, 20), sInRange + ",<out>");
         Release(pclAccess);
 
-        pclAccess = pclOpen(wsOf(TS6).c_str(), L"");
+        pclAccess = pclOpen(wsOf(sTable).c_str(), L"");
         ASSERT_NE(pclAccess, nullptr);
         if (nBefore >= 0) ReadAhead(pclAccess, L"ts", nBefore);
         ASSERT_EQ(bSeek(pclAccess, L"ts", clLow), 1) << sError();
@@ -151,8 +154,9 @@ TEST_F(DateTimePrecisionServerTest, ValueReadCanBeSoughtOnACompositeKey) {
 // rows, where the rows read since left the block the position stood in.
 TEST_F(DateTimePrecisionServerTest, SavedPositionGoesOnFromItsOwnRow) {
     KX_REQUIRE_PG_SERVER();
-    CreateTable(m_clServer, TS6, "ts timestamp(6) PRIMARY KEY, n int", TS6_FILL);
-    const std::string sAll = sPeer(TS6, "true", "ts", 1000);
+    const std::string sTable = "kx_dtp_ts6_position";
+    CreateTable(m_clServer, sTable, "ts timestamp(6) PRIMARY KEY, n int", sFillTs6(sTable));
+    const std::string sAll = sPeer(sTable, "true", "ts", 1000);
     std::vector<std::string> asAll;
     for (size_t n = 0, m; n < sAll.size(); n = m + 1) {
         m = sAll.find(',', n);
@@ -167,7 +171,7 @@ TEST_F(DateTimePrecisionServerTest, SavedPositionGoesOnFromItsOwnRow) {
     };
     for (const wchar_t* pszOptions : {L"", L"KX Cache Size=10;"}) {
         SCOPED_TRACE(sOf(pszOptions));
-        CNADataAccess* pclAccess = pclOpen(wsOf(TS6).c_str(), pszOptions);
+        CNADataAccess* pclAccess = pclOpen(wsOf(sTable).c_str(), pszOptions);
         ASSERT_NE(pclAccess, nullptr);
         ReadAhead(pclAccess, L"ts", 29);
         int nPosition = -1;
@@ -241,11 +245,12 @@ TEST_F(DateTimePrecisionServerTest, TimeOfDayKey) {
 // A modify and a delete of a row among others of its millisecond reach that row alone.
 TEST_F(DateTimePrecisionServerTest, WritesDesignateTheRowReadByItsOwnValue) {
     KX_REQUIRE_PG_SERVER();
-    CreateTable(m_clServer, TS6, "ts timestamp(6) PRIMARY KEY, n int", TS6_FILL);
+    const std::string sTable = "kx_dtp_ts6_write";
+    CreateTable(m_clServer, sTable, "ts timestamp(6) PRIMARY KEY, n int", sFillTs6(sTable));
     const std::string sMilli = "ts >= '2024-03-01 10:00:34.067' AND ts < '2024-03-01 10:00:34.068'";
-    const std::string sBefore = sPeer(TS6, sMilli, "ts", 10);
+    const std::string sBefore = sPeer(sTable, sMilli, "ts", 10);
     ASSERT_GE(std::count(sBefore.begin(), sBefore.end(), ','), 3) << sBefore;
-    CNADataAccess* pclAccess = pclOpen(wsOf(TS6).c_str(), L"KX Cache Size=3;");
+    CNADataAccess* pclAccess = pclOpen(wsOf(sTable).c_str(), L"KX Cache Size=3;");
     ASSERT_NE(pclAccess, nullptr);
     ASSERT_EQ(bSeek(pclAccess, L"ts", clDateTime(2024, 3, 1, 10, 0, 34, 67)), 1) << sError();
     ASSERT_EQ(bNext(pclAccess, L"ts"), 1) << sError();
@@ -263,7 +268,7 @@ TEST_F(DateTimePrecisionServerTest, WritesDesignateTheRowReadByItsOwnValue) {
         if (s == sThird) continue;
         sExpected += (sExpected.empty() ? "" : ",") + (s == sSecond ? std::string("-1") : s);
     }
-    EXPECT_EQ(sPeer(TS6, sMilli, "ts", 10), sExpected);
+    EXPECT_EQ(sPeer(sTable, sMilli, "ts", 10), sExpected);
     Release(pclAccess);
 }
 
