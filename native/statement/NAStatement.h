@@ -320,7 +320,7 @@ public:
     // row as it was before the write again.
     void KeepReferenceAsBefore(const CNARecordValue* pclOldValue);
     // After a write of the row the browse stands on: whether every value the browse orders it by
-    // is the one it was read with.
+    // is the one it was read with (whether it kept its place among its twins).
     bool _bKeepsOrderPlace(const CNARecordValue* pclOld, const CNARecordValue* pclNew);
     CNARecordValue* pclGetStmtOriginalRecord();
     // The place among its twins of the row the browse stands on, as a saved position keeps it: the

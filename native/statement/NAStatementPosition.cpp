@@ -512,18 +512,23 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     if (eType == NAQUERYTYPE_UPDATE) {
         if (pclOldValue != nullptr && m_pclOriginalRecord != nullptr && pclOldValue->bEquals(m_pclOriginalRecord, 1) &&
             m_pclRecord != nullptr) {
-            // The row this browse stands on: it keeps its place when none of the values the browse
-            // orders by changed, and its new values are read from a saved record from now on.
+            // The row this browse stands on: it keeps its place in the rows the browse holds when
+            // the browse item's value is unchanged, whatever else the write changed (a loop that
+            // modifies each row it reads goes on with the next one), and its new values are read
+            // from a saved record from now on.
             const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
-            if (_bKeepsOrderPlace(pclOldValue, pclWritten)) {
+            CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet())
+                                                             : nullptr;
+            CAny clBefore;
+            if (pclItem != nullptr && !pclItem->bIsComposedKey() && pclItem->bGetOriginalValue(&clBefore, 0) &&
+                pclItem->bSameValue(&clBefore, 0)) {
                 bMove = false;
-                // The browse's row is the row as it is now (a position saved on it shows that, a
-                // re-position starts from it). Only when the item's value is the very same: one only
-                // equal for the host (a text with trailing blanks and one without) has another place
-                // on the server, and the browse stays where the row was read.
-                CNAColumn* pclColumn = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet())
-                                                                   : nullptr;
-                if (pclColumn == nullptr || pclColumn->bIsMemo() || _bSameItemBytes(pclColumn, pclOldValue, pclWritten))
+                // The browse's row is the row as it is now (a later write of it is still a write of
+                // this row, a position saved on it shows its values, a re-position starts from
+                // it). Only when the item's value is the very same: one only equal for the host (a
+                // text with trailing blanks and one without) has another place on the server, and
+                // the browse stays where the row was read.
+                if (pclItem->bIsMemo() || _bSameItemBytes(pclItem, pclOldValue, pclWritten))
                     m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1);
             }
             // A browse still to find its place again has no row of its SQL result to keep them in.

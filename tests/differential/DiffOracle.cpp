@@ -661,7 +661,13 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
             const size_t nIdentity = m_stTable.asIdentity().size();
             const Values aNewIdentity(a[0].begin() + 1, a[0].begin() + 1 + static_cast<long>(nIdentity));
             const Values aNewKey(a[0].begin() + 1 + static_cast<long>(nIdentity), a[0].end());
-            const bool bMoved = !aBefore.empty() && Values(aBefore[0].begin(), aBefore[0].end()) != aNewKey;
+            // The row keeps its place while the browse item's own value is unchanged, whatever else
+            // the write changed.
+            const size_t nItemColumns =
+                m_stCursor.bStarted ? m_stTable.pItem(m_stCursor.sItem)->asColumns.size() : aNewKey.size();
+            const bool bMoved = !aBefore.empty() && aBefore[0].size() >= nItemColumns && aNewKey.size() >= nItemColumns &&
+                                !std::equal(aNewKey.begin(), aNewKey.begin() + static_cast<long>(nItemColumns),
+                                            aBefore[0].begin());
             _LeaveRow(aIdentity, bMoved);
             if (!bMoved && m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity) {
                 m_stCursor.aIdentity = aNewIdentity;
