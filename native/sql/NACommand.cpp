@@ -417,11 +417,13 @@ int CNACommand::_bBuildFormatedSQL(ePARAMTYPECONV eConversion) {
         if (nParameter > nPos) m_clFormatedSQL.Add(pszText + nPos, static_cast<long>(nParameter - nPos));
         // A parameter behind the place reached (the text it stood in was replaced) is written here.
         unsigned long nVariable = std::max(nParameter, nPos);
-        const unsigned long nLiteralAt = m_clFormatedSQL.nGetLongueur();
+        // The places of the literals are counted in wide characters: the text may be held in
+        // either width as it is built, and a character of the text may take several bytes.
+        const unsigned long nLiteralAt = m_paLiteralBounds != nullptr ? m_clFormatedSQL.nGetLongueurW() : 0;
         bResult = _bAddParameterFormated(pclParameter, eConversion, &nVariable);
         if (m_paLiteralBounds != nullptr) {
             m_paLiteralBounds->push_back(nLiteralAt);
-            m_paLiteralBounds->push_back(m_clFormatedSQL.nGetLongueur());
+            m_paLiteralBounds->push_back(m_clFormatedSQL.nGetLongueurW());
         }
         nPos = std::min(nVariable, nLength);
     }

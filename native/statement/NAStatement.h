@@ -320,8 +320,11 @@ public:
     // row as it was before the write again.
     void KeepReferenceAsBefore(const CNARecordValue* pclOldValue);
     // After a write of the row the browse stands on: whether every value the browse orders it by
-    // is the one it was read with (whether it kept its place among its twins).
-    bool _bKeepsOrderPlace(const CNARecordValue* pclOld, const CNARecordValue* pclNew);
+    // (or the browse item's alone) is the one it was read with.
+    bool _bKeepsOrderPlace(const CNARecordValue* pclOld, const CNARecordValue* pclNew, bool bItemAlone = false);
+    // Whether the browse item's value (not a composite key's) is the one the row was read with: the
+    // row then keeps its place in the browse.
+    bool _bKeepsItemValue(const CNARecordValue* pclOld, const CNARecordValue* pclNew);
     CNARecordValue* pclGetStmtOriginalRecord();
     // The place among its twins of the row the browse stands on, as a saved position keeps it: the
     // rank and the end of the twins it counts from.

@@ -503,8 +503,10 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     if (eType == NAQUERYTYPE_DELETE || eType == NAQUERYTYPE_UPDATE) {
         const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
         const CNARecordValue* pclRow = eType == NAQUERYTYPE_DELETE ? pclWritten : pclOldValue;
+        // (A row whose item's value is unchanged keeps its place among them.)
         if (pclRow != nullptr && _bIsReferenceRow(pclRow) &&
-            (eType == NAQUERYTYPE_DELETE || !_bKeepsOrderPlace(pclOldValue, pclWritten)))
+            (eType == NAQUERYTYPE_DELETE ||
+             (!_bKeepsItemValue(pclOldValue, pclWritten) && !_bKeepsOrderPlace(pclOldValue, pclWritten))))
             m_bDuplicateLeft = 1;
     }
     if (eType != NAQUERYTYPE_INSERT && m_llCurrentPosition == -1) return;
@@ -519,9 +521,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
             CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet())
                                                              : nullptr;
-            CAny clBefore;
-            if (pclItem != nullptr && !pclItem->bIsComposedKey() && pclItem->bGetOriginalValue(&clBefore, 0) &&
-                pclItem->bSameValue(&clBefore, 0)) {
+            if (pclItem != nullptr && _bKeepsItemValue(pclOldValue, pclWritten)) {
                 bMove = false;
                 // The browse's row is the row as it is now (a later write of it is still a write of
                 // this row, a position saved on it shows its values, a re-position starts from
@@ -572,7 +572,18 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     bSetParseNeedUpdate(eCause);
 }
 
-bool CNAStatement::_bKeepsOrderPlace(const CNARecordValue* pclOld, const CNARecordValue* pclNew) {
+bool CNAStatement::_bKeepsItemValue(const CNARecordValue* pclOld, const CNARecordValue* pclNew) {
+    CNAColumn* pclItem = m_clItemName.nTaille() != 0 && m_pclRecord != nullptr
+                             ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet())
+                             : nullptr;
+    if (pclItem == nullptr || pclItem->bIsComposedKey() || pclOld == nullptr || pclNew == nullptr) return false;
+    // A memo's value is not in the record's image: the two records' memos are compared.
+    if (pclItem->bIsMemo()) return _bKeepsOrderPlace(pclOld, pclNew, true);
+    CAny clBefore;
+    return pclItem->bGetOriginalValue(&clBefore, 0) && pclItem->bSameValue(&clBefore, 0);
+}
+
+bool CNAStatement::_bKeepsOrderPlace(const CNARecordValue* pclOld, const CNARecordValue* pclNew, bool bItemAlone) {
     // The browse item (a composite key has no value of its own to compare), then the columns that
     // order its equal values, up to the first one that tells every row apart; a memo's value is
     // read from the records' memos.
@@ -590,7 +601,7 @@ bool CNAStatement::_bKeepsOrderPlace(const CNARecordValue* pclOld, const CNAReco
     CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet()) : nullptr;
     if (pclOld == nullptr || pclNew == nullptr || pclItem == nullptr || pclItem->bIsComposedKey() || !bSame(pclItem))
         return false;
-    if (pclItem->bUniqueNotNull()) return true;
+    if (bItemAlone || pclItem->bUniqueNotNull()) return true;
     for (int i = 0; i < m_pclRecord->nGetNumColumnsOrder(); i++) {
         CNAColumn* pcl = m_pclRecord->pclGetColumnOrderNoRef(i);
         if (pcl == nullptr || pcl == pclItem || pcl->bIsComposedKey()) continue;

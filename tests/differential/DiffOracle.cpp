@@ -271,6 +271,7 @@ std::vector<CDiffOracle::stRow> CDiffOracle::_aRows(const std::string& sPredicat
 void CDiffOracle::_SetOn(const stRow& st, const std::string& sPredicate, long nIndex) {
     m_stCursor.bAt = true;
     m_stCursor.bOnRow = true;
+    m_stCursor.nLeftAtDepth = -1;
     m_stCursor.aKey = st.aKey;
     m_stCursor.aIdentity = st.aIdentity;
     m_stCursor.sPrinted = st.sPrinted;
@@ -345,6 +346,7 @@ void CDiffOracle::_LeaveRow(const Values& aIdentity, bool bKeyChanged) {
     if (!bKeyChanged || !m_stCursor.bAt || !m_stCursor.bOnRow || m_stCursor.aIdentity != aIdentity) return;
     m_stCursor.bOnRow = false;
     m_stCursor.nPassed = std::max(0L, m_stCursor.nPassed - 1);
+    m_stCursor.nLeftAtDepth = m_nDepth > 0 ? m_nDepth : -1;
 }
 
 void CDiffOracle::_Invalidate(const Values& aIdentity) {
@@ -693,7 +695,20 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
                 if (!bCommit) m_pclSession->bExec("ROLLBACK TO SAVEPOINT " + sLevel);
                 m_pclSession->bExec("RELEASE SAVEPOINT " + sLevel);
             }
-            if (!bCommit) {
+            if (bCommit) {
+                // The row left inside the level released left in the level that holds it.
+                if (m_stCursor.nLeftAtDepth > m_nDepth) m_stCursor.nLeftAtDepth = m_nDepth > 0 ? m_nDepth : -1;
+            } else {
+                // The row the browse stood on left it inside the work rolled back: the row is back
+                // where it was, and so is the browse.
+                if (m_stCursor.nLeftAtDepth > m_nDepth && m_stCursor.bAt && !m_stCursor.bOnRow && m_stCursor.bStarted &&
+                    _nScalar("SELECT count(*) FROM " + m_stTable.sMirror() + " WHERE " +
+                             _sIdentityWhere(m_stCursor.aIdentity) + " AND " +
+                             _sKeyEqual(m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem)), m_stCursor.aKey)) > 0) {
+                    m_stCursor.bOnRow = true;
+                    m_stCursor.nPassed++;
+                }
+                if (m_stCursor.nLeftAtDepth > m_nDepth) m_stCursor.nLeftAtDepth = -1;
                 // What the rolled back work wrote is gone: the record is read again first.
                 m_oCurrent.reset();
                 for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;

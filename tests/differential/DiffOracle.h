@@ -92,6 +92,9 @@ private:
         // The seek's values and whether it looks for a start (prefix or fewer components).
         std::vector<std::string> asSought;
         bool bGeneric = false;
+        // The transaction level at which the browse's row left its place (-1: it did not), so that
+        // a rollback of that level puts the browse back on the row it gives back.
+        int nLeftAtDepth = -1;
     };
     struct stFilter {
         std::string sItem;

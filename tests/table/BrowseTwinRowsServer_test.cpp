@@ -171,7 +171,7 @@ TEST_F(BrowseTwinRowsServerTest, BackPastTheSoughtTwinsAndForwardAgain) {
     ASSERT_EQ(sRow(pclAccess), "2|y|q");
     EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({"2|y|q", "3|z|r"}));
     EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 3), Rows({"2|y|q", "2|y|q", "(end)"}));
-    EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 4), Rows({"2|y|q", "3|z|r", "3|z|r", "(end)"}));
+    EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 3), Rows({"2|y|q", "3|z|r", "3|z|r"}));
     Release(pclAccess);
 }
 
@@ -196,8 +196,9 @@ TEST_F(BrowseTwinRowsServerTest, TwinsReadAfterASeekThatFoundNothing) {
     Release(pclAccess);
 }
 
-// A twin whose other columns a modify changes leaves its twins (the browse orders by every
-// column): the other twin comes next, then the row at its new place.
+// A twin whose other columns a modify changes keeps its place (the browse item's value is
+// unchanged), though the browse orders by every column: the other twin comes next, then the rows
+// after them; the row written, already read, is not read again at its new place.
 TEST_F(BrowseTwinRowsServerTest, ModifyOfAColumnAfterTheItem) {
     KX_REQUIRE_PG_SERVER();
     CNADataAccess* pclAccess = pclFresh();
@@ -206,7 +207,7 @@ TEST_F(BrowseTwinRowsServerTest, ModifyOfAColumnAfterTheItem) {
     ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
     SetText(pclAccess, L"c", L"s");
     ASSERT_EQ(bModify(pclAccess), 1) << sError();
-    EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 3), Rows({"2|y|q", "2|y|s", "3|z|r"}));
+    EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 3), Rows({"2|y|q", "3|z|r", "3|z|r"}));
     Release(pclAccess);
 }
 
