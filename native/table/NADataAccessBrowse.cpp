@@ -688,13 +688,20 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
         if (pclSearch != nullptr) pclSearch->nRelease();
         return 0;
     }
-    // The rows of a prefix need not follow each other in the server's order, nor those after it: a
-    // browse found again inside a part of a prefix search stays in that part, and the search is
-    // given back afterwards to go on with the next part.
+    // The rows of a part of the host's search need not follow each other in the server's order,
+    // nor those after it: those of a prefix, and those equal to a date-time at the host's precision
+    // (a millisecond holds rows of other values of the next parts of a composite key between them).
+    // A browse found again inside a part of the search (its next block, a write) stays in that
+    // part, and the search is given back afterwards to go on with the next part. A search of a
+    // whole value is kept so only while the browse goes its way: read back against it, the browse
+    // leaves the search's part for the rows before it.
     CNARecherche* pclAside = nullptr;
     const uint32_t nSearchFlags = pclSearch->nGetFlags();
-    if (pclSearch->eGetState() != CNARecherche::STATE_INACTIVE && (nSearchFlags & NARECH_GENERIC) != 0 &&
-        (nSearchFlags & NARECH_CURRENTRECORD) == 0)
+    const bool bForward = eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_NEXT;
+    const bool bSearchForward = pclSearch->eGetDirection() == NA_PARSE_FIRST;
+    if (pclSearch->eGetState() != CNARecherche::STATE_INACTIVE && (nSearchFlags & NARECH_CURRENTRECORD) == 0 &&
+        ((nSearchFlags & NARECH_GENERIC) != 0 ||
+         (eDirection != NA_PARSE_CURRENT && bForward == bSearchForward)))
         pclAside = pclSearch->pclSetAside();
     pclStatement->PrepareInternalSearch();
     int bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr) & 1;

@@ -64,11 +64,9 @@ struct stKnownOpen {
     const char* pszFault;
 };
 const stKnownOpen KNOWN_OPEN[] = {
-    {8, "a composite key with a date-time part sought at the host's millisecond: after a write the browse "
-        "is found again from its row's own values and goes on through the rows of that millisecond whose "
-        "next parts are below the value sought, which the search's first block leaves out"},
-    {23, "the same with 1-row blocks: the next block goes on from the row's own values, not restricted to "
-         "the rows equal to the value sought"},
+    {8, "a composite key with a date-time part sought at the host's millisecond, not found, then read back "
+        "past the rows after the value into that millisecond: the driver reads its rows in the server's "
+        "order, the oracle in the search's (the next parts first); which one the host should see is open"},
 };
 
 const char* pszKnownOpen(uint64_t nSeed) {
