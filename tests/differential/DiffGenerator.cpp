@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "tests/differential/DiffOracle.h"
-#include "tests/support/PgText.h"
+#include "support/PgText.h"
 
 namespace difftest {
 

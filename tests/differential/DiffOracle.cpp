@@ -6,7 +6,7 @@
 #include <map>
 
 #include "tests/support/PgSession.h"
-#include "tests/support/PgText.h"
+#include "support/PgText.h"
 
 namespace difftest {
 

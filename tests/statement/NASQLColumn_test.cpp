@@ -11,7 +11,7 @@
 #include "native/statement/NASQLColumn.h"
 #include "native/statement/NAStatement.h"
 #include "tests/model/RecordFixture.h"
-#include "tests/support/PgText.h"
+#include "support/PgText.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "tests/host/StandInVM.h"
 #include "tests/host/TestSupport.h"
 #include "tests/support/PgSession.h"
-#include "tests/support/ServerDriver.h"
+#include "support/ServerDriver.h"
 #include "variant/VQConv.h"
 
 namespace {

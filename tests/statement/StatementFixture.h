@@ -36,7 +36,7 @@
 #include "pgsql/NAStatementSQL.h"
 #include "tests/host/StandInConnectionDescription.h"
 #include "tests/model/ModelTestSupport.h"
-#include "tests/support/BrowseContinuation.h"
+#include "support/BrowseContinuation.h"
 #include "variant/Any.h"
 
 namespace stmttest {

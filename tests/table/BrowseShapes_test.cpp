@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "tests/support/PgText.h"
+#include "support/PgText.h"
 #include "tests/table/BrowseRoadFixture.h"
 
 using namespace seektest;

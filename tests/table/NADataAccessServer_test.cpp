@@ -31,7 +31,7 @@
 #include "tests/host/TestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/PgSession.h"
-#include "tests/support/ServerDriver.h"
+#include "support/ServerDriver.h"
 #include "tests/table/BrowseRoadFixture.h"
 #include "variant/VQCalc.h"
 #include "variant/VQConv.h"

@@ -38,7 +38,7 @@
 #include "tests/sql/ParsedQueryTestSupport.h"
 #include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
-#include "tests/support/ServerDriver.h"
+#include "support/ServerDriver.h"
 #include "tests/support/StatementLog.h"
 #include "variant/Any.h"
 #include "variant/VQConv.h"

@@ -13,7 +13,7 @@
 #include "pgsql/PSQLDriver.h"
 #include "tests/host/StandInHost.h"
 #include "tests/host/TestSupport.h"
-#include "tests/support/ServerDriver.h"
+#include "support/ServerDriver.h"
 
 template <class TAccess = CPSQLDataAccess>
 class OrdersAccessTest : public testing::Test {

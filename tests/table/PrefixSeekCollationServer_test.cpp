@@ -9,7 +9,7 @@
 
 #include <sstream>
 
-#include "tests/support/PgText.h"
+#include "support/PgText.h"
 #include "tests/table/NADataAccessSeekFixture.h"
 
 using namespace seektest;
