@@ -195,6 +195,9 @@ protected:
     // One more parameter holding a value, at the end of the command's text.
     int _bAddValueParameter(CNACommand* pclCommand, CNARecherche* pclSearch, CNAColumn* pclColumn,
                             CNAConvertVariant* pclValue, unsigned nFlags);
+    // One more parameter holding a host value typed after this expression's column (a bound
+    // worked out from the host's value); false (error recorded) when it cannot be made.
+    int _bAddBoundParameter(CNACommand* pclCommand, CNARecherche* pclSearch, const CAny* pclBound);
     // The column as the server names it for that operator code; false when it cannot be written.
     int _FormatItemNameExp(CTString* pclOut, CNACommand* pclCommand, eOPEXPRESSION eCode);
     // The column's text made the text of its value, for a comparison its own type has no

@@ -282,21 +282,7 @@ int CNAExpression::_bGetSQLFromValueDateTime(const CTString& clColumn, CNAComman
     const bool bEnd = !s_bGetBorneRechercheDateMax(eType, &clValue, &clMax);
 
     // The period the partial value names: from its first instant up to the first instant after it.
-    CNADriver* pclDriver = CNADriver::s_pclDriver;
-    CNAError* pclError = pclSearch != nullptr ? pclSearch->pclGetErrorNoRef() : m_pclError;
-    auto bParameter = [&](const CAny* pclBound) {
-        CNAConvertVariant* pcl = pclDriver != nullptr
-                                     ? pclDriver->pclGetNewVariant_NV_Any(pclError, pclCnx, m_pclColumn, pclBound)
-                                     : nullptr;
-        if (pcl == nullptr) {
-            if (pclError != nullptr) pclError->SetErrorNoMemory(pclCnx);
-            return 0;
-        }
-        pcl->AddRef();
-        const int b = _bAddValueParameter(pclCommand, pclSearch, m_pclColumn, pcl, 0);
-        pcl->nRelease();
-        return b;
-    };
+    auto bParameter = [&](const CAny* pclBound) { return _bAddBoundParameter(pclCommand, pclSearch, pclBound); };
     int nCompare = 1;
     const bool bSame = !bEnd && nEgalite(clMin, clMax, &nCompare, 0) <= VQERR_DERNIER_SUCCES_HOTE && nCompare != 0;
     int bResult = 1;
@@ -420,25 +406,11 @@ int CNAExpression::_bGetSQLFromValueAtHostPrecision(const CTString& clColumn, CN
     if (nNext < 0 || ((m_eOperator == NAOP_GREATEREQUAL || m_eOperator == NAOP_LESS) && bLower))
         return _bGetSQLFromValueUsingParameter(clColumn, pclCommand, pclSearch, 0, bOrNull);
 
-    CNAConnectionDescription* pclCnx = m_pclColumn->pclGetCnx();
-    CNAError* pclError = pclSearch != nullptr ? pclSearch->pclGetErrorNoRef() : m_pclError;
     // An instant's next millisecond is reckoned by the server from the instant the session's time
     // zone makes of v: the local time a millisecond later may have another offset (the hour an
     // autumn change repeats), and the server alone knows the session's zone.
     const bool bInstant = NA_bServerTypeIsInstant(m_pclColumn->nGetDBType());
-    auto bParameter = [&](const CAny* pclBound) {
-        CNAConvertVariant* pcl = CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclGetNewVariant_NV_Any(
-                                                                         pclError, pclCnx, m_pclColumn, pclBound)
-                                                                   : nullptr;
-        if (pcl == nullptr) {
-            if (pclError != nullptr) pclError->SetErrorNoMemory(pclCnx);
-            return 0;
-        }
-        pcl->AddRef();
-        const int b = _bAddValueParameter(pclCommand, pclSearch, m_pclColumn, pcl, 0);
-        pcl->nRelease();
-        return b;
-    };
+    auto bParameter = [&](const CAny* pclBound) { return _bAddBoundParameter(pclCommand, pclSearch, pclBound); };
     auto bCompare = [&](const wchar_t* pszOperator, bool bNext) -> int {
         if (!pclCommand->bComplete(clColumn.pszGet()) || !pclCommand->bComplete(pszOperator)) return 0;
         if (!bNext) return bParameter(&clValue);
@@ -485,6 +457,22 @@ int CNAExpression::_bGetSQLFromValueAtHostPrecision(const CTString& clColumn, CN
                   pclCommand->bComplete(clNull.pszGet()) && pclCommand->bComplete(L" IS NULL)");
     }
     return bResult && _bRecordNullState(bOrNull);
+}
+
+int CNAExpression::_bAddBoundParameter(CNACommand* pclCommand, CNARecherche* pclSearch, const CAny* pclBound) {
+    CNAConnectionDescription* pclCnx = m_pclColumn->pclGetCnx();
+    CNAError* pclError = pclSearch != nullptr ? pclSearch->pclGetErrorNoRef() : m_pclError;
+    CNAConvertVariant* pcl = CNADriver::s_pclDriver != nullptr
+                                 ? CNADriver::s_pclDriver->pclGetNewVariant_NV_Any(pclError, pclCnx, m_pclColumn, pclBound)
+                                 : nullptr;
+    if (pcl == nullptr) {
+        if (pclError != nullptr) pclError->SetErrorNoMemory(pclCnx);
+        return 0;
+    }
+    pcl->AddRef();
+    const int b = _bAddValueParameter(pclCommand, pclSearch, m_pclColumn, pcl, 0);
+    pcl->nRelease();
+    return b;
 }
 
 int CNAExpression::_bAddValueParameter(CNACommand* pclCommand, CNARecherche* pclSearch, CNAColumn* pclColumn,
