@@ -28,7 +28,6 @@
 // replaces its table kx_large_values. Its files (a few times the value's size) go to KX_BENCH_DIR
 // (/tmp by default) and are removed at the end.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -44,6 +43,7 @@
 #include <vector>
 
 #include "native/model/NAYFRecord.h"
+#include "support/PgClient.h"
 #include "tools/kxhost/DriverHost.h"
 #include "variant/Any.h"
 
@@ -167,75 +167,24 @@ std::string sQuoted(const std::string& s) {
 
 // ---------------------------------------------------------------------------------- raw libpq
 
-struct stLibPQ {
-    void* (*PQconnectdb)(const char*);
-    int (*PQstatus)(const void*);
-    char* (*PQerrorMessage)(const void*);
-    void (*PQfinish)(void*);
-    void* (*PQexec)(void*, const char*);
-    void* (*PQexecParams)(void*, const char*, int, const unsigned*, const char* const*, const int*, const int*, int);
-    int (*PQresultStatus)(const void*);
-    int (*PQntuples)(const void*);
-    char* (*PQgetvalue)(const void*, int, int);
-    void (*PQclear)(void*);
-};
-
-stLibPQ& LibPQ() {
-    static stLibPQ s_st{};
-    static bool s_bLoaded = false;
-    if (s_bLoaded) return s_st;
-    void* h = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (h == nullptr) {
-        fprintf(stderr, "LargeValue_bench: %s\n", dlerror());
-        exit(2);
-    }
-    auto bind = [&](auto& pfn, const char* psz) {
-        pfn = reinterpret_cast<std::remove_reference_t<decltype(pfn)>>(dlsym(h, psz));
-    };
-    bind(s_st.PQconnectdb, "PQconnectdb");
-    bind(s_st.PQstatus, "PQstatus");
-    bind(s_st.PQerrorMessage, "PQerrorMessage");
-    bind(s_st.PQfinish, "PQfinish");
-    bind(s_st.PQexec, "PQexec");
-    bind(s_st.PQexecParams, "PQexecParams");
-    bind(s_st.PQresultStatus, "PQresultStatus");
-    bind(s_st.PQntuples, "PQntuples");
-    bind(s_st.PQgetvalue, "PQgetvalue");
-    bind(s_st.PQclear, "PQclear");
-    s_bLoaded = true;
-    return s_st;
-}
-
-constexpr int PGRES_COMMAND_OK = 1;
-constexpr int PGRES_TUPLES_OK = 2;
-
 // The benchmark's own session: the table, the reference rows, the checks.
 class CServer {
 public:
-    CServer() {
-        m_p = LibPQ().PQconnectdb("");
-        if (LibPQ().PQstatus(m_p) != 0) {
-            fprintf(stderr, "LargeValue_bench: %s", LibPQ().PQerrorMessage(m_p));
+    CServer() : m_cl(pgtest::CPgClient::CONNINFO, "") {
+        if (!m_cl.bOpen()) {
+            fprintf(stderr, "LargeValue_bench: %s\n", m_cl.sError().c_str());
             exit(2);
         }
     }
-    ~CServer() { LibPQ().PQfinish(m_p); }
     void Command(const std::string& sSQL) {
-        void* pResult = LibPQ().PQexec(m_p, sSQL.c_str());
-        const int n = LibPQ().PQresultStatus(pResult);
-        LibPQ().PQclear(pResult);
-        if (n != PGRES_COMMAND_OK && n != PGRES_TUPLES_OK) {
-            fprintf(stderr, "LargeValue_bench: %s: %s", sSQL.substr(0, 200).c_str(), LibPQ().PQerrorMessage(m_p));
+        if (!m_cl.bExec(sSQL)) {
+            fprintf(stderr, "LargeValue_bench: %s: %s\n", sSQL.substr(0, 200).c_str(), m_cl.sError().c_str());
             exit(2);
         }
     }
     std::string sValue(const std::string& sSQL) {
-        void* pResult = LibPQ().PQexec(m_p, sSQL.c_str());
-        std::string s;
-        if (LibPQ().PQresultStatus(pResult) == PGRES_TUPLES_OK && LibPQ().PQntuples(pResult) > 0)
-            s = LibPQ().PQgetvalue(pResult, 0, 0);
-        LibPQ().PQclear(pResult);
-        return s;
+        std::vector<std::optional<std::string>> v;
+        return m_cl.bColumn(sSQL, &v) && !v.empty() && v[0].has_value() ? *v[0] : std::string();
     }
     // The row written with the value as a parameter (text, or bytes in binary form).
     void InsertRow(long nId, eKind eK, const std::string& sVal) {
@@ -244,11 +193,12 @@ public:
         const char* apsz[1] = {sVal.data()};
         const int anLength[1] = {static_cast<int>(sVal.size())};
         const int anFormat[1] = {eK == KIND_TEXT ? 0 : 1};
-        void* pResult = LibPQ().PQexecParams(m_p, sSQL.c_str(), 1, nullptr, apsz, anLength, anFormat, 0);
-        const int n = LibPQ().PQresultStatus(pResult);
-        LibPQ().PQclear(pResult);
-        if (n != PGRES_COMMAND_OK) {
-            fprintf(stderr, "LargeValue_bench: %s", LibPQ().PQerrorMessage(m_p));
+        const pgtest::CLibpq& cl = m_cl.Libpq();
+        PGresult* pResult = cl.pfnExecParams(m_cl.pConn(), sSQL.c_str(), 1, nullptr, apsz, anLength, anFormat, 0);
+        const ExecStatusType e = cl.pfnResultStatus(pResult);
+        cl.pfnClear(pResult);
+        if (e != PGRES_COMMAND_OK) {
+            fprintf(stderr, "LargeValue_bench: %s", cl.pfnErrorMessage(m_cl.pConn()));
             exit(2);
         }
     }
@@ -258,7 +208,7 @@ public:
     }
 
 private:
-    void* m_p = nullptr;
+    pgtest::CPgClient m_cl;
 };
 
 // ---------------------------------------------------------------------------------- set-up
