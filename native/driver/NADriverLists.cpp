@@ -171,8 +171,10 @@ int CNADriver::bTransactionRollBack(INAConnectionDescription* piCnx, const wchar
         _SetMissingConnection(m_pclError, piCnx, SITE_ROLLBACK);
         return 0;
     }
-    // The tables learn it before the work is undone.
-    if (clCnx->bTransactionEndCloseParse()) _SetTransactionTermined(clCnx.pcl());
+    // The tables learn it before the work is undone. What a browse read inside the work undone may
+    // be gone or hold other values since: it reads again, whether or not the server closes its
+    // cursors at the end of a transaction.
+    _SetTransactionTermined(clCnx.pcl());
     return clCnx->bTransactionRollBack(m_pclError, pszName);
 }
 

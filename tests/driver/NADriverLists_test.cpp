@@ -360,11 +360,15 @@ TEST_F(NADriverListsTest, TablesLearnTheEndOfTheTransaction) {
     EXPECT_EQ(asTold, asBothTables);
     EXPECT_EQ(pclError()->dwGetErrorId(), 9u);
 
+    // A server that keeps its cursors: a commit tells no table, a rollback still tells the tables
+    // of its connection (what their browses read inside the work undone is read again).
     m_stScript.bTransactionEndCloseParse = 0;
     events(SLOT_TRANSACTIONBEGIN, L"D");
     EXPECT_EQ(events(SLOT_TRANSACTIONCOMMIT, L"D"), (std::vector<std::wstring>{L"SQL COMMIT"}));
     events(SLOT_TRANSACTIONBEGIN, L"E");
-    EXPECT_EQ(events(SLOT_TRANSACTIONROLLBACK, L"E"), (std::vector<std::wstring>{L"SQL ROLLBACK"}));
+    EXPECT_EQ(events(SLOT_TRANSACTIONROLLBACK, L"E", 1, &asTold),
+              (std::vector<std::wstring>{L"ENDED", L"ENDED", L"SQL ROLLBACK"}));
+    EXPECT_EQ(asTold, asBothTables);
 
     for (INATable* pi : apiTables) pi->nExternalRelease();
     // The host's descriptions of this test go with it: the driver object goes first.

@@ -171,6 +171,21 @@ out=$("$kxhost" -f "$big_dir/modify.kx" 2>&1 >/dev/null)
   fail "bytes modified to others of the same length were not stored"
 rm -rf "$big_dir"
 
+# A browse in 7-row blocks that read a block inside a transaction, in which a row was modified, shows
+# the rows as they are once the transaction is rolled back, not the values it undid.
+psql -X -q -v ON_ERROR_STOP=1 >/dev/null 2>&1 <<'SQL' || fail "the table of the rollback could not be made"
+DROP TABLE IF EXISTS kx_values_undo;
+CREATE TABLE kx_values_undo (id integer PRIMARY KEY, note text);
+INSERT INTO kx_values_undo SELECT g, 'n' || g FROM generate_series(1, 20) g;
+SQL
+out=$("$kxhost" --option "KX Cache Size=7" "begin; first kx_values_undo id; next kx_values_undo id 2" \
+  "modify kx_values_undo note=undone; first kx_values_undo id; rollback; next kx_values_undo id 4" 2>&1 |
+  tail -4)
+expected=$(psql -X -A -t -F'|' -c "SELECT id, note FROM kx_values_undo WHERE id BETWEEN 2 AND 5 ORDER BY id")
+[ "$(psql -X -A -t -c "SELECT note FROM kx_values_undo WHERE id = 3")" = "n3" ] || fail "the rollback did not undo the modify"
+[ "$out" = "$expected" ] || { fail "rows read after a rollback"; diff <(echo "$expected") <(echo "$out"); }
+psql -X -q -c "DROP TABLE kx_values_undo" >/dev/null 2>&1
+
 psql -X -q -c "DROP TABLE kx_values, kx_values_other, kx_values_lines" >/dev/null 2>&1
 if [ $failures -ne 0 ]; then
   echo "$failures failure(s)"
