@@ -2,7 +2,6 @@
 // that is sent the text once with placeholders and then only the values. The literals are the
 // ones the text would hold, written by the same writers: whatever a parameter's literal looks
 // like, the server is given the same value.
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,7 +58,6 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
     const unsigned long nWide = m_clFormatedSQL.nGetLongueurW();
     CTStringConcatAW clPiece(CTStringConcatAW::s_nCodePageWide, m_clFormatedSQL.nGetCodePageAppelant(), 256);
     size_t nBytes = 0;
-    const size_t nSQLBytes = strlen(pszSQL);
     unsigned long nFrom = 0;
     auto nPieceBytes = [&](unsigned long nStart, unsigned long nEnd) -> long {
         if (nEnd <= nStart) return 0;
@@ -78,10 +76,7 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
         }
         const long nBefore = nPieceBytes(nFrom, nStart);
         const long nLiteral = nPieceBytes(nStart, nEnd);
-        // The literal's bytes must be found where the count puts them in the text sent (a text
-        // sent in another code page than the pieces counted would place the next ones amiss).
-        if (nBefore < 0 || nLiteral < 0 || nBytes + static_cast<size_t>(nBefore + nLiteral) > nSQLBytes ||
-            memcmp(pszSQL + nBytes + nBefore, clPiece.pszGetA(), static_cast<size_t>(nLiteral)) != 0) {
+        if (nBefore < 0 || nLiteral < 0) {
             paSpans->clear();
             return pszSQL;
         }
@@ -91,8 +86,6 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
         nFrom = nEnd;
     }
     const long nAfter = nPieceBytes(nFrom, nWide);
-    if (nAfter < 0 || nBytes + static_cast<size_t>(nAfter) != m_clFormatedSQL.nGetLongueurA() ||
-        nBytes + static_cast<size_t>(nAfter) != nSQLBytes)
-        paSpans->clear();
+    if (nAfter < 0 || nBytes + static_cast<size_t>(nAfter) != m_clFormatedSQL.nGetLongueurA()) paSpans->clear();
     return pszSQL;
 }

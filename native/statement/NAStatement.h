@@ -319,9 +319,6 @@ public:
     // The reference row, which a write of it just brought up to date in the saved records, is the
     // row as it was before the write again.
     void KeepReferenceAsBefore(const CNARecordValue* pclOldValue);
-    // After a write of the row the browse stands on: whether every value the browse orders it by
-    // (or the browse item's alone) is the one it was read with.
-    bool _bKeepsOrderPlace(const CNARecordValue* pclOld, const CNARecordValue* pclNew, bool bItemAlone = false);
     // Whether the browse item's value (not a composite key's) is the one the row was read with: the
     // row then keeps its place in the browse.
     bool _bKeepsItemValue(const CNARecordValue* pclOld, const CNARecordValue* pclNew);

@@ -505,8 +505,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         const CNARecordValue* pclRow = eType == NAQUERYTYPE_DELETE ? pclWritten : pclOldValue;
         // (A row whose item's value is unchanged keeps its place among them.)
         if (pclRow != nullptr && _bIsReferenceRow(pclRow) &&
-            (eType == NAQUERYTYPE_DELETE ||
-             (!_bKeepsItemValue(pclOldValue, pclWritten) && !_bKeepsOrderPlace(pclOldValue, pclWritten))))
+            (eType == NAQUERYTYPE_DELETE || !_bKeepsItemValue(pclOldValue, pclWritten)))
             m_bDuplicateLeft = 1;
     }
     if (eType != NAQUERYTYPE_INSERT && m_llCurrentPosition == -1) return;
@@ -577,38 +576,17 @@ bool CNAStatement::_bKeepsItemValue(const CNARecordValue* pclOld, const CNARecor
                              ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet())
                              : nullptr;
     if (pclItem == nullptr || pclItem->bIsComposedKey() || pclOld == nullptr || pclNew == nullptr) return false;
-    // A memo's value is not in the record's image: the two records' memos are compared.
-    if (pclItem->bIsMemo()) return _bKeepsOrderPlace(pclOld, pclNew, true);
-    CAny clBefore;
-    return pclItem->bGetOriginalValue(&clBefore, 0) && pclItem->bSameValue(&clBefore, 0);
-}
-
-bool CNAStatement::_bKeepsOrderPlace(const CNARecordValue* pclOld, const CNARecordValue* pclNew, bool bItemAlone) {
-    // The browse item (a composite key has no value of its own to compare), then the columns that
-    // order its equal values, up to the first one that tells every row apart; a memo's value is
-    // read from the records' memos.
-    auto bSame = [&](CNAColumn* pclColumn) {
-        const INAItemDescription* piItem = pclColumn->piGetItemNoRef();
-        CAny clOld, clNew;
-        const bool bRead = piItem->bMemo() ? pclOld->bGetMemoValue(&clOld, pclColumn->nGetMemoIndice()) &&
-                                                 pclNew->bGetMemoValue(&clNew, pclColumn->nGetMemoIndice())
-                                           : pclOld->bGetItemValue(&clOld, piItem) && pclNew->bGetItemValue(&clNew, piItem);
-        if (!bRead) return false;
-        if (clOld.bIsNull() || clNew.bIsNull()) return clOld.bIsNull() && clNew.bIsNull();
-        int bEqual = 0;
-        return nEgalite(clOld, clNew, &bEqual, 0) <= 99 && bEqual != 0;
-    };
-    CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet()) : nullptr;
-    if (pclOld == nullptr || pclNew == nullptr || pclItem == nullptr || pclItem->bIsComposedKey() || !bSame(pclItem))
-        return false;
-    if (bItemAlone || pclItem->bUniqueNotNull()) return true;
-    for (int i = 0; i < m_pclRecord->nGetNumColumnsOrder(); i++) {
-        CNAColumn* pcl = m_pclRecord->pclGetColumnOrderNoRef(i);
-        if (pcl == nullptr || pcl == pclItem || pcl->bIsComposedKey()) continue;
-        if (!bSame(pcl)) return false;
-        if (pcl->bUniqueNotNull()) return true;
+    if (!pclItem->bIsMemo()) {
+        CAny clBefore;
+        return pclItem->bGetOriginalValue(&clBefore, 0) && pclItem->bSameValue(&clBefore, 0);
     }
-    return true;
+    // A memo's value is not in the record's image: the two records' memos are compared.
+    CAny clOld, clNew;
+    if (!pclOld->bGetMemoValue(&clOld, pclItem->nGetMemoIndice()) || !pclNew->bGetMemoValue(&clNew, pclItem->nGetMemoIndice()))
+        return false;
+    if (clOld.bIsNull() || clNew.bIsNull()) return clOld.bIsNull() && clNew.bIsNull();
+    int bEqual = 0;
+    return nEgalite(clOld, clNew, &bEqual, 0) <= 99 && bEqual != 0;
 }
 
 void CNAStatement::KeepReferenceAsBefore(const CNARecordValue* pclOldValue) {
