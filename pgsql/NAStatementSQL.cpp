@@ -145,6 +145,10 @@ int CNAStatementSQL::bExecuteSelect(const char* pszSQL, const stNALiteralSpan*, 
     return bExecuteDirect(pszSQL, nFlags, true);
 }
 
+int CNAStatementSQL::bExecuteWithValues(const char*, const stNAValueApart*, size_t, NA_WRITEPARSEFLAGS) {
+    return 0;
+}
+
 int CNAStatementSQL::bExecuteDirect(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags, bool bReadsRows) {
     if (!bReset()) return 0;
     m_bReadsRows = bReadsRows;

@@ -15,6 +15,7 @@
 #include "native/model/Interf.h"
 #include "native/model/NAItemType.h"
 #include "native/sql/NALiteralSpan.h"
+#include "native/sql/NAValueApart.h"
 
 class CAny;
 class CNAColumnSQL;
@@ -74,6 +75,11 @@ public:
     // the server, the values sent apart. Here, and wherever that cannot be, the text is run.
     virtual int bExecuteSelect(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans,
                                NA_WRITEPARSEFLAGS nFlags);
+    // A write whose text holds placeholders ($1, $2...) for the values sent beside it, on a
+    // connection that takes values apart (CNAConnectionDescription::bTakesValuesApart). Only such a
+    // connection's statements are given one: here nothing runs.
+    virtual int bExecuteWithValues(const char* pszSQL, const stNAValueApart* pastValues, size_t nValues,
+                                   NA_WRITEPARSEFLAGS nFlags);
 
     // ------------------------------------------------------------------ other operations
     // Text already 8-bit in the connection's client code page. bReadsRows: the text only reads rows

@@ -427,6 +427,10 @@ int CPSQLConnection::bSessionLost() {
     return eStatus == CONNECTION_BAD ? 1 : 0;
 }
 
+int CPSQLConnection::bTakesValuesApart() {
+    return __PQexecParams != &DefaultError_PQexecParams ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------------- connection string
 
 int CPSQLConnection::nGetPort() {

@@ -38,6 +38,7 @@ public:
     int bTransactionCommitDirect(CNAError* pclError) override;
     int bServerTransactionOpen(CNAError* pclError) override;
     int bSessionLost() override;
+    int bTakesValuesApart() override;
     int bInitError(CNAError* pclError, unsigned nFile, unsigned nSite) override;
     eNA_ERRORTYPE eGetNAErrorType(unsigned nNativeCode) override;
     int _bEscapeString(CNAError* pclError, CTStringConcatAW* pclOut, unsigned short nType, unsigned char* pbyData,

@@ -47,6 +47,7 @@ constexpr unsigned SITE_CMDTUPLES = 18;
 constexpr unsigned SITE_REFUSED = 19;
 constexpr unsigned SITE_PREPARE = 20;
 constexpr unsigned SITE_EXECPREPARED = 21;
+constexpr unsigned SITE_EXECPARAMS = 23;
 
 constexpr unsigned USER_ERROR_CONNECTION = 22;
 constexpr unsigned USER_ERROR_SERVER = 80;
@@ -216,6 +217,27 @@ int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WR
         pclCnx->pclGetPrepared()->Doubt();
     if (!_bSettleSentAhead(pConn, pszSQL) && !g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXEC,
                                                           [&] { m_pResult = __PQexec(pConn, pszSQL); }))
+        return 0;
+    return _bReadRunResult(pszSQL, nFlags);
+}
+
+int CPSQLStatementSQL::bExecuteWithValues(const char* pszSQL, const stNAValueApart* pastValues, size_t nValues,
+                                          NA_WRITEPARSEFLAGS nFlags) {
+    if (!bReset()) return 0;
+    PGconn* pConn = _pstGetPGConn();
+    std::vector<const char*> apValues(nValues);
+    std::vector<int> anLengths(nValues), anFormats(nValues);
+    for (size_t i = 0; i < nValues; i++) {
+        apValues[i] = pastValues[i].pData;
+        anLengths[i] = pastValues[i].nLength;
+        anFormats[i] = pastValues[i].nFormat;
+    }
+    // A write is never a block sent ahead: this settles the browses' reads before it.
+    _bSettleSentAhead(pConn, nullptr);
+    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXECPARAMS, [&] {
+            m_pResult = __PQexecParams(pConn, pszSQL, static_cast<int>(nValues), nullptr, apValues.data(),
+                                       anLengths.data(), anFormats.data(), 0);
+        }))
         return 0;
     return _bReadRunResult(pszSQL, nFlags);
 }

@@ -61,6 +61,10 @@ public:
     // one for it (the text ran before), else as text (CPSQLPreparedStatements).
     int bExecuteSelect(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans,
                        NA_WRITEPARSEFLAGS nFlags) override;
+    // The write runs through the client library's parameters: texts as the client's text, bytes
+    // in the column's binary form.
+    int bExecuteWithValues(const char* pszSQL, const stNAValueApart* pastValues, size_t nValues,
+                           NA_WRITEPARSEFLAGS nFlags) override;
 
     PGconn* _pstGetPGConn() const;
     // The next row, with no test for an empty result.

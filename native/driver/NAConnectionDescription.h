@@ -135,6 +135,10 @@ public:
     // Whether the connection is open but its server session is gone (the server stopped or
     // restarted, the network broke): every statement on it then fails. The base never knows.
     virtual int bSessionLost() { return 0; }
+    // Whether a statement's values may be sent beside its text (placeholders $1, $2... in the
+    // text): the driver then sends large memos of its writes so. The base sends every value in
+    // the text.
+    virtual int bTakesValuesApart() { return 0; }
 
     // ------------------------------------------------------------------ the host's description
     const wchar_t* pszGetUserName() const { return m_piHostDescription->pszGetUserName(); }

@@ -103,6 +103,10 @@ PGresult* DefaultError_PQprepare(PGconn*, const char*, const char*, int, const O
 PGresult* DefaultError_PQexecPrepared(PGconn*, const char*, int, const char* const*, const int*, const int*, int) {
     throw CTString(L"PQexecPrepared");
 }
+PGresult* DefaultError_PQexecParams(PGconn*, const char*, int, const Oid*, const char* const*, const int*, const int*,
+                                    int) {
+    throw CTString(L"PQexecParams");
+}
 
 #define KX_PQ_DEFINE(name, optional) decltype(&::name) __##name = DefaultError_##name;
 KX_PQ_ENTRIES(KX_PQ_DEFINE)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <new>
 
 #include "core/DLLRes.h"
@@ -17,6 +18,7 @@
 #include "native/model/DriverServices.h"
 #include "native/model/NAColumn.h"
 #include "native/model/NAConvertVariant.h"
+#include "native/model/NAItemDescription.h"
 #include "native/model/NAServerTypes.h"
 #include "native/sql/NAExpression.h"
 #include "native/sql/SQLParserInfo.h"
@@ -106,6 +108,7 @@ void CNACommand::ResetCommand(int bKeepParameters) {
     m_tabDefines.SupprimeTout();
     m_clSQL.Vide();
     m_clFormatedSQL.Vide();
+    m_aValuesApart.clear();
     if (!bKeepParameters) m_tabParameters.SupprimeTout();
     m_llRowLimit = -1;
     m_llRowOffset = -1;
@@ -402,6 +405,7 @@ void CNACommand::_AddSpaceBetween(wchar_t cNext) {
 }
 
 int CNACommand::_bBuildFormatedSQL(ePARAMTYPECONV eConversion) {
+    m_aValuesApart.clear();
     const wchar_t* pszText = m_clSQL.pszGetW();
     const unsigned long nLength = m_clSQL.nGetLongueurW();
     if (m_clSQL.bIsInError()) {
@@ -482,6 +486,12 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE 
     CNAColumn* pclColumn = pclParameter->pclGetColumnNoRef();
     size_t nKept = 0;
     const char* pszKept = pclValue != nullptr ? pclValue->pszGetServerText(&nKept) : nullptr;
+    const wchar_t* pszCast = pclColumn != nullptr ? NA_pszServerTypeWrittenAs(pclColumn->nGetDBType()) : nullptr;
+    if (pszKept == nullptr && pszCast == nullptr) {
+        int bApart = 0;
+        if (!_bAddValueApart(clValue, pclColumn, eTargetType, &bApart)) return 0;
+        if (bApart) return 1;
+    }
     if (pszKept != nullptr) {
         // The value of a row read, in the server's own words: the host's copy of it may name
         // another value (microseconds, an instant of a zone, an infinity).
@@ -496,7 +506,6 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE 
     } else if (!m_pclConnection->bConvertValueToString(m_pclError, &clLiteral, &clValue, eDataBaseType, eTargetType)) {
         return 0;
     }
-    const wchar_t* pszCast = pclColumn != nullptr ? NA_pszServerTypeWrittenAs(pclColumn->nGetDBType()) : nullptr;
     if (pszCast != nullptr && !clValue.bIsNull()) {
         // Written through a number the server converts whatever its settings: a money column's
         // text would be read after lc_monetary.
@@ -509,6 +518,65 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE 
         return _bAppendLiteral(&clCast);
     }
     return _bAppendLiteral(&clLiteral);
+}
+
+int CNACommand::_bAddValueApart(const CAny& clValue, CNAColumn* pclColumn, eNA_ITEMTYPE eTargetType, int* pbApart) {
+    *pbApart = 0;
+    // Only the memos of a write the driver built: a host's query keeps its text as written, and a
+    // read's values take their own road to the server.
+    if (m_bParsedQuery || (m_eQueryType != NAQUERYTYPE_INSERT && m_eQueryType != NAQUERYTYPE_UPDATE) ||
+        m_paLiteralBounds != nullptr || m_pclConnection == nullptr || clValue.bIsNull() ||
+        !m_pclConnection->bTakesValuesApart())
+        return 1;
+    const unsigned short nType = clValue.nGetTypeCode();
+    constexpr unsigned BYTEA = 17;
+    const bool bText = nType == VQTYPE_DSTRW && (CNAItemDescription::g_bIsMemoText(eTargetType) || eTargetType == NA_IT_TEXTE);
+    // Bytes as they are only where the column reads them so; any other column takes their literal.
+    const bool bBytes = nType == VQTYPE_BIN && CNAItemDescription::g_bIsMemoBinary(eTargetType) &&
+                        pclColumn != nullptr && pclColumn->nGetDBType() == BYTEA;
+    if (!bText && !bBytes) return 1;
+    void* pData = nullptr;
+    unsigned long nSize = 0;
+    clValue.pclGetValeur()->nGetDataAdr(&pData);
+    clValue.pclGetValeur()->nGetUtilDataSize(&nSize);
+    if (pData == nullptr || nSize < VALUE_APART_MIN || nSize > 0x7FFFFFFFul) return 1;
+    stNAValueApart st;
+    st.nFormat = bBytes ? 1 : 0;
+    st.clValue = clValue;
+    if (bBytes) {
+        // The copy shares the host's bytes: they are sent from there.
+        void* pHeld = nullptr;
+        st.clValue.pclGetValeur()->nGetDataAdr(&pHeld);
+        st.pData = static_cast<const char*>(pHeld != nullptr ? pHeld : pData);
+        st.nLength = static_cast<int>(nSize);
+    } else {
+        // The text as its literal would hold it: in the client's code page, without the host's
+        // terminators; the server sees no quote or backslash to undo.
+        const wchar_t* psz = static_cast<const wchar_t*>(pData);
+        unsigned long n = nSize / sizeof(wchar_t);
+        while (n > 0 && psz[n - 1] == 0) n--;
+        st.pclText = std::make_unique<CTStringConcatAW>(_nSQLCodePage(m_pclConnection), NA_nGetCodePage(m_pclConnection),
+                                                        TEXT_STEP);
+        st.pclText->Add(psz, static_cast<long>(n));
+        const char* pszText = st.pclText->pszGetA();
+        if (st.pclText->bIsInError() || st.pclText->nGetLongueurA() > 0x7FFFFFFFul) {
+            _RaiseNoMemory(SITE_NO_MEMORY);
+            return 0;
+        }
+        st.pData = pszText;
+        st.nLength = static_cast<int>(st.pclText->nGetLongueurA());
+        st.clValue.__SetType(VQTYPE_VIDE, 0);
+    }
+    m_aValuesApart.push_back(std::move(st));
+    wchar_t szPlaceholder[16];
+    swprintf(szPlaceholder, 16, L"$%u", static_cast<unsigned>(m_aValuesApart.size()));
+    m_clFormatedSQL.Add(szPlaceholder, static_cast<long>(wcslen(szPlaceholder)));
+    if (m_clFormatedSQL.bIsInError()) {
+        _RaiseNoMemory(SITE_NO_MEMORY);
+        return 0;
+    }
+    *pbApart = 1;
+    return 1;
 }
 
 int CNACommand::_bAppendLiteral(CTStringConcatAW* pclLiteral) {

@@ -37,6 +37,7 @@
 #include "native/model/NAItemType.h"
 #include "native/model/NAParameter.h"
 #include "native/sql/NALiteralSpan.h"
+#include "native/sql/NAValueApart.h"
 #include "native/sql/NASqlElt.h"
 #include "native/sql/OpExpression.h"
 #include "native/sql/SQLParserInterfaces.h"
@@ -269,8 +270,19 @@ public:
     // kept with its memory while the answer comes, and is built again if asked again.
     void ReleaseLongFormatedSQL() {
         if (m_clFormatedSQL.nGetLongueur() > FORMATED_SQL_KEPT_MAX) m_clFormatedSQL.Libere();
+        // The values sent beside the text go with it: a text asked again is built again with them.
+        if (!m_aValuesApart.empty()) {
+            m_clFormatedSQL.Vide();
+            std::vector<stNAValueApart>().swap(m_aValuesApart);
+        }
     }
     static constexpr unsigned long FORMATED_SQL_KEPT_MAX = 1 << 20;
+    // The values of the formatted SQL of a write that are sent beside it (its placeholders $1...
+    // stand for them, in order); none when every value is a literal of the text.
+    const std::vector<stNAValueApart>& aGetValuesApart() const { return m_aValuesApart; }
+    // A value of a write from this size on (the host's bytes of it) is sent beside the text on a
+    // connection that takes values apart; a smaller one is a literal, as any value of a read.
+    static constexpr unsigned long VALUE_APART_MIN = 64 * 1024;
 
     // ------------------------------------------------------------------ parameters
     int bAddParameter(CNAParameter* pclParameter);
@@ -575,6 +587,10 @@ protected:
     void _AddSpaceBetween(wchar_t cNext);
     // The literal in the temporary builder appended to the formatted SQL; false when it lost text.
     int _bAppendLiteral(CTStringConcatAW* pclLiteral);
+    // A large memo of a write, on a connection that takes values apart: its placeholder written
+    // and the value kept beside the text (*pbApart 1); else nothing done (*pbApart 0). 0 on a
+    // failure, said.
+    int _bAddValueApart(const CAny& clValue, CNAColumn* pclColumn, eNA_ITEMTYPE eTargetType, int* pbApart);
     // The backslash is an escape inside literals of this connection.
     int _bBackslashEscapes() const;
     void _RaiseNoMemory(int nSite);
@@ -621,6 +637,7 @@ protected:
     // While set, the formatted SQL being built notes where each parameter's literal starts and
     // ends in it (wide characters, two entries a parameter).
     std::vector<unsigned long>* m_paLiteralBounds = nullptr;
+    std::vector<stNAValueApart> m_aValuesApart;
     // The computed output items being written, innermost last.
     CTTableau<IInfoRubrique*> m_tabComputing{8, 30};
     uint32_t m_bInvertFetch = 0;

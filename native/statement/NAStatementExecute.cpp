@@ -209,9 +209,13 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
         } else if (!_bAllocStatementSQL()) {
             return 0;
         }
-        bResult = bPrepared && !m_astLiteralSpans.empty()
-                      ? m_pclStatementSQL->bExecuteSelect(pszSQL, m_astLiteralSpans.data(), m_astLiteralSpans.size(), 0)
-                      : m_pclStatementSQL->bExecuteDirect(pszSQL, 0, bReadsRows);
+        const std::vector<stNAValueApart>& aApart = m_pclCommand->aGetValuesApart();
+        if (!aApart.empty())
+            bResult = m_pclStatementSQL->bExecuteWithValues(pszSQL, aApart.data(), aApart.size(), 0);
+        else if (bPrepared && !m_astLiteralSpans.empty())
+            bResult = m_pclStatementSQL->bExecuteSelect(pszSQL, m_astLiteralSpans.data(), m_astLiteralSpans.size(), 0);
+        else
+            bResult = m_pclStatementSQL->bExecuteDirect(pszSQL, 0, bReadsRows);
         m_pclCommand->ReleaseLongFormatedSQL();
         if (bResult && m_pclCommand->eGetQueryType() == NAQUERYTYPE_UPDATE) {
             unsigned long nRows = 0;

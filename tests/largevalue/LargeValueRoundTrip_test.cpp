@@ -247,3 +247,113 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<stKind>& st) { return std::string(st.param.pszName); });
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------- either side of the edge
+
+// Characters of one, two, three and four bytes of UTF-8, quotes and backslashes.
+std::wstring wsMixed(size_t nChars) {
+    static const wchar_t s_sz[] = L"ab'c\\d \u00e9\u20ac\U0001F600\"x";
+    std::wstring ws;
+    ws.reserve(nChars);
+    for (size_t i = 0; i < nChars; i++) ws += s_sz[i % (sizeof(s_sz) / sizeof(s_sz[0]) - 1)];
+    return ws;
+}
+
+// What the server logged since the mark: its size at the mark, then the lines written after it.
+class CLogSince {
+public:
+    CLogSince() : m_sPath(getenv("KX_PG_STATEMENT_LOG") != nullptr ? getenv("KX_PG_STATEMENT_LOG") : "") { Mark(); }
+    bool bKnown() const { return !m_sPath.empty(); }
+    void Mark() { m_nAt = nSize(); }
+    std::string sRead() const {
+        std::string s;
+        FILE* pf = fopen(m_sPath.c_str(), "rb");
+        if (pf == nullptr) return s;
+        fseek(pf, static_cast<long>(m_nAt), SEEK_SET);
+        char sz[65536];
+        size_t n;
+        while ((n = fread(sz, 1, sizeof(sz), pf)) > 0) s.append(sz, n);
+        fclose(pf);
+        return s;
+    }
+
+private:
+    size_t nSize() const {
+        FILE* pf = fopen(m_sPath.c_str(), "rb");
+        if (pf == nullptr) return 0;
+        fseek(pf, 0, SEEK_END);
+        const long n = ftell(pf);
+        fclose(pf);
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    std::string m_sPath;
+    size_t m_nAt = 0;
+};
+
+// A memo of a write from 64 KiB of the host's bytes on (16,384 wide characters, 65,536 bytes)
+// travels beside the statement's text, a smaller one inside it as a literal: on either side of
+// that edge every character and byte is stored, into text, json and bytea columns, and what a
+// trigger made of the value comes back into the host's record. Checked by the server itself: its
+// comparison with the same value given as a parameter, and its log of how each write came.
+TEST(LargeValueApartTest, EitherSideOfTheEdgeStoresTheValue) {
+    KX_REQUIRE_PG_SERVER();
+    pgtest::CPgSession clServer;
+    ASSERT_TRUE(clServer.bOpen()) << clServer.sError();
+    const std::string sTable = "kx_large_apart";
+    clServer.Run("DROP TABLE IF EXISTS " + sTable);
+    clServer.Run("CREATE TABLE " + sTable + " (id serial PRIMARY KEY, txt text, js json, bin bytea, marked text)");
+    clServer.Run("CREATE OR REPLACE FUNCTION kx_large_apart_mark() RETURNS trigger LANGUAGE plpgsql AS "
+                 "$$BEGIN NEW.marked := NEW.marked || '!'; RETURN NEW; END$$");
+    clServer.Run("CREATE TRIGGER kx_large_apart_mark BEFORE INSERT OR UPDATE ON " + sTable +
+                 " FOR EACH ROW EXECUTE FUNCTION kx_large_apart_mark()");
+    CLogSince clLog;
+    struct stCase {
+        const char* pszColumn;
+        bool bText;
+        size_t nUnits;  // wide characters of a text, bytes
+        bool bApart;
+    };
+    const stCase astCases[] = {
+        {"txt", true, 16383, false}, {"txt", true, 16384, true},    {"js", true, 20000, true},
+        {"bin", false, 65535, false}, {"bin", false, 65536, true}, {"marked", true, 20000, true},
+    };
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(std::string(st.pszColumn) + " " + std::to_string(st.nUnits));
+        std::string sValue;
+        if (!st.bText) {
+            sValue = sBytes(st.nUnits, 0);
+        } else if (std::string(st.pszColumn) == "js") {
+            sValue = "{\"k\": \"" + std::string(st.nUnits, 'j') + "\"}";
+        } else {
+            sValue = g_sToUtf8(wsMixed(st.nUnits));
+        }
+        CHost clHost(sTable, st.pszColumn);
+        ASSERT_TRUE(clHost.bOk()) << clHost.sError();
+        clLog.Mark();
+        ASSERT_TRUE(clHost.bWrite(true, clHostValue(st.bText, sValue))) << clHost.sError();
+        const std::string sLogged = clLog.sRead();
+        if (clLog.bKnown()) {
+            const std::string sInsert = "INSERT INTO \"" + sTable + "\"";
+            EXPECT_EQ(sLogged.find("execute <unnamed>: " + sInsert) != std::string::npos, st.bApart);
+            EXPECT_EQ(sLogged.find("statement: " + sInsert) != std::string::npos, !st.bApart);
+        }
+        const bool bMarked = std::string(st.pszColumn) == "marked";
+        const std::string sStored = bMarked ? sValue + "!" : sValue;
+        const std::string sSQL = std::string("SELECT ") + st.pszColumn + (st.bText ? "::text" : "") +
+                                 " = $1 FROM " + sTable + " WHERE id = (SELECT max(id) FROM " + sTable + ")";
+        const pgtest::CLibpq& pq = clServer.Libpq();
+        const char* apsz[1] = {sStored.data()};
+        const int anLength[1] = {static_cast<int>(sStored.size())};
+        const int anFormat[1] = {st.bText ? 0 : 1};
+        PGresult* pResult = pq.pfnExecParams(clServer.pConn(), sSQL.c_str(), 1, nullptr, apsz, anLength, anFormat, 0);
+        ASSERT_EQ(pq.pfnResultStatus(pResult), PGRES_TUPLES_OK) << pq.pfnErrorMessage(clServer.pConn());
+        EXPECT_STREQ(pq.pfnGetvalue(pResult, 0, 0), "t");
+        pq.pfnClear(pResult);
+        // The host's record holds the row as stored, the trigger's mark included.
+        CAny clRecord;
+        ASSERT_TRUE(clHost.pi()->bGetBLOB(clHost.piContext(), clHost.nMemo(), &clRecord)) << clHost.sError();
+        EXPECT_TRUE(sHeld(clRecord) == sStored) << "the record holds another value";
+    }
+    clServer.Run("DROP TABLE IF EXISTS " + sTable);
+    clServer.Run("DROP FUNCTION IF EXISTS kx_large_apart_mark()");
+}
