@@ -34,6 +34,7 @@ public:
         NAPARAM_FLAG_USER = 0x10000,    // bound by name to a host variable
         NAPARAM_FLAG_CURSOR = 0x20000,  // a cursor
         NAPARAM_FLAG_LIKE = 0x40000,    // the pattern of a LIKE
+        NAPARAM_FLAG_APART = 0x200000,  // a large memo of a write: sent beside the text
     };
 
     // Takes a reference on the value.

@@ -489,7 +489,7 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE 
     const wchar_t* pszCast = pclColumn != nullptr ? NA_pszServerTypeWrittenAs(pclColumn->nGetDBType()) : nullptr;
     if (pszKept == nullptr && pszCast == nullptr) {
         int bApart = 0;
-        if (!_bAddValueApart(clValue, pclColumn, eTargetType, &bApart)) return 0;
+        if (!_bAddValueApart(pclParameter, clValue, &bApart)) return 0;
         if (bApart) return 1;
     }
     if (pszKept != nullptr) {
@@ -520,31 +520,77 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE 
     return _bAppendLiteral(&clLiteral);
 }
 
-int CNACommand::_bAddValueApart(const CAny& clValue, CNAColumn* pclColumn, eNA_ITEMTYPE eTargetType, int* pbApart) {
-    *pbApart = 0;
+bool CNACommand::_bGoesApart(CNAParameter* pclParameter) const {
     // Only the memos of a write the driver built: a host's query keeps its text as written, and a
     // read's values take their own road to the server.
     if (m_bParsedQuery || (m_eQueryType != NAQUERYTYPE_INSERT && m_eQueryType != NAQUERYTYPE_UPDATE) ||
-        m_paLiteralBounds != nullptr || m_pclConnection == nullptr || clValue.bIsNull() ||
+        m_pclConnection == nullptr || (pclParameter->nGetFlags() & ~CNAParameter::NAPARAM_FLAG_APART) != 0 ||
         !m_pclConnection->bTakesValuesApart())
-        return 1;
+        return false;
+    CNAConvertVariant* pclValue = pclParameter->pclGetValueNoRef();
+    CNAColumn* pclColumn = pclParameter->pclGetColumnNoRef();
+    if (pclValue == nullptr || pclColumn == nullptr) return false;
+    eNA_ITEMTYPE eDataBase = NA_IT_EMPTY, eTarget = NA_IT_EMPTY;
+    pclParameter->bGetVQTypeInfo(&eDataBase, &eTarget);
+    CAny clValue;
+    pclValue->bGetValue(&clValue);
+    if (eTarget == NA_IT_EMPTY) eTarget = pclValue->eNAGetItemType();
+    if (clValue.bIsNull() || NA_pszServerTypeWrittenAs(pclColumn->nGetDBType()) != nullptr) return false;
+    size_t nKept = 0;
+    if (pclValue->pszGetServerText(&nKept) != nullptr) return false;
     const unsigned short nType = clValue.nGetTypeCode();
     constexpr unsigned BYTEA = 17;
-    const bool bText = nType == VQTYPE_DSTRW && (CNAItemDescription::g_bIsMemoText(eTargetType) || eTargetType == NA_IT_TEXTE);
+    const bool bText = nType == VQTYPE_DSTRW && (CNAItemDescription::g_bIsMemoText(eTarget) || eTarget == NA_IT_TEXTE);
     // Bytes as they are only where the column reads them so; any other column takes their literal.
-    const bool bBytes = nType == VQTYPE_BIN && CNAItemDescription::g_bIsMemoBinary(eTargetType) &&
-                        pclColumn != nullptr && pclColumn->nGetDBType() == BYTEA;
-    if (!bText && !bBytes) return 1;
+    const bool bBytes =
+        nType == VQTYPE_BIN && CNAItemDescription::g_bIsMemoBinary(eTarget) && pclColumn->nGetDBType() == BYTEA;
+    if (!bText && !bBytes) return false;
     void* pData = nullptr;
     unsigned long nSize = 0;
     clValue.pclGetValeur()->nGetDataAdr(&pData);
     clValue.pclGetValeur()->nGetUtilDataSize(&nSize);
-    if (pData == nullptr || nSize < VALUE_APART_MIN || nSize > 0x7FFFFFFFul) return 1;
+    return pData != nullptr && nSize >= VALUE_APART_MIN && nSize <= 0x7FFFFFFFul;
+}
+
+void CNACommand::MarkValuesApart() {
+    for (int i = 0; i < m_tabParameters.nGetNbElement(); i++) {
+        CNAParameter* pcl = m_tabParameters[i];
+        const unsigned nFlags = pcl->nGetFlags() & ~CNAParameter::NAPARAM_FLAG_APART;
+        pcl->SetFlags(_bGoesApart(pcl) ? nFlags | CNAParameter::NAPARAM_FLAG_APART : nFlags);
+    }
+    m_clFormatedSQL.Vide();
+}
+
+unsigned CNACommand::nValueApartNumber(const CNAColumn* pclColumn) const {
+    unsigned n = 0;
+    for (int i = 0; i < m_tabParameters.nGetNbElement(); i++) {
+        const CNAParameter* pcl = m_tabParameters[i];
+        if ((pcl->nGetFlags() & CNAParameter::NAPARAM_FLAG_APART) == 0) continue;
+        n++;
+        if (pcl->pclGetColumnNoRef() == pclColumn) return n;
+    }
+    return 0;
+}
+
+int CNACommand::_bAddValueApart(CNAParameter* pclParameter, const CAny& clValue, int* pbApart) {
+    *pbApart = 0;
+    if ((pclParameter->nGetFlags() & CNAParameter::NAPARAM_FLAG_APART) == 0 || m_paLiteralBounds != nullptr) return 1;
+    // Marked when the text was complete, so that its RETURNING may name the same placeholder: the
+    // value is the one that was looked at then.
+    void* pData = nullptr;
+    unsigned long nSize = 0;
+    clValue.pclGetValeur()->nGetDataAdr(&pData);
+    clValue.pclGetValeur()->nGetUtilDataSize(&nSize);
     stNAValueApart st;
-    st.nFormat = bBytes ? 1 : 0;
-    st.clValue = clValue;
-    if (bBytes) {
+    st.nFormat = clValue.nGetTypeCode() == VQTYPE_BIN ? 1 : 0;
+    if (pData == nullptr || nSize > 0x7FFFFFFFul || clValue.bIsNull() ||
+        (st.nFormat == 0 && clValue.nGetTypeCode() != VQTYPE_DSTRW)) {
+        _RaiseNoMemory(SITE_NO_MEMORY);
+        return 0;
+    }
+    if (st.nFormat == 1) {
         // The copy shares the host's bytes: they are sent from there.
+        st.clValue = clValue;
         void* pHeld = nullptr;
         st.clValue.pclGetValeur()->nGetDataAdr(&pHeld);
         st.pData = static_cast<const char*>(pHeld != nullptr ? pHeld : pData);
@@ -565,7 +611,6 @@ int CNACommand::_bAddValueApart(const CAny& clValue, CNAColumn* pclColumn, eNA_I
         }
         st.pData = pszText;
         st.nLength = static_cast<int>(st.pclText->nGetLongueurA());
-        st.clValue.__SetType(VQTYPE_VIDE, 0);
     }
     m_aValuesApart.push_back(std::move(st));
     wchar_t szPlaceholder[16];

@@ -283,6 +283,11 @@ public:
     // A value of a write from this size on (the host's bytes of it) is sent beside the text on a
     // connection that takes values apart; a smaller one is a literal, as any value of a read.
     static constexpr unsigned long VALUE_APART_MIN = 64 * 1024;
+    // Once the text of an INSERT or UPDATE the driver built is complete: its parameters that will
+    // go beside the text are marked (large memos, on a connection that takes values apart).
+    void MarkValuesApart();
+    // The placeholder number ($n) of the value marked to go apart for that column; 0 when none.
+    unsigned nValueApartNumber(const CNAColumn* pclColumn) const;
 
     // ------------------------------------------------------------------ parameters
     int bAddParameter(CNAParameter* pclParameter);
@@ -590,7 +595,9 @@ protected:
     // A large memo of a write, on a connection that takes values apart: its placeholder written
     // and the value kept beside the text (*pbApart 1); else nothing done (*pbApart 0). 0 on a
     // failure, said.
-    int _bAddValueApart(const CAny& clValue, CNAColumn* pclColumn, eNA_ITEMTYPE eTargetType, int* pbApart);
+    int _bAddValueApart(CNAParameter* pclParameter, const CAny& clValue, int* pbApart);
+    // Whether the value of a parameter of this write goes beside the text.
+    bool _bGoesApart(CNAParameter* pclParameter) const;
     // The backslash is an escape inside literals of this connection.
     int _bBackslashEscapes() const;
     void _RaiseNoMemory(int nSite);

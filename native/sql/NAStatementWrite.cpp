@@ -95,6 +95,7 @@ int CNAStatement::bBuildQueryUPDATE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS n
 
 int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE eType, int nFlags) {
     m_tabReturned.SupprimeTout();
+    m_tabReturnedSame.SupprimeTout();
     m_bReturnedLocator = 0;
     if (!_bBuildQueryStart(pclCommand, eType)) return 0;
     CNACommand* pclValues = _pclAllocCommand();
@@ -133,6 +134,7 @@ int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE 
     bResult = _bTextKept(pclCommand, bResult);
     // An UPDATE left without its WHERE would reach every row if it were run all the same.
     if (!bResult) pclCommand->ResetCommand(0);
+    if (bResult) pclCommand->MarkValuesApart();
     CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
     if (bResult && pclCnx != nullptr && pclCnx->bSupportInsertReturning())
         bResult = _bAddClauseReturning(eType, nFlags);
@@ -221,11 +223,45 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int) {
     // The row as the server stored it, every column: defaults, identifiers, generated columns and
     // what its triggers changed (a trigger may rewrite a memo the host left alone).
     CXYStringConcat<wchar_t> clList(256);
+    // A memo sent beside the text comes back only where the server stored another value (a
+    // trigger's): the comparison with what was sent says which, after the other columns.
+    CXYStringConcat<wchar_t> clSame(64);
     bool bNoMemory = false;
     for (int i = 0; i < m_pclRecord->nGetNumColumns(); i++) {
         CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(i);
         if (pclColumn->bIsComposedKey()) break;
         if (m_tabReturned.nGetNbElement() > 0) clList.Add(L", ");
+        const unsigned nApart = m_pclCommand->nValueApartNumber(pclColumn);
+        if (nApart != 0) {
+            wchar_t szPlaceholder[16];
+            swprintf(szPlaceholder, 16, L"$%u", nApart);
+            // Bytes by their equality; any other value by its text, character for character.
+            CXYStringConcat<wchar_t> clCompare(64);
+            clCompare.Add(pclColumn->pszGetFormatedOriginalName());
+            if (pclColumn->eGetVQType() == VQTYPE_BIN) {
+                clCompare.Add(L" IS NOT DISTINCT FROM ");
+                clCompare.Add(szPlaceholder);
+            } else {
+                clCompare.Add(L"::text COLLATE \"C\" IS NOT DISTINCT FROM ");
+                clCompare.Add(szPlaceholder);
+                clCompare.Add(L"::text COLLATE \"C\"");
+            }
+            clList.Add(L"CASE WHEN ");
+            clList.Add(clCompare.pszGet());
+            clList.Add(L" THEN NULL ELSE ");
+            clList.Add(pclColumn->pszGetFormatedOriginalName());
+            clList.Add(L" END");
+            clSame.Add(L", (");
+            clSame.Add(clCompare.pszGet());
+            clSame.Add(L")");
+            const int n = m_tabReturnedSame.nGetNbElement();
+            m_tabReturnedSame.Ajoute(m_tabReturned.nGetNbElement());
+            if (m_tabReturnedSame.nGetNbElement() == n || clCompare.bIsInError()) bNoMemory = true;
+            const int nReturned = m_tabReturned.nGetNbElement();
+            m_tabReturned.Ajoute(pclColumn);
+            if (m_tabReturned.nGetNbElement() == nReturned) bNoMemory = true;
+            continue;
+        }
         clList.Add(pclColumn->pszGetFormatedOriginalName());
         // Read back as the browse reads it: a money column's own text follows lc_monetary.
         const wchar_t* pszReadAs =
@@ -246,9 +282,11 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int) {
         clList.Add(clLocator.pszGet());
         m_bReturnedLocator = 1;
     }
-    if (bNoMemory || clList.bIsInError()) {
+    if (m_tabReturnedSame.nGetNbElement() > 0) clList.Add(clSame.pszGet());
+    if (bNoMemory || clList.bIsInError() || clSame.bIsInError()) {
         m_bReturnedLocator = 0;
         m_tabReturned.SupprimeTout();
+        m_tabReturnedSame.SupprimeTout();
         if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(pclGetConnectionNoRef());
         return 0;
     }
@@ -327,6 +365,7 @@ int CNAStatement::bHasRowLocatorBefore() {
 
 int CNAStatement::bBuildQueryDELETE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS) {
     m_tabReturned.SupprimeTout();
+    m_tabReturnedSame.SupprimeTout();
     m_bReturnedLocator = 0;
     if (!_bBuildQueryStart(pclCommand, NAQUERYTYPE_DELETE)) return 0;
     if (_bAddWHERERowToWrite(pclCommand)) return 1;

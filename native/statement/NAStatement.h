@@ -573,6 +573,9 @@ protected:
     // The columns the RETURNING clause of the last INSERT or UPDATE built lists, in its order:
     // the row the server stored is read back into them.
     CRefArray<CNAColumn> m_tabReturned{4, 30};
+    // The places in m_tabReturned of the memos sent beside the text, whose comparison with what
+    // was sent follows the other columns (and the locator), in the same order.
+    CTTableau<int> m_tabReturnedSame{4, 30};
     // The result column of the locator of the current SELECT (-1 none) and whether the RETURNING
     // of the last write ends with it.
     int32_t m_nRowLocatorColumn = -1;

@@ -52,6 +52,19 @@ constexpr NA_WRITEPARSEFLAGS WPF_REQUESTED_VALUE = 0x10000;
 // The SELECT that finds the browse's row again after a write: the browse goes on.
 constexpr NA_WRITEPARSEFLAGS WPF_REPOSITIONING = 0x40000;
 
+// A boolean the server answered, as the host's value of it: a boolean, or its text.
+bool _bTrueText(const CAny& cl) {
+    if (cl.bIsNull()) return false;
+    if (cl.nGetTypeCode() == VQTYPE_BOOL) {
+        int32_t n = 0;
+        memcpy(&n, cl.pbyGetValeur(), sizeof(n));
+        return n != 0;
+    }
+    const wchar_t* psz = nullptr;
+    if (cl.pclGetValeur()->nGetPCWSTR(&psz) != VQERR_OK || psz == nullptr) return false;
+    return psz[0] == L't' || psz[0] == L'T' || psz[0] == L'1';
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------- the SQL statement
@@ -662,10 +675,25 @@ int CNAStatement::bReadBackRefused() const {
 int CNAStatement::_bReadReturnedRow() {
     if (!_bFetchSQL()) return 0;
     if (m_bReturnedLocator && !_bReadRowLocator(static_cast<unsigned>(m_tabReturned.nGetNbElement()))) return 0;
+    const unsigned nSameAt =
+        static_cast<unsigned>(m_tabReturned.nGetNbElement()) + (m_bReturnedLocator ? ROWLOCATOR_VALUES : 0);
+    int nSame = 0;
     for (int j = 0; j < m_tabReturned.nGetNbElement(); j++) {
         CNAColumn* pclColumn = m_tabReturned.GetAt(j);
         CNAConvertVariant* pclValue = pclColumn->pclGetNAValue();
         if (pclValue == nullptr) return 0;
+        if (nSame < m_tabReturnedSame.nGetNbElement() && m_tabReturnedSame[nSame] == j) {
+            // A memo sent beside the text: the server stored the very value the record holds, or
+            // its own, read below as any other.
+            CAny clSame;
+            if (!bGetSQLColumnValue(&clSame, nSameAt + static_cast<unsigned>(nSame++))) return 0;
+            if (_bTrueText(clSame) && pclValue->eGetVarType() == NAVARTYPE_ANY &&
+                pclValue->pclGetValue()->nGetType() == pclColumn->eGetVQType()) {
+                pclColumn->SetNotModified();
+                pclColumn->_SetItemValueDefinedInYFRecord(1, 0);
+                continue;
+            }
+        }
         if (pclColumn->bIsMemo()) {
             pclColumn->SetNotModified();
             // A memo that already holds a value of its type keeps it while the server's is read:

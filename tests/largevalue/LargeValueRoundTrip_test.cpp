@@ -290,6 +290,20 @@ private:
     size_t m_nAt = 0;
 };
 
+// The server's answer to sSQL, which compares with $1 given as text or bytes.
+std::string sServerCompares(pgtest::CPgSession* pclServer, const std::string& sSQL, const std::string& sValue, bool bText) {
+    const pgtest::CLibpq& pq = pclServer->Libpq();
+    const char* apsz[1] = {sValue.data()};
+    const int anLength[1] = {static_cast<int>(sValue.size())};
+    const int anFormat[1] = {bText ? 0 : 1};
+    PGresult* pResult = pq.pfnExecParams(pclServer->pConn(), sSQL.c_str(), 1, nullptr, apsz, anLength, anFormat, 0);
+    std::string s = pq.pfnResultStatus(pResult) == PGRES_TUPLES_OK && pq.pfnNtuples(pResult) == 1
+                        ? pq.pfnGetvalue(pResult, 0, 0)
+                        : std::string("error: ") + pq.pfnErrorMessage(pclServer->pConn());
+    pq.pfnClear(pResult);
+    return s;
+}
+
 // A memo of a write from 64 KiB of the host's bytes on (16,384 wide characters, 65,536 bytes)
 // travels beside the statement's text, a smaller one inside it as a literal: on either side of
 // that edge every character and byte is stored, into text, json and bytea columns, and what a
@@ -341,14 +355,7 @@ TEST(LargeValueApartTest, EitherSideOfTheEdgeStoresTheValue) {
         const std::string sStored = bMarked ? sValue + "!" : sValue;
         const std::string sSQL = std::string("SELECT ") + st.pszColumn + (st.bText ? "::text" : "") +
                                  " = $1 FROM " + sTable + " WHERE id = (SELECT max(id) FROM " + sTable + ")";
-        const pgtest::CLibpq& pq = clServer.Libpq();
-        const char* apsz[1] = {sStored.data()};
-        const int anLength[1] = {static_cast<int>(sStored.size())};
-        const int anFormat[1] = {st.bText ? 0 : 1};
-        PGresult* pResult = pq.pfnExecParams(clServer.pConn(), sSQL.c_str(), 1, nullptr, apsz, anLength, anFormat, 0);
-        ASSERT_EQ(pq.pfnResultStatus(pResult), PGRES_TUPLES_OK) << pq.pfnErrorMessage(clServer.pConn());
-        EXPECT_STREQ(pq.pfnGetvalue(pResult, 0, 0), "t");
-        pq.pfnClear(pResult);
+        EXPECT_EQ(sServerCompares(&clServer, sSQL, sStored, st.bText), "t");
         // The host's record holds the row as stored, the trigger's mark included.
         CAny clRecord;
         ASSERT_TRUE(clHost.pi()->bGetBLOB(clHost.piContext(), clHost.nMemo(), &clRecord)) << clHost.sError();
@@ -356,4 +363,28 @@ TEST(LargeValueApartTest, EitherSideOfTheEdgeStoresTheValue) {
     }
     clServer.Run("DROP TABLE IF EXISTS " + sTable);
     clServer.Run("DROP FUNCTION IF EXISTS kx_large_apart_mark()");
+}
+
+// A keyless row is designated by its locator, which the RETURNING after the values sent apart
+// gives: the row added with a large memo is modified with another, and only it.
+TEST(LargeValueApartTest, AKeylessRowWithALargeMemoIsModifiedInPlace) {
+    KX_REQUIRE_PG_SERVER();
+    pgtest::CPgSession clServer;
+    ASSERT_TRUE(clServer.bOpen()) << clServer.sError();
+    const std::string sTable = "kx_large_apart_keyless";
+    clServer.Run("DROP TABLE IF EXISTS " + sTable);
+    clServer.Run("CREATE TABLE " + sTable + " (id int, txt text)");
+    clServer.Run("INSERT INTO " + sTable + " VALUES (1, 'twin'), (1, 'twin')");
+    const std::string asValue[2] = {g_sToUtf8(wsMixed(40000)), g_sToUtf8(L"2" + wsMixed(50000))};
+    {
+        CHost clHost(sTable, "txt");
+        ASSERT_TRUE(clHost.bOk()) << clHost.sError();
+        ASSERT_TRUE(clHost.bWrite(true, clHostValue(true, asValue[0]))) << clHost.sError();
+        ASSERT_TRUE(clHost.bWrite(false, clHostValue(true, asValue[1]))) << clHost.sError();
+    }
+    EXPECT_EQ(clServer.sValue("SELECT count(*) FROM " + sTable + " WHERE txt = 'twin'"), "2");
+    EXPECT_EQ(clServer.sValue("SELECT count(*) FROM " + sTable), "3");
+    EXPECT_EQ(sServerCompares(&clServer, "SELECT txt = $1 FROM " + sTable + " WHERE txt <> 'twin'", asValue[1], true),
+              "t");
+    clServer.Run("DROP TABLE IF EXISTS " + sTable);
 }
