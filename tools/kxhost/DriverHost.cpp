@@ -41,28 +41,14 @@ std::wstring wsOrEmpty(const wchar_t* psz) {
 // Well-formed UTF-8 (shortest forms, no surrogates, nothing past U+10FFFF) into *pws, a character
 // a byte at most; false for anything else.
 bool bDecodeUtf8(const std::string& s, std::wstring* pws) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
     pws->resize(n);
     wchar_t* pszOut = pws->data();
     size_t k = 0;
     for (size_t i = 0; i < n;) {
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            pszOut[k++] = static_cast<wchar_t>(c);
-            i++;
-            continue;
-        }
-        const size_t nBytes = c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
-        if (nBytes == 0 || nBytes > n - i) return false;
-        uint32_t u = c & (nBytes == 2 ? 0x1F : nBytes == 3 ? 0x0F : 0x07);
-        for (size_t j = 1; j < nBytes; j++) {
-            if ((p[i + j] & 0xC0) != 0x80) return false;
-            u = u << 6 | (p[i + j] & 0x3F);
-        }
-        const uint32_t uSmallest = nBytes == 2 ? 0x80 : nBytes == 3 ? 0x800 : 0x10000;
-        if (u < uSmallest || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
-        pszOut[k++] = static_cast<wchar_t>(u);
+        const size_t nBytes = g_nUtf8Char(s, i, &pszOut[k]);
+        if (nBytes == 0) return false;
+        k++;
         i += nBytes;
     }
     pws->resize(k);
@@ -70,6 +56,27 @@ bool bDecodeUtf8(const std::string& s, std::wstring* pws) {
 }
 
 }  // namespace
+
+size_t g_nUtf8Char(std::string_view s, size_t i, wchar_t* pc) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    const unsigned c = p[i];
+    if (c < 0x80) {
+        *pc = static_cast<wchar_t>(c);
+        return 1;
+    }
+    const size_t nBytes = c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+    if (nBytes == 0 || nBytes > n - i) return 0;
+    uint32_t u = c & (nBytes == 2 ? 0x1F : nBytes == 3 ? 0x0F : 0x07);
+    for (size_t j = 1; j < nBytes; j++) {
+        if ((p[i + j] & 0xC0) != 0x80) return 0;
+        u = u << 6 | (p[i + j] & 0x3F);
+    }
+    const uint32_t uSmallest = nBytes == 2 ? 0x80 : nBytes == 3 ? 0x800 : 0x10000;
+    if (u < uSmallest || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 0;
+    *pc = static_cast<wchar_t>(u);
+    return nBytes;
+}
 
 // A script's line or a value printed may hold many megabytes: well-formed text is converted in one
 // pass; anything else goes through the standard converter, whose answer for damaged text ("?") the

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "native/driver/INADriver.h"
@@ -97,6 +98,8 @@ private:
 // Wide and UTF-8 texts of the host program.
 std::wstring g_wsFromUtf8(const std::string& s);
 std::string g_sToUtf8(const std::wstring& ws);
+// The character of well-formed UTF-8 at byte i of s into *pc, and its bytes; 0 for a malformed one.
+size_t g_nUtf8Char(std::string_view s, size_t i, wchar_t* pc);
 // Appends the UTF-8 of n wide characters to *ps; false, and nothing appended, when one of them is
 // no Unicode character (a surrogate, a value past U+10FFFF).
 bool g_bAppendUtf8(const wchar_t* psz, size_t n, std::string* ps);

@@ -123,6 +123,18 @@ void Print(const std::wstring& ws) {
     Print({std::wstring_view(ws)});
 }
 
+// A line of a head and well-formed UTF-8, written as it stands: a line of many megabytes is not
+// made wide text to be printed. It ends at a NUL character, as any line printed.
+void PrintUtf8(const char* pszHead, std::string_view s) {
+    if (s_fnOutput) {
+        s_fnOutput(g_wsFromUtf8(pszHead + std::string(s)), false);
+        return;
+    }
+    fputs(pszHead, stdout);
+    fwrite(s.data(), 1, std::min(s.size(), s.find('\0')), stdout);
+    fputc('\n', stdout);
+}
+
 // A blank between words: what iswspace says, asked of the C library only beyond ASCII.
 bool bBlank(wchar_t c) {
     if (c < 0x80) return c == L' ' || (c >= L'\t' && c <= L'\r');
@@ -143,40 +155,70 @@ const wchar_t* pszTypeName(eNA_ITEMTYPE eType) {
 
 }  // namespace
 
-bool g_bSplitWords(const std::wstring& wsLine, std::vector<std::wstring>* pasWords, std::wstring* pwsRest,
-                   std::vector<bool>* pabQuoted, std::wstring* pwsError) {
-    std::vector<std::wstring>& asWords = *pasWords;
+namespace {
+
+// The bytes or characters of the blank at p[n] (0: not a blank): a character of UTF-8 is decoded
+// to be asked; a malformed one is no blank.
+size_t nBlankAt(const wchar_t* p, size_t n, size_t) {
+    return bBlank(p[n]) ? 1 : 0;
+}
+size_t nBlankAt(const char* p, size_t n, size_t nSize) {
+    const auto c = static_cast<unsigned char>(p[n]);
+    if (c < 0x80) return bBlank(static_cast<wchar_t>(c)) ? 1 : 0;
+    wchar_t wc = 0;
+    const size_t nBytes = g_nUtf8Char(std::string_view(p, nSize), n, &wc);
+    return nBytes != 0 && bBlank(wc) ? nBytes : 0;
+}
+
+const wchar_t* pFind(const wchar_t* p, wchar_t c, size_t n) {
+    return wmemchr(p, c, n);
+}
+const char* pFind(const char* p, char c, size_t n) {
+    return static_cast<const char*>(memchr(p, c, n));
+}
+
+std::wstring wsWide(const std::wstring& ws) {
+    return ws;
+}
+std::wstring wsWide(const std::string& s) {
+    return g_wsFromUtf8(s);
+}
+
+template <typename C>
+bool bSplitWordsOf(std::basic_string_view<C> sLine, std::vector<std::basic_string<C>>* pasWords,
+                   std::basic_string<C>* psRest, std::vector<bool>* pabQuoted, std::wstring* pwsError) {
+    std::vector<std::basic_string<C>>& asWords = *pasWords;
     asWords.clear();
     size_t n = 0;
-    const size_t nSize = wsLine.size();
-    const wchar_t* const psz = wsLine.data();
+    const size_t nSize = sLine.size();
+    const C* const psz = sLine.data();
     // A value may run to many megabytes: the characters between quotes, blanks and the line's end
     // are taken a run at a time.
     while (true) {
-        while (n < nSize && bBlank(psz[n])) n++;
+        for (size_t nBlank; n < nSize && (nBlank = nBlankAt(psz, n, nSize)) != 0;) n += nBlank;
         if (n >= nSize) break;
-        if (asWords.size() == 1 && pwsRest != nullptr) *pwsRest = wsLine.substr(n);
-        std::wstring ws;
+        if (asWords.size() == 1 && psRest != nullptr) *psRest = std::basic_string<C>(sLine.substr(n));
+        std::basic_string<C> s;
         bool bQuoted = false;
-        while (n < nSize && !bBlank(psz[n])) {
-            if (psz[n] == L'\'') {
+        while (n < nSize && nBlankAt(psz, n, nSize) == 0) {
+            if (psz[n] == C('\'')) {
                 bQuoted = true;
                 const size_t nOpen = n;
                 // The value fits in what is left of the line: it grows without moving.
-                ws.reserve(ws.size() + (nSize - n));
+                s.reserve(s.size() + (nSize - n));
                 for (n++;;) {
-                    const wchar_t* pQuote = wmemchr(psz + n, L'\'', nSize - n);
+                    const C* pQuote = pFind(psz + n, C('\''), nSize - n);
                     // A value closed by the end of the line would be written cut short, or with
                     // the rest of the line in it.
                     if (pQuote == nullptr) {
-                        *pwsError = L"kxhost: unterminated quote: " + wsLine.substr(nOpen);
+                        *pwsError = L"kxhost: unterminated quote: " + wsWide(std::basic_string<C>(sLine.substr(nOpen)));
                         return false;
                     }
                     const size_t nQuote = static_cast<size_t>(pQuote - psz);
-                    ws.append(psz + n, nQuote - n);
+                    s.append(psz + n, nQuote - n);
                     n = nQuote + 1;
-                    if (n < nSize && psz[n] == L'\'') {
-                        ws += L'\'';
+                    if (n < nSize && psz[n] == C('\'')) {
+                        s += C('\'');
                         n++;
                         continue;
                     }
@@ -185,14 +227,26 @@ bool g_bSplitWords(const std::wstring& wsLine, std::vector<std::wstring>* pasWor
                 continue;
             }
             size_t nEnd = n;
-            while (nEnd < nSize && psz[nEnd] != L'\'' && !bBlank(psz[nEnd])) nEnd++;
-            ws.append(psz + n, nEnd - n);
+            while (nEnd < nSize && psz[nEnd] != C('\'') && nBlankAt(psz, nEnd, nSize) == 0) nEnd++;
+            s.append(psz + n, nEnd - n);
             n = nEnd;
         }
-        asWords.push_back(std::move(ws));
+        asWords.push_back(std::move(s));
         if (pabQuoted != nullptr) pabQuoted->push_back(bQuoted);
     }
     return true;
+}
+
+}  // namespace
+
+bool g_bSplitWords(const std::wstring& wsLine, std::vector<std::wstring>* pasWords, std::wstring* pwsRest,
+                   std::vector<bool>* pabQuoted, std::wstring* pwsError) {
+    return bSplitWordsOf(std::wstring_view(wsLine), pasWords, pwsRest, pabQuoted, pwsError);
+}
+
+bool g_bSplitWordsUtf8(std::string_view sLine, std::vector<std::string>* pasWords, std::vector<bool>* pabQuoted,
+                       std::wstring* pwsError) {
+    return bSplitWordsOf(sLine, pasWords, static_cast<std::string*>(nullptr), pabQuoted, pwsError);
 }
 
 const char* CHostScript::s_pszHelp() {
@@ -240,6 +294,10 @@ CHostScript::~CHostScript() {
 }
 
 bool CHostScript::bRunLine(const std::string& sLine, const std::string& sWhere) {
+    if (sLine.size() >= LONG_LINE) {
+        const int nRun = _nRunLongLine(sLine, sWhere);
+        if (nRun >= 0) return nRun != 0;
+    }
     std::wstring wsLine = g_wsFromUtf8(sLine);
     // The line is trimmed in place: a copy of a line of many megabytes would be four times its size.
     while (!wsLine.empty() && iswspace(wsLine.back())) wsLine.pop_back();
@@ -278,6 +336,53 @@ bool CHostScript::bRunLine(const std::string& sLine, const std::string& sWhere) 
         bOk = false;
     }
     if (bOk) bOk = _bRun(&asWords, abQuoted, wsRest);
+    return _bLineEnded(bOk, bExpectFailure, sWhere);
+}
+
+int CHostScript::_nRunLongLine(const std::string& sLine, const std::string& sWhere) {
+    // Well-formed UTF-8 only: the common road's converter answers damaged text as a whole.
+    size_t nStart = 0, nEnd = sLine.size();
+    for (size_t i = 0; i < sLine.size();) {
+        wchar_t c = 0;
+        const size_t nBytes = g_nUtf8Char(sLine, i, &c);
+        if (nBytes == 0) return -1;
+        if (nStart == i && bBlank(c)) nStart += nBytes;
+        // The end of the last character that is not a blank.
+        if (!bBlank(c)) nEnd = i + nBytes;
+        i += nBytes;
+    }
+    if (nStart >= nEnd) return 1;
+    if (sLine[nStart] == '#') return 1;
+    const bool bExpectFailure = sLine[nStart] == '!';
+    if (bExpectFailure) {
+        nStart++;
+        for (size_t nBlank; nStart < nEnd && (nBlank = nBlankAt(sLine.data(), nStart, nEnd)) != 0;) nStart += nBlank;
+    }
+    const std::string_view sText(sLine.data() + nStart, nEnd - nStart);
+    // Only the writes, whose values are what makes a line so long.
+    const std::string_view sOp = sText.substr(0, std::min(sText.size(), sText.find_first_of(" \t\n\v\f\r")));
+    if (sOp != "add" && sOp != "modify") return -1;
+    PrintUtf8("> ", sText);
+    m_wsError.clear();
+    std::vector<std::string> asWords;
+    std::vector<bool> abQuoted;
+    bool bOk = g_bSplitWordsUtf8(sText, &asWords, &abQuoted, &m_wsError);
+    if (bOk && asWords.size() < 2) {
+        m_wsError = L"kxhost: unknown operation or no table: " + g_wsFromUtf8(std::string(sOp));
+        bOk = false;
+    }
+    if (bOk) {
+        stHostTable* pst = m_pclHost->pstTable(g_wsFromUtf8(asWords[1]), &m_wsError);
+        std::vector<std::string> asAssignments(std::make_move_iterator(asWords.begin() + 2),
+                                               std::make_move_iterator(asWords.end()));
+        asWords.clear();
+        bOk = pst != nullptr && _bWrite(pst, &asAssignments, std::vector<bool>(abQuoted.begin() + 2, abQuoted.end()),
+                                        sOp == "add");
+    }
+    return _bLineEnded(bOk, bExpectFailure, sWhere) ? 1 : 0;
+}
+
+bool CHostScript::_bLineEnded(bool bOk, bool bExpectFailure, const std::string& sWhere) {
     if (bOk && bExpectFailure) {
         Print(L"(succeeded, a failure was expected)");
         return false;
@@ -373,9 +478,12 @@ bool CHostScript::_bRun(std::vector<std::wstring>* pasWords, const std::vector<b
     if (wsOp == L"savepos") return bArguments(3, 3) && _bSavePosition(pst, asWords[2], asWords[3]);
     if (wsOp == L"returnpos") return bArguments(2, 2) && _bReturnPosition(pst, asWords[2]);
     if (wsOp == L"add" || wsOp == L"modify") {
-        // The assignments are taken over, not copied: a value may run to many megabytes.
-        std::vector<std::wstring> asAssignments(std::make_move_iterator(pasWords->begin() + 2),
-                                                std::make_move_iterator(pasWords->end()));
+        // The assignments are taken over one by one: a value may run to many megabytes.
+        std::vector<std::string> asAssignments;
+        for (size_t n = 2; n < pasWords->size(); n++) {
+            asAssignments.push_back(g_sToUtf8((*pasWords)[n]));
+            std::wstring().swap((*pasWords)[n]);
+        }
         pasWords->resize(2);
         return _bWrite(pst, &asAssignments, std::vector<bool>(abQuoted.begin() + 2, abQuoted.end()), wsOp == L"add");
     }
@@ -686,33 +794,45 @@ bool CHostScript::_bCount(stHostTable* pst) {
     return true;
 }
 
-bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::wstring>* pasAssignments,
+bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignments,
                           const std::vector<bool>& abQuoted, bool bAdd) {
-    const std::vector<std::wstring>& asAssignments = *pasAssignments;
+    const std::vector<std::string>& asAssignments = *pasAssignments;
     // The values first, so that a mistake in the script changes nothing.
     std::vector<std::pair<size_t, CAny>> aValues;
     aValues.reserve(asAssignments.size());
     for (size_t a = 0; a < asAssignments.size(); a++) {
-        const std::wstring& ws = asAssignments[a];
-        const size_t nEqual = ws.find(L'=');
-        if (nEqual == std::wstring::npos) {
-            m_wsError = L"kxhost: not ITEM=VALUE: " + ws;
+        const std::string& s = asAssignments[a];
+        const size_t nEqual = s.find('=');
+        if (nEqual == std::string::npos) {
+            m_wsError = L"kxhost: not ITEM=VALUE: " + g_wsFromUtf8(s);
             return false;
         }
+        const std::wstring wsItem = g_wsFromUtf8(s.substr(0, nEqual));
         size_t nItem = 0;
-        INAItemDescription* piItem = _piItem(pst, ws.substr(0, nEqual), &nItem);
+        INAItemDescription* piItem = _piItem(pst, wsItem, &nItem);
         if (piItem == nullptr) return false;
         if (piItem->bIsComposedKey()) {
-            m_wsError = L"kxhost: " + ws.substr(0, nEqual) + L" is a composite key: write its components";
+            m_wsError = L"kxhost: " + wsItem + L" is a composite key: write its components";
             return false;
         }
-        const std::wstring_view wsValue = std::wstring_view(ws).substr(nEqual + 1);
+        const std::string_view sValue = std::string_view(s).substr(nEqual + 1);
+        const bool bNull = sValue == "NULL" && !abQuoted[a];
         aValues.emplace_back(nItem, CAny());
-        if (!_bValue(piItem, wsValue, wsValue == L"NULL" && !abQuoted[a], &aValues.back().second)) return false;
+        CAny* pclValue = &aValues.back().second;
+        // Hexadecimal digits of many megabytes are read as they are, not made wide text first.
+        std::wstring wsReason;
+        if (!bNull && (s_nItemType(piItem) & VQTYPE_MASK_CODE) == VQTYPE_BIN && sValue.rfind("\\x", 0) == 0) {
+            if (g_bBytesFromHexa(pclValue, sValue, &wsReason)) continue;
+            m_wsError = L"kxhost: item " + std::wstring(piItem->pszGetName()) + L" (" +
+                        pszTypeName(piItem->eNAGetItemType()) + L"): '" + g_wsFromUtf8(std::string(sValue)) +
+                        L"' is " + wsReason;
+            return false;
+        }
+        if (!_bValue(piItem, g_wsFromUtf8(std::string(sValue)), bNull, pclValue)) return false;
     }
     // A memo's text is in its value now: the script's copy, which may run to many megabytes, goes.
     for (size_t a = 0; a < aValues.size(); a++)
-        if (pst->anMemo[aValues[a].first] >= 0) std::wstring().swap((*pasAssignments)[a]);
+        if (pst->anMemo[aValues[a].first] >= 0) std::string().swap((*pasAssignments)[a]);
     INAContext* piContext = CDriverHost::s_piGetContext(pst);
     CNAYFRecord* pclRecord = nullptr;
     if (!pst->piTable->bGetRecord(piContext, &pclRecord) || pclRecord == nullptr) return _bTableFailed(pst);
@@ -741,7 +861,8 @@ bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::wstring>* pasAssign
             pclRecord->vSetItemValueDefined(pst->apiItems[nItem], 0, 0);
         } else if (!pclRecord->vSetItemValue(pst->apiItems[nItem], &clValue, 0)) {
             std::wstring wsText;
-            for (const std::wstring& ws : asAssignments) {
+            for (const std::string& sAssignment : asAssignments) {
+                const std::wstring ws = g_wsFromUtf8(sAssignment);
                 const size_t nEqual = ws.find(L'=');
                 if (wcscasecmp(ws.substr(0, nEqual).c_str(), pst->apiItems[nItem]->pszGetName()) == 0)
                     wsText = ws.substr(nEqual + 1);

@@ -49,8 +49,16 @@ private:
     bool _bCount(stHostTable* pst);
     bool _bSavePosition(stHostTable* pst, const std::wstring& wsItem, const std::wstring& wsName);
     bool _bReturnPosition(stHostTable* pst, const std::wstring& wsName);
-    bool _bWrite(stHostTable* pst, std::vector<std::wstring>* pasAssignments, const std::vector<bool>& abQuoted,
+    // ITEM=VALUE assignments in UTF-8, taken over (a memo's text goes once it is in its value).
+    bool _bWrite(stHostTable* pst, std::vector<std::string>* pasAssignments, const std::vector<bool>& abQuoted,
                  bool bAdd);
+    // A line of many megabytes (a large value written) split into words as it stands, in UTF-8: made
+    // wide whole, it would be held at four times its size, twice over. 1 or 0 as bRunLine answers;
+    // -1 for a line that takes the common road (not a write, or not well-formed UTF-8).
+    int _nRunLongLine(const std::string& sLine, const std::string& sWhere);
+    // The end of a line run: the failure, expected or not, printed; bRunLine's answer.
+    bool _bLineEnded(bool bOk, bool bExpectFailure, const std::string& sWhere);
+    static constexpr size_t LONG_LINE = 64 * 1024;
     bool _bSQL(const std::wstring& wsText);
 
     // The item of that name, or null with the error.
@@ -89,3 +97,6 @@ private:
 // *pwsError.
 bool g_bSplitWords(const std::wstring& wsLine, std::vector<std::wstring>* pasWords, std::wstring* pwsRest,
                    std::vector<bool>* pabQuoted, std::wstring* pwsError);
+// The same words of a line of well-formed UTF-8, in UTF-8.
+bool g_bSplitWordsUtf8(std::string_view sLine, std::vector<std::string>* pasWords, std::vector<bool>* pabQuoted,
+                       std::wstring* pwsError);

@@ -117,7 +117,31 @@ bool bHexDigit(wchar_t c, unsigned* pn) {
     return true;
 }
 
+// \x and pairs of hexadecimal digits, as the server writes binary, into the bytes of a value.
+template <typename C>
+bool bHexaToBytes(CAny* pclValue, std::basic_string_view<C> sText, std::wstring* pwsError) {
+    if (sText.size() % 2 != 0) {
+        *pwsError = L"an odd number of hexadecimal digits";
+        return false;
+    }
+    std::string sBytes((sText.size() - 2) / 2, '\0');
+    for (size_t i = 2; i < sText.size(); i += 2) {
+        unsigned nHigh = 0, nLow = 0;
+        if (!bHexDigit(static_cast<wchar_t>(sText[i]), &nHigh) || !bHexDigit(static_cast<wchar_t>(sText[i + 1]), &nLow)) {
+            *pwsError = L"not hexadecimal after \\x";
+            return false;
+        }
+        sBytes[i / 2 - 1] = static_cast<char>(nHigh << 4 | nLow);
+    }
+    pclValue->SetBIN(reinterpret_cast<const unsigned char*>(sBytes.data()), sBytes.size());
+    return true;
+}
+
 }  // namespace
+
+bool g_bBytesFromHexa(CAny* pclValue, std::string_view sText, std::wstring* pwsError) {
+    return bHexaToBytes(pclValue, sText, pwsError);
+}
 
 std::wstring g_wsValueText(const CAny& clValue, const INAItemDescription* piItem) {
     if (clValue.bIsNull()) return L"";
@@ -342,29 +366,15 @@ bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, std::wstring_view 
         }
         case VQTYPE_BIN: {
             // \x and pairs of hexadecimal digits, as the server writes binary; other text as its bytes.
+            if (wsText.rfind(L"\\x", 0) == 0) return bHexaToBytes(pclValue, wsText, pwsError);
             std::string sBytes;
             sBytes.reserve(wsText.size());
-            if (wsText.rfind(L"\\x", 0) == 0) {
-                if (wsText.size() % 2 != 0) {
-                    *pwsError = L"an odd number of hexadecimal digits";
+            for (wchar_t c : wsText) {
+                if (c > 0xFF) {
+                    *pwsError = L"binary text must be \\x hexadecimal or 8-bit characters";
                     return false;
                 }
-                for (size_t i = 2; i < wsText.size(); i += 2) {
-                    unsigned nHigh = 0, nLow = 0;
-                    if (!bHexDigit(wsText[i], &nHigh) || !bHexDigit(wsText[i + 1], &nLow)) {
-                        *pwsError = L"not hexadecimal after \\x";
-                        return false;
-                    }
-                    sBytes += static_cast<char>(nHigh << 4 | nLow);
-                }
-            } else {
-                for (wchar_t c : wsText) {
-                    if (c > 0xFF) {
-                        *pwsError = L"binary text must be \\x hexadecimal or 8-bit characters";
-                        return false;
-                    }
-                    sBytes += static_cast<char>(c);
-                }
+                sBytes += static_cast<char>(c);
             }
             pclValue->SetBIN(reinterpret_cast<const unsigned char*>(sBytes.data()), sBytes.size());
             return true;

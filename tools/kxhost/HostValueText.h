@@ -19,3 +19,5 @@ std::wstring g_wsValueText(const CAny& clValue, const INAItemDescription* piItem
 // read itself are given as text, which the host's conversion turns into the item's type.
 bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, std::wstring_view wsText, bool bNull,
                       std::wstring* pwsError);
+// \x and pairs of hexadecimal digits (UTF-8 text) made into a binary value; false with the reason.
+bool g_bBytesFromHexa(CAny* pclValue, std::string_view sText, std::wstring* pwsError);
