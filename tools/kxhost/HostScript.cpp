@@ -828,6 +828,10 @@ bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignm
                         L"' is " + wsReason;
             return false;
         }
+        // A text of many megabytes goes straight into the host's wide string.
+        if (!bNull && sValue.size() >= LONG_LINE && (s_nItemType(piItem) & VQTYPE_MASK_CODE) == VQTYPE_DSTRW &&
+            g_bWideTextFromUtf8(pclValue, sValue))
+            continue;
         if (!_bValue(piItem, g_wsFromUtf8(std::string(sValue)), bNull, pclValue)) return false;
     }
     // A memo's text is in its value now: the script's copy, which may run to many megabytes, goes.

@@ -8,8 +8,10 @@
 #include <limits>
 #include <string>
 
+#include "core/BaseStrMem.h"
 #include "core/ManipAUB.h"
 #include "host/EmulatedDecimal.h"
+#include "tools/kxhost/DriverHost.h"
 #include "native/model/NAInterfaces.h"
 #include "variant/Any.h"
 #include "variant/DateTime.h"
@@ -141,6 +143,29 @@ bool bHexaToBytes(CAny* pclValue, std::basic_string_view<C> sText, std::wstring*
 
 bool g_bBytesFromHexa(CAny* pclValue, std::string_view sText, std::wstring* pwsError) {
     return bHexaToBytes(pclValue, sText, pwsError);
+}
+
+bool g_bWideTextFromUtf8(CAny* pclValue, std::string_view sText) {
+    size_t nChars = 0;
+    wchar_t c = 0;
+    for (size_t i = 0; i < sText.size(); nChars++) {
+        const size_t nBytes = g_nUtf8Char(sText, i, &c);
+        if (nBytes == 0) return false;
+        i += nBytes;
+    }
+    const uint64_t nOctets = static_cast<uint64_t>(nChars) * sizeof(wchar_t);
+    unsigned char* pby = nullptr;
+    if (nChars == 0 || CBaseStrMem::s_nAllocStrMem(&pby, nOctets, 0) != STRMEM_OK) return false;
+    // Decoded straight into the host's string, which the value then shares.
+    auto* psz = reinterpret_cast<wchar_t*>(pby);
+    for (size_t i = 0, k = 0; i < sText.size(); k++) i += g_nUtf8Char(sText, i, &psz[k]);
+    CBaseStrMem::s_pstGetHeader(pby)->nLength = static_cast<int32_t>(nOctets);
+    CBaseStrMem::s_SetTerminator(pby, static_cast<int64_t>(nOctets));
+    pclValue->__SetType(VQTYPE_DSTRW, 0);
+    pclValue->pclGetValeur()->SetValue(&pby);
+    CBaseStrMem::s_ReleaseStrMem(pby);
+    pclValue->ClearFlags(VQTYPE_FLAG_NULL);
+    return true;
 }
 
 std::wstring g_wsValueText(const CAny& clValue, const INAItemDescription* piItem) {

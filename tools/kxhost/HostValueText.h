@@ -21,3 +21,6 @@ bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, std::wstring_view 
                       std::wstring* pwsError);
 // \x and pairs of hexadecimal digits (UTF-8 text) made into a binary value; false with the reason.
 bool g_bBytesFromHexa(CAny* pclValue, std::string_view sText, std::wstring* pwsError);
+// Text of well-formed UTF-8 made into a wide text value, decoded straight into the host's string;
+// false (nothing done) for malformed or empty text.
+bool g_bWideTextFromUtf8(CAny* pclValue, std::string_view sText);
