@@ -22,6 +22,9 @@ public:
     // Made from pszSQL (nLength bytes) and the places of its literals, in order and apart.
     // bBackslashEscapes: the server reads backslashes in plain quoted texts as escapes. False when
     // the text is unfit.
+    // A text that differs from the one built before only in the values of plain literals (digits
+    // that keep their type, quoted texts with no quote or backslash inside) keeps the prepared text
+    // of before and only takes its values: the seeks of one shape come this way.
     bool bBuild(const char* pszSQL, size_t nLength, const stNALiteralSpan* pastSpans, size_t nSpans,
                 bool bBackslashEscapes);
 
@@ -35,6 +38,25 @@ public:
     bool bValueMayBeRefused() const { return m_bValueMayBeRefused; }
 
 private:
+    // A literal whose value alone may change from one text to the next: the kind of value it holds
+    // (or PLAIN_NONE), and for digits the type they are cast to.
+    enum ePlain { PLAIN_NONE, PLAIN_DIGITS, PLAIN_QUOTED };
+    static ePlain s_ePlainLiteral(const char* p, size_t n, const char** ppszCast);
+    struct stLastSpan {
+        size_t nAt;
+        size_t nLength;
+        bool bTextColumn;
+        ePlain eKind;
+        const char* pszCast;
+    };
+    // The values of the text alone taken, when it is the text built before but for plain literals.
+    bool _bTakeValuesOnly(const char* pszSQL, size_t nLength, const stNALiteralSpan* pastSpans, size_t nSpans,
+                          bool bBackslashEscapes);
+    // The text built, its literals and the way with backslashes, for the next text to be compared
+    // with; nothing is kept when some literal is not plain.
+    void _KeepSource(const char* pszSQL, size_t nLength, const stNALiteralSpan* pastSpans, size_t nSpans,
+                     bool bBackslashEscapes);
+
     // The literal pszSQL[nAt, nEnd) of the text of nLength bytes appended to the prepared text;
     // false when it is unfit.
     bool _bAddLiteral(const char* pszSQL, size_t nLength, size_t nAt, size_t nEnd, bool bTextColumn,
@@ -49,4 +71,8 @@ private:
     std::vector<std::string> m_asValues;
     std::vector<const char*> m_apszValues;
     bool m_bValueMayBeRefused = false;
+    std::string m_sLastSource;
+    std::vector<stLastSpan> m_astLastSpans;
+    bool m_bLastKept = false;
+    bool m_bLastBackslashEscapes = false;
 };
