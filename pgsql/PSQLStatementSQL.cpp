@@ -344,6 +344,7 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
             _Clear(pResult);
             pst->bPrepared = true;
             pst->bDoubtful = false;
+            pst->nPreparation = CPSQLPreparedStatements::s_nNewPreparation();
             CPSQLPreparedStatements::s_nPrepared++;
         }
         if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXECPREPARED, [&] {
@@ -360,7 +361,10 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
         if (eStatus == PGRES_TUPLES_OK) {
             pst->bDoubtful = false;
             m_pResult = pResult;
-            return _bReadRunResult(pszSQL, nFlags);
+            m_nRunPreparation = pst->nPreparation;
+            const int bRead = _bReadRunResult(pszSQL, nFlags);
+            m_nRunPreparation = 0;
+            return bRead;
         }
         if (!bIdle || !_bRefusalWorthTextRun(pResult)) {
             m_pResult = pResult;
@@ -408,6 +412,7 @@ int CPSQLStatementSQL::_bInitTabNAColumn() {
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
     const unsigned nCodePage = pclCnx != nullptr ? pclCnx->nGetClientCodePage() : CODEPAGE_UTF8;
     _KeepColumnTable();
+    m_nTabPreparation = m_nRunPreparation;
     if (_bTakeKeptColumnTable(nColumns, nCodePage)) return 1;
     delete[] m_pKeptColumns;
     m_pKeptColumns = nullptr;
@@ -463,6 +468,7 @@ void CPSQLStatementSQL::_KeepColumnTable() {
     m_pKeptColumns = m_pTabColumn;
     m_nKeptColumns = m_nNbColumn;
     m_nKeptColumnsSerial = m_nTabColumnSerial;
+    m_nKeptPreparation = m_nTabPreparation;
     m_pTabColumn = nullptr;
 }
 
@@ -470,9 +476,11 @@ bool CPSQLStatementSQL::_bTakeKeptColumnTable(int nColumns, unsigned nCodePage) 
     if (m_pKeptColumns == nullptr || m_nKeptColumns != static_cast<uint32_t>(nColumns) ||
         m_nColumnNamesCodePage != nCodePage)
         return false;
+    // Another run of the preparation the kept table describes has its very columns.
+    const bool bSamePreparation = m_nRunPreparation != 0 && m_nKeptPreparation == m_nRunPreparation;
     const char* pszKeptName = m_sColumnNames.c_str();
     const char* pszNamesEnd = pszKeptName + m_sColumnNames.size();
-    for (int i = 0; i < nColumns; i++) {
+    for (int i = 0; i < nColumns && !bSamePreparation; i++) {
         const char* pszName = nullptr;
         int nFormat = 0, nModifier = -1;
         Oid nType = 0;

@@ -175,6 +175,11 @@ private:
     CNAColumnSQL* m_pKeptColumns = nullptr;
     uint32_t m_nKeptColumns = 0;
     uint64_t m_nKeptColumnsSerial = 0;
+    // The preparation whose run the current table and the kept one describe (0: none, or a text),
+    // and the one of the run being read.
+    uint64_t m_nTabPreparation = 0;
+    uint64_t m_nKeptPreparation = 0;
+    uint64_t m_nRunPreparation = 0;
     std::string m_sColumnNames;
     unsigned m_nColumnNamesCodePage = 0;
     // Sending blocks ahead: the text of the latest run; whether its last row is to be kept when its
