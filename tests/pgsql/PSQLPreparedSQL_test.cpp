@@ -198,6 +198,10 @@ TEST(PSQLPreparedSQLTest, EachTextGivesWhatAFreshFormGives) {
         // Several values; their number changes.
         {stPair("2", "'x'"), stPair("30", "'yz'"), stPair("30", "NULL"), stPair("4", "'w'"), stOne("4"),
          stPair("5", "'v'")},
+        // Two shapes in turn (a seek that finds nothing goes on past its value), then a third.
+        {stOne("7"), stOne("7", false, " AND x ORDER BY 1"), stOne("8"), stOne("9", false, " AND x ORDER BY 1"),
+         stOne("'8'", true), stOne("10", false, " AND x ORDER BY 1"), stOne("11"), stOne("'12'", true),
+         stOne("2147483648"), stOne("13", false, " AND x ORDER BY 1"), stOne("'12'", true)},
         // A text the form refuses, then the shape of before.
         {stOne("7"), stOne("'abc"), stOne("8"), stOne("7abc"), stOne("9")},
     };
