@@ -79,12 +79,15 @@ CPSQLPreparedSQL::ePlain CPSQLPreparedSQL::s_ePlainLiteral(const char* p, size_t
     }
     // Digits alone, short enough to be told an integer or a bigint here (as the server types them).
     if (n == 0 || n > 18) return PLAIN_NONE;
-    long long ll = 0;
-    for (size_t i = 0; i < n; i++) {
+    for (size_t i = 0; i < n; i++)
         if (!_bDigit(p[i])) return PLAIN_NONE;
-        ll = ll * 10 + (p[i] - '0');
+    bool bInteger = n < 10;
+    if (!bInteger) {
+        long long ll = 0;
+        for (size_t i = 0; i < n; i++) ll = ll * 10 + (p[i] - '0');
+        bInteger = ll <= 2147483647LL;
     }
-    *ppszCast = ll <= 2147483647LL ? "::pg_catalog.int4" : "::pg_catalog.int8";
+    *ppszCast = bInteger ? "::pg_catalog.int4" : "::pg_catalog.int8";
     return PLAIN_DIGITS;
 }
 

@@ -412,8 +412,15 @@ int CPSQLStatementSQL::_bInitTabNAColumn() {
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
     const unsigned nCodePage = pclCnx != nullptr ? pclCnx->nGetClientCodePage() : CODEPAGE_UTF8;
     _KeepColumnTable();
-    m_nTabPreparation = m_nRunPreparation;
-    if (_bTakeKeptColumnTable(nColumns, nCodePage)) return 1;
+    if (_bTakeKeptColumnTable(nColumns, nCodePage)) {
+        // The table describes this run's preparation too: its other runs take it at once.
+        if (m_nRunPreparation != 0 && m_anTabPreparations[0] != m_nRunPreparation &&
+            m_anTabPreparations[1] != m_nRunPreparation) {
+            m_anTabPreparations[1] = m_anTabPreparations[0];
+            m_anTabPreparations[0] = m_nRunPreparation;
+        }
+        return 1;
+    }
     delete[] m_pKeptColumns;
     m_pKeptColumns = nullptr;
     m_nKeptColumns = 0;
@@ -457,6 +464,8 @@ int CPSQLStatementSQL::_bInitTabNAColumn() {
     m_pTabColumn = pTab;
     m_nNbColumn = static_cast<uint32_t>(nColumns);
     m_nTabColumnSerial = g_nNewChangeSerial();
+    m_anTabPreparations[0] = m_nRunPreparation;
+    m_anTabPreparations[1] = 0;
     m_sColumnNames.swap(sNames);
     m_nColumnNamesCodePage = nCodePage;
     return 1;
@@ -468,7 +477,8 @@ void CPSQLStatementSQL::_KeepColumnTable() {
     m_pKeptColumns = m_pTabColumn;
     m_nKeptColumns = m_nNbColumn;
     m_nKeptColumnsSerial = m_nTabColumnSerial;
-    m_nKeptPreparation = m_nTabPreparation;
+    m_anKeptPreparations[0] = m_anTabPreparations[0];
+    m_anKeptPreparations[1] = m_anTabPreparations[1];
     m_pTabColumn = nullptr;
 }
 
@@ -477,7 +487,8 @@ bool CPSQLStatementSQL::_bTakeKeptColumnTable(int nColumns, unsigned nCodePage) 
         m_nColumnNamesCodePage != nCodePage)
         return false;
     // Another run of the preparation the kept table describes has its very columns.
-    const bool bSamePreparation = m_nRunPreparation != 0 && m_nKeptPreparation == m_nRunPreparation;
+    const bool bSamePreparation = m_nRunPreparation != 0 && (m_anKeptPreparations[0] == m_nRunPreparation ||
+                                                             m_anKeptPreparations[1] == m_nRunPreparation);
     const char* pszKeptName = m_sColumnNames.c_str();
     const char* pszNamesEnd = pszKeptName + m_sColumnNames.size();
     for (int i = 0; i < nColumns && !bSamePreparation; i++) {
@@ -505,6 +516,8 @@ bool CPSQLStatementSQL::_bTakeKeptColumnTable(int nColumns, unsigned nCodePage) 
     m_pTabColumn = m_pKeptColumns;
     m_nNbColumn = m_nKeptColumns;
     m_nTabColumnSerial = m_nKeptColumnsSerial;
+    m_anTabPreparations[0] = m_anKeptPreparations[0];
+    m_anTabPreparations[1] = m_anKeptPreparations[1];
     m_pKeptColumns = nullptr;
     m_nKeptColumns = 0;
     return true;

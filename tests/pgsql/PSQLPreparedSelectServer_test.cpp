@@ -320,6 +320,25 @@ TEST_F(PSQLPreparedSelectServerTest, ColumnsFollowTheTableBetweenRuns) {
     for (const char* pszKey : {"1", "2", "1", "2"})
         ASSERT_EQ(sRun(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
     EXPECT_EQ(nType(), 23);
+    // Statements of the same columns in turn (a seek that finds nothing and goes on), and one of
+    // other columns between them.
+    const std::string sTable = "\" FROM \"" + m_sTable + "\" WHERE \"k\"";
+    struct stShape {
+        std::string sHead;
+        const char* pszFirst;
+        const char* pszRow;
+    };
+    const stShape tabShapes[] = {{"SELECT \"k\",\"i" + sTable + "=", "k", "1|7\n"},
+                                 {"SELECT \"k\",\"i" + sTable + ">", "k", "2|-7\n"},
+                                 {"SELECT \"i\",\"k" + sTable + "=", "i", "7|1\n"}};
+    for (int nShape : {0, 1, 0, 1, 0, 1, 2, 0, 2, 1, 2, 2, 1, 0, 1}) {
+        const stShape& st = tabShapes[nShape];
+        SCOPED_TRACE(st.sHead);
+        ASSERT_EQ(sSelect(st.sHead + "1 ORDER BY \"k\" LIMIT 1", st.sHead.size(), 1, false), st.pszRow);
+        const CNAColumnSQL* pcl = m_pcl->pclGetNAColumnSQL(0);
+        ASSERT_NE(pcl, nullptr);
+        EXPECT_EQ(sOf(pcl->m_csName.pszGet()), st.pszFirst);
+    }
     // The same session: the prepared statement's columns would change, which the server refuses.
     Exec(("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE int8").c_str());
     for (int n = 0; n < 4; n++) {
