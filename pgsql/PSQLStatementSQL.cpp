@@ -60,8 +60,17 @@ constexpr size_t LAST_ROW_FIELD_MAX = 1 << 20;
 
 // A text that writes rows (INSERT, UPDATE, DELETE), which no block of a browse follows.
 bool _bWriteText(const char* pszSQL) {
-    return strncasecmp(pszSQL, "INSERT", 6) == 0 || strncasecmp(pszSQL, "UPDATE", 6) == 0 ||
-           strncasecmp(pszSQL, "DELETE", 6) == 0;
+    // The first letter tells most texts apart (a SELECT at once) before any word is compared.
+    switch (pszSQL[0] | 0x20) {
+        case 'i':
+            return strncasecmp(pszSQL, "INSERT", 6) == 0;
+        case 'u':
+            return strncasecmp(pszSQL, "UPDATE", 6) == 0;
+        case 'd':
+            return strncasecmp(pszSQL, "DELETE", 6) == 0;
+        default:
+            return false;
+    }
 }
 
 constexpr int OID_BOOL = 16;
