@@ -322,7 +322,8 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
     const bool bIdle = CPSQLPrefetch::s_bIdle(pConn);
     if (!bIdle && (pst->bDoubtful || m_clPreparedSQL.bValueMayBeRefused()))
         return _bExecuteDirect(pszSQL, nullptr, nFlags);
-    const std::string sName = pst->sName;
+    // The entry stays while the name is used: it is removed only on the way out.
+    const std::string& sName = pst->sName;
     for (int nAttempt = 0;; nAttempt++) {
         PGresult* pResult = nullptr;
         ExecStatusType eStatus = PGRES_FATAL_ERROR;
