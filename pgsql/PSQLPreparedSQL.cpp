@@ -70,8 +70,98 @@ void CPSQLPreparedSQL::_AddPlaceholder(const char* pszCast, char cNext) {
     if (_bWordCharacter(cNext)) m_sText.push_back(' ');
 }
 
+CPSQLPreparedSQL::ePlain CPSQLPreparedSQL::s_ePlainLiteral(const char* p, size_t n, const char** ppszCast) {
+    *ppszCast = nullptr;
+    if (n >= 2 && p[0] == '\'' && p[n - 1] == '\'') {
+        for (size_t i = 1; i + 1 < n; i++)
+            if (p[i] == '\'' || p[i] == '\\') return PLAIN_NONE;
+        return PLAIN_QUOTED;
+    }
+    // Digits alone, short enough to be told an integer or a bigint here (as the server types them).
+    if (n == 0 || n > 18) return PLAIN_NONE;
+    for (size_t i = 0; i < n; i++)
+        if (!_bDigit(p[i])) return PLAIN_NONE;
+    bool bInteger = n < 10;
+    if (!bInteger) {
+        long long ll = 0;
+        for (size_t i = 0; i < n; i++) ll = ll * 10 + (p[i] - '0');
+        bInteger = ll <= 2147483647LL;
+    }
+    *ppszCast = bInteger ? "::pg_catalog.int4" : "::pg_catalog.int8";
+    return PLAIN_DIGITS;
+}
+
+bool CPSQLPreparedSQL::_bTakeValuesOnly(const stForm& stKept, const char* pszSQL, size_t nLength,
+                                        const stNALiteralSpan* pastSpans, size_t nSpans, bool bBackslashEscapes) {
+    if (!stKept.bKept || nSpans != stKept.astSpans.size() || bBackslashEscapes != stKept.bBackslashEscapes)
+        return false;
+    const char* pszLast = stKept.sSource.data();
+    const size_t nLastLength = stKept.sSource.size();
+    size_t nFrom = 0, nLastFrom = 0;
+    for (size_t i = 0; i <= nSpans; i++) {
+        // The text up to the literal (or to the end) is the one of before, to the byte.
+        const size_t nAt = i < nSpans ? pastSpans[i].nAt : nLength;
+        const size_t nLastAt = i < nSpans ? stKept.astSpans[i].nAt : nLastLength;
+        if (nAt < nFrom || nAt > nLength || nAt - nFrom != nLastAt - nLastFrom ||
+            memcmp(pszSQL + nFrom, pszLast + nLastFrom, nAt - nFrom) != 0)
+            return false;
+        if (i == nSpans) break;
+        const stNALiteralSpan& st = pastSpans[i];
+        const stLastSpan& stLast = stKept.astSpans[i];
+        if (st.nLength > nLength - st.nAt || st.bTextColumn != stLast.bTextColumn) return false;
+        const char* pszCast = nullptr;
+        if (s_ePlainLiteral(pszSQL + st.nAt, st.nLength, &pszCast) != stLast.eKind || pszCast != stLast.pszCast)
+            return false;
+        nFrom = st.nAt + st.nLength;
+        nLastFrom = stLast.nAt + stLast.nLength;
+    }
+    // The prepared text stands; each literal gives its value, in the order of the placeholders.
+    // The source kept stays as it is: the text of this one between its literals is the same.
+    m_apszValues.clear();
+    for (size_t i = 0; i < nSpans; i++) {
+        const stNALiteralSpan& st = pastSpans[i];
+        std::string& sValue = _sNextValue();
+        if (stKept.astSpans[i].eKind == PLAIN_QUOTED)
+            sValue.assign(pszSQL + st.nAt + 1, st.nLength - 2);
+        else
+            sValue.assign(pszSQL + st.nAt, st.nLength);
+    }
+    for (size_t i = 0; i < m_apszValues.size(); i++) m_apszValues[i] = m_asValues[i].c_str();
+    return true;
+}
+
+void CPSQLPreparedSQL::s_KeepSource(stForm* pstForm, const char* pszSQL, size_t nLength,
+                                    const stNALiteralSpan* pastSpans, size_t nSpans, bool bBackslashEscapes) {
+    pstForm->bKept = false;
+    pstForm->astSpans.resize(nSpans);
+    for (size_t i = 0; i < nSpans; i++) {
+        const stNALiteralSpan& st = pastSpans[i];
+        stLastSpan& stLast = pstForm->astSpans[i];
+        stLast.nAt = st.nAt;
+        stLast.nLength = st.nLength;
+        stLast.bTextColumn = st.bTextColumn;
+        stLast.eKind = s_ePlainLiteral(pszSQL + st.nAt, st.nLength, &stLast.pszCast);
+        if (stLast.eKind == PLAIN_NONE) return;
+    }
+    pstForm->sSource.assign(pszSQL, nLength);
+    pstForm->bBackslashEscapes = bBackslashEscapes;
+    pstForm->bKept = true;
+}
+
 bool CPSQLPreparedSQL::bBuild(const char* pszSQL, size_t nLength, const stNALiteralSpan* pastSpans, size_t nSpans,
                               bool bBackslashEscapes) {
+    if (nSpans > 0) {
+        for (size_t n : {m_nForm, m_nForm ^ 1}) {
+            if (_bTakeValuesOnly(m_astForms[n], pszSQL, nLength, pastSpans, nSpans, bBackslashEscapes)) {
+                m_nForm = n;
+                return true;
+            }
+        }
+    }
+    // Built in place of the older of the two.
+    m_nForm ^= 1;
+    stForm& stBuilt = m_astForms[m_nForm];
+    stBuilt.bKept = false;
     m_sText.clear();
     m_apszValues.clear();
     m_bValueMayBeRefused = false;
@@ -87,6 +177,10 @@ bool CPSQLPreparedSQL::bBuild(const char* pszSQL, size_t nLength, const stNALite
     m_sText.append(pszSQL + nFrom, nLength - nFrom);
     // The values' room is settled: their texts stay where they are.
     for (size_t i = 0; i < m_apszValues.size(); i++) m_apszValues[i] = m_asValues[i].c_str();
+    stBuilt.sText.swap(m_sText);
+    stBuilt.bValueMayBeRefused = m_bValueMayBeRefused;
+    // A text whose literals each gave one value of their own may come again with other values.
+    if (m_apszValues.size() == nSpans) s_KeepSource(&stBuilt, pszSQL, nLength, pastSpans, nSpans, bBackslashEscapes);
     return true;
 }
 

@@ -22,19 +22,51 @@ public:
     // Made from pszSQL (nLength bytes) and the places of its literals, in order and apart.
     // bBackslashEscapes: the server reads backslashes in plain quoted texts as escapes. False when
     // the text is unfit.
+    // A text that differs from one of the last two built only in the values of plain literals
+    // (digits that keep their type, quoted texts with no quote or backslash inside) keeps the
+    // prepared text of that one and only takes its values: the seeks of one shape come this way,
+    // and a seek that finds nothing, and goes on past its value, alternates two shapes.
     bool bBuild(const char* pszSQL, size_t nLength, const stNALiteralSpan* pastSpans, size_t nSpans,
                 bool bBackslashEscapes);
 
     // The text with its placeholders $1, $2...
-    const std::string& sGetText() const { return m_sText; }
+    const std::string& sGetText() const { return m_astForms[m_nForm].sText; }
     int nGetValueNbr() const { return static_cast<int>(m_apszValues.size()); }
     // The values, in the order of their placeholders, as zero-terminated texts.
     const char* const* papszGetValues() const { return m_apszValues.data(); }
     // Some value is a quoted text compared with a column the server does not hold as text: the
     // server converts it when the values come, and may refuse it there.
-    bool bValueMayBeRefused() const { return m_bValueMayBeRefused; }
+    bool bValueMayBeRefused() const { return m_astForms[m_nForm].bValueMayBeRefused; }
 
 private:
+    // A literal whose value alone may change from one text to the next: the kind of value it holds
+    // (or PLAIN_NONE), and for digits the type they are cast to.
+    enum ePlain { PLAIN_NONE, PLAIN_DIGITS, PLAIN_QUOTED };
+    static ePlain s_ePlainLiteral(const char* p, size_t n, const char** ppszCast);
+    struct stLastSpan {
+        size_t nAt;
+        size_t nLength;
+        bool bTextColumn;
+        ePlain eKind;
+        const char* pszCast;
+    };
+    // A text built: its prepared text, and the source it was made from with its literals and the
+    // way with backslashes, which a text to come is compared with (bKept false: there is none,
+    // some literal of the source not being plain).
+    struct stForm {
+        std::string sText;
+        bool bValueMayBeRefused = false;
+        std::string sSource;
+        std::vector<stLastSpan> astSpans;
+        bool bKept = false;
+        bool bBackslashEscapes = false;
+    };
+    // The values of the text alone taken, when it is the source of stKept but for plain literals.
+    bool _bTakeValuesOnly(const stForm& stKept, const char* pszSQL, size_t nLength, const stNALiteralSpan* pastSpans,
+                          size_t nSpans, bool bBackslashEscapes);
+    static void s_KeepSource(stForm* pstForm, const char* pszSQL, size_t nLength, const stNALiteralSpan* pastSpans,
+                             size_t nSpans, bool bBackslashEscapes);
+
     // The literal pszSQL[nAt, nEnd) of the text of nLength bytes appended to the prepared text;
     // false when it is unfit.
     bool _bAddLiteral(const char* pszSQL, size_t nLength, size_t nAt, size_t nEnd, bool bTextColumn,
@@ -44,9 +76,13 @@ private:
     void _AddPlaceholder(const char* pszCast, char cNext);
     std::string& _sNextValue();
 
+    // The prepared text being built.
     std::string m_sText;
     // The values' texts; only the first m_apszValues.size() are in use (the others keep their room).
     std::vector<std::string> m_asValues;
     std::vector<const char*> m_apszValues;
     bool m_bValueMayBeRefused = false;
+    // The last two texts built; m_nForm is the latest one's.
+    stForm m_astForms[2];
+    size_t m_nForm = 0;
 };

@@ -33,6 +33,11 @@ bool _bWordAt(const char* pszStart, const char* p, const char* pszWord) {
 uint64_t CPSQLPreparedStatements::s_nPrepared = 0;
 uint64_t CPSQLPreparedStatements::s_nExecuted = 0;
 
+uint64_t CPSQLPreparedStatements::s_nNewPreparation() {
+    static std::atomic<uint64_t> s_nGenerator{0};
+    return ++s_nGenerator;
+}
+
 bool CPSQLPreparedStatements::s_bAvailable() {
     return __PQprepare != &DefaultError_PQprepare && __PQexecPrepared != &DefaultError_PQexecPrepared &&
            __PQtransactionStatus != &DefaultError_PQtransactionStatus;

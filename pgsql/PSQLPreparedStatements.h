@@ -29,6 +29,10 @@ public:
         bool bDoubtful = false;
         // The server would not prepare the shape, which ran as text: it keeps running as text.
         bool bRefused = false;
+        // Which preparation it is, never the same twice in a process (0 before the first): the
+        // rows of every run of one preparation are described alike, the server refusing a run
+        // whose columns would differ from the ones it was prepared with.
+        uint64_t nPreparation = 0;
     };
 
     // The statement of the shape, null when there is none.
@@ -57,6 +61,8 @@ public:
     // and the benchmarks).
     static uint64_t s_nPrepared;
     static uint64_t s_nExecuted;
+    // A number for a statement just prepared.
+    static uint64_t s_nNewPreparation();
 
 private:
     std::unordered_map<std::string, stStatement> m_mapStatements;

@@ -61,8 +61,17 @@ constexpr size_t LAST_ROW_FIELD_MAX = 1 << 20;
 
 // A text that writes rows (INSERT, UPDATE, DELETE), which no block of a browse follows.
 bool _bWriteText(const char* pszSQL) {
-    return strncasecmp(pszSQL, "INSERT", 6) == 0 || strncasecmp(pszSQL, "UPDATE", 6) == 0 ||
-           strncasecmp(pszSQL, "DELETE", 6) == 0;
+    // The first letter tells most texts apart (a SELECT at once) before any word is compared.
+    switch (pszSQL[0] | 0x20) {
+        case 'i':
+            return strncasecmp(pszSQL, "INSERT", 6) == 0;
+        case 'u':
+            return strncasecmp(pszSQL, "UPDATE", 6) == 0;
+        case 'd':
+            return strncasecmp(pszSQL, "DELETE", 6) == 0;
+        default:
+            return false;
+    }
 }
 
 constexpr int OID_BOOL = 16;
@@ -335,7 +344,8 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
     const bool bIdle = CPSQLPrefetch::s_bIdle(pConn);
     if (!bIdle && (pst->bDoubtful || m_clPreparedSQL.bValueMayBeRefused()))
         return _bExecuteDirect(pszSQL, nullptr, nFlags);
-    const std::string sName = pst->sName;
+    // The entry stays while the name is used: it is removed only on the way out.
+    const std::string& sName = pst->sName;
     for (int nAttempt = 0;; nAttempt++) {
         PGresult* pResult = nullptr;
         ExecStatusType eStatus = PGRES_FATAL_ERROR;
@@ -366,6 +376,7 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
             _Clear(pResult);
             pst->bPrepared = true;
             pst->bDoubtful = false;
+            pst->nPreparation = CPSQLPreparedStatements::s_nNewPreparation();
             CPSQLPreparedStatements::s_nPrepared++;
         }
         if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXECPREPARED, [&] {
@@ -382,7 +393,10 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
         if (eStatus == PGRES_TUPLES_OK) {
             pst->bDoubtful = false;
             m_pResult = pResult;
-            return _bReadRunResult(pszSQL, nFlags);
+            m_nRunPreparation = pst->nPreparation;
+            const int bRead = _bReadRunResult(pszSQL, nFlags);
+            m_nRunPreparation = 0;
+            return bRead;
         }
         if (!bIdle || !_bRefusalWorthTextRun(pResult)) {
             m_pResult = pResult;
@@ -430,7 +444,15 @@ int CPSQLStatementSQL::_bInitTabNAColumn() {
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
     const unsigned nCodePage = pclCnx != nullptr ? pclCnx->nGetClientCodePage() : CODEPAGE_UTF8;
     _KeepColumnTable();
-    if (_bTakeKeptColumnTable(nColumns, nCodePage)) return 1;
+    if (_bTakeKeptColumnTable(nColumns, nCodePage)) {
+        // The table describes this run's preparation too: its other runs take it at once.
+        if (m_nRunPreparation != 0 && m_anTabPreparations[0] != m_nRunPreparation &&
+            m_anTabPreparations[1] != m_nRunPreparation) {
+            m_anTabPreparations[1] = m_anTabPreparations[0];
+            m_anTabPreparations[0] = m_nRunPreparation;
+        }
+        return 1;
+    }
     delete[] m_pKeptColumns;
     m_pKeptColumns = nullptr;
     m_nKeptColumns = 0;
@@ -474,6 +496,8 @@ int CPSQLStatementSQL::_bInitTabNAColumn() {
     m_pTabColumn = pTab;
     m_nNbColumn = static_cast<uint32_t>(nColumns);
     m_nTabColumnSerial = g_nNewChangeSerial();
+    m_anTabPreparations[0] = m_nRunPreparation;
+    m_anTabPreparations[1] = 0;
     m_sColumnNames.swap(sNames);
     m_nColumnNamesCodePage = nCodePage;
     return 1;
@@ -485,6 +509,8 @@ void CPSQLStatementSQL::_KeepColumnTable() {
     m_pKeptColumns = m_pTabColumn;
     m_nKeptColumns = m_nNbColumn;
     m_nKeptColumnsSerial = m_nTabColumnSerial;
+    m_anKeptPreparations[0] = m_anTabPreparations[0];
+    m_anKeptPreparations[1] = m_anTabPreparations[1];
     m_pTabColumn = nullptr;
 }
 
@@ -492,9 +518,12 @@ bool CPSQLStatementSQL::_bTakeKeptColumnTable(int nColumns, unsigned nCodePage) 
     if (m_pKeptColumns == nullptr || m_nKeptColumns != static_cast<uint32_t>(nColumns) ||
         m_nColumnNamesCodePage != nCodePage)
         return false;
+    // Another run of the preparation the kept table describes has its very columns.
+    const bool bSamePreparation = m_nRunPreparation != 0 && (m_anKeptPreparations[0] == m_nRunPreparation ||
+                                                             m_anKeptPreparations[1] == m_nRunPreparation);
     const char* pszKeptName = m_sColumnNames.c_str();
     const char* pszNamesEnd = pszKeptName + m_sColumnNames.size();
-    for (int i = 0; i < nColumns; i++) {
+    for (int i = 0; i < nColumns && !bSamePreparation; i++) {
         const char* pszName = nullptr;
         int nFormat = 0, nModifier = -1;
         Oid nType = 0;
@@ -519,6 +548,8 @@ bool CPSQLStatementSQL::_bTakeKeptColumnTable(int nColumns, unsigned nCodePage) 
     m_pTabColumn = m_pKeptColumns;
     m_nNbColumn = m_nKeptColumns;
     m_nTabColumnSerial = m_nKeptColumnsSerial;
+    m_anTabPreparations[0] = m_anKeptPreparations[0];
+    m_anTabPreparations[1] = m_anKeptPreparations[1];
     m_pKeptColumns = nullptr;
     m_nKeptColumns = 0;
     return true;

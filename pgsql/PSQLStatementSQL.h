@@ -179,6 +179,12 @@ private:
     CNAColumnSQL* m_pKeptColumns = nullptr;
     uint32_t m_nKeptColumns = 0;
     uint64_t m_nKeptColumnsSerial = 0;
+    // The preparations (the last two) whose runs the current table and the kept one describe (0:
+    // none), and the one of the run being read (0: a text): a seek that finds nothing runs two
+    // statements of the same columns in turn.
+    uint64_t m_anTabPreparations[2] = {};
+    uint64_t m_anKeptPreparations[2] = {};
+    uint64_t m_nRunPreparation = 0;
     std::string m_sColumnNames;
     unsigned m_nColumnNamesCodePage = 0;
     // Sending blocks ahead: the text of the latest run; whether its last row is to be kept when its

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,86 @@ TEST(PSQLPreparedSQLTest, SpansOutsideTheTextAreRefused) {
     ASSERT_TRUE(cl.bBuild(sSQL.c_str(), sSQL.size(), nullptr, 0, false));
     EXPECT_EQ(cl.nGetValueNbr(), 0);
     EXPECT_EQ(cl.sGetText(), sSQL);
+}
+
+// One form serves text after text, as a statement's seeks of one shape do: whatever came before,
+// each text gives what a form that never saw another one gives it (a text of the same shape takes
+// only its new values; any other change, a value of another type or kind included, is built anew).
+TEST(PSQLPreparedSQLTest, EachTextGivesWhatAFreshFormGives) {
+    struct stText {
+        std::string sSQL;
+        std::vector<stNALiteralSpan> vSpans;
+        bool bBackslashEscapes;
+    };
+    auto stOne = [](const char* pszLiteral, bool bTextColumn = false, const std::string& sTail = TAIL,
+                    bool bBackslashEscapes = false) {
+        return stText{HEAD + pszLiteral + sTail, {{HEAD.size(), strlen(pszLiteral), bTextColumn}}, bBackslashEscapes};
+    };
+    const std::string sTwo = "SELECT \"a\" FROM \"t\" WHERE \"a\">=";
+    auto stPair = [&](const char* pszFirst, const char* pszSecond) {
+        const std::string sSQL = sTwo + pszFirst + " AND \"n\"=" + pszSecond + TAIL;
+        return stText{
+            sSQL,
+            {{sTwo.size(), strlen(pszFirst), false}, {sTwo.size() + strlen(pszFirst) + 9, strlen(pszSecond), true}},
+            false};
+    };
+    const std::vector<std::vector<stText>> tabSequences = {
+        // The value alone changes, its length and its type kept or not.
+        {stOne("7"), stOne("123456"), stOne("2147483647"), stOne("2147483648"), stOne("99"),
+         stOne("123456789012345678"), stOne("1234567890123456789"), stOne("5")},
+        // Digits turned into another kind of literal, and back.
+        {stOne("7"), stOne("-7"), stOne("7"), stOne("7.5"), stOne("7"), stOne("NULL"), stOne("8"), stOne("'8'"),
+         stOne("9")},
+        // Quoted texts, plain and not; the column's kind changes what the server may refuse.
+        {stOne("'abc'", true), stOne("'abd'", true), stOne("''", true), stOne("'a''b'", true), stOne("'ab'", true),
+         stOne("'ab'", false), stOne("'a\\\\b'", true, TAIL, true), stOne("'a\\\\b'", true, TAIL, false),
+         stOne("E'x'", true), stOne("'y'", true)},
+        // The text around the value changes.
+        {stOne("7"), stOne("7", false, " ORDER BY \"id\" LIMIT 1000"), stOne("8", false, " ORDER BY \"id\" LIMIT 100"),
+         stOne("8", false, "x"), stText{"SELECT 8", {{7, 1, false}}, false}},
+        // A type name's literal is no value of its own, however often it comes.
+        {stOne("DATE '2024-01-08'"), stOne("DATE '2024-01-09'"),
+         stText{"SELECT a WHERE d > DATE '2024-01-08'", {{24, 12, false}}, false},
+         stText{"SELECT a WHERE d > DATE '2024-01-09'", {{24, 12, false}}, false},
+         stText{"SELECT a WHERE d > '2024-01-09'", {{19, 12, false}}, false}},
+        // Several values; their number changes.
+        {stPair("2", "'x'"), stPair("30", "'yz'"), stPair("30", "NULL"), stPair("4", "'w'"), stOne("4"),
+         stPair("5", "'v'")},
+        // Two shapes in turn (a seek that finds nothing goes on past its value), then a third.
+        {stOne("7"), stOne("7", false, " AND x ORDER BY 1"), stOne("8"), stOne("9", false, " AND x ORDER BY 1"),
+         stOne("'8'", true), stOne("10", false, " AND x ORDER BY 1"), stOne("11"), stOne("'12'", true),
+         stOne("2147483648"), stOne("13", false, " AND x ORDER BY 1"), stOne("'12'", true)},
+        // A text the form refuses, then the shape of before.
+        {stOne("7"), stOne("'abc"), stOne("8"), stOne("7abc"), stOne("9")},
+    };
+    for (size_t nSequence = 0; nSequence < tabSequences.size(); nSequence++) {
+        CPSQLPreparedSQL clKept;
+        for (const stText& st : tabSequences[nSequence]) {
+            SCOPED_TRACE(std::to_string(nSequence) + ": " + st.sSQL);
+            CPSQLPreparedSQL clFresh;
+            const bool bFresh = clFresh.bBuild(st.sSQL.c_str(), st.sSQL.size(), st.vSpans.data(), st.vSpans.size(),
+                                               st.bBackslashEscapes);
+            const bool bKept = clKept.bBuild(st.sSQL.c_str(), st.sSQL.size(), st.vSpans.data(), st.vSpans.size(),
+                                             st.bBackslashEscapes);
+            ASSERT_EQ(bKept, bFresh);
+            if (!bFresh) continue;
+            EXPECT_EQ(clKept.sGetText(), clFresh.sGetText());
+            ASSERT_EQ(clKept.nGetValueNbr(), clFresh.nGetValueNbr());
+            for (int i = 0; i < clFresh.nGetValueNbr(); i++)
+                EXPECT_STREQ(clKept.papszGetValues()[i], clFresh.papszGetValues()[i]);
+            EXPECT_EQ(clKept.bValueMayBeRefused(), clFresh.bValueMayBeRefused());
+        }
+    }
+    // The values are the ones the texts hold, not the ones of the first text of the shape.
+    CPSQLPreparedSQL cl;
+    for (const char* psz : {"41", "4000000000", "42"}) {
+        const std::string sSQL = HEAD + psz + TAIL;
+        const stNALiteralSpan stSpan{HEAD.size(), strlen(psz), false};
+        ASSERT_TRUE(cl.bBuild(sSQL.c_str(), sSQL.size(), &stSpan, 1, false));
+        ASSERT_EQ(cl.nGetValueNbr(), 1);
+        EXPECT_STREQ(cl.papszGetValues()[0], psz);
+        EXPECT_EQ(cl.sGetText(), HEAD + (strlen(psz) > 9 ? "$1::pg_catalog.int8" : "$1::pg_catalog.int4") + TAIL);
+    }
 }
 
 }  // namespace

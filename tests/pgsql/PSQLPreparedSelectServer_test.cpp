@@ -302,6 +302,66 @@ TEST_F(PSQLPreparedSelectServerTest, StatementsAreTheSessions) {
     EXPECT_EQ(CPSQLPreparedStatements::s_nPrepared, nPrepared + 1);
 }
 
+// The columns a run describes are its own when the table changed between runs of one shape: the
+// statement the server then refuses, or prepares again after a DISCARD ALL, gives the new type,
+// name and row, and the runs after it describe them alike.
+TEST_F(PSQLPreparedSelectServerTest, ColumnsFollowTheTableBetweenRuns) {
+    KX_REQUIRE_PG_SERVER();
+    MakeTable();
+    Open();
+    const std::string sHead = "SELECT \"k\",\"i\" FROM \"" + m_sTable + "\" WHERE \"k\"=";
+    auto sRun = [&](const char* pszKey) {
+        return sSelect(sHead + pszKey + " ORDER BY \"k\" LIMIT 20", sHead.size(), 1, false);
+    };
+    auto nType = [&] {
+        const CNAColumnSQL* pcl = m_pcl->pclGetNAColumnSQL(1);
+        return pcl != nullptr ? pcl->m_nServerType : -1;
+    };
+    for (const char* pszKey : {"1", "2", "1", "2"})
+        ASSERT_EQ(sRun(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
+    EXPECT_EQ(nType(), 23);
+    // Statements of the same columns in turn (a seek that finds nothing and goes on), and one of
+    // other columns between them.
+    const std::string sTable = "\" FROM \"" + m_sTable + "\" WHERE \"k\"";
+    struct stShape {
+        std::string sHead;
+        const char* pszFirst;
+        const char* pszRow;
+    };
+    const stShape tabShapes[] = {{"SELECT \"k\",\"i" + sTable + "=", "k", "1|7\n"},
+                                 {"SELECT \"k\",\"i" + sTable + ">", "k", "2|-7\n"},
+                                 {"SELECT \"i\",\"k" + sTable + "=", "i", "7|1\n"}};
+    for (int nShape : {0, 1, 0, 1, 0, 1, 2, 0, 2, 1, 2, 2, 1, 0, 1}) {
+        const stShape& st = tabShapes[nShape];
+        SCOPED_TRACE(st.sHead);
+        ASSERT_EQ(sSelect(st.sHead + "1 ORDER BY \"k\" LIMIT 1", st.sHead.size(), 1, false), st.pszRow);
+        const CNAColumnSQL* pcl = m_pcl->pclGetNAColumnSQL(0);
+        ASSERT_NE(pcl, nullptr);
+        EXPECT_EQ(sOf(pcl->m_csName.pszGet()), st.pszFirst);
+    }
+    // The same session: the prepared statement's columns would change, which the server refuses.
+    Exec(("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE int8").c_str());
+    for (int n = 0; n < 4; n++) {
+        ASSERT_EQ(sRun(n % 2 == 0 ? "1" : "2"), n % 2 == 0 ? "1|7\n" : "2|-7\n");
+        EXPECT_EQ(nType(), 20);
+    }
+    // Statements dropped, the table changed: prepared again, with the new columns.
+    Exec("DISCARD ALL");
+    Exec(("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE text").c_str());
+    Exec(("UPDATE " + m_sTable + " SET i = 'seven' WHERE k = 1").c_str());
+    for (int n = 0; n < 4; n++) {
+        ASSERT_EQ(sRun(n % 2 == 0 ? "1" : "2"), n % 2 == 0 ? "1|seven\n" : "2|-7\n");
+        EXPECT_EQ(nType(), 25);
+    }
+    Exec("DISCARD ALL");
+    Exec(("ALTER TABLE " + m_sTable + " RENAME COLUMN i TO j").c_str());
+    Exec(("ALTER TABLE " + m_sTable + " ADD COLUMN i int4 DEFAULT 70").c_str());
+    for (int n = 0; n < 4; n++) {
+        ASSERT_EQ(sRun("1"), "1|70\n");
+        EXPECT_EQ(nType(), 23);
+    }
+}
+
 // Without the client library's calls the text runs, with the same answers.
 TEST_F(PSQLPreparedSelectServerTest, TextWhereTheLibraryLacksTheCalls) {
     KX_REQUIRE_PG_SERVER();
