@@ -109,16 +109,26 @@ struct stValeur {
     std::wstring sTexte() const;
 };
 
-std::wstring sEntier(__int128 n) {
+// The digits of n, with its sign, into psz (room for 41 characters); their number.
+size_t nEntierTexte(__int128 n, wchar_t* psz) {
     const bool bNegatif = n < 0;
     unsigned __int128 u = bNegatif ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(n)
                                    : static_cast<unsigned __int128>(n);
-    std::wstring s;
+    wchar_t sz[48];
+    size_t k = sizeof(sz) / sizeof(sz[0]);
     do {
-        s.insert(s.begin(), static_cast<wchar_t>(L'0' + static_cast<int>(u % 10)));
+        sz[--k] = static_cast<wchar_t>(L'0' + static_cast<int>(u % 10));
         u /= 10;
     } while (u != 0);
-    return bNegatif ? L"-" + s : s;
+    if (bNegatif) sz[--k] = L'-';
+    const size_t nDigits = sizeof(sz) / sizeof(sz[0]) - k;
+    wmemcpy(psz, sz + k, nDigits);
+    return nDigits;
+}
+
+std::wstring sEntier(__int128 n) {
+    wchar_t sz[48];
+    return std::wstring(sz, nEntierTexte(n, sz));
 }
 
 // The shortest text that reads back to the same number.
@@ -241,6 +251,41 @@ bool bEcrireMonnaie(void* pArea, std::wstring_view s) {
     return true;
 }
 
+// The value of an integer type (booleans and durations included) at pArea; false for any other.
+bool bLireEntier(const void* pArea, unsigned short nType, __int128* pn) {
+    switch (nType & 0xFF) {
+        case T_BOOL:
+        case T_I4:
+            *pn = tLire<int32_t>(pArea);
+            return true;
+        case T_UI1:
+            *pn = tLire<uint8_t>(pArea);
+            return true;
+        case T_UI2:
+            *pn = tLire<uint16_t>(pArea);
+            return true;
+        case T_UI4:
+            *pn = tLire<uint32_t>(pArea);
+            return true;
+        case T_I1:
+            *pn = tLire<int8_t>(pArea);
+            return true;
+        case T_I2:
+            *pn = tLire<int16_t>(pArea);
+            return true;
+        case T_UI8:
+        case T_UIX:
+            *pn = tLire<uint64_t>(pArea);
+            return true;
+        case T_I8:
+        case T_DUREE:
+            *pn = tLire<int64_t>(pArea);
+            return true;
+        default:
+            return false;
+    }
+}
+
 // bCompare: an operand of a comparison, whose wide text and bytes are read in place (the value
 // lives through the call); in any other use binary data reads as a text telling its length.
 stValeur stLire(const void* pArea, unsigned short nType, bool bCompare = false) {
@@ -268,34 +313,11 @@ stValeur stLire(const void* pArea, unsigned short nType, bool bCompare = false) 
         st.eGenre = stValeur::TEXTE;
         st.s = std::move(s);
     };
+    if (__int128 n = 0; bLireEntier(pArea, nType, &n)) {
+        entier(n);
+        return st;
+    }
     switch (nType & 0xFF) {
-        case T_BOOL:
-        case T_I4:
-            entier(tLire<int32_t>(pArea));
-            break;
-        case T_UI1:
-            entier(tLire<uint8_t>(pArea));
-            break;
-        case T_UI2:
-            entier(tLire<uint16_t>(pArea));
-            break;
-        case T_UI4:
-            entier(tLire<uint32_t>(pArea));
-            break;
-        case T_I1:
-            entier(tLire<int8_t>(pArea));
-            break;
-        case T_I2:
-            entier(tLire<int16_t>(pArea));
-            break;
-        case T_UI8:
-        case T_UIX:
-            entier(tLire<uint64_t>(pArea));
-            break;
-        case T_I8:
-        case T_DUREE:
-            entier(tLire<int64_t>(pArea));
-            break;
         case T_R4:
             st.eGenre = stValeur::REEL;
             st.d = tLire<float>(pArea);
@@ -359,7 +381,7 @@ stValeur stLire(const void* pArea, unsigned short nType, bool bCompare = false) 
 
 // A shared string made the way the host makes one: from its allocator, one reference, terminated.
 template <typename T>
-bool bPartage(void* pArea, const std::wstring& s) {
+bool bPartage(void* pArea, std::wstring_view s) {
     IStrMemAlloc* pi = piGetAllocator();
     unsigned char* pby = nullptr;
     size_t nBytes = s.size() * sizeof(T);
@@ -1018,6 +1040,16 @@ STANDIN_API int nConversionDepassementExt(void* pSource, unsigned short nTypeSou
         const int nForce = nObserve("nConversionDepassementExt", [&] { return appel(std::wstring(sTexte)); });
         if (nForce > 99) return nForce;
         return nFinal(nForce, bEcrireMonnaie(pDestination, sTexte) ? 0 : ERR_NOT_CONVERTIBLE);
+    }
+    __int128 n = 0;
+    if (nTypeDestination == T_DSTRW && pSource != nullptr && bLireEntier(pSource, nTypeSource, &n)) {
+        // An integer made wide text (the literal of every integer a seek writes): its digits go
+        // straight into the shared string, as the road below writes them.
+        wchar_t sz[48];
+        const std::wstring_view sTexte(sz, nEntierTexte(n, sz));
+        const int nForce = nObserve("nConversionDepassementExt", [&] { return appel(std::wstring(sTexte)); });
+        if (nForce > 99) return nForce;
+        return nFinal(nForce, bPartage<wchar_t>(pDestination, sTexte) ? 0 : ERR_NOT_CONVERTIBLE);
     }
     stValeur st = stLire(pSource, nTypeSource);
     const int nForce = nObserve("nConversionDepassementExt", [&] { return appel(st.sTexte()); });

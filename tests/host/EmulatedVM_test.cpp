@@ -75,6 +75,42 @@ TEST_F(EmulatedVMTest, RealsBecomeTheShortestTextThatReadsBack) {
     EXPECT_GT(nFromText(L"1e39", T_R4, &fOut), 99);
 }
 
+// Every integer type, at its bounds, made the shared wide text (the host's text of a literal) and
+// the pointed one alike.
+TEST_F(EmulatedVMTest, IntegersBecomeTheirDigits) {
+    constexpr unsigned short T_DSTRW = 16;
+    const int8_t n1 = -128;
+    const int16_t n2 = -32768;
+    const int32_t n4 = std::numeric_limits<int32_t>::min(), n4b = 0, n4c = 7;
+    const int64_t n8 = std::numeric_limits<int64_t>::min();
+    const uint8_t u1 = 255;
+    const uint16_t u2 = 65535;
+    const uint32_t u4 = 4294967295u;
+    const uint64_t u8 = std::numeric_limits<uint64_t>::max();
+    struct {
+        const void* p;
+        unsigned short nType;
+        const wchar_t* pszText;
+    } const aCases[] = {
+        {&n1, T_I1, L"-128"},       {&n2, T_I2, L"-32768"},  {&n4, T_I4, L"-2147483648"},
+        {&n4b, T_I4, L"0"},         {&n4c, T_I4, L"7"},      {&n8, T_I8, L"-9223372036854775808"},
+        {&u1, T_UI1, L"255"},       {&u2, T_UI2, L"65535"},  {&u4, T_UI4, L"4294967295"},
+        {&u8, T_UI8, L"18446744073709551615"},
+    };
+    for (const auto& st : aCases) {
+        SCOPED_TRACE(std::string(st.pszText, st.pszText + wcslen(st.pszText)));
+        EXPECT_EQ(sText(st.p, st.nType), st.pszText);
+        wchar_t* psz = nullptr;
+        ASSERT_LE(nConversionDepassementExt(const_cast<void*>(st.p), st.nType, &psz, T_DSTRW, 0, nullptr), 99);
+        ASSERT_NE(psz, nullptr);
+        EXPECT_EQ(std::wstring(psz), st.pszText);
+        int32_t nBytes = 0;
+        memcpy(&nBytes, reinterpret_cast<unsigned char*>(psz) - 4, sizeof(nBytes));
+        EXPECT_EQ(nBytes, static_cast<int32_t>(wcslen(st.pszText) * sizeof(wchar_t)));
+        FinConversion(&psz, T_DSTRW);
+    }
+}
+
 TEST_F(EmulatedVMTest, IntegersOutOfTheirTypeAreRefused) {
     struct {
         const wchar_t* pszText;
