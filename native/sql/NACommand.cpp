@@ -540,7 +540,7 @@ bool CNACommand::_bGoesApart(CNAParameter* pclParameter) const {
     if (pclValue->pszGetServerText(&nKept) != nullptr) return false;
     const unsigned short nType = clValue.nGetTypeCode();
     constexpr unsigned BYTEA = 17;
-    const bool bText = nType == VQTYPE_DSTRW && (CNAItemDescription::g_bIsMemoText(eTarget) || eTarget == NA_IT_TEXTE);
+    const bool bText = nType == VQTYPE_DSTRW && CNAItemDescription::g_bIsMemoText(eTarget);
     // Bytes as they are only where the column reads them so; any other column takes their literal.
     const bool bBytes =
         nType == VQTYPE_BIN && CNAItemDescription::g_bIsMemoBinary(eTarget) && pclColumn->nGetDBType() == BYTEA;
@@ -561,20 +561,32 @@ void CNACommand::MarkValuesApart() {
     m_clFormatedSQL.Vide();
 }
 
-unsigned CNACommand::nValueApartNumber(const CNAColumn* pclColumn) const {
+CNAParameter* CNACommand::_pclParameterApart(const CNAColumn* pclColumn, unsigned* pnNumber) const {
     unsigned n = 0;
     for (int i = 0; i < m_tabParameters.nGetNbElement(); i++) {
-        const CNAParameter* pcl = m_tabParameters[i];
+        CNAParameter* pcl = m_tabParameters[i];
         if ((pcl->nGetFlags() & CNAParameter::NAPARAM_FLAG_APART) == 0) continue;
         n++;
-        if (pcl->pclGetColumnNoRef() == pclColumn) return n;
+        if (pcl->pclGetColumnNoRef() != pclColumn) continue;
+        if (pnNumber != nullptr) *pnNumber = n;
+        return pcl;
     }
-    return 0;
+    return nullptr;
+}
+
+unsigned CNACommand::nValueApartNumber(const CNAColumn* pclColumn) const {
+    unsigned n = 0;
+    return _pclParameterApart(pclColumn, &n) != nullptr ? n : 0;
+}
+
+CNAConvertVariant* CNACommand::pclGetValueApartNoRef(const CNAColumn* pclColumn) const {
+    CNAParameter* pcl = _pclParameterApart(pclColumn, nullptr);
+    return pcl != nullptr ? pcl->pclGetValueNoRef() : nullptr;
 }
 
 int CNACommand::_bAddValueApart(CNAParameter* pclParameter, const CAny& clValue, int* pbApart) {
     *pbApart = 0;
-    if ((pclParameter->nGetFlags() & CNAParameter::NAPARAM_FLAG_APART) == 0 || m_paLiteralBounds != nullptr) return 1;
+    if ((pclParameter->nGetFlags() & CNAParameter::NAPARAM_FLAG_APART) == 0) return 1;
     // Marked when the text was complete, so that its RETURNING may name the same placeholder: the
     // value is the one that was looked at then.
     void* pData = nullptr;
@@ -589,11 +601,9 @@ int CNACommand::_bAddValueApart(CNAParameter* pclParameter, const CAny& clValue,
         return 0;
     }
     if (st.nFormat == 1) {
-        // The copy shares the host's bytes: they are sent from there.
+        // The copy shares the host's bytes, which are sent from there while it lives.
         st.clValue = clValue;
-        void* pHeld = nullptr;
-        st.clValue.pclGetValeur()->nGetDataAdr(&pHeld);
-        st.pData = static_cast<const char*>(pHeld != nullptr ? pHeld : pData);
+        st.pData = static_cast<const char*>(pData);
         st.nLength = static_cast<int>(nSize);
     } else {
         // The text as its literal would hold it: in the client's code page, without the host's

@@ -288,6 +288,8 @@ public:
     void MarkValuesApart();
     // The placeholder number ($n) of the value marked to go apart for that column; 0 when none.
     unsigned nValueApartNumber(const CNAColumn* pclColumn) const;
+    // The value marked to go apart for that column, as the command holds it; null when none.
+    CNAConvertVariant* pclGetValueApartNoRef(const CNAColumn* pclColumn) const;
 
     // ------------------------------------------------------------------ parameters
     int bAddParameter(CNAParameter* pclParameter);
@@ -598,6 +600,8 @@ protected:
     int _bAddValueApart(CNAParameter* pclParameter, const CAny& clValue, int* pbApart);
     // Whether the value of a parameter of this write goes beside the text.
     bool _bGoesApart(CNAParameter* pclParameter) const;
+    // The parameter marked to go apart for that column and its placeholder number; null when none.
+    CNAParameter* _pclParameterApart(const CNAColumn* pclColumn, unsigned* pnNumber) const;
     // The backslash is an escape inside literals of this connection.
     int _bBackslashEscapes() const;
     void _RaiseNoMemory(int nSite);

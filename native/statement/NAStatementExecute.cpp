@@ -61,8 +61,7 @@ bool _bTrueText(const CAny& cl) {
         return n != 0;
     }
     const wchar_t* psz = nullptr;
-    if (cl.pclGetValeur()->nGetPCWSTR(&psz) != VQERR_OK || psz == nullptr) return false;
-    return psz[0] == L't' || psz[0] == L'T' || psz[0] == L'1';
+    return cl.pclGetValeur()->nGetPCWSTR(&psz) == VQERR_OK && CNAConvertVariant::s_bTextToBool(psz);
 }
 
 }  // namespace
@@ -683,12 +682,18 @@ int CNAStatement::_bReadReturnedRow() {
         CNAConvertVariant* pclValue = pclColumn->pclGetNAValue();
         if (pclValue == nullptr) return 0;
         if (nSame < m_tabReturnedSame.nGetNbElement() && m_tabReturnedSame[nSame] == j) {
-            // A memo sent beside the text: the server stored the very value the record holds, or
-            // its own, read below as any other.
+            // A memo sent beside the text: the server stored the very value that was sent (the
+            // record keeps it, or takes it from the command where it holds another), or its own,
+            // read below as any other.
             CAny clSame;
             if (!bGetSQLColumnValue(&clSame, nSameAt + static_cast<unsigned>(nSame++))) return 0;
-            if (_bTrueText(clSame) && pclValue->eGetVarType() == NAVARTYPE_ANY &&
-                pclValue->pclGetValue()->nGetType() == pclColumn->eGetVQType()) {
+            if (_bTrueText(clSame)) {
+                const bool bHeld = pclValue->eGetVarType() == NAVARTYPE_ANY &&
+                                   pclValue->pclGetValue()->nGetType() == pclColumn->eGetVQType();
+                CNAConvertVariant* pclSent = m_pclCommand->pclGetValueApartNoRef(pclColumn);
+                CAny clSent;
+                if (!bHeld && (pclSent == nullptr || !pclSent->bGetValue(&clSent) || !pclValue->bSetValue(&clSent)))
+                    return 0;
                 pclColumn->SetNotModified();
                 pclColumn->_SetItemValueDefinedInYFRecord(1, 0);
                 continue;

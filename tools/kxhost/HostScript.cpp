@@ -523,6 +523,24 @@ unsigned short CHostScript::s_nItemType(const INAItemDescription* piItem) {
 bool CHostScript::_bValue(const INAItemDescription* piItem, std::wstring_view wsText, bool bNull, CAny* pclValue) {
     std::wstring wsReason;
     if (g_bValueFromText(pclValue, s_nItemType(piItem), wsText, bNull, &wsReason)) return true;
+    return _bRefused(piItem, wsText, wsReason);
+}
+
+bool CHostScript::_bValueUtf8(const INAItemDescription* piItem, std::string_view sText, bool bNull, CAny* pclValue) {
+    const unsigned short nType = s_nItemType(piItem) & VQTYPE_MASK_CODE;
+    // Hexadecimal digits of many megabytes are read as they are, not made wide text first.
+    if (!bNull && nType == VQTYPE_BIN && sText.rfind("\\x", 0) == 0) {
+        std::wstring wsReason;
+        if (g_bBytesFromHexa(pclValue, sText, &wsReason)) return true;
+        return _bRefused(piItem, g_wsFromUtf8(std::string(sText)), wsReason);
+    }
+    // A text of many megabytes goes straight into the host's wide string.
+    if (!bNull && sText.size() >= LONG_LINE && nType == VQTYPE_DSTRW && g_bWideTextFromUtf8(pclValue, sText))
+        return true;
+    return _bValue(piItem, g_wsFromUtf8(std::string(sText)), bNull, pclValue);
+}
+
+bool CHostScript::_bRefused(const INAItemDescription* piItem, std::wstring_view wsText, const std::wstring& wsReason) {
     m_wsError = L"kxhost: item " + std::wstring(piItem->pszGetName()) + L" (" + pszTypeName(piItem->eNAGetItemType()) +
                 L"): '" + std::wstring(wsText) + L"' is " + wsReason;
     return false;
@@ -818,21 +836,7 @@ bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignm
         const std::string_view sValue = std::string_view(s).substr(nEqual + 1);
         const bool bNull = sValue == "NULL" && !abQuoted[a];
         aValues.emplace_back(nItem, CAny());
-        CAny* pclValue = &aValues.back().second;
-        // Hexadecimal digits of many megabytes are read as they are, not made wide text first.
-        std::wstring wsReason;
-        if (!bNull && (s_nItemType(piItem) & VQTYPE_MASK_CODE) == VQTYPE_BIN && sValue.rfind("\\x", 0) == 0) {
-            if (g_bBytesFromHexa(pclValue, sValue, &wsReason)) continue;
-            m_wsError = L"kxhost: item " + std::wstring(piItem->pszGetName()) + L" (" +
-                        pszTypeName(piItem->eNAGetItemType()) + L"): '" + g_wsFromUtf8(std::string(sValue)) +
-                        L"' is " + wsReason;
-            return false;
-        }
-        // A text of many megabytes goes straight into the host's wide string.
-        if (!bNull && sValue.size() >= LONG_LINE && (s_nItemType(piItem) & VQTYPE_MASK_CODE) == VQTYPE_DSTRW &&
-            g_bWideTextFromUtf8(pclValue, sValue))
-            continue;
-        if (!_bValue(piItem, g_wsFromUtf8(std::string(sValue)), bNull, pclValue)) return false;
+        if (!_bValueUtf8(piItem, sValue, bNull, &aValues.back().second)) return false;
     }
     // A memo's text is in its value now: the script's copy, which may run to many megabytes, goes.
     for (size_t a = 0; a < aValues.size(); a++)

@@ -68,6 +68,10 @@ private:
     static unsigned short s_nItemType(const INAItemDescription* piItem);
     // A script's value for an item (bNull: the unquoted NULL); false with the item and value named.
     bool _bValue(const INAItemDescription* piItem, std::wstring_view wsText, bool bNull, CAny* pclValue);
+    // The same of a script's value in UTF-8: bytes and large texts made without a wide copy.
+    bool _bValueUtf8(const INAItemDescription* piItem, std::string_view sText, bool bNull, CAny* pclValue);
+    // The error of a value that does not convert to its item: the item, its type, the value, why.
+    bool _bRefused(const INAItemDescription* piItem, std::wstring_view wsText, const std::wstring& wsReason);
     // The value of a composite key from a value per component (the first ones only for a partial
     // key): the components' record images one after the other, as the host passes it.
     // The bytes a memo text takes in the value of a composite key: its 8-bit characters or UTF-16
