@@ -902,6 +902,10 @@ int CPSQLStatementSQL::_bSetByteString(CNAConvertVariant* pclValue, const char* 
         free(pbyBytes);
         return bOk;
     }
+    // The server's hexadecimal form decoded once, into the value itself; the escape form of older
+    // servers, and a value held otherwise, through the client library.
+    if (pszText[0] == '\\' && pszText[1] == 'x' && pclValue->bPrendValeurDBHexa(pszText + 2, strlen(pszText + 2)))
+        return 1;
     unsigned char* pbyBytes = nullptr;
     size_t nLength = 0;
     if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_UNESCAPEBYTEA,

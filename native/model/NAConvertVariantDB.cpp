@@ -77,6 +77,36 @@ bool _bOctetsDejaTenus(const CAny& clValeur, const char* psz, unsigned long n) {
            clValeur.pclGetValeur()->nGetUtilDataSize(&nTenu) == VQERR_OK && nTenu == n && memcmp(pTenu, psz, n) == 0;
 }
 
+// Value of each byte as a hexadecimal digit; 0xFF for any other byte.
+struct stChiffresHexa {
+    uint8_t a[256];
+    constexpr stChiffresHexa() : a() {
+        for (unsigned c = 0; c < 256; c++)
+            a[c] = c >= '0' && c <= '9'   ? static_cast<uint8_t>(c - '0')
+                   : c >= 'a' && c <= 'f' ? static_cast<uint8_t>(c - 'a' + 10)
+                   : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
+                                          : 0xFF;
+    }
+};
+constexpr stChiffresHexa CHIFFRES_HEXA;
+
+// Whether nChiffres hexadecimal digits are the bytes a binary value without flags holds; false at
+// the first byte that differs or the first character that is no digit.
+bool _bHexaDejaTenu(const CAny& clValeur, const unsigned char* psz, unsigned long nChiffres) {
+    if (clValeur.nGetType() != VQTYPE_BIN) return false;
+    void* pTenu = nullptr;
+    unsigned long nTenu = 0;
+    if (clValeur.pclGetValeur()->nGetDataAdr(&pTenu) != VQERR_OK || pTenu == nullptr ||
+        clValeur.pclGetValeur()->nGetUtilDataSize(&nTenu) != VQERR_OK || nTenu * 2 != nChiffres)
+        return false;
+    const auto* pby = static_cast<const unsigned char*>(pTenu);
+    for (unsigned long k = 0; k < nTenu; k++) {
+        const unsigned nHaut = CHIFFRES_HEXA.a[psz[2 * k]], nBas = CHIFFRES_HEXA.a[psz[2 * k + 1]];
+        if ((nHaut | nBas) > 0xF || ((nHaut << 4) | nBas) != pby[k]) return false;
+    }
+    return true;
+}
+
 // A date or time text as the server may write it, taken apart. The parts are digit texts: the
 // date YYYYMMDD, the time HHMMSS and the milliseconds mmm (missing digits are '0').
 struct stDateTexte {
@@ -336,6 +366,42 @@ int CNAConvertVariant::bSetValueDB(const char* psz, unsigned long n, unsigned nC
         default:
             return _bSetValueByText(psz, n);
     }
+}
+
+bool CNAConvertVariant::bPrendValeurDBHexa(const char* pszChiffres, unsigned long nChiffres) {
+    if (nChiffres == 0 || nChiffres % 2 != 0) return false;
+    if (m_eStorageDB == NASTORAGEDB_NONE && !bInitBufferDB()) return false;
+    if (m_clValue.nGetTypeCode() != VQTYPE_BIN || m_eVarType >= NAVARTYPE_BUFFER) return false;
+    const auto* psz = reinterpret_cast<const unsigned char*>(pszChiffres);
+    const unsigned long n = nChiffres / 2;
+    if (n > static_cast<unsigned long>(STRMEM_MAX_UNITS)) return false;
+    // Bytes read back just after the host wrote them are kept as they are held.
+    if (_bHexaDejaTenu(m_clValue, psz, nChiffres)) {
+        _DebutSetter();
+        return true;
+    }
+    unsigned char* pbyNouveau = nullptr;
+    if (CBaseStrMem::s_nAllocStrMem(&pbyNouveau, static_cast<uint64_t>(n), 0) != STRMEM_OK) return false;
+    unsigned nEcart = 0;
+    for (unsigned long k = 0; k < n; k++) {
+        const unsigned nHaut = CHIFFRES_HEXA.a[psz[2 * k]], nBas = CHIFFRES_HEXA.a[psz[2 * k + 1]];
+        nEcart |= nHaut | nBas;
+        pbyNouveau[k] = static_cast<unsigned char>((nHaut << 4) | nBas);
+    }
+    if (nEcart > 0xF) {
+        CBaseStrMem::s_ReleaseStrMem(pbyNouveau);
+        return false;
+    }
+    CBaseStrMem::s_pstGetHeader(pbyNouveau)->nLength = static_cast<int>(n);
+    _DebutSetter();
+    // The value area holds the new byte string in place of its old one.
+    unsigned char* pbyValeur = m_clValue.pbyGetValeur();
+    unsigned char* pbyAncien;
+    memcpy(&pbyAncien, pbyValeur, sizeof(pbyAncien));
+    memcpy(pbyValeur, &pbyNouveau, sizeof(pbyNouveau));
+    CBaseStrMem::s_ReleaseStrMem(pbyAncien);
+    _EffaceDrapeaux();
+    return true;
 }
 
 int CNAConvertVariant::bSetRowValueDB(const char* psz, unsigned nCodePage) {

@@ -638,6 +638,71 @@ TEST_F(NAConvertVariantDBTest, ALongValueReadBackAsItIsHeldKeepsItsBuffer) {
     }
 }
 
+// A bytea's hexadecimal text decoded straight into the binary value: every byte in either case of
+// digits, the value held by the host kept when the digits are its bytes, and a text the road does
+// not take (no digits, an odd count, a stray character, a value that is not binary) leaving the
+// value as it was for the client library's decoding.
+TEST_F(NAConvertVariantDBTest, HexadecimalBytesGoStraightIntoTheBinaryValue) {
+    std::string sBytes, sLower, sUpper;
+    for (int i = 0; i < 512; i++) {
+        const auto by = static_cast<unsigned char>(i % 256 == 0 ? i / 256 : i % 256);
+        sBytes += static_cast<char>(by);
+        char sz[3];
+        snprintf(sz, sizeof(sz), "%02x", by);
+        sLower += sz;
+        snprintf(sz, sizeof(sz), "%02X", by);
+        sUpper += sz;
+    }
+    auto sHeld = [](const CAny& c) {
+        void* p = nullptr;
+        unsigned long n = 0;
+        c.pclGetValeur()->nGetDataAdr(&p);
+        c.pclGetValeur()->nGetUtilDataSize(&n);
+        return p == nullptr ? std::string() : std::string(static_cast<const char*>(p), n);
+    };
+    for (const std::string* ps : {&sLower, &sUpper}) {
+        CNAConvertVariant cl(nullptr, nullptr);
+        cl.InitTypeVariantAny(VQTYPE_BIN, 0);
+        cl.SetNull();
+        ASSERT_TRUE(cl.bPrendValeurDBHexa(ps->data(), ps->size()));
+        EXPECT_EQ(cl.pclGetValue()->nGetType(), VQTYPE_BIN) << "no longer NULL";
+        EXPECT_EQ(sHeld(*cl.pclGetValue()), sBytes);
+    }
+
+    // The host's value read back as it is held keeps its buffer; other bytes are the value's own.
+    CAny clHost;
+    clHost.SetBIN(reinterpret_cast<const unsigned char*>(sBytes.data()), sBytes.size());
+    CNAConvertVariant cl(nullptr, nullptr);
+    cl.InitTypeVariantAny(VQTYPE_BIN, 0);
+    ASSERT_TRUE(cl.bSetValue(&clHost));
+    void* pHost = nullptr;
+    clHost.pclGetValeur()->nGetDataAdr(&pHost);
+    ASSERT_TRUE(cl.bPrendValeurDBHexa(sLower.data(), sLower.size()));
+    void* pHeld = nullptr;
+    cl.pclGetValue()->pclGetValeur()->nGetDataAdr(&pHeld);
+    EXPECT_EQ(pHeld, pHost);
+    std::string sOther = sLower;
+    sOther.back() = 'e';
+    ASSERT_TRUE(cl.bPrendValeurDBHexa(sOther.data(), sOther.size()));
+    cl.pclGetValue()->pclGetValeur()->nGetDataAdr(&pHeld);
+    EXPECT_NE(pHeld, pHost);
+    EXPECT_EQ(sHeld(*cl.pclGetValue()).back(), '\xfe');
+    EXPECT_EQ(sHeld(clHost), sBytes) << "the host's value untouched";
+
+    const std::string sBefore = sHeld(*cl.pclGetValue());
+    for (const std::string& sRefused : {std::string(), std::string("abc"), sLower.substr(0, 10) + "g0",
+                                        sLower.substr(0, 10) + " 0", std::string("0\0", 3)}) {
+        SCOPED_TRACE(sRefused);
+        EXPECT_FALSE(cl.bPrendValeurDBHexa(sRefused.data(), sRefused.size()));
+        EXPECT_EQ(sHeld(*cl.pclGetValue()), sBefore);
+    }
+    CNAConvertVariant clText(nullptr, nullptr);
+    clText.InitTypeVariantAny(VQTYPE_DSTRW, 0);
+    clText.SetNull();
+    EXPECT_FALSE(clText.bPrendValeurDBHexa(sLower.data(), sLower.size()));
+    EXPECT_TRUE(clText.pclGetValue()->bIsNull());
+}
+
 TEST_F(NAConvertVariantDBTest, WideServerTextWithoutSeparators) {
     // Dates and times the SQL layer hands over as wide text, separators removed.
     struct Case {

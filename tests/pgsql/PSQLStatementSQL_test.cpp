@@ -260,8 +260,8 @@ TEST_F(PSQLStatementSQLTest, Booleans) {
     }
 }
 
-// Byte strings: decoded by the client library, or, with a client library of 8.x, by the
-// connection's own decoder when they come in the hexadecimal form.
+// Byte strings: the server's hexadecimal form decoded by the driver straight into the value (by the
+// connection's own decoder with a client library of 8.x), any other text by the client library.
 TEST_F(PSQLStatementSQLTest, ByteStrings) {
     const struct {
         const char* pszName;
@@ -272,9 +272,11 @@ TEST_F(PSQLStatementSQLTest, ByteStrings) {
         std::vector<unsigned char> aBytes;
         bool bLibraryDecodes;
     } tabCases[] = {
-        {"9+: hexadecimal", 15, "\\xdeadbeef", 17, 1, {0xDE, 0xAD, 0xBE, 0xEF}, true},
+        {"9+: hexadecimal", 15, "\\xdeadbeef", 17, 1, {0xDE, 0xAD, 0xBE, 0xEF}, false},
+        {"9+: upper-case digits", 15, "\\xDEADbeef00", 17, 1, {0xDE, 0xAD, 0xBE, 0xEF, 0x00}, false},
         {"9+: prefix only", 15, "\\x", 17, 1, {}, true},
-        {"9+: int2vector", 15, "\\x41", 22, 1, {0x41}, true},
+        {"9+: int2vector", 15, "\\x41", 22, 1, {0x41}, false},
+        {"9+: escaped form", 15, "ab", 17, 1, {'a', 'b'}, true},
         {"8: hexadecimal", 8, "\\x0a0B", 17, 1, {0x0A, 0x0B}, false},
         {"8: prefix only", 8, "\\x", 22, 1, {}, false},
         {"8: odd digit count", 8, "\\x123", 17, 0, {}, false},
@@ -379,18 +381,24 @@ TEST_F(PSQLStatementSQLTest, BinaryFieldGivesNull) {
     EXPECT_EQ(std::wstring(clRow.pszGet()), L"kept;");
 }
 
-// The client library without memory for the bytes: out of memory, not an empty value.
+// The client library without memory for the bytes: out of memory, not an empty value. The server's
+// hexadecimal form is decoded by the driver itself; the escape form, and a text that is not clean
+// hexadecimal, go to the client library.
 TEST_F(PSQLStatementSQLTest, NoMemoryForBytes) {
     CNAConnectionDescription::m_nClientVersionMajor = 15;
     st().bRefuseUnescape = true;
-    Script("Q", stRows({"b"}, {17}, {{"\\x00"}}));
-    CStatementRef clStatement(pclNew());
-    ASSERT_EQ(clStatement->bExecuteDirect(L"Q", nullptr, 0), 1);
-    ASSERT_EQ(clStatement->bFetch(0), 1);
-    CAny clValue;
-    EXPECT_EQ(clStatement->bGetBLOBValue(&clValue, 0, 0), 0);
-    EXPECT_EQ(m_clError->pclGetXError()->dwGetSystemErrorCode(), 12u);
-    EXPECT_EQ(st().aCalls.back(), "PQunescapeBytea");
+    for (const char* pszText : {"a\\000", "\\x0g", "\\x001"}) {
+        SCOPED_TRACE(pszText);
+        st().aCalls.clear();
+        Script("Q", stRows({"b"}, {17}, {{pszText}}));
+        CStatementRef clStatement(pclNew());
+        ASSERT_EQ(clStatement->bExecuteDirect(L"Q", nullptr, 0), 1);
+        ASSERT_EQ(clStatement->bFetch(0), 1);
+        CAny clValue;
+        EXPECT_EQ(clStatement->bGetBLOBValue(&clValue, 0, 0), 0);
+        EXPECT_EQ(m_clError->pclGetXError()->dwGetSystemErrorCode(), 12u);
+        EXPECT_EQ(st().aCalls.back(), "PQunescapeBytea");
+    }
 }
 
 // A read outside the result is refused, not taken for a NULL value: a column past the last is user
