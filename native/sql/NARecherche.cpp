@@ -99,9 +99,10 @@ int CNARecherche::bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem
 }
 
 int CNARecherche::bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piItem, eNA_PARSEDIRECTION eDirection,
-                                  int bOnce, const CNARefArray<CNAColumn>* pclColumns) {
+                                  int bOnce, const CNARefArray<CNAColumn>* pclColumns,
+                                  const CNARefArray<CNAColumn>* pclOrder) {
     const unsigned nFlags = NARECH_CURRENTRECORD | NARECH_FROMRECORD | (bOnce ? NARECH_ONCE : 0);
-    return _bSetRecherche(pclRecord, piItem, nullptr, eDirection, nFlags, pclColumns);
+    return _bSetRecherche(pclRecord, piItem, nullptr, eDirection, nFlags, pclColumns, pclOrder);
 }
 
 // A search on one plain column whose conditions the search alone holds, still as the last one
@@ -181,7 +182,7 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
 
 int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
                                  eNA_PARSEDIRECTION eDirection, unsigned nFlags,
-                                 const CNARefArray<CNAColumn>* pclColumns) {
+                                 const CNARefArray<CNAColumn>* pclColumns, const CNARefArray<CNAColumn>* pclOrder) {
     if (!_bValueCarried(pclRecord, piItem, pclValue, nFlags)) return 0;
     if (_bRenewOneValue(pclRecord, piItem, pclValue, eDirection, nFlags)) return 1;
     _ReleaseExpressions();
@@ -220,7 +221,11 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
         for (const eNAOperator eOp : {NAOP_GREATER, NAOP_LESS}) {
             CNAExpression* pclNew = nullptr;
             if (bAfresh) {
-                pclNew = _pclAddExpression(pclRecord, piItem, eOp, pclValue, nFlags, pclColumns);
+                // The record's own columns follow the server's order only where they are the ones
+                // the ORDER BY lists: a column it leaves out (a memo, a column after the unique key)
+                // would take in rows already read or leave out rows not read yet.
+                const bool bByOrder = (nFlags & NARECH_CURRENTRECORD) && pclOrder != nullptr && pclOrder->nGetNbElement() > 0;
+                pclNew = _pclAddExpression(pclRecord, piItem, eOp, pclValue, nFlags, bByOrder ? pclOrder : pclColumns);
             } else {
                 CNAExpression* pclClone = m_pclEqual->pclClone();
                 if (pclClone != nullptr) {

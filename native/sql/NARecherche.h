@@ -72,8 +72,11 @@ public:
                       eNA_PARSEDIRECTION eDirection, int bExact, int);
     // A search for the current record on an item, which the given columns identify if any;
     // bOnce: no continuation.
+    // pclOrder, when given, is the list of columns the browse's ORDER BY sorts its rows by: the
+    // records after and before the current one are compared over those columns, so that the
+    // browse goes on exactly where the server's order puts the record.
     int bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piItem, eNA_PARSEDIRECTION eDirection, int bOnce,
-                        const CNARefArray<CNAColumn>* pclColumns);
+                        const CNARefArray<CNAColumn>* pclColumns, const CNARefArray<CNAColumn>* pclOrder = nullptr);
     // One more condition joined with eJoin to the three conditions (which it starts when the search
     // was inactive); the search becomes active on the equal records. False as bSetRecherche.
     int bAddExpression(CNARecord* pclRecord, INAItemDescription* piItem, eNAOperator eOp, const CAny* pclValue,
@@ -149,7 +152,8 @@ public:
 
 protected:
     int _bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
-                       eNA_PARSEDIRECTION eDirection, unsigned nFlags, const CNARefArray<CNAColumn>* pclColumns);
+                       eNA_PARSEDIRECTION eDirection, unsigned nFlags, const CNARefArray<CNAColumn>* pclColumns,
+                       const CNARefArray<CNAColumn>* pclOrder = nullptr);
     // The same search as the last one made, with another value: see NARecherche.cpp. False when
     // it does not apply (nothing changed then).
     int _bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,

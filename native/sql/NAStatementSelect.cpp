@@ -296,18 +296,10 @@ int CNAStatement::_bFormatOrderBy(const wchar_t*, CSQLParserInfo* pclParser, NA_
     return 1;
 }
 
-int CNAStatement::_FormatORDERBYList(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser, int bByName,
-                                     NA_WRITEPARSEFLAGS nFlags) const {
-    CNACommand* pclCommand = m_pclCommand;
-    if (pclCommand == nullptr) return 0;
+int CNAStatement::_bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser,
+                                       NA_WRITEPARSEFLAGS nFlags, CNARefArray<CNAColumn>* pclColumns,
+                                       CTTableau<int>* ptabAscending) const {
     CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
-    CNARefArray<CNAColumn>* pclColumns = new (std::nothrow) CNARefArray<CNAColumn>(30, 30);
-    CTTableau<int> tabAscending(30, 30);
-    if (pclColumns == nullptr) {
-        if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(pclCnx);
-        return 0;
-    }
-    pclColumns->AddRef();
     int bStop = 0;
     int bResult = 1;
 
@@ -324,16 +316,15 @@ int CNAStatement::_FormatORDERBYList(CNAColumn* pclLeading, int bAscending, CSQL
                 int bDirection = bAscending;
                 if (pclParser == nullptr && piKey->bGetDescendant(i)) bDirection = !bAscending;
                 if (pclComponent != nullptr)
-                    bResult = _AddItemInORDERBYList(&bStop, pclColumns, &tabAscending, pclComponent, bDirection);
+                    bResult = _AddItemInORDERBYList(&bStop, pclColumns, ptabAscending, pclComponent, bDirection);
                 if (piComponent != nullptr) piComponent->nExternalRelease();
             }
         } else {
-            bResult = _AddItemInORDERBYList(&bStop, pclColumns, &tabAscending, pclLeading, bAscending);
+            bResult = _AddItemInORDERBYList(&bStop, pclColumns, ptabAscending, pclLeading, bAscending);
         }
     }
 
     const int nQueryItems = pclParser != nullptr ? NA_nGetOrderByItemNbr(pclParser) : 0;
-    const bool bKeyword = pclLeading != nullptr || pclParser == nullptr || nQueryItems == 0;
     const bool bSupportMemo = pclCnx != nullptr && pclCnx->bSupportOrderByMemo();
     const uint32_t nCompletion = bAscending ? ORDERBY_COMPLETE_ASCENDING : ORDERBY_COMPLETE_DESCENDING;
 
@@ -348,9 +339,43 @@ int CNAStatement::_FormatORDERBYList(CNAColumn* pclLeading, int bAscending, CSQL
                  (pclParser != nullptr && (_bRequeteSansCorrection() || NA_bRubriqueSourceIsMemo(pclParser, pcl)))))
                 continue;
             if (pclLeading == nullptr && nQueryItems > 0 && NA_nGetOrderByDirection(pclParser, pcl) >= 0) continue;
-            bResult = _AddItemInORDERBYList(&bStop, pclColumns, &tabAscending, pcl, bAscending);
+            bResult = _AddItemInORDERBYList(&bStop, pclColumns, ptabAscending, pcl, bAscending);
         }
     }
+
+    return bResult;
+}
+
+int CNAStatement::bGetBrowseOrderColumns(INAItemDescription* piItem, CNARefArray<CNAColumn>* pclOut) const {
+    if (piItem == nullptr || pclOut == nullptr || m_pclRecord == nullptr || _bSourceIsQuery()) return 0;
+    CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+    CNAColumn* pclLeading = m_pclRecord->pclGetColumnNoRef(piItem);
+    if (pclLeading == nullptr || (piItem->bMemo() && (pclCnx == nullptr || !pclCnx->bSupportOrderByMemo()))) return 0;
+    CTTableau<int> tabAscending(30, 30);
+    if (!_bListORDERBYColumns(pclLeading, piItem->bGetDescendant(-1) ? 0 : 1, nullptr, m_nBrowseFlags, pclOut,
+                              &tabAscending))
+        return 0;
+    // The columns the ORDER BY written leaves out for the server's limit are no part of the order.
+    const int nMax = pclCnx != nullptr ? pclCnx->nGetOrderByMaxExpressionNbr() : 0x7FFFFFFF;
+    while (pclOut->nGetNbElement() > nMax && nMax >= 0) pclOut->Supprime(pclOut->nGetNbElement() - 1);
+    return pclOut->nGetNbElement() > 0;
+}
+
+int CNAStatement::_FormatORDERBYList(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser, int bByName,
+                                     NA_WRITEPARSEFLAGS nFlags) const {
+    CNACommand* pclCommand = m_pclCommand;
+    if (pclCommand == nullptr) return 0;
+    CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+    CNARefArray<CNAColumn>* pclColumns = new (std::nothrow) CNARefArray<CNAColumn>(30, 30);
+    CTTableau<int> tabAscending(30, 30);
+    if (pclColumns == nullptr) {
+        if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(pclCnx);
+        return 0;
+    }
+    pclColumns->AddRef();
+    int bResult = _bListORDERBYColumns(pclLeading, bAscending, pclParser, nFlags, pclColumns, &tabAscending);
+    const int nQueryItems = pclParser != nullptr ? NA_nGetOrderByItemNbr(pclParser) : 0;
+    const bool bKeyword = pclLeading != nullptr || pclParser == nullptr || nQueryItems == 0;
 
     const int nListed = pclColumns->nGetNbElement();
     if (bResult && nListed > 0) {

@@ -199,6 +199,9 @@ public:
     // uniquely.
     int _FormatORDERBYList(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser, int bByName,
                            NA_WRITEPARSEFLAGS nFlags) const;
+    // The columns of that list (the leading column's components first), each with its direction.
+    int _bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser, NA_WRITEPARSEFLAGS nFlags,
+                             CNARefArray<CNAColumn>* pclColumns, CTTableau<int>* ptabAscending) const;
     // Adds one column to the list under construction unless it is there already; *pbStop becomes
     // 1 once the listed columns identify a row.
     int _AddItemInORDERBYList(int* pbStop, CNARefArray<CNAColumn>* pclColumns, CTTableau<int>* pclAscending,
@@ -380,6 +383,9 @@ public:
     int _bSetRecherche(INAItemDescription* piItem, const CAny* pclValue, eNA_PARSEDIRECTION eDirection, int bGeneric);
     int bSetUserSearch(const wchar_t* pszItem, const CAny* pclValue, eNA_PARSEDIRECTION eDirection, int bGeneric);
     void PrepareInternalSearch() { m_bInternalSearch = 1; }
+    // The columns the SELECT of a browse of the table by piItem sorts its rows by, in that order;
+    // false where it has no list of its own (a host query, a memo the server does not sort).
+    int bGetBrowseOrderColumns(INAItemDescription* piItem, CNARefArray<CNAColumn>* pclOut) const;
     void AnnuleRecherche();
     void AnnuleRechercheUser();
     void DesactivateRechercheUserAndInternal();

@@ -705,7 +705,10 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
          (!bDuplicates && eDirection != NA_PARSE_CURRENT && bForward == bSearchForward)))
         pclAside = pclSearch->pclSetAside();
     pclStatement->PrepareInternalSearch();
-    int bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr) & 1;
+    // The browse goes on from the record in the order its SELECT sorts the rows by.
+    CNARefArray<CNAColumn> tabOrder(10, 10);
+    const bool bOrder = pclStatement->bGetBrowseOrderColumns(piItem, &tabOrder) != 0;
+    int bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr, bOrder ? &tabOrder : nullptr) & 1;
     piItem->nExternalRelease();
     if (bResult && pclAside != nullptr) bResult = pclSearch->bRestrictTo(pclAside->pclGetExpressionNoRef(3));
     if (bResult && bDuplicates)
