@@ -160,6 +160,51 @@ TEST_F(NADataAccessWriteRowsServerTest, ModifyAfterAnAddComparesWithTheRowAdded)
     }
 }
 
+// A modify the server refuses leaves the record as the host set it: the next modify of that record
+// writes what it holds, the items of the refused modify with its own. A value refused again is
+// refused again; once the host sets it right, the other item set in the refused modify is stored.
+TEST_F(NADataAccessWriteRowsServerTest, RefusedModifyLeavesTheRecordAsTheHostSetIt) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, "kx_rows_refused", "id serial PRIMARY KEY, u int UNIQUE, v varchar(10)",
+                "INSERT INTO kx_rows_refused (u, v) VALUES (1, 'a'), (2, 'b')");
+    CNADataAccess* pclAccess = pclOpen(L"kx_rows_refused");
+    ASSERT_NE(pclAccess, nullptr);
+    const std::string sAll =
+        "SELECT string_agg(id || '|' || coalesce(u::text, 'NULL') || '|' || v, ',' ORDER BY id) "
+        "FROM kx_rows_refused";
+    CAny clId;
+    clId.SetI4(1);
+    ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+    SetInt(pclAccess, L"u", 2);
+    SetText(pclAccess, L"v", L"new");
+    EXPECT_EQ(bModify(pclAccess), 0);
+    EXPECT_EQ(m_pclError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sError();
+    m_pclError->Reset();
+    EXPECT_EQ(wsValue(pclAccess, L"u"), L"2");
+    EXPECT_EQ(wsValue(pclAccess, L"v"), L"new");
+
+    // Only v set now: the record still holds the duplicate u.
+    SetText(pclAccess, L"v", L"newer");
+    EXPECT_EQ(bModify(pclAccess), 0);
+    EXPECT_EQ(m_pclError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sError();
+    m_pclError->Reset();
+    EXPECT_EQ(sRows(sAll), "1|1|a,2|2|b");
+
+    SetNull(pclAccess, L"u");
+    ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    EXPECT_EQ(sRows(sAll), "1|NULL|newer,2|2|b");
+
+    // A record read again holds the row: nothing of the refused writes is left to send.
+    ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+    SetInt(pclAccess, L"u", 2);
+    EXPECT_EQ(bModify(pclAccess), 0);
+    m_pclError->Reset();
+    ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+    SetText(pclAccess, L"v", L"last");
+    ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    EXPECT_EQ(sRows(sAll), "1|NULL|last,2|2|b");
+}
+
 // A trigger that changes the key and stamps the row, on add and on modify: the record holds what
 // the server stored, and the next modify finds the row by its new key.
 TEST_F(NADataAccessWriteRowsServerTest, TriggerChangesTheKey) {
