@@ -690,8 +690,18 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
             const bool bMoved = !aBefore.empty() && aBefore[0].size() >= nItemColumns && aNewKey.size() >= nItemColumns &&
                                 !std::equal(aNewKey.begin(), aNewKey.begin() + static_cast<long>(nItemColumns),
                                             aBefore[0].begin());
+            // The row the browse stood on, which an earlier write moved away, written back to the
+            // very place the browse stands: the browse is on it again, and does not read it twice
+            // (outside a transaction, where no rollback can move it away again).
+            const bool bBack = bMoved && m_nDepth == 0 && m_stCursor.bStarted && m_stCursor.bAt && !m_stCursor.bOnRow &&
+                               m_stCursor.aIdentity == aIdentity && aNewKey == m_stCursor.aKey;
             _LeaveRow(aIdentity, bMoved);
-            if (!bMoved && m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity) {
+            if (bBack) {
+                m_stCursor.bOnRow = true;
+                m_stCursor.nPassed++;
+                m_stCursor.nLeftAtDepth = -1;
+            }
+            if ((bBack || !bMoved) && m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity) {
                 m_stCursor.aIdentity = aNewIdentity;
                 m_stCursor.sPrinted = a[0][0].value_or("");
             }
