@@ -705,6 +705,9 @@ int CNAStatement::bGetNbEnrCurrentParse(int64_t* pllCount, NA_WRITEPARSEFLAGS nF
             *pllCount = m_pclTableCacheIndex->nGetRecordNbr();
             return 1;
         }
+        // A browse that must find its place again may hold another query's rows: a return to a
+        // saved position after a seek leaves the seek's rows, the search gone.
+        if (m_eParseNeedUpdate != PARSENEEDUPDATE_NONE) return 0;
         const int64_t llRows = m_pclStatementSQL != nullptr && m_pclStatementSQL->llGetNbRow() > 0
                                    ? m_pclStatementSQL->llGetNbRow()
                                    : 0;

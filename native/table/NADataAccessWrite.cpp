@@ -99,7 +99,10 @@ int CNADataAccess::bHAjoute(NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTYPE eLock) {
     if (bRequeteSansCorrection()) return bResult;
     if (!bResult) return 0;
     if ((nFlags & WPF_MARK_READ) != 0) return bSetCurrentRecordRead(0);
-    if (!m_pclRecord->bOriginalExists() && !bSetCurrentRecordRead(0)) return 0;
+    // The record added is the one the next write compares with, even where a row read or written
+    // before left an original: a memo set to NULL after the add is told from the row added, not from
+    // that older row (where it was NULL too, the change would not be sent).
+    if (!bSetCurrentRecordRead(0)) return 0;
     // The record just written is the one the next read by record number comes back to.
     nReleaseRecordSave(m_nLastReadSave);
     m_nLastReadSave = nKeepCurrentRecordSave();

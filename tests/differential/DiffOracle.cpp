@@ -401,6 +401,7 @@ bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
     m_oFilter.reset();
     m_mapPositions.clear();
     m_oCurrent.reset();
+    m_aUnwritten.clear();
     m_nDepth = 0;
     m_bInPhase = false;
     return true;
@@ -508,6 +509,12 @@ bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
 stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& stActual) {
     stDiffAnswer stExpected;
     const std::string sMirror = m_stTable.sMirror();
+    // The items a refused modify left in the host's record stay there until the record is read or
+    // written anew; the other client's writes, a count, a filter, a transaction begun and a position
+    // saved leave the record alone.
+    if (st.eOp != EOp::Modify && st.eOp != EOp::Other && st.eOp != EOp::Count && st.eOp != EOp::Filter &&
+        st.eOp != EOp::Unfilter && st.eOp != EOp::Begin && st.eOp != EOp::SavePosition)
+        m_aUnwritten.clear();
     switch (st.eOp) {
         case EOp::First:
         case EOp::Last:
@@ -635,9 +642,20 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
             Rows a;
             std::string sError;
             std::string sSQL;
+            // A modify writes what the host's record holds: the items it sets, and those a refused
+            // modify of the same record set before and it does not set again.
+            std::vector<std::pair<std::string, std::optional<std::string>>> aWritten = m_aUnwritten;
             if (st.eOp == EOp::Modify) {
+                for (const auto& stAssignment : st.aAssignments) {
+                    auto it = std::find_if(aWritten.begin(), aWritten.end(),
+                                           [&](const auto& stHeld) { return stHeld.first == stAssignment.first; });
+                    if (it != aWritten.end())
+                        it->second = stAssignment.second;
+                    else
+                        aWritten.push_back(stAssignment);
+                }
                 std::vector<std::string> asSet;
-                for (const auto& [sColumn, oValue] : st.aAssignments)
+                for (const auto& [sColumn, oValue] : aWritten)
                     asSet.push_back(sColumn + " = " +
                                     (oValue.has_value() ? _sHostValue(sColumn, *oValue, false) : "NULL"));
                 sSQL = "UPDATE " + sMirror + " SET " + sJoin(asSet, ", ") + " WHERE " + sWhere + " RETURNING " +
@@ -652,8 +670,10 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
                 stExpected.bFailed = true;
                 stExpected.sError = sError.empty() ? "the row is no longer there" : sError;
                 m_oCurrent.reset();
+                if (st.eOp == EOp::Modify) m_aUnwritten = aWritten;
                 return stExpected;
             }
+            m_aUnwritten.clear();
             _Invalidate(aIdentity);
             if (st.eOp == EOp::Delete) {
                 _LeaveRow(aIdentity, true);
@@ -670,8 +690,18 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
             const bool bMoved = !aBefore.empty() && aBefore[0].size() >= nItemColumns && aNewKey.size() >= nItemColumns &&
                                 !std::equal(aNewKey.begin(), aNewKey.begin() + static_cast<long>(nItemColumns),
                                             aBefore[0].begin());
+            // The row the browse stood on, which an earlier write moved away, written back to the
+            // very place the browse stands: the browse is on it again, and does not read it twice
+            // (outside a transaction, where no rollback can move it away again).
+            const bool bBack = bMoved && m_nDepth == 0 && m_stCursor.bStarted && m_stCursor.bAt && !m_stCursor.bOnRow &&
+                               m_stCursor.aIdentity == aIdentity && aNewKey == m_stCursor.aKey;
             _LeaveRow(aIdentity, bMoved);
-            if (!bMoved && m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity) {
+            if (bBack) {
+                m_stCursor.bOnRow = true;
+                m_stCursor.nPassed++;
+                m_stCursor.nLeftAtDepth = -1;
+            }
+            if ((bBack || !bMoved) && m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity) {
                 m_stCursor.aIdentity = aNewIdentity;
                 m_stCursor.sPrinted = a[0][0].value_or("");
             }

@@ -144,6 +144,9 @@ private:
     std::map<std::string, stPosition> m_mapPositions;
     // The host's current record: its identity (server texts) when it is a row of the table.
     std::optional<Values> m_oCurrent;
+    // What the host's record holds beyond the row it read: the items a modify the server refused
+    // set (the record keeps them, as a host's buffer does), sent again by the next modify of it.
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_aUnwritten;
     int m_nDepth = 0;
     // The phase of the other client: the rows there at its start, those it touched, what was read.
     bool m_bInPhase = false;

@@ -111,6 +111,32 @@ TEST_F(BrowseFoundAgainServerTest, RowsBeforeThePlaceFoundAgain) {
     }
 }
 
+// Back on a saved position after a seek (found, or past every value): the rows the seek's query
+// held are not the browse's, and a count is the whole table's; the browse goes on from the saved row.
+TEST_F(BrowseFoundAgainServerTest, CountAfterAReturnFromASeek) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : BLOCK_OPTIONS) {
+        for (long nSought : {40L, 1000L}) {
+            SCOPED_TRACE(sOf(pszOptions) + " seek " + std::to_string(nSought));
+            CNADataAccess* pclAccess = pclFresh(pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            ASSERT_EQ(Read(pclAccess, L"u", NA_PARSE_FIRST, 1), Ids({"1"}));
+            int nPosition = 0;
+            ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"u", 0), 1) << sError();
+            CAny clSought = Int(nSought);
+            ASSERT_EQ(bSeek(pclAccess, L"u", clSought), 1) << sError();
+            ASSERT_EQ(bFound(pclAccess, L"u"), nSought == 40 ? 1 : 0);
+            wchar_t szItem[255] = {};
+            ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+            long nCount = 0;
+            ASSERT_EQ(pclAccess->bHNbEnr(&nCount, 16, 0), 1) << sError();
+            EXPECT_EQ(nCount, 12);
+            EXPECT_EQ(Read(pclAccess, L"u", NA_PARSE_NEXT, 2), Ids({"2", "4"}));
+            Release(pclAccess);
+        }
+    }
+}
+
 // A seek that read no row (nothing from its value on in the filter), then a write: the browse
 // starts again from the seek's value, not from the record the host holds.
 TEST_F(BrowseFoundAgainServerTest, SeekThatReadNoRowThenAWrite) {

@@ -13,12 +13,18 @@ namespace {
 
 class NADataAccessWriteRowsServerTest : public SeekServerTest {
 protected:
-    // A memo written as the host writes it.
+    // A memo written as the host writes it (nullptr: NULL).
     void SetMemo(CNADataAccess* pclAccess, const wchar_t* pszItem, const wchar_t* pszValue) {
         CNAColumn* pclColumn = pclAccess->pclGetCurrentRecordNoRef()->pclGetColumnNoRef(pszItem);
         ASSERT_NE(pclColumn, nullptr);
         ASSERT_TRUE(pclColumn->bIsMemo()) << sOf(pszItem);
-        CAny cl = Text(pszValue);
+        CAny cl;
+        if (pszValue != nullptr) {
+            cl = Text(pszValue);
+        } else {
+            cl.__SetType(VQTYPE_DSTRW, 0);
+            cl.SetNull(1);
+        }
         ASSERT_EQ(pclAccess->bSetBLOB(static_cast<unsigned>(pclColumn->nGetMemoIndice()), &cl), 1) << sError();
     }
     // A new record as the host makes it: each item holds its default value, an item without one
@@ -104,6 +110,99 @@ TEST_F(NADataAccessWriteRowsServerTest, MemoWrittenOnceIsNotSentAgain) {
     const std::vector<std::string> vUpdates = Sent(clLog, nPid, "UPDATE");
     ASSERT_EQ(vUpdates.size(), 1u);
     EXPECT_EQ(vUpdates[0].find("SET \"description\""), std::string::npos) << vUpdates[0];
+}
+
+// A modify after an add tells what changed from the row added, not from the row read or written
+// before it: a value the earlier row held too (NULL there, then a text added) is still sent when
+// the host sets it back, for a memo as for a plain item.
+TEST_F(NADataAccessWriteRowsServerTest, ModifyAfterAnAddComparesWithTheRowAdded) {
+    KX_REQUIRE_PG_SERVER();
+    struct stCase {
+        const char* pszName;
+        const wchar_t* pszItem;
+        bool bMemo;
+    } astCases[] = {{"a memo", L"note", true}, {"a plain item", L"tag", false}};
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(st.pszName);
+        CreateTable(m_clServer, "kx_rows_added", "id serial PRIMARY KEY, n int, note text, tag varchar(10)",
+                    "INSERT INTO kx_rows_added (n, note, tag) VALUES (1, 'x', 'x')");
+        CNADataAccess* pclAccess = pclOpen(L"kx_rows_added");
+        ASSERT_NE(pclAccess, nullptr);
+        auto Set = [&](const wchar_t* pszValue) {
+            if (st.bMemo)
+                SetMemo(pclAccess, st.pszItem, pszValue);
+            else if (pszValue == nullptr)
+                SetNull(pclAccess, st.pszItem);
+            else
+                SetText(pclAccess, st.pszItem, pszValue);
+        };
+        CAny clId;
+        clId.SetI4(1);
+        ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+        SetInt(pclAccess, L"n", 2);
+        Set(nullptr);
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+
+        NewRecord(pclAccess);
+        SetInt(pclAccess, L"n", 5);
+        Set(L" e");
+        ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+        ASSERT_EQ(wsValue(pclAccess, L"id"), L"2");
+
+        SetInt(pclAccess, L"n", 18);
+        Set(nullptr);
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        const std::string sColumn = sOf(st.pszItem);
+        EXPECT_EQ(sRows("SELECT string_agg(id || '|' || n || '|' || coalesce(" + sColumn +
+                        ", 'NULL'), ',' ORDER BY id) FROM kx_rows_added"),
+                  "1|2|NULL,2|18|NULL");
+        EXPECT_EQ(wsValue(pclAccess, st.pszItem), L"<NULL>");
+    }
+}
+
+// A modify the server refuses leaves the record as the host set it: the next modify of that record
+// writes what it holds, the items of the refused modify with its own. A value refused again is
+// refused again; once the host sets it right, the other item set in the refused modify is stored.
+TEST_F(NADataAccessWriteRowsServerTest, RefusedModifyLeavesTheRecordAsTheHostSetIt) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, "kx_rows_refused", "id serial PRIMARY KEY, u int UNIQUE, v varchar(10)",
+                "INSERT INTO kx_rows_refused (u, v) VALUES (1, 'a'), (2, 'b')");
+    CNADataAccess* pclAccess = pclOpen(L"kx_rows_refused");
+    ASSERT_NE(pclAccess, nullptr);
+    const std::string sAll =
+        "SELECT string_agg(id || '|' || coalesce(u::text, 'NULL') || '|' || v, ',' ORDER BY id) "
+        "FROM kx_rows_refused";
+    CAny clId;
+    clId.SetI4(1);
+    ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+    SetInt(pclAccess, L"u", 2);
+    SetText(pclAccess, L"v", L"new");
+    EXPECT_EQ(bModify(pclAccess), 0);
+    EXPECT_EQ(m_pclError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sError();
+    m_pclError->Reset();
+    EXPECT_EQ(wsValue(pclAccess, L"u"), L"2");
+    EXPECT_EQ(wsValue(pclAccess, L"v"), L"new");
+
+    // Only v set now: the record still holds the duplicate u.
+    SetText(pclAccess, L"v", L"newer");
+    EXPECT_EQ(bModify(pclAccess), 0);
+    EXPECT_EQ(m_pclError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sError();
+    m_pclError->Reset();
+    EXPECT_EQ(sRows(sAll), "1|1|a,2|2|b");
+
+    SetNull(pclAccess, L"u");
+    ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    EXPECT_EQ(sRows(sAll), "1|NULL|newer,2|2|b");
+
+    // A record read again holds the row: nothing of the refused writes is left to send.
+    ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+    SetInt(pclAccess, L"u", 2);
+    EXPECT_EQ(bModify(pclAccess), 0);
+    m_pclError->Reset();
+    ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+    SetText(pclAccess, L"v", L"last");
+    ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    EXPECT_EQ(sRows(sAll), "1|NULL|last,2|2|b");
 }
 
 // A trigger that changes the key and stamps the row, on add and on modify: the record holds what
