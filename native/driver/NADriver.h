@@ -230,6 +230,10 @@ public:
     // The same with the type of the value (the low byte of its type word), then the value stored.
     CNAConvertVariant* pclGetNewVariant_NV_Any(CNAError* pclError, CNAConnectionDescription* pclCnx,
                                                CNAColumn* pclColumn, const CAny* pclValue);
+    // A variant made before on the same error object and connection, its holder alone keeping it,
+    // left as the one above would make it anew; 0 when the value is refused (the variant is then
+    // to be let go).
+    int bRenewVariant_NV_Any(CNAConvertVariant* pclVariant, CNAColumn* pclColumn, const CAny* pclValue);
     // A new parameter (slot 57) bound to the column; null when it cannot be made.
     CNAParameter* pclAllocParameter_col(CNAColumn* pclColumn, CNAConvertVariant* pclValue, unsigned long nPosition,
                                         unsigned nFlags, const wchar_t* pszName);

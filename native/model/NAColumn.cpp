@@ -179,6 +179,10 @@ int CNAColumn::bInitVariant_NV_Any(CNAError*, CNAConvertVariant* pclConverter, u
     return 1;
 }
 
+void CNAColumn::RenewVariant_NV_Any(CNAConvertVariant* pclConverter, unsigned short nType) const {
+    pclConverter->RenewAs(m_piItem, m_pclImported, nType != 0 ? nType : eGetVQType(), bIsMemo() ? 0 : nGetItemSize());
+}
+
 void CNAColumn::SetAliasNomTable(const wchar_t* pszAlias, const wchar_t* pszFormated) {
     m_clAliasNomTable.Set(pszAlias);
     m_clFormatedAliasNomTable.Set(pszFormated);

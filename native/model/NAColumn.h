@@ -77,6 +77,8 @@ public:
     void AddCompositeKey(CNAColumn* pclColumn);
     // Prepares another converter for this column: state 1, the item's type (or nType), its size.
     int bInitVariant_NV_Any(CNAError* pclError, CNAConvertVariant* pclConverter, unsigned short nType) const;
+    // A converter already made, set up as a new one bInitVariant_NV_Any prepared would stand.
+    void RenewVariant_NV_Any(CNAConvertVariant* pclConverter, unsigned short nType) const;
     void SetAliasNomTable(const wchar_t* pszAlias, const wchar_t* pszFormated);
 
     // ---- names

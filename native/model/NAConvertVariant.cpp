@@ -113,6 +113,18 @@ void CNAConvertVariant::InitTypeVariantAny(unsigned short nType, unsigned long n
     m_eStorageDB = NASTORAGEDB_NONE;
 }
 
+void CNAConvertVariant::RenewAs(INAItemDescription* piAnalyse, INAItemDescription* piDatabase, unsigned short nType,
+                                unsigned long nMaxSize) {
+    m_bParameter = 0;
+    m_pszDateFormat = nullptr;
+    delete m_pstServerText;
+    m_pstServerText = nullptr;
+    SetServerTextTarget(nullptr);
+    // The items' retyping of the value is undone by the typing that follows, as on a new one.
+    SetItemDesc(piAnalyse, piDatabase);
+    InitTypeVariantAny(nType, nMaxSize);
+}
+
 void CNAConvertVariant::SetItemDesc(INAItemDescription* piAnalyse, INAItemDescription* piDatabase) {
     if (piAnalyse != m_piItemAnalyse) {
         if (piAnalyse != nullptr) piAnalyse->ExternalAddRef();
@@ -743,10 +755,17 @@ void CNAConvertVariant::SetServerText(const char* pszText, size_t n) {
         // Without it the value is written as the host holds it, as it always could be.
         if (m_pstServerText == nullptr) return;
     }
-    if (m_eVarType == NAVARTYPE_ANY || m_eVarType == NAVARTYPE_UNREAD)
-        m_pstServerText->clNamed = m_clValue;
-    else if (!bGetValue(&m_pstServerText->clNamed))
+    CAny& clNamed = m_pstServerText->clNamed;
+    if (m_eVarType == NAVARTYPE_ANY || m_eVarType == NAVARTYPE_UNREAD) {
+        // A date-time named before, as every row of a timestamp column names one, takes the new
+        // one's bytes: the same value and type word as the general copy leaves.
+        if (m_clValue.nGetType() == VQTYPE_DATETIME && clNamed.nGetType() == VQTYPE_DATETIME)
+            memcpy(clNamed.pbyGetValeur(), m_clValue.pbyGetValeur(), sizeof(CDateTime));
+        else
+            clNamed = m_clValue;
+    } else if (!bGetValue(&clNamed)) {
         n = 0;
+    }
     m_pstServerText->sText.assign(pszText != nullptr ? pszText : "", pszText != nullptr ? n : 0);
 }
 

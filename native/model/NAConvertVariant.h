@@ -74,6 +74,12 @@ public:
                m_pbyBufferDB == nullptr && m_nCapacity == 0 && m_nDataSize == 0 && m_nDataLengthDB == 0 &&
                m_eStorageDB != NASTORAGEDB_BUFFER;
     }
+    // The converter as a new one made on the same error object and connection would stand after
+    // SetItemDesc(piAnalyse, piDatabase) then InitTypeVariantAny(nType, nMaxSize): no value, no
+    // buffer, no parameter flag, no date layout, no server's text nor target of it. A value object
+    // its holder alone keeps takes a new value this way instead of being made again.
+    void RenewAs(INAItemDescription* piAnalyse, INAItemDescription* piDatabase, unsigned short nType,
+                 unsigned long nMaxSize);
     // The host's item (whose type drives every conversion) and the server's, each with an external
     // reference; a new analysis item gives the value its language type.
     void SetItemDesc(INAItemDescription* piAnalyse, INAItemDescription* piDatabase);

@@ -188,9 +188,10 @@ protected:
                                          int bOrNull);
     bool _bComparedAtHostPrecision() const;
     // The value of the parameter of a comparison, typed as the server compares it, with one
-    // reference; false (error recorded) when it cannot be made.
+    // reference; false (error recorded) when it cannot be made. A value object given (one no one
+    // else holds) is made so in place of a new one.
     int _bNewParameterValue(CNACommand* pclCommand, CNARecherche* pclSearch, CNAConvertVariant** ppclCopy,
-                            eNA_ITEMTYPE* peConverted);
+                            eNA_ITEMTYPE* peConverted, CNAConvertVariant* pclReuse = nullptr);
     int _bGetSQLFromValueUsingParameterAddOpLike(CNACommand* pclCommand, CNAConvertVariant* pclCopy);
     // One more parameter holding a value, at the end of the command's text.
     int _bAddValueParameter(CNACommand* pclCommand, CNARecherche* pclSearch, CNAColumn* pclColumn,

@@ -496,30 +496,38 @@ int CNAExpression::_bAddValueParameter(CNACommand* pclCommand, CNARecherche* pcl
 }
 
 int CNAExpression::_bNewParameterValue(CNACommand* pclCommand, CNARecherche* pclSearch, CNAConvertVariant** ppclCopy,
-                                       eNA_ITEMTYPE* peConverted) {
+                                       eNA_ITEMTYPE* peConverted, CNAConvertVariant* pclReuse) {
     *ppclCopy = nullptr;
     const eOPEXPRESSION eCode = Convert_eNAOperator_To_eOPEXPRESSION(m_eOperator);
     const eNA_ITEMTYPE eConverted = static_cast<eNA_ITEMTYPE>(pclCommand->eGetFormatExpressionColonne(
         CNASqlElt::SQLELT_WHERE, m_pclColumn->eNAGetItemType(), eCode, nullptr));
     *peConverted = eConverted;
     CNAError* pclError = pclSearch != nullptr ? pclSearch->pclGetErrorNoRef() : m_pclError;
-    CNAConvertVariant* pclCopy = CNADriver::s_pclDriver != nullptr
-                                     ? CNADriver::s_pclDriver->pclAllocVariant(pclError, m_pclColumn->pclGetCnx())
+    CNAConnectionDescription* pclCnx = m_pclColumn->pclGetCnx();
+    // The value object given is taken as it would be made when it reports to the same places.
+    const bool bReused = pclReuse != nullptr && pclError != nullptr && pclReuse->pclGetErrorNoRef() == pclError &&
+                         pclReuse->pclGetCnx() == pclCnx;
+    CNAConvertVariant* pclCopy = bReused ? pclReuse
+                                 : CNADriver::s_pclDriver != nullptr
+                                     ? CNADriver::s_pclDriver->pclAllocVariant(pclError, pclCnx)
                                      : nullptr;
     if (pclCopy == nullptr) {
-        if (pclError != nullptr) pclError->SetErrorNoMemory(m_pclColumn->pclGetCnx());
+        if (pclError != nullptr) pclError->SetErrorNoMemory(pclCnx);
         return 0;
     }
     pclCopy->AddRef();
     // The leaf's value and items, the value kept in its own type (a copy that took the items after
     // the value would retype it to the item's type and lose it).
     CAny clCopy;
-    const CAny* pclLeafValue = &clCopy;
-    if (m_pclValue != nullptr) {
-        pclLeafValue = s_pclValueOf(m_pclValue, &clCopy);
-        pclCopy->SetItemDesc(m_pclValue->piGetItemAnalyseNoRef(), m_pclValue->piGetItemDatabaseNoRef());
+    const CAny* pclLeafValue = m_pclValue != nullptr ? s_pclValueOf(m_pclValue, &clCopy) : &clCopy;
+    INAItemDescription* piAnalyse = m_pclValue != nullptr ? m_pclValue->piGetItemAnalyseNoRef() : nullptr;
+    INAItemDescription* piDatabase = m_pclValue != nullptr ? m_pclValue->piGetItemDatabaseNoRef() : nullptr;
+    if (bReused) {
+        pclCopy->RenewAs(piAnalyse, piDatabase, pclLeafValue->nGetTypeCode(), 0);
+    } else {
+        if (m_pclValue != nullptr) pclCopy->SetItemDesc(piAnalyse, piDatabase);
+        pclCopy->InitTypeVariantAny(pclLeafValue->nGetTypeCode(), 0);
     }
-    pclCopy->InitTypeVariantAny(pclLeafValue->nGetTypeCode(), 0);
     if (!pclLeafValue->bIsNull()) pclCopy->bSetValue(pclLeafValue);
     int bResult = 1;
     if (eConverted != NA_IT_EMPTY) {
@@ -705,10 +713,17 @@ int CNAExpression::bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* 
     const bool bStateStands = m_pclNullState != nullptr &&
                               (bOrNull ? m_pclNullState->nGetCount() == 0 : m_pclNullState->bOnlyExcludes(m_pclColumn));
     if (!bStateStands) _ResetNullState();
+    pclSearch->ResetParameters();
+    // A parameter the command alone holds, over a value object it alone holds, takes the new value
+    // in that object; should anything fail the command is built afresh.
+    CNAConvertVariant* pclOldValue = pclOld->pclGetValueNoRef();
+    CNAConvertVariant* pclReuse = pclOld->nGetRef() == 1 && pclOldValue != nullptr && pclOldValue->nGetRef() == 1 &&
+                                          !pclOldValue->bIsDoNotDelete()
+                                      ? pclOldValue
+                                      : nullptr;
     CNAConvertVariant* pclCopy = nullptr;
     eNA_ITEMTYPE eConverted = NA_IT_EMPTY;
-    if (!_bNewParameterValue(pclCommand, pclSearch, &pclCopy, &eConverted)) return 0;
-    pclSearch->ResetParameters();
+    if (!_bNewParameterValue(pclCommand, pclSearch, &pclCopy, &eConverted, pclReuse)) return 0;
     CNAColumn* pclBound = eConverted != NA_IT_EMPTY ? nullptr : m_pclColumn;
     if (pclOld->nGetRef() == 1 && pclOld->bAsMadeFor(pclBound) && pclSearch->bKeepParameter(pclOld)) {
         // The command alone holds its parameter, which stands as the one made here would: it takes

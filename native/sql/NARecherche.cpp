@@ -145,10 +145,20 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
         pclUsed = &clValue;
     }
     CNADriver* pclDriver = CNADriver::s_pclDriver;
-    CNAConvertVariant* pclConverter =
-        pclDriver != nullptr ? pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclConnection, pclColumn, pclUsed)
-                             : nullptr;
-    if (pclConverter == nullptr) return 0;
+    if (pclDriver == nullptr) return 0;
+    // The value object the leaves alone share takes the new value in place, as a new one would
+    // hold it; a refused value leaves it to the leaves the caller then builds afresh.
+    CNAConvertVariant* pclConverter = m_pclEqual->pclGetValueNoRef();
+    unsigned nHolders = 0;
+    for (CNAExpression* pcl : {m_pclEqual, m_pclGreater, m_pclLess})
+        if (pcl != nullptr && pcl->pclGetValueNoRef() == pclConverter) nHolders++;
+    if (pclConverter != nullptr && pclConverter->nGetRef() == nHolders && !pclConverter->bIsDoNotDelete() &&
+        pclConverter->pclGetErrorNoRef() == m_pclError && pclConverter->pclGetCnx() == m_pclConnection) {
+        if (!pclDriver->bRenewVariant_NV_Any(pclConverter, pclColumn, pclUsed)) return 0;
+    } else {
+        pclConverter = pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclConnection, pclColumn, pclUsed);
+        if (pclConverter == nullptr) return 0;
+    }
     pclConverter->AddRef();
     // A value of the current row goes with the server's text of it, which alone names it exactly.
     if (nFlags & (NARECH_CURRENTRECORD | NARECH_FROMRECORD))

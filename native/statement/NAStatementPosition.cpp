@@ -164,6 +164,8 @@ int CNAStatement::bRemoveSavedPosition(int n) {
 }
 
 void CNAStatement::_InvalidatePositionRowIds() {
+    // Every run closes the statement first: a walk of an empty table is most of what it costs.
+    if (m_tabSavedPositions.dwGetNumElement() == 0) return;
     unsigned nCursor = 0;
     CNAPosition* pcl = nullptr;
     while (m_tabSavedPositions.bParse(&nCursor, &pcl, nullptr))

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "native/model/NAConvertVariant.h"
@@ -540,6 +541,114 @@ TEST_F(NAConvertVariantSetTest, ReusedCopyEqualsAFreshOneAndStandsAlone) {
         pclSource->SetNull();
         EXPECT_EQ(pclTarget->bIsNull(), r.psz == nullptr);
         EXPECT_EQ(sTexteW(*pclTarget->pclGetValue()), sExpected);
+    }
+}
+
+// A value object renewed for a new value ends as one made afresh for it, whatever it held or was
+// bound to before: a record slot, a buffer of its own, the server's side, a server's text and its
+// target, the parameter flag, a date layout, NULL, other items.
+TEST_F(NAConvertVariantSetTest, RenewedEqualsANewOne) {
+    CNAItemDescription* pclInt = pclAdd(L"i", NA_IT_I4, 4);
+    CNAItemDescription* pclText = pclAdd(L"t", NA_IT_TEXTE, 12);
+    CNAItemDescription* pclDate = pclAdd(L"d", NA_IT_DATETIME, 8);
+    CNAConvertVariant* pclTarget = pclNew();
+    CAny clDate;
+    CDateTime clDateTime;
+    clDateTime.m_dwDate = 2024u << 16 | 3u << 8 | 1u;
+    clDateTime.m_dwTime = 36034167;
+    clDate.SetDATETIME(clDateTime);
+    struct Before {
+        const char* pszName;
+        std::function<CNAConvertVariant*()> fnMake;
+    };
+    const Before aBefore[] = {
+        {"bound to a record slot", [&] { return pclBind(pclInt); }},
+        {"a buffer of its own",
+         [&] {
+             CNAConvertVariant* pcl = pclNew();
+             EXPECT_TRUE(pcl->bInitTypeVariantBuffer(VQTYPE_DSTRW, 20));
+             EXPECT_TRUE(pcl->bSetValue(L"own", 3));
+             return pcl;
+         }},
+        {"the server's side set up",
+         [&] {
+             CNAConvertVariant* pcl = pclBind(pclText);
+             EXPECT_TRUE(pcl->bInitBufferDB());
+             EXPECT_TRUE(pcl->bSetValueDB("abc", 3, 65001));
+             return pcl;
+         }},
+        {"a server's text and a target",
+         [&] {
+             CNAConvertVariant* pcl = pclNew();
+             pcl->InitTypeVariantAny(VQTYPE_DATETIME, 0);
+             pcl->SetItemDesc(pclDate, pclDate);
+             EXPECT_TRUE(pcl->bSetValue(&clDate));
+             pcl->SetServerText("2024-03-01 10:00:34.167421", 26);
+             pcl->SetServerTextTarget(pclTarget);
+             pcl->SetParameter(1);
+             pcl->SetDateFormatName(L"YYYY");
+             return pcl;
+         }},
+        {"NULL",
+         [&] {
+             CNAConvertVariant* pcl = pclNew();
+             pcl->InitTypeVariantAny(VQTYPE_I4, 0);
+             pcl->SetNull();
+             return pcl;
+         }},
+    };
+    CAny clFive;
+    clFive.SetI4(5);
+    CAny clWord;
+    SetDSTRA(&clWord, "word");
+    struct After {
+        const char* pszName;
+        CNAItemDescription* pclItem;  // null: no items
+        unsigned short nType;
+        unsigned long nSize;
+        const CAny* pclValue;
+    };
+    const After aAfter[] = {
+        {"an integer of an integer item", pclInt, VQTYPE_I4, 4, &clFive},
+        {"a text of a text item", pclText, VQTYPE_DSTRA, 12, &clWord},
+        {"a date-time without items", nullptr, VQTYPE_DATETIME, 0, &clDate},
+        {"a text of an integer item", pclInt, VQTYPE_DSTRA, 0, &clWord},
+    };
+    for (const Before& b : aBefore) {
+        for (const After& a : aAfter) {
+            SCOPED_TRACE(std::string(b.pszName) + ", then " + a.pszName);
+            CNAConvertVariant* pclRenewed = b.fnMake();
+            pclRenewed->RenewAs(a.pclItem, a.pclItem, a.nType, a.nSize);
+            CNAConvertVariant* pclFresh = pclNew();
+            if (a.pclItem != nullptr) pclFresh->SetItemDesc(a.pclItem, a.pclItem);
+            pclFresh->InitTypeVariantAny(a.nType, a.nSize);
+            for (int bValue = 0; bValue < 2; bValue++) {
+                if (bValue) {
+                    EXPECT_EQ(pclRenewed->bSetValue(a.pclValue), pclFresh->bSetValue(a.pclValue));
+                }
+                EXPECT_EQ(pclRenewed->eGetVarType(), pclFresh->eGetVarType());
+                EXPECT_EQ(pclRenewed->eGetStorageDB(), pclFresh->eGetStorageDB());
+                EXPECT_EQ(pclRenewed->pbyGetBuffer(), nullptr);
+                EXPECT_EQ(pclRenewed->nGetCapacity(), pclFresh->nGetCapacity());
+                EXPECT_EQ(pclRenewed->nGetDataSize(), pclFresh->nGetDataSize());
+                EXPECT_EQ(pclRenewed->nGetDataLengthDB(), pclFresh->nGetDataLengthDB());
+                EXPECT_EQ(pclRenewed->bIsParameter(), pclFresh->bIsParameter());
+                EXPECT_EQ(pclRenewed->piGetItemAnalyseNoRef(), pclFresh->piGetItemAnalyseNoRef());
+                EXPECT_EQ(pclRenewed->piGetItemDatabaseNoRef(), pclFresh->piGetItemDatabaseNoRef());
+                EXPECT_EQ(pclRenewed->pclGetServerTextTargetNoRef(), nullptr);
+                EXPECT_EQ(pclRenewed->pszGetServerText(), nullptr);
+                EXPECT_EQ(pclRenewed->pclGetValue()->nGetType(), pclFresh->pclGetValue()->nGetType());
+                EXPECT_TRUE(pclRenewed->bEqualsNAVariant(pclFresh));
+                CAny clRenewed, clFresh;
+                EXPECT_EQ(pclRenewed->bGetValue(&clRenewed), pclFresh->bGetValue(&clFresh));
+                EXPECT_EQ(clRenewed.nGetType(), clFresh.nGetType());
+                EXPECT_EQ(sTexteW(clRenewed), sTexteW(clFresh));
+            }
+            // A value given to the target no longer reaches it.
+            const bool bTargetNull = pclTarget->bIsNull();
+            pclRenewed->SetNull();
+            EXPECT_EQ(pclTarget->bIsNull(), bTargetNull);
+        }
     }
 }
 
