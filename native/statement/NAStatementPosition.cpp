@@ -578,7 +578,11 @@ bool CNAStatement::_bKeepsItemValue(const CNARecordValue* pclOld, const CNARecor
     if (pclItem == nullptr || pclItem->bIsComposedKey() || pclOld == nullptr || pclNew == nullptr) return false;
     if (!pclItem->bIsMemo()) {
         CAny clBefore;
-        return pclItem->bGetOriginalValue(&clBefore, 0) && pclItem->bSameValue(&clBefore, 0);
+        if (!pclItem->bGetOriginalValue(&clBefore, 0)) return false;
+        // NULL and an empty value compare equal for the host, yet the server orders NULL after
+        // every value: a write from one to the other moves the row.
+        if (clBefore.bIsNull() != pclItem->bNull()) return false;
+        return pclItem->bSameValue(&clBefore, 0);
     }
     // A memo's value is not in the record's image: the two records' memos are compared.
     CAny clOld, clNew;
