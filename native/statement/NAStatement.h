@@ -383,6 +383,8 @@ public:
     void AnnuleRecherche();
     void AnnuleRechercheUser();
     void DesactivateRechercheUserAndInternal();
+    // Keeps (a reference added) or drops (null) the search part that goes on past twins found again.
+    void SetSearchPastTwins(CNARecherche* pclAside);
     void _RestaureUserSearch(const CNAUserSearch* pclUserSearch);
     int bSetContinueParcours(unsigned nDirection);
     int bSetFilter(const wchar_t* pszItem, const CAny* pclMin, int bMinIncluded, const CAny* pclMax, int bMaxIncluded,
@@ -558,6 +560,9 @@ protected:
     CNAFilterSave m_clFilterAtStart;
     CNAUserSearch m_clUserSearch;
     CNARecherche* m_pclRecherche = nullptr;
+    // The host's search part (a prefix) set aside while a browse found again among twins reads them
+    // and the rows after them inside that part: the search goes on past the part from it (held).
+    CNARecherche* m_pclSearchPastTwins = nullptr;
     uint32_t m_bInternalSearch = 0;
     CRefHashTable<int, CNAPosition*> m_tabSavedPositions;
     CNARecordCache* m_pclRecordCache = nullptr;

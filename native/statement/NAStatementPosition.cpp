@@ -357,6 +357,7 @@ int CNAStatement::bSetUserSearch(const wchar_t* pszItem, const CAny* pclValue, e
                                  int bGeneric) {
     INAItemDescription* piItem = _pclGetItem(pszItem);
     if (piItem == nullptr) return 0;
+    SetSearchPastTwins(nullptr);
     m_clUserSearch.SetUserSearch(piItem, pclValue, bGeneric ? uint32_t{CNAUserSearch::OPTION_GENERIC} : 0u);
     m_bInternalSearch = 0;
     // The item found once serves the search as well.
@@ -377,7 +378,14 @@ void CNAStatement::AnnuleRechercheUser() {
     if (!m_bInternalSearch) AnnuleRecherche();
 }
 
+void CNAStatement::SetSearchPastTwins(CNARecherche* pclAside) {
+    if (pclAside != nullptr) pclAside->AddRef();
+    if (m_pclSearchPastTwins != nullptr) m_pclSearchPastTwins->nRelease();
+    m_pclSearchPastTwins = pclAside;
+}
+
 void CNAStatement::DesactivateRechercheUserAndInternal() {
+    SetSearchPastTwins(nullptr);
     m_clUserSearch.CancelUserSearch();
     DesactivateRecherche();
     m_bInternalSearch = 0;

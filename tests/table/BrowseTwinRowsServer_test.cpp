@@ -238,4 +238,26 @@ TEST_F(BrowseTwinRowsServerTest, ModifyBetweenNullAndEmptyTextMovesTheRow) {
     }
 }
 
+// A prefix seek on twins, one of them moved out of the prefix's rows by a modify: found again among
+// the twins, the browse reads the twin left, then goes on past the prefix's rows both ways as the
+// seek's own browse does. With every block size.
+TEST_F(BrowseTwinRowsServerTest, PrefixSeekGoesOnPastTwinsFoundAgain) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        // A row of the prefix after the twins: the twins' search has rows past them inside it.
+        m_clServer.Run("INSERT INTO " + m_sTable + " VALUES (4, 'y', 's')");
+        ASSERT_EQ(bSeek(pclAccess, L"b", Text(L"y"), 1), 1) << sError();
+        ASSERT_EQ(sRow(pclAccess, L"b"), "2|y|q");
+        SetText(pclAccess, L"b", L"a");
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 4, L"b"), Rows({"2|y|q", "4|y|s", "3|z|r", "3|z|r"}));
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 6, L"b"),
+                  Rows({"3|z|r", "4|y|s", "2|y|q", "1|x|p", "2|a|q", "(end)"}));
+        Release(pclAccess);
+    }
+}
+
 }  // namespace
