@@ -238,6 +238,10 @@ public:
     int _bAddWHERERowToWrite(CNACommand* pclCommand);
     // Whether the latest row read keeps a locator from before the transaction's writes.
     int bHasRowLocatorBefore();
+    // Whether the latest row read is still there as it was read, by its locator: 1 yes, 0 no, -1
+    // it has no locator or the server could not be asked. (A rollback brings back a version of a
+    // row that a write of the transaction had replaced or deleted.)
+    int nRowLocatorFound();
     // Whether the server refused the last write for its RETURNING alone as far as the statement
     // can tell: the user may not see the row or some of its columns (SQLSTATE 42501: privileges,
     // row-level security), or a rule of the table allows no RETURNING (0A000).

@@ -735,6 +735,15 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     int bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr) & 1;
     piItem->nExternalRelease();
     if (bResult && pclAside != nullptr) bResult = pclSearch->bRestrictTo(pclAside->pclGetExpressionNoRef(3));
+    // The row the browse stood on left its twins by a write that a rollback has undone since: the
+    // browse stands on it again, not in the gap it had left.
+    if (bResult && bDuplicates && pclStatement->m_bDuplicateLeft) {
+        CNAStatement* pclCounter = _pclGetQueryStatement();
+        if (pclCounter != nullptr) {
+            if (pclCounter->nRowLocatorFound() == 1) pclStatement->m_bDuplicateLeft = 0;
+            pclCounter->nRelease();
+        }
+    }
     if (bResult && bDuplicates)
         bResult =
             _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank, pclStatement->m_bDuplicateRankFromEnd,

@@ -260,4 +260,24 @@ TEST_F(BrowseTwinRowsServerTest, PrefixSeekGoesOnPastTwinsFoundAgain) {
     }
 }
 
+// The last twin moved away by a modify inside a transaction that is rolled back: the row is back at
+// its place and the browse on it; the rows before it come back, the row itself not.
+TEST_F(BrowseTwinRowsServerTest, TwinMovedAwayThenRolledBack) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        auto* pclCnx = pclAccess->pclGetConnectionNoRef();
+        ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
+        SetInt(pclAccess, L"a", 48);
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 8),
+                  Rows({NUL, NUL, "3|z|r", "3|z|r", "2|y|q", "2|y|q", "1|x|p", "(end)"}));
+        Release(pclAccess);
+    }
+}
+
 }  // namespace
