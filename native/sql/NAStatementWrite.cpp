@@ -5,6 +5,7 @@
 //
 // Every piece of text appended is checked: a DELETE or an UPDATE that lost its WHERE would reach
 // every row, and a column list that lost a name would pair the values with the wrong columns.
+#include <cstring>
 #include <cwchar>
 
 #include "native/driver/NAConnectionDescription.h"
@@ -14,8 +15,8 @@
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NAInterfaces.h"
 #include "native/model/NAItemType.h"
-#include "native/model/NAServerTypes.h"
 #include "native/model/NARecord.h"
+#include "native/model/NAServerTypes.h"
 #include "native/model/NAYFRecord.h"
 #include "native/statement/NARecordValue.h"
 #include "native/statement/NAStatement.h"
@@ -359,6 +360,51 @@ int CNAStatement::bHasRowLocatorBefore() {
     const int n = _nRowLocatorIndex() + ROWLOCATOR_VALUES;
     const CNAConvertVariant* pclCtid = pclLatest->pclGetMemoValueNoRef(n);
     return pclCtid != nullptr && !pclCtid->bIsNull();
+}
+
+int CNAStatement::nRowLocatorFound() {
+    const CNARecordValue* pclLatest = m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
+                                          ? m_pclRecord->pclGetOriginalRecordValueNoRef()
+                                          : nullptr;
+    if (pclLatest == nullptr || !_bDesignatesByRowLocator()) return -1;
+    const int n = _nRowLocatorIndex();
+    CNAConvertVariant* pclCtid = pclLatest->pclGetMemoValueNoRef(n);
+    CNAConvertVariant* pclDigest = pclLatest->pclGetMemoValueNoRef(n + 1);
+    if (pclCtid == nullptr || pclDigest == nullptr || pclCtid->bIsNull() || pclDigest->bIsNull()) return -1;
+    ResetQuery();
+    EnableCache(0);
+    CNACommand* pclCommand = _pclAllocCommand();
+    CNACommand* pclCondition = _pclAllocCommand();
+    int bResult = pclCommand != nullptr && pclCondition != nullptr;
+    if (bResult) {
+        CTString clLocator;
+        _RowLocatorColumns(&clLocator);
+        const wchar_t* pszDigest = wcschr(clLocator.pszGet(), L',') + 1;
+        bResult =
+            pclCondition->bComplete(L"ctid=") &&
+            pclCondition->bAddParameter(pclCtid, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN) &&
+            pclCondition->bComplete(L" AND ") && pclCondition->bComplete(pszDigest) && pclCondition->bComplete(L"=") &&
+            pclCondition->bAddParameter(pclDigest, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN);
+    }
+    if (bResult) {
+        pclCommand->ResetCommand(0);
+        _SetQuery(pclCommand);
+        bResult = pclCommand->bComplete(L"SELECT ") &&
+                  pclCommand->bAddSelectAdditionnalColumn(L"COUNT(*)", VQTYPE_I4) &&
+                  _bBuildQuerySELECTFromTable(0, nullptr, 1, pclCondition, 0);
+    }
+    CAny clValue;
+    if (bResult) bResult = bGetRequestedValue(&clValue);
+    ResetStatement();
+    int64_t llCount = -1;
+    void* pData = nullptr;
+    if (bResult && clValue.__nCastTo(VQTYPE_I8, nullptr, 0) <= 99 && !clValue.bIsNull() &&
+        clValue.nGetTypeCode() == VQTYPE_I8 && clValue.pclGetValeur()->nGetDataAdr(&pData) == 0 && pData != nullptr)
+        memcpy(&llCount, pData, sizeof(int64_t));
+    if (pclCondition != nullptr) pclCondition->nRelease();
+    if (pclCommand != nullptr) pclCommand->nRelease();
+    if (llCount < 0) return -1;
+    return llCount > 0 ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------------- DELETE

@@ -241,6 +241,10 @@ public:
     int _bAddWHERERowToWrite(CNACommand* pclCommand);
     // Whether the latest row read keeps a locator from before the transaction's writes.
     int bHasRowLocatorBefore();
+    // Whether the latest row read is still there as it was read, by its locator: 1 yes, 0 no, -1
+    // it has no locator or the server could not be asked. (A rollback brings back a version of a
+    // row that a write of the transaction had replaced or deleted.)
+    int nRowLocatorFound();
     // Whether the server refused the last write for its RETURNING alone as far as the statement
     // can tell: the user may not see the row or some of its columns (SQLSTATE 42501: privileges,
     // row-level security), or a rule of the table allows no RETURNING (0A000).
@@ -389,6 +393,8 @@ public:
     void AnnuleRecherche();
     void AnnuleRechercheUser();
     void DesactivateRechercheUserAndInternal();
+    // Keeps (a reference added) or drops (null) the search part that goes on past twins found again.
+    void SetSearchPastTwins(CNARecherche* pclAside);
     void _RestaureUserSearch(const CNAUserSearch* pclUserSearch);
     int bSetContinueParcours(unsigned nDirection);
     int bSetFilter(const wchar_t* pszItem, const CAny* pclMin, int bMinIncluded, const CAny* pclMax, int bMaxIncluded,
@@ -564,6 +570,9 @@ protected:
     CNAFilterSave m_clFilterAtStart;
     CNAUserSearch m_clUserSearch;
     CNARecherche* m_pclRecherche = nullptr;
+    // The host's search part (a prefix) set aside while a browse found again among twins reads them
+    // and the rows after them inside that part: the search goes on past the part from it (held).
+    CNARecherche* m_pclSearchPastTwins = nullptr;
     uint32_t m_bInternalSearch = 0;
     CRefHashTable<int, CNAPosition*> m_tabSavedPositions;
     CNARecordCache* m_pclRecordCache = nullptr;

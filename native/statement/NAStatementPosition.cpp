@@ -359,6 +359,7 @@ int CNAStatement::bSetUserSearch(const wchar_t* pszItem, const CAny* pclValue, e
                                  int bGeneric) {
     INAItemDescription* piItem = _pclGetItem(pszItem);
     if (piItem == nullptr) return 0;
+    SetSearchPastTwins(nullptr);
     m_clUserSearch.SetUserSearch(piItem, pclValue, bGeneric ? uint32_t{CNAUserSearch::OPTION_GENERIC} : 0u);
     m_bInternalSearch = 0;
     // The item found once serves the search as well.
@@ -379,7 +380,14 @@ void CNAStatement::AnnuleRechercheUser() {
     if (!m_bInternalSearch) AnnuleRecherche();
 }
 
+void CNAStatement::SetSearchPastTwins(CNARecherche* pclAside) {
+    if (pclAside != nullptr) pclAside->AddRef();
+    if (m_pclSearchPastTwins != nullptr) m_pclSearchPastTwins->nRelease();
+    m_pclSearchPastTwins = pclAside;
+}
+
 void CNAStatement::DesactivateRechercheUserAndInternal() {
+    SetSearchPastTwins(nullptr);
     m_clUserSearch.CancelUserSearch();
     DesactivateRecherche();
     m_bInternalSearch = 0;
@@ -580,7 +588,11 @@ bool CNAStatement::_bKeepsItemValue(const CNARecordValue* pclOld, const CNARecor
     if (pclItem == nullptr || pclItem->bIsComposedKey() || pclOld == nullptr || pclNew == nullptr) return false;
     if (!pclItem->bIsMemo()) {
         CAny clBefore;
-        return pclItem->bGetOriginalValue(&clBefore, 0) && pclItem->bSameValue(&clBefore, 0);
+        if (!pclItem->bGetOriginalValue(&clBefore, 0)) return false;
+        // NULL and an empty value compare equal for the host, yet the server orders NULL after
+        // every value: a write from one to the other moves the row.
+        if (clBefore.bIsNull() != pclItem->bNull()) return false;
+        return pclItem->bSameValue(&clBefore, 0);
     }
     // A memo's value is not in the record's image: the two records' memos are compared.
     CAny clOld, clNew;

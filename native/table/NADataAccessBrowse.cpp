@@ -239,6 +239,28 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
             }
             if (pclSearch != nullptr) pclSearch->nRelease();
         }
+        bOut = 1;
+        if (bResult) pclStatement->HEndehors(&bOut);
+        if (bResult && bOut && m_pclTableCache == nullptr && pclStatement->m_pclSearchPastTwins != nullptr &&
+            (nFlags & WPF_REPOSITIONING) == 0 && eDirection != NA_PARSE_CURRENT) {
+            // The search found again among twins is over at the end of the host's search part: the
+            // host's search takes over and goes on past its part, as its own browse would.
+            const eNA_PARSEDIRECTION eOther =
+                eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_FIRST ? NA_PARSE_FIRST : NA_PARSE_LAST;
+            CNARecherche* pclSearch = pclStatement->pclGetRecherche();
+            if (pclSearch != nullptr) {
+                pclSearch->TakeBack(pclStatement->m_pclSearchPastTwins);
+                pclStatement->SetSearchPastTwins(nullptr);
+                if (pclSearch->bPeutContinuerParcours(eOther)) {
+                    pclSearch->bSetContinueParcours(eOther);
+                    pclStatement->m_bContinuing = 1;
+                    bResult = _bFetch(pclStatement, pszItem, eOther, nCount - nFetched, bReadRecord,
+                                      static_cast<eNA_LOCKTYPE>(1), peLockOut, nFlags, 1);
+                    pclStatement->m_bContinuing = 0;
+                }
+                pclSearch->nRelease();
+            }
+        }
         return bResult;
     };
     if (!bReopen) {
@@ -696,6 +718,11 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     // whole value is kept so only while the browse goes its way (read back against it, the browse
     // leaves the search's part for the rows before it) and the record has no twins (found again
     // among them, the browse goes on past them as a seek's browse does).
+    // Found again among twins before, the browse's search is the host's set aside then.
+    if (pclStatement->m_pclSearchPastTwins != nullptr) {
+        pclSearch->TakeBack(pclStatement->m_pclSearchPastTwins);
+        pclStatement->SetSearchPastTwins(nullptr);
+    }
     CNARecherche* pclAside = nullptr;
     const uint32_t nSearchFlags = pclSearch->nGetFlags();
     const bool bForward = eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_NEXT;
@@ -711,6 +738,15 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     int bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr, bOrder ? &tabOrder : nullptr) & 1;
     piItem->nExternalRelease();
     if (bResult && pclAside != nullptr) bResult = pclSearch->bRestrictTo(pclAside->pclGetExpressionNoRef(3));
+    // The row the browse stood on left its twins by a write that a rollback has undone since: the
+    // browse stands on it again, not in the gap it had left.
+    if (bResult && bDuplicates && pclStatement->m_bDuplicateLeft) {
+        CNAStatement* pclCounter = _pclGetQueryStatement();
+        if (pclCounter != nullptr) {
+            if (pclCounter->nRowLocatorFound() == 1) pclStatement->m_bDuplicateLeft = 0;
+            pclCounter->nRelease();
+        }
+    }
     if (bResult && bDuplicates)
         bResult =
             _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank, pclStatement->m_bDuplicateRankFromEnd,
@@ -753,7 +789,10 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     }
     // Among twins the search stays on their value: the browse goes on past the last (or before the
     // first) of them as a seek's browse does, where a result of the twins alone would end there.
-    if (!(bResult && bAmongTwins)) {
+    if (bResult && bAmongTwins) {
+        // The rows of the host's search part end the twins' search: past them, the host's goes on.
+        if (pclAside != nullptr) pclStatement->SetSearchPastTwins(pclAside);
+    } else {
         pclSearch->Desactivate();
         if (pclAside != nullptr) pclSearch->TakeBack(pclAside);
         // The rows before the search's value are not in the result: a read back past its first

@@ -531,9 +531,11 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
                 for (const std::string& s : stActual.asRows) {
                     m_aPhaseRead.push_back(_aIdentityFromPrinted(s));
                     m_oPhaseCurrent = m_aPhaseRead.back();
+                    m_sPhasePrinted = s;
                 }
                 if (stActual.bEndOfFile) {
                     m_oPhaseCurrent.reset();
+                    m_sPhasePrinted.clear();
                     m_bPhaseToEnd = true;
                 }
                 return stExpected;
@@ -633,6 +635,21 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
         case EOp::Delete: {
             const Values aIdentity = m_bInPhase ? *m_oPhaseCurrent : *m_oCurrent;
             const std::string sWhere = _sIdentityWhere(aIdentity);
+            // A row designated by the values the host read, which another client changed since
+            // (the host may read them from rows the driver fetched before that write): the write
+            // would undo the other's change unseen, and is refused.
+            if (m_bInPhase && m_stTable.bDesignatedByValues && !m_sPhasePrinted.empty()) {
+                Rows aNow;
+                _bQuery("SELECT " + _sPrintExpression() + " FROM " + sMirror + " WHERE " + sWhere, &aNow);
+                if (!aNow.empty() && aNow[0][0].value_or("") != m_sPhasePrinted) {
+                    stExpected.bFailed = true;
+                    stExpected.sError = "another client changed the row since the host read it";
+                    m_oCurrent.reset();
+                    m_oPhaseCurrent.reset();
+                    m_sPhasePrinted.clear();
+                    return stExpected;
+                }
+            }
             // The browse's order key of the row before the write, to tell whether it moved.
             Rows aBefore;
             if (m_stCursor.bStarted)
@@ -707,7 +724,10 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
             }
             stExpected.asRows = {a[0][0].value_or("")};
             m_oCurrent = aNewIdentity;
-            if (m_bInPhase) m_oPhaseCurrent = aNewIdentity;
+            if (m_bInPhase) {
+                m_oPhaseCurrent = aNewIdentity;
+                m_sPhasePrinted = a[0][0].value_or("");
+            }
             return stExpected;
         }
         case EOp::Begin:
@@ -774,6 +794,7 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
             m_setTouched.clear();
             m_aPhaseRead.clear();
             m_oPhaseCurrent.reset();
+            m_sPhasePrinted.clear();
             m_sPhaseItem.clear();
             m_bPhaseFromFirst = m_bPhaseToEnd = false;
             Rows a;

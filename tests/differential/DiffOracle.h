@@ -154,6 +154,8 @@ private:
     std::set<Values> m_setTouched;
     std::vector<Values> m_aPhaseRead;
     std::optional<Values> m_oPhaseCurrent;
+    // The host's current record in the phase as the host read it (printed), "" when unknown.
+    std::string m_sPhasePrinted;
     std::string m_sPhaseItem;
     // The rule holds for a browse of the whole table: from its first row to the end of the file.
     bool m_bPhaseFromFirst = false;

@@ -223,6 +223,7 @@ std::vector<stDiffTable> aMakeTables() {
                                {"INSERT INTO {T}_base SELECT g * 3, dx_word(g, {S}, 2), (g * 7 + {S}) % 9 FROM "
                                 "generate_series(1, {N}) g"});
         st.asDrop = {"DROP VIEW IF EXISTS {T}", "DROP TABLE IF EXISTS {T}_base"};
+        st.bDesignatedByValues = true;
         a.push_back(st);
     }
     {

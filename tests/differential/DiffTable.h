@@ -55,6 +55,9 @@ struct stDiffTable {
     std::string sIdentity;
     // No unique key: a row is designated by its values (twin rows are interchangeable).
     bool bKeyless = false;
+    // No key the catalogue tells (a view): the driver designates the row a write changes by every
+    // value the host read, so that a write of a row another client changed since is refused.
+    bool bDesignatedByValues = false;
     // The table takes the phase where another client writes while the host browses.
     bool bOtherClient = true;
     // Values of timestamptz keys in a local hour that occurs twice are not given by the host

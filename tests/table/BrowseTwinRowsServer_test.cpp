@@ -35,21 +35,23 @@ protected:
                         "(NULL, NULL, NULL), (NULL, NULL, NULL), (NULL, NULL, NULL)");
         return pclOpen(wsOf(m_sTable).c_str(), wsOptions);
     }
-    // The current record as a|b|c, or "(end)" when the browse along a is out of the file.
-    std::string sRow(CNADataAccess* pclAccess) {
-        if (bOut(pclAccess, L"a")) return "(end)";
+    // The current record as a|b|c, or "(end)" when the browse along the item is out of the file.
+    std::string sRow(CNADataAccess* pclAccess, const wchar_t* pszItem = L"a") {
+        if (bOut(pclAccess, pszItem)) return "(end)";
         return sOf(wsValue(pclAccess, L"a")) + "|" + sOf(wsValue(pclAccess, L"b")) + "|" +
                sOf(wsValue(pclAccess, L"c"));
     }
-    // Reads along a, n times in one direction: the rows read, "(end)" for the end of the file.
-    std::vector<std::string> Read(CNADataAccess* pclAccess, eNA_PARSEDIRECTION eDirection, int n) {
+    // Reads along the item (a), n times in one direction: the rows read, "(end)" for the end of the
+    // file.
+    std::vector<std::string> Read(CNADataAccess* pclAccess, eNA_PARSEDIRECTION eDirection, int n,
+                                  const wchar_t* pszItem = L"a") {
         std::vector<std::string> v;
         for (int i = 0; i < n; i++) {
-            if (!bRead(pclAccess, L"a", eDirection)) {
+            if (!bRead(pclAccess, pszItem, eDirection)) {
                 v.push_back("failed: " + sError());
                 break;
             }
-            v.push_back(sRow(pclAccess));
+            v.push_back(sRow(pclAccess, pszItem));
             if (v.back() == "(end)") break;
         }
         return v;
@@ -209,6 +211,73 @@ TEST_F(BrowseTwinRowsServerTest, ModifyOfAColumnAfterTheItem) {
     ASSERT_EQ(bModify(pclAccess), 1) << sError();
     EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 3), Rows({"2|y|q", "3|z|r", "3|z|r"}));
     Release(pclAccess);
+}
+
+// A modify from NULL to an empty text (or back) moves the row from one end of the browse item's
+// order to the other, though the host takes the two for equal: the browse goes on from the place
+// the row left, and meets the row again at its new place. With every block size.
+TEST_F(BrowseTwinRowsServerTest, ModifyBetweenNullAndEmptyTextMovesTheRow) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        // The last of the all-NULL twins along b becomes the first row.
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1, L"b"), Rows({NUL}));
+        SetText(pclAccess, L"b", L"");
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 9, L"b"),
+                  Rows({NUL, NUL, "3|z|r", "3|z|r", "2|y|q", "2|y|q", "1|x|p", "<NULL>||<NULL>", "(end)"}));
+        // And back: the first row becomes the last.
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1, L"b"), Rows({"<NULL>||<NULL>"}));
+        SetNull(pclAccess, L"b");
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 9, L"b"),
+                  Rows({"1|x|p", "2|y|q", "2|y|q", "3|z|r", "3|z|r", NUL, NUL, NUL, "(end)"}));
+        Release(pclAccess);
+    }
+}
+
+// A prefix seek on twins, one of them moved out of the prefix's rows by a modify: found again among
+// the twins, the browse reads the twin left, then goes on past the prefix's rows both ways as the
+// seek's own browse does. With every block size.
+TEST_F(BrowseTwinRowsServerTest, PrefixSeekGoesOnPastTwinsFoundAgain) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        // A row of the prefix after the twins: the twins' search has rows past them inside it.
+        m_clServer.Run("INSERT INTO " + m_sTable + " VALUES (4, 'y', 's')");
+        ASSERT_EQ(bSeek(pclAccess, L"b", Text(L"y"), 1), 1) << sError();
+        ASSERT_EQ(sRow(pclAccess, L"b"), "2|y|q");
+        SetText(pclAccess, L"b", L"a");
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 4, L"b"), Rows({"2|y|q", "4|y|s", "3|z|r", "3|z|r"}));
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 6, L"b"),
+                  Rows({"3|z|r", "4|y|s", "2|y|q", "1|x|p", "2|a|q", "(end)"}));
+        Release(pclAccess);
+    }
+}
+
+// The last twin moved away by a modify inside a transaction that is rolled back: the row is back at
+// its place and the browse on it; the rows before it come back, the row itself not.
+TEST_F(BrowseTwinRowsServerTest, TwinMovedAwayThenRolledBack) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        auto* pclCnx = pclAccess->pclGetConnectionNoRef();
+        ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
+        SetInt(pclAccess, L"a", 48);
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 8),
+                  Rows({NUL, NUL, "3|z|r", "3|z|r", "2|y|q", "2|y|q", "1|x|p", "(end)"}));
+        Release(pclAccess);
+    }
 }
 
 }  // namespace
