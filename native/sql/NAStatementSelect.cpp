@@ -298,7 +298,7 @@ int CNAStatement::_bFormatOrderBy(const wchar_t*, CSQLParserInfo* pclParser, NA_
 
 int CNAStatement::_bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser,
                                        NA_WRITEPARSEFLAGS nFlags, CNARefArray<CNAColumn>* pclColumns,
-                                       CTTableau<int>* ptabAscending) const {
+                                       CTTableau<int>* ptabAscending, bool bNullsAnyway) const {
     CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
     int bStop = 0;
     int bResult = 1;
@@ -316,11 +316,11 @@ int CNAStatement::_bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CS
                 int bDirection = bAscending;
                 if (pclParser == nullptr && piKey->bGetDescendant(i)) bDirection = !bAscending;
                 if (pclComponent != nullptr)
-                    bResult = _AddItemInORDERBYList(&bStop, pclColumns, ptabAscending, pclComponent, bDirection);
+                    bResult = _AddItemInORDERBYList(&bStop, pclColumns, ptabAscending, pclComponent, bDirection, bNullsAnyway);
                 if (piComponent != nullptr) piComponent->nExternalRelease();
             }
         } else {
-            bResult = _AddItemInORDERBYList(&bStop, pclColumns, ptabAscending, pclLeading, bAscending);
+            bResult = _AddItemInORDERBYList(&bStop, pclColumns, ptabAscending, pclLeading, bAscending, bNullsAnyway);
         }
     }
 
@@ -339,7 +339,7 @@ int CNAStatement::_bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CS
                  (pclParser != nullptr && (_bRequeteSansCorrection() || NA_bRubriqueSourceIsMemo(pclParser, pcl)))))
                 continue;
             if (pclLeading == nullptr && nQueryItems > 0 && NA_nGetOrderByDirection(pclParser, pcl) >= 0) continue;
-            bResult = _AddItemInORDERBYList(&bStop, pclColumns, ptabAscending, pcl, bAscending);
+            bResult = _AddItemInORDERBYList(&bStop, pclColumns, ptabAscending, pcl, bAscending, bNullsAnyway);
         }
     }
 
@@ -352,8 +352,10 @@ int CNAStatement::bGetBrowseOrderColumns(INAItemDescription* piItem, CNARefArray
     CNAColumn* pclLeading = m_pclRecord->pclGetColumnNoRef(piItem);
     if (pclLeading == nullptr || (piItem->bMemo() && (pclCnx == nullptr || !pclCnx->bSupportOrderByMemo()))) return 0;
     CTTableau<int> tabAscending(30, 30);
+    // The record may stand on a NULL of a unique column that the SELECT read with its NULLs: the
+    // columns after it order those rows.
     if (!_bListORDERBYColumns(pclLeading, piItem->bGetDescendant(-1) ? 0 : 1, nullptr, m_nBrowseFlags, pclOut,
-                              &tabAscending))
+                              &tabAscending, true))
         return 0;
     // The columns the ORDER BY written leaves out for the server's limit are no part of the order.
     const int nMax = pclCnx != nullptr ? pclCnx->nGetOrderByMaxExpressionNbr() : 0x7FFFFFFF;
@@ -405,7 +407,7 @@ int CNAStatement::_FormatORDERBYList(CNAColumn* pclLeading, int bAscending, CSQL
 }
 
 int CNAStatement::_AddItemInORDERBYList(int* pbStop, CNARefArray<CNAColumn>* pclColumns, CTTableau<int>* pclAscending,
-                                        CNAColumn* pclColumn, int bAscending) const {
+                                        CNAColumn* pclColumn, int bAscending, bool bNullsAnyway) const {
     if (pclColumn == nullptr) return 1;
     for (int i = 0; i < pclColumns->nGetNbElement(); i++) {
         const CNAColumn* pcl = pclColumns->GetAt(i);
@@ -430,8 +432,8 @@ int CNAStatement::_AddItemInORDERBYList(int* pbStop, CNARefArray<CNAColumn>* pcl
         if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(pclGetConnectionNoRef());
         return 0;
     }
-    if (pclColumn->bUniqueNotNull() ||
-        (pclColumn->bUnique() && m_pclCommand != nullptr && !m_pclCommand->bColumnValuesNullSelected(pclColumn)))
+    if (pclColumn->bUniqueNotNull() || (pclColumn->bUnique() && !bNullsAnyway && m_pclCommand != nullptr &&
+                                        !m_pclCommand->bColumnValuesNullSelected(pclColumn)))
         *pbStop = 1;
     else
         *pbStop = _bComposedKeyUniqueNotNullAdded(pclColumns);

@@ -201,11 +201,13 @@ public:
                            NA_WRITEPARSEFLAGS nFlags) const;
     // The columns of that list (the leading column's components first), each with its direction.
     int _bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser, NA_WRITEPARSEFLAGS nFlags,
-                             CNARefArray<CNAColumn>* pclColumns, CTTableau<int>* ptabAscending) const;
+                             CNARefArray<CNAColumn>* pclColumns, CTTableau<int>* ptabAscending,
+                             bool bNullsAnyway = false) const;
     // Adds one column to the list under construction unless it is there already; *pbStop becomes
-    // 1 once the listed columns identify a row.
+    // 1 once the listed columns identify a row (with bNullsAnyway, a unique column that may hold
+    // NULLs never does).
     int _AddItemInORDERBYList(int* pbStop, CNARefArray<CNAColumn>* pclColumns, CTTableau<int>* pclAscending,
-                              CNAColumn* pclColumn, int bAscending) const;
+                              CNAColumn* pclColumn, int bAscending, bool bNullsAnyway = false) const;
     int _bComposedKeyUniqueNotNullAdded(CNARefArray<CNAColumn>* pclColumns) const;
     // The condition that designates the current record (by the best browse item, or by the given
     // columns of a composite key), after " WHERE " with bAddWhere.
