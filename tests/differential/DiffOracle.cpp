@@ -673,6 +673,17 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
                                 !std::equal(aNewKey.begin(), aNewKey.begin() + static_cast<long>(nItemColumns),
                                             aBefore[0].begin());
             _LeaveRow(aIdentity, bMoved);
+            // The browse's row, moved away by an earlier write, written back to the very place it
+            // left: the browse is on it again, as after a rollback of the write that moved it (the
+            // browse goes on after its row as it read it, not through it a second time).
+            if (bMoved && m_stCursor.bStarted && m_stCursor.bAt && !m_stCursor.bOnRow &&
+                m_stCursor.aIdentity == aIdentity && aNewKey == m_stCursor.aKey) {
+                m_stCursor.bOnRow = true;
+                m_stCursor.nPassed++;
+                m_stCursor.nLeftAtDepth = -1;
+                m_stCursor.aIdentity = aNewIdentity;
+                m_stCursor.sPrinted = a[0][0].value_or("");
+            }
             if (!bMoved && m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity) {
                 m_stCursor.aIdentity = aNewIdentity;
                 m_stCursor.sPrinted = a[0][0].value_or("");
