@@ -471,9 +471,16 @@ CNARecordValue* CNAStatement::_pclNotifiedValue(CNAStatement* pclSource) const {
 }
 
 // Whether the column holds the same bytes in both values (a memo, whose value is not in the
-// record's image, never does).
+// record's image, never does); a composite key, each of its components.
 static bool _bSameItemBytes(CNAColumn* pclColumn, const CNARecordValue* pclA, const CNARecordValue* pclB) {
     if (pclColumn->bIsMemo() || pclA == nullptr || pclB == nullptr) return false;
+    if (pclColumn->bIsComposedKey()) {
+        const CNARefArray<CNAColumn>* pTab = pclColumn->pclGetTabComponent();
+        if (pTab == nullptr || pTab->nGetNbElement() == 0) return false;
+        for (int i = 0; i < pTab->nGetNbElement(); i++)
+            if (!_bSameItemBytes(pTab->GetAt(i), pclA, pclB)) return false;
+        return true;
+    }
     const CNAYFRecord* pclImageA = pclA->pclGetNAYFRecord();
     const CNAYFRecord* pclImageB = pclB->pclGetNAYFRecord();
     if (pclImageA == nullptr || pclImageB == nullptr) return false;
@@ -585,7 +592,23 @@ bool CNAStatement::_bKeepsItemValue(const CNARecordValue* pclOld, const CNARecor
     CNAColumn* pclItem = m_clItemName.nTaille() != 0 && m_pclRecord != nullptr
                              ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet())
                              : nullptr;
-    if (pclItem == nullptr || pclItem->bIsComposedKey() || pclOld == nullptr || pclNew == nullptr) return false;
+    if (pclItem == nullptr || pclOld == nullptr || pclNew == nullptr) return false;
+    // A composite key keeps its value when each of its components does: a write of the other
+    // columns leaves the row where it was, as for a key of one column (else the browse would be
+    // found again from the row as it was read, and a position saved on it would show the values
+    // the write replaced).
+    if (pclItem->bIsComposedKey()) {
+        const CNARefArray<CNAColumn>* pTab = pclItem->pclGetTabComponent();
+        if (pTab == nullptr || pTab->nGetNbElement() == 0) return false;
+        for (int i = 0; i < pTab->nGetNbElement(); i++) {
+            CNAColumn* pclComponent = pTab->GetAt(i);
+            CAny clBefore;
+            if (pclComponent == nullptr || pclComponent->bIsMemo() || !pclComponent->bGetOriginalValue(&clBefore, 0) ||
+                !pclComponent->bSameValue(&clBefore, 0))
+                return false;
+        }
+        return true;
+    }
     if (!pclItem->bIsMemo()) {
         CAny clBefore;
         if (!pclItem->bGetOriginalValue(&clBefore, 0)) return false;

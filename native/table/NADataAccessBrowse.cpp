@@ -714,10 +714,12 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     // nor those after it: those of a prefix, and those equal to a date-time at the host's precision
     // (a millisecond holds rows of other values of the next parts of a composite key between them).
     // A browse found again inside a part of the search (its next block, a write) stays in that
-    // part, and the search is given back afterwards to go on with the next part. A search of a
-    // whole value is kept so only while the browse goes its way (read back against it, the browse
-    // leaves the search's part for the rows before it) and the record has no twins (found again
-    // among them, the browse goes on past them as a seek's browse does).
+    // part, and the search is given back afterwards to go on with the next part, whichever way the
+    // browse goes: read back against the search, the part's rows come back in reverse, then those
+    // of the parts the search went through (read back in the server's order from the row instead,
+    // the rows of the part before the value that the server puts after the row were never read).
+    // A search of a whole value is kept so only where the record has no twins (found again among
+    // them, the browse goes on past them as a seek's browse does).
     // Found again among twins before, the browse's search is the host's set aside then.
     if (pclStatement->m_pclSearchPastTwins != nullptr) {
         pclSearch->TakeBack(pclStatement->m_pclSearchPastTwins);
@@ -725,11 +727,8 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     }
     CNARecherche* pclAside = nullptr;
     const uint32_t nSearchFlags = pclSearch->nGetFlags();
-    const bool bForward = eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_NEXT;
-    const bool bSearchForward = pclSearch->eGetDirection() == NA_PARSE_FIRST;
     if (pclSearch->eGetState() != CNARecherche::STATE_INACTIVE && (nSearchFlags & NARECH_CURRENTRECORD) == 0 &&
-        ((nSearchFlags & NARECH_GENERIC) != 0 ||
-         (!bDuplicates && eDirection != NA_PARSE_CURRENT && bForward == bSearchForward)))
+        ((nSearchFlags & NARECH_GENERIC) != 0 || (!bDuplicates && eDirection != NA_PARSE_CURRENT)))
         pclAside = pclSearch->pclSetAside();
     pclStatement->PrepareInternalSearch();
     // The browse goes on from the record in the order its SELECT sorts the rows by.

@@ -124,9 +124,11 @@ std::string CDiffOracle::_sFilterPredicate(const std::string& sItem) const {
     const std::vector<std::string>& asColumns = stItem.asColumns;
     const std::vector<std::string>& asLow = m_oFilter->asLow;
     const std::vector<std::string>& asHigh = m_oFilter->asHigh;
-    // Equal bounds are one equality; NULL rows pass a lower bound the host takes for NULL (0).
+    // Equal bounds are one equality; NULL rows pass a lower bound the host takes for NULL (a zero
+    // or an empty text).
     auto bZero = [&](const std::string& sColumn, const std::string& sValue) {
         const EColumn e = m_stTable.Column(sColumn).eKind;
+        if (e == EColumn::Text) return sValue.empty();
         if (e != EColumn::Int4 && e != EColumn::Int8 && e != EColumn::Money) return false;
         char* psz = nullptr;
         const double d = strtod(sValue.c_str(), &psz);

@@ -63,11 +63,8 @@ struct stKnownOpen {
     uint64_t nSeed;
     const char* pszFault;
 };
-const stKnownOpen KNOWN_OPEN[] = {
-    {8, "a composite key with a date-time part sought at the host's millisecond, not found, then read back "
-        "past the rows after the value into that millisecond: the driver reads its rows in the server's "
-        "order, the oracle in the search's (the next parts first); which one the host should see is open"},
-};
+// None open at present.
+const std::vector<stKnownOpen> KNOWN_OPEN = {};
 
 const char* pszKnownOpen(uint64_t nSeed) {
     for (const stKnownOpen& st : KNOWN_OPEN)

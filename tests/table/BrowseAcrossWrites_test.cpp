@@ -56,7 +56,8 @@ protected:
     // The values of s the server orders after (or before) a value, in its order; all of them
     // without a value.
     std::vector<std::string> After(const std::string& sValue, bool bForward) {
-        const std::string sWhere = sValue.empty() ? "" : std::string(" WHERE s ") + (bForward ? ">" : "<") + " '" + sValue + "'";
+        const std::string sWhere =
+            sValue.empty() ? "" : std::string(" WHERE s ") + (bForward ? ">" : "<") + " '" + sValue + "'";
         std::istringstream in(m_clServer.sValue("SELECT coalesce(string_agg(s, '|' ORDER BY s " +
                                                 std::string(bForward ? "ASC" : "DESC") + "), '') FROM " + m_sTable +
                                                 sWhere));
@@ -222,6 +223,39 @@ TEST_F(BrowseAcrossWritesTest, TwoModifiesOfTheRowABrowseStandsOn) {
         EXPECT_EQ(ReadOn(pclAccess, L"id", NA_PARSE_NEXT), vExpected);
         Release(pclAccess);
         m_clServer.Run("DROP VIEW " + sView);
+    }
+}
+
+// On a composite key, a modify of the row the browse stands on that leaves the key alone: the
+// row keeps its place as on a key of one column, so a position saved on it afterwards shows the
+// row as written (not as read before), and the browse goes on from it both ways.
+TEST_F(BrowseAcrossWritesTest, PositionSavedAfterAModifyOnACompositeKeyShowsTheRowAsWritten) {
+    KX_REQUIRE_PG_SERVER();
+    const wchar_t* const pszKey = L"kx_bxw_pair_pkey";
+    for (const wchar_t* pszOptions : {L"KX Cache Size=1000;", L"KX Cache Size=7;", L"KX Cache Size=1;", L""}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CreateTable(m_clServer, "kx_bxw_pair", "a integer, b integer, v varchar(20), PRIMARY KEY (a, b)",
+                    "INSERT INTO kx_bxw_pair SELECT i / 3, i % 3, 'r' || i FROM generate_series(0, 59) AS i");
+        CNADataAccess* pclAccess = pclOpen(L"kx_bxw_pair", pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        ASSERT_EQ(bRead(pclAccess, pszKey, NA_PARSE_FIRST), 1) << sError();
+        for (int i = 0; i < 4; i++) ASSERT_EQ(bNext(pclAccess, pszKey), 1) << sError();
+        ASSERT_EQ(wsValue(pclAccess, L"v"), L"r4");
+        SetText(pclAccess, L"v", L"");
+        ASSERT_EQ(pclAccess->bHModifie(0, 0, NO_LOCK), 1) << sError();
+        EXPECT_EQ(m_clServer.sValue("SELECT v FROM kx_bxw_pair WHERE a = 1 AND b = 1"), "");
+        int nPosition = -1;
+        ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, pszKey, 0), 1) << sError();
+        for (int i = 0; i < 20; i++) ASSERT_EQ(bNext(pclAccess, pszKey), 1) << sError();
+        wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
+        for (eNA_PARSEDIRECTION eDirection : {NA_PARSE_NEXT, NA_PARSE_PREVIOUS}) {
+            ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+            EXPECT_EQ(wsValue(pclAccess, L"a") + L"," + wsValue(pclAccess, L"b") + L"," + wsValue(pclAccess, L"v"),
+                      L"1,1,");
+            ASSERT_EQ(bRead(pclAccess, pszKey, eDirection), 1) << sError();
+            EXPECT_EQ(wsValue(pclAccess, L"v"), eDirection == NA_PARSE_NEXT ? L"r5" : L"r3");
+        }
+        Release(pclAccess);
     }
 }
 

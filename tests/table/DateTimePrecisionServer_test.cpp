@@ -4,6 +4,7 @@
 // be sought, and a browse that goes on from a row (its next block, a saved position, a write of
 // that row) goes on from that very row. psql's ORDER BY on the same rows is the peer of each case.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,6 +185,83 @@ TEST_F(DateTimePrecisionServerTest, SavedPositionGoesOnFromItsOwnRow) {
         ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
         EXPECT_EQ(sRead(pclAccess, L"ts", NA_PARSE_PREVIOUS, 20), sRows(29, 9));
         Release(pclAccess);
+    }
+}
+
+// On a key of a date-time to the microsecond and an integer, a seek of a millisecond and a number
+// parts the rows as the host compares them: those of the value, those after and those before it.
+// A browse that read on from the seek and then reads back goes over what it read, then through
+// every row before the value once: those of the millisecond with a smaller number too, which the
+// server orders among and after the rows read forward. Found and not, with the driver's blocks and
+// with small ones (found again from a row at each block).
+TEST_F(DateTimePrecisionServerTest, ReadBackFromASeekOnACompositeKeyReadsEveryRowBeforeTheValue) {
+    KX_REQUIRE_PG_SERVER();
+    const std::string sTable = "kx_dtp_cts";
+    // Three numbers (0, 2, 4) share each microsecond value; two or three such values a millisecond.
+    CreateTable(m_clServer, sTable, "ts timestamp(6), n int, v int, PRIMARY KEY (ts, n)",
+                "INSERT INTO " + sTable +
+                    " SELECT timestamp '2024-03-01 10:00:00' + (g / 3 * 400 + (g / 3 * 7919) % 300) * "
+                    "interval '1 microsecond', g % 3 * 2, g FROM generate_series(0, 149) g");
+    // psql's v of the rows, in that order.
+    auto sRowsOf = [&](const std::string& sCondition, const std::string& sOrder) {
+        return m_clServer.sValue("SELECT string_agg(v::text, ',' ORDER BY " + sOrder + ") FROM " + sTable + " WHERE " +
+                                 sCondition);
+    };
+    struct stCase {
+        int nMilli;
+        int nNumber;
+        int nNext;  // rows read on before reading back
+    };
+    const stCase aCases[] = {{12, 3, 0}, {12, 3, 2}, {3, 0, 5}, {4, 2, 0}, {4, 2, 3}};
+    for (const stCase& st : aCases) {
+        char szMilli[64];
+        snprintf(szMilli, sizeof(szMilli), "'2024-03-01 10:00:00.%03d'::timestamp", st.nMilli);
+        const std::string sIn = std::string("ts >= ") + szMilli + " AND ts < " + szMilli + " + interval '1 ms'";
+        const std::string sNumber = std::to_string(st.nNumber);
+        // Going on: the rows of the value, then those after it; back from there: those before it.
+        std::vector<std::string> asOn;
+        for (const std::string& sCondition :
+             {"(" + sIn + " AND n = " + sNumber + ")", "(" + sIn + " AND n > " + sNumber + ")",
+              std::string("ts >= ") + szMilli + " + interval '1 ms'"}) {
+            const std::string sPart = sRowsOf(sCondition, "ts, n");
+            for (size_t n = 0, m; n < sPart.size(); n = m + 1) {
+                m = sPart.find(',', n);
+                if (m == std::string::npos) m = sPart.size();
+                asOn.push_back(sPart.substr(n, m - n));
+            }
+        }
+        std::string sBack;
+        for (int i = st.nNext - 1; i >= 0; i--) sBack += asOn[static_cast<size_t>(i)] + ",";
+        sBack +=
+            sRowsOf("ts < " + std::string(szMilli) + " OR (" + sIn + " AND n < " + sNumber + ")", "ts DESC, n DESC");
+        std::string sKey(8 + 4, '\0');
+        const CAny clMilli = clDateTime(2024, 3, 1, 10, 0, 0, st.nMilli);
+        memcpy(sKey.data(), clMilli.pbyGetValeur(), 8);
+        const int32_t nNumber = st.nNumber;
+        memcpy(sKey.data() + 8, &nNumber, 4);
+        CAny clKey;
+        clKey.SetBIN(reinterpret_cast<const unsigned char*>(sKey.data()), sKey.size());
+        for (const wchar_t* pszOptions : {L"", L"KX Cache Size=1;", L"KX Cache Size=7;"}) {
+            SCOPED_TRACE(std::to_string(st.nMilli) + " " + sNumber + " " + std::to_string(st.nNext) + " " +
+                         sOf(pszOptions));
+            CNADataAccess* pclAccess = pclOpen(wsOf(sTable).c_str(), pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            const wchar_t* const pszKey = L"kx_dtp_cts_pkey";
+            ASSERT_EQ(bSeek(pclAccess, pszKey, clKey), 1) << sError();
+            std::string sRows;
+            for (int i = 0; i < st.nNext; i++) {
+                ASSERT_EQ(bNext(pclAccess, pszKey), 1) << sError();
+                ASSERT_EQ(bOut(pclAccess, pszKey), 0);
+            }
+            EXPECT_EQ(sOf(wsValue(pclAccess, L"v")), asOn[static_cast<size_t>(st.nNext)]);
+            for (int i = 0; i < 200; i++) {
+                ASSERT_EQ(bRead(pclAccess, pszKey, NA_PARSE_PREVIOUS), 1) << sError();
+                if (bOut(pclAccess, pszKey)) break;
+                sRows += (sRows.empty() ? "" : ",") + sOf(wsValue(pclAccess, L"v"));
+            }
+            EXPECT_EQ(sRows, sBack);
+            Release(pclAccess);
+        }
     }
 }
 
