@@ -194,7 +194,7 @@ stDiffOperation CDiffGenerator::_Write(CDiffOracle* pclOracle, EOp eOp) {
     std::vector<std::optional<std::string>> aOther;
     const long nRows = pclOracle->nRows();
     if (!stTable.bKeyless && nRows > 0 && _bChance(eOp == EOp::Add ? 0.08 : 0.05))
-        aOther = pclOracle->aRowValues(stTable.aItems[0], _nRandom(0, nRows - 1));
+        aOther = pclOracle->aRowValues(stTable.aItems[0], _nRandom(0, nRows - 1), stTable.bChildRows);
     std::vector<const stDiffColumn*> apColumns;
     for (const stDiffColumn& stColumn : stTable.aColumns)
         if (!stColumn.bServerValue) apColumns.push_back(&stColumn);

@@ -444,10 +444,12 @@ long CDiffOracle::nRows() {
     return _nScalar("SELECT count(*) FROM " + m_stTable.sMirror());
 }
 
-std::vector<std::optional<std::string>> CDiffOracle::aRowValues(const stDiffItem& stItem, long nOffset) {
-    // The host's texts of every column of the row (the print expression, split).
+std::vector<std::optional<std::string>> CDiffOracle::aRowValues(const stDiffItem& stItem, long nOffset, bool bOwnRows) {
+    // The host's texts of every column of the row (the print expression, split); with bOwnRows,
+    // among the table's own rows, not its child's.
     Rows a;
-    _bQuery("SELECT " + _sPrintExpression() + " FROM " + m_stTable.sMirror() + _sOrderBy(m_stTable.asOrder(stItem)) +
+    _bQuery("SELECT " + _sPrintExpression() + " FROM " + (bOwnRows ? "ONLY " : "") + m_stTable.sMirror() +
+                _sOrderBy(m_stTable.asOrder(stItem)) +
                 " OFFSET " + std::to_string(nOffset) + " LIMIT 1",
             &a);
     std::vector<std::optional<std::string>> aValues;

@@ -66,7 +66,7 @@ public:
     // Rows of the mirror, and the values (host texts, nullopt for NULL) of the row at that place of
     // the item's order.
     long nRows();
-    std::vector<std::optional<std::string>> aRowValues(const stDiffItem& stItem, long nOffset);
+    std::vector<std::optional<std::string>> aRowValues(const stDiffItem& stItem, long nOffset, bool bOwnRows = false);
     // Identities (server texts) of rows other than the host's current one, for the other client.
     std::vector<std::vector<std::string>> aOtherIdentities(long nMax);
 

@@ -196,6 +196,7 @@ std::vector<stDiffTable> aMakeTables() {
              "generate_series(1, {N} / 2) g",
              "INSERT INTO {T}_child (id, v, w, x) SELECT g * 2, dx_word(g + 3, {S}, 2), g % 7, 'child' FROM "
              "generate_series(1, {N} / 2) g"});
+        st.bChildRows = true;
         a.push_back(st);
     }
     {

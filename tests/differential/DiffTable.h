@@ -58,6 +58,10 @@ struct stDiffTable {
     // No key the catalogue tells (a view): the driver designates the row a write changes by every
     // value the host read, so that a write of a row another client changed since is refused.
     bool bDesignatedByValues = false;
+    // A parent whose child table's rows are read through it: its key is unique among its own rows
+    // alone (a child's row may hold a key of the parent's), so another row's key written to make a
+    // duplicate is taken from the parent's own rows.
+    bool bChildRows = false;
     // The table takes the phase where another client writes while the host browses.
     bool bOtherClient = true;
     // Values of timestamptz keys in a local hour that occurs twice are not given by the host
