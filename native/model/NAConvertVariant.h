@@ -121,7 +121,7 @@ public:
     // The server's text of a field, in the code page given.
     int bSetValueDB(const char* psz, unsigned long n, unsigned nCodePage);
     int bSetValueDB(const wchar_t* psz, unsigned long n);
-    // A bytea's hexadecimal digits (the server's text after its "\\x") decoded straight into the
+    // A bytea's hexadecimal digits (the server's text after its "\x") decoded straight into the
     // binary value's own byte string: a large value is made once, where the client library's
     // decoding made a copy of its own to be copied again. False, the value untouched, where the value
     // is not a binary value of its own or a character is no digit: the general road then takes it.

@@ -90,23 +90,6 @@ struct stChiffresHexa {
 };
 constexpr stChiffresHexa CHIFFRES_HEXA;
 
-// Whether nChiffres hexadecimal digits are the bytes a binary value without flags holds; false at
-// the first byte that differs or the first character that is no digit.
-bool _bHexaDejaTenu(const CAny& clValeur, const unsigned char* psz, unsigned long nChiffres) {
-    if (clValeur.nGetType() != VQTYPE_BIN) return false;
-    void* pTenu = nullptr;
-    unsigned long nTenu = 0;
-    if (clValeur.pclGetValeur()->nGetDataAdr(&pTenu) != VQERR_OK || pTenu == nullptr ||
-        clValeur.pclGetValeur()->nGetUtilDataSize(&nTenu) != VQERR_OK || nTenu * 2 != nChiffres)
-        return false;
-    const auto* pby = static_cast<const unsigned char*>(pTenu);
-    for (unsigned long k = 0; k < nTenu; k++) {
-        const unsigned nHaut = CHIFFRES_HEXA.a[psz[2 * k]], nBas = CHIFFRES_HEXA.a[psz[2 * k + 1]];
-        if ((nHaut | nBas) > 0xF || ((nHaut << 4) | nBas) != pby[k]) return false;
-    }
-    return true;
-}
-
 // A date or time text as the server may write it, taken apart. The parts are digit texts: the
 // date YYYYMMDD, the time HHMMSS and the milliseconds mmm (missing digits are '0').
 struct stDateTexte {
@@ -375,11 +358,6 @@ bool CNAConvertVariant::bPrendValeurDBHexa(const char* pszChiffres, unsigned lon
     const auto* psz = reinterpret_cast<const unsigned char*>(pszChiffres);
     const unsigned long n = nChiffres / 2;
     if (n > static_cast<unsigned long>(STRMEM_MAX_UNITS)) return false;
-    // Bytes read back just after the host wrote them are kept as they are held.
-    if (_bHexaDejaTenu(m_clValue, psz, nChiffres)) {
-        _DebutSetter();
-        return true;
-    }
     unsigned char* pbyNouveau = nullptr;
     if (CBaseStrMem::s_nAllocStrMem(&pbyNouveau, static_cast<uint64_t>(n), 0) != STRMEM_OK) return false;
     unsigned nEcart = 0;
@@ -388,9 +366,16 @@ bool CNAConvertVariant::bPrendValeurDBHexa(const char* pszChiffres, unsigned lon
         nEcart |= nHaut | nBas;
         pbyNouveau[k] = static_cast<unsigned char>((nHaut << 4) | nBas);
     }
+    // A character that is no digit: the general road takes the text.
     if (nEcart > 0xF) {
         CBaseStrMem::s_ReleaseStrMem(pbyNouveau);
         return false;
+    }
+    // Bytes read back just after the host wrote them are kept as they are held.
+    if (_bOctetsDejaTenus(m_clValue, reinterpret_cast<const char*>(pbyNouveau), n)) {
+        CBaseStrMem::s_ReleaseStrMem(pbyNouveau);
+        _DebutSetter();
+        return true;
     }
     CBaseStrMem::s_pstGetHeader(pbyNouveau)->nLength = static_cast<int>(n);
     _DebutSetter();

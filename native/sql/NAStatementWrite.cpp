@@ -5,7 +5,6 @@
 //
 // Every piece of text appended is checked: a DELETE or an UPDATE that lost its WHERE would reach
 // every row, and a column list that lost a name would pair the values with the wrong columns.
-#include <cstring>
 #include <cwchar>
 
 #include "native/driver/NAConnectionDescription.h"
@@ -396,11 +395,7 @@ int CNAStatement::nRowLocatorFound() {
     CAny clValue;
     if (bResult) bResult = bGetRequestedValue(&clValue);
     ResetStatement();
-    int64_t llCount = -1;
-    void* pData = nullptr;
-    if (bResult && clValue.__nCastTo(VQTYPE_I8, nullptr, 0) <= 99 && !clValue.bIsNull() &&
-        clValue.nGetTypeCode() == VQTYPE_I8 && clValue.pclGetValeur()->nGetDataAdr(&pData) == 0 && pData != nullptr)
-        memcpy(&llCount, pData, sizeof(int64_t));
+    const int64_t llCount = bResult ? s_llRequestedCount(&clValue) : -1;
     if (pclCondition != nullptr) pclCondition->nRelease();
     if (pclCommand != nullptr) pclCommand->nRelease();
     if (llCount < 0) return -1;

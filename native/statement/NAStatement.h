@@ -247,6 +247,9 @@ public:
     // it has no locator or the server could not be asked. (A rollback brings back a version of a
     // row that a write of the transaction had replaced or deleted.)
     int nRowLocatorFound();
+    // The count a COUNT(*) run by bGetRequestedValue gave (the server's integer, cast to 64 bits);
+    // -1 when the value is no count.
+    static int64_t s_llRequestedCount(CAny* pclValue);
     // Whether the server refused the last write for its RETURNING alone as far as the statement
     // can tell: the user may not see the row or some of its columns (SQLSTATE 42501: privileges,
     // row-level security), or a rule of the table allows no RETURNING (0A000).

@@ -605,12 +605,18 @@ int CNAStatement::bGetNbEnr(int64_t* pllCount, NA_WRITEPARSEFLAGS nFlags, int nO
     int bResult = _bBuildQueryCOUNT(pclCommand, nFlags, nOption);
     if (bResult) bResult = bGetRequestedValue(&clValue);
     ResetStatement();
-    void* pData = nullptr;
-    if (bResult && clValue.__nCastTo(VQTYPE_I8, nullptr, 0) <= 99 && !clValue.bIsNull() &&
-        clValue.nGetTypeCode() == VQTYPE_I8 && clValue.pclGetValeur()->nGetDataAdr(&pData) == 0 && pData != nullptr)
-        memcpy(pllCount, pData, sizeof(int64_t));
+    if (bResult) *pllCount = s_llRequestedCount(&clValue);
     pclCommand->nRelease();
     return bResult;
+}
+
+int64_t CNAStatement::s_llRequestedCount(CAny* pclValue) {
+    int64_t llCount = -1;
+    void* pData = nullptr;
+    if (pclValue->__nCastTo(VQTYPE_I8, nullptr, 0) <= 99 && !pclValue->bIsNull() &&
+        pclValue->nGetTypeCode() == VQTYPE_I8 && pclValue->pclGetValeur()->nGetDataAdr(&pData) == 0 && pData != nullptr)
+        memcpy(&llCount, pData, sizeof(int64_t));
+    return llCount;
 }
 
 int CNAStatement::_bGetNbEnr_NoSubQuery(int64_t* pllCount, NA_WRITEPARSEFLAGS, int) {
