@@ -334,6 +334,7 @@ public:
     // Whether the browse item's value (not a composite key's) is the one the row was read with: the
     // row then keeps its place in the browse.
     bool _bKeepsItemValue(const CNARecordValue* pclOld, const CNARecordValue* pclNew);
+    static bool _bSameMemoValue(CNAColumn* pclMemo, const CNARecordValue* pclOld, const CNARecordValue* pclNew);
     CNARecordValue* pclGetStmtOriginalRecord();
     // The place among its twins of the row the browse stands on, as a saved position keeps it: the
     // rank and the end of the twins it counts from.

@@ -477,8 +477,9 @@ static bool _bSameItemBytes(CNAColumn* pclColumn, const CNARecordValue* pclA, co
     if (pclColumn->bIsComposedKey()) {
         const CNARefArray<CNAColumn>* pTab = pclColumn->pclGetTabComponent();
         if (pTab == nullptr || pTab->nGetNbElement() == 0) return false;
+        // (A memo component is taken as its own item is: the caller compared its values.)
         for (int i = 0; i < pTab->nGetNbElement(); i++)
-            if (!_bSameItemBytes(pTab->GetAt(i), pclA, pclB)) return false;
+            if (!pTab->GetAt(i)->bIsMemo() && !_bSameItemBytes(pTab->GetAt(i), pclA, pclB)) return false;
         return true;
     }
     const CNAYFRecord* pclImageA = pclA->pclGetNAYFRecord();
@@ -602,10 +603,13 @@ bool CNAStatement::_bKeepsItemValue(const CNARecordValue* pclOld, const CNARecor
         if (pTab == nullptr || pTab->nGetNbElement() == 0) return false;
         for (int i = 0; i < pTab->nGetNbElement(); i++) {
             CNAColumn* pclComponent = pTab->GetAt(i);
+            if (pclComponent == nullptr) return false;
+            if (pclComponent->bIsMemo()) {
+                if (!_bSameMemoValue(pclComponent, pclOld, pclNew)) return false;
+                continue;
+            }
             CAny clBefore;
-            if (pclComponent == nullptr || pclComponent->bIsMemo() || !pclComponent->bGetOriginalValue(&clBefore, 0) ||
-                !pclComponent->bSameValue(&clBefore, 0))
-                return false;
+            if (!pclComponent->bGetOriginalValue(&clBefore, 0) || !pclComponent->bSameValue(&clBefore, 0)) return false;
         }
         return true;
     }
@@ -617,9 +621,13 @@ bool CNAStatement::_bKeepsItemValue(const CNARecordValue* pclOld, const CNARecor
         if (clBefore.bIsNull() != pclItem->bNull()) return false;
         return pclItem->bSameValue(&clBefore, 0);
     }
-    // A memo's value is not in the record's image: the two records' memos are compared.
+    return _bSameMemoValue(pclItem, pclOld, pclNew);
+}
+
+// A memo's value is not in the record's image: the two records' memos are compared.
+bool CNAStatement::_bSameMemoValue(CNAColumn* pclMemo, const CNARecordValue* pclOld, const CNARecordValue* pclNew) {
     CAny clOld, clNew;
-    if (!pclOld->bGetMemoValue(&clOld, pclItem->nGetMemoIndice()) || !pclNew->bGetMemoValue(&clNew, pclItem->nGetMemoIndice()))
+    if (!pclOld->bGetMemoValue(&clOld, pclMemo->nGetMemoIndice()) || !pclNew->bGetMemoValue(&clNew, pclMemo->nGetMemoIndice()))
         return false;
     if (clOld.bIsNull() || clNew.bIsNull()) return clOld.bIsNull() && clNew.bIsNull();
     int bEqual = 0;

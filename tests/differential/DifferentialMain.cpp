@@ -175,6 +175,11 @@ int main() {
     size_t nRuns = 0, nOperations = 0;
     for (size_t nDone = 0; bMore(nDone); nDone++) {
         const uint64_t nSeed = nSeconds == 0 ? anSeeds[nDone] : clSeeds() % 1000000000ULL;
+        // A timed run's seeds are new: named before they run, so that a crash can be run again.
+        if (nSeconds != 0) {
+            fprintf(stderr, "differential: running seed %llu\n", static_cast<unsigned long long>(nSeed));
+            fflush(stderr);
+        }
         const stDiffRun stRun = stSettings(nSeed, apTables);
         CDiffGenerator clGenerator(nSeed, setAllowed);
         std::vector<stDiffOperation> aOperations;

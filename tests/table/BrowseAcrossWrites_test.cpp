@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/table/NADataAccessSeekFixture.h"
+#include "variant/VQCalc.h"
 
 using namespace seektest;
 
@@ -16,12 +17,15 @@ namespace {
 class BrowseAcrossWritesTest : public SeekServerTest {
 protected:
     // 250 rows: id 1 to 250, v = id % 7, s = 'r' || id; both items indexed, so both can be browsed.
+    // The host's operators bound as the host binds them: rows' values (memos) are compared with them.
     void SetUp() override {
         SeekServerTest::SetUp();
+        ASSERT_EQ(bInitVQCalcFromVM(standin::hGetModule(), 2, 2), 1);
         m_sTable = "kx_bxw_" + std::to_string(getpid());
     }
     void TearDown() override {
         SeekServerTest::TearDown();
+        CVQCalc::s_Reset();
         std::string sReason;
         if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable + " CASCADE");
     }
@@ -228,35 +232,41 @@ TEST_F(BrowseAcrossWritesTest, TwoModifiesOfTheRowABrowseStandsOn) {
 
 // On a composite key, a modify of the row the browse stands on that leaves the key alone: the
 // row keeps its place as on a key of one column, so a position saved on it afterwards shows the
-// row as written (not as read before), and the browse goes on from it both ways.
+// row as written (not as read before), and the browse goes on from it both ways. Components of
+// unbounded text are memos, whose values are not in the record's image. (The texts order as the
+// integers do for these rows: '0' '1' '10' ... with '1' '1' after '1' '0'.)
 TEST_F(BrowseAcrossWritesTest, PositionSavedAfterAModifyOnACompositeKeyShowsTheRowAsWritten) {
     KX_REQUIRE_PG_SERVER();
     const wchar_t* const pszKey = L"kx_bxw_pair_pkey";
-    for (const wchar_t* pszOptions : {L"KX Cache Size=1000;", L"KX Cache Size=7;", L"KX Cache Size=1;", L""}) {
-        SCOPED_TRACE(sOf(pszOptions));
-        CreateTable(m_clServer, "kx_bxw_pair", "a integer, b integer, v varchar(20), PRIMARY KEY (a, b)",
-                    "INSERT INTO kx_bxw_pair SELECT i / 3, i % 3, 'r' || i FROM generate_series(0, 59) AS i");
-        CNADataAccess* pclAccess = pclOpen(L"kx_bxw_pair", pszOptions);
-        ASSERT_NE(pclAccess, nullptr);
-        ASSERT_EQ(bRead(pclAccess, pszKey, NA_PARSE_FIRST), 1) << sError();
-        for (int i = 0; i < 4; i++) ASSERT_EQ(bNext(pclAccess, pszKey), 1) << sError();
-        ASSERT_EQ(wsValue(pclAccess, L"v"), L"r4");
-        SetText(pclAccess, L"v", L"");
-        ASSERT_EQ(pclAccess->bHModifie(0, 0, NO_LOCK), 1) << sError();
-        EXPECT_EQ(m_clServer.sValue("SELECT v FROM kx_bxw_pair WHERE a = 1 AND b = 1"), "");
-        int nPosition = -1;
-        ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, pszKey, 0), 1) << sError();
-        for (int i = 0; i < 20; i++) ASSERT_EQ(bNext(pclAccess, pszKey), 1) << sError();
-        wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
-        for (eNA_PARSEDIRECTION eDirection : {NA_PARSE_NEXT, NA_PARSE_PREVIOUS}) {
-            ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
-            EXPECT_EQ(wsValue(pclAccess, L"a") + L"," + wsValue(pclAccess, L"b") + L"," + wsValue(pclAccess, L"v"),
-                      L"1,1,");
-            ASSERT_EQ(bRead(pclAccess, pszKey, eDirection), 1) << sError();
-            EXPECT_EQ(wsValue(pclAccess, L"v"), eDirection == NA_PARSE_NEXT ? L"r5" : L"r3");
+    for (const char* pszComponent : {"integer", "text"})
+        for (const wchar_t* pszOptions : {L"KX Cache Size=1000;", L"KX Cache Size=7;", L"KX Cache Size=1;", L""}) {
+            SCOPED_TRACE(std::string(pszComponent) + " " + sOf(pszOptions));
+            CreateTable(
+                m_clServer, "kx_bxw_pair",
+                std::string("a ") + pszComponent + ", b " + pszComponent + ", v varchar(20), PRIMARY KEY (a, b)",
+                std::string("INSERT INTO kx_bxw_pair SELECT (i / 3)::") + pszComponent + ", (i % 3)::" + pszComponent +
+                    ", 'r' || i FROM generate_series(0, 59) AS i");
+            CNADataAccess* pclAccess = pclOpen(L"kx_bxw_pair", pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            ASSERT_EQ(bRead(pclAccess, pszKey, NA_PARSE_FIRST), 1) << sError();
+            for (int i = 0; i < 4; i++) ASSERT_EQ(bNext(pclAccess, pszKey), 1) << sError();
+            ASSERT_EQ(wsValue(pclAccess, L"v"), L"r4");
+            SetText(pclAccess, L"v", L"");
+            ASSERT_EQ(pclAccess->bHModifie(0, 0, NO_LOCK), 1) << sError();
+            EXPECT_EQ(m_clServer.sValue("SELECT v FROM kx_bxw_pair WHERE a = '1' AND b = '1'"), "");
+            int nPosition = -1;
+            ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, pszKey, 0), 1) << sError();
+            for (int i = 0; i < 20; i++) ASSERT_EQ(bNext(pclAccess, pszKey), 1) << sError();
+            wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
+            for (eNA_PARSEDIRECTION eDirection : {NA_PARSE_NEXT, NA_PARSE_PREVIOUS}) {
+                ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+                EXPECT_EQ(wsValue(pclAccess, L"a") + L"," + wsValue(pclAccess, L"b") + L"," + wsValue(pclAccess, L"v"),
+                          L"1,1,");
+                ASSERT_EQ(bRead(pclAccess, pszKey, eDirection), 1) << sError();
+                EXPECT_EQ(wsValue(pclAccess, L"v"), eDirection == NA_PARSE_NEXT ? L"r5" : L"r3");
+            }
+            Release(pclAccess);
         }
-        Release(pclAccess);
-    }
 }
 
 // A position saved on a row, the row deleted through the access or by another session, the
