@@ -404,6 +404,7 @@ bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
     m_mapPositions.clear();
     m_oCurrent.reset();
     m_aUnwritten.clear();
+    m_oRecordPrinted.reset();
     m_nDepth = 0;
     m_bInPhase = false;
     return true;
@@ -511,6 +512,68 @@ bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
 }
 
 stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& stActual) {
+    const stDiffAnswer stExpected = _Expect(st, stActual);
+    _FollowRecord(st, stExpected);
+    return stExpected;
+}
+
+void CDiffOracle::_FollowRecord(const stDiffOperation& st, const stDiffAnswer& stExpected) {
+    switch (st.eOp) {
+        case EOp::First:
+        case EOp::Last:
+        case EOp::Next:
+        case EOp::Previous:
+        case EOp::Seek:
+        case EOp::SeekPrefix:
+        case EOp::ReturnPosition:
+        case EOp::Add:
+            if (stExpected.bFailed || stExpected.bEndOfFile || stExpected.asRows.empty())
+                m_oRecordPrinted.reset();
+            else
+                m_oRecordPrinted = stExpected.asRows.back();
+            break;
+        case EOp::Modify:
+            // A refused modify leaves the record as it was read; the items it set are held apart.
+            if (!stExpected.bFailed && !stExpected.asRows.empty()) m_oRecordPrinted = stExpected.asRows.back();
+            break;
+        case EOp::Delete:
+        case EOp::PhaseStart:
+        case EOp::PhaseEnd:
+            m_oRecordPrinted.reset();
+            break;
+        default:
+            break;
+    }
+}
+
+std::vector<std::pair<std::string, std::optional<std::string>>> CDiffOracle::_aChanged(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& aHeld) {
+    if (!m_oRecordPrinted.has_value()) return aHeld;
+    const std::vector<std::string> asField = asFields(*m_oRecordPrinted);
+    std::vector<std::pair<std::string, std::optional<std::string>>> aChanged;
+    for (const auto& stItem : aHeld) {
+        const stDiffColumn& stColumn = m_stTable.Column(stItem.first);
+        const int n = m_stTable.nColumn(stItem.first);
+        const bool bMemo = stColumn.eKind == EColumn::Text && stColumn.sSqlType.rfind("text", 0) == 0;
+        if (bMemo || n < 0 || static_cast<size_t>(n) >= asField.size()) {
+            aChanged.push_back(stItem);
+            continue;
+        }
+        const std::string& sRead = asField[static_cast<size_t>(n)];
+        auto value = [&](const std::optional<std::string>& o) {
+            return o.has_value() ? "(" + _sHostValue(stItem.first, *o, false) + ")::" + stColumn.sSqlType
+                                 : "NULL::" + stColumn.sSqlType;
+        };
+        const std::optional<std::string> oRead =
+            sRead == NULL_TEXT ? std::nullopt : std::optional<std::string>(sRead);
+        if (_nScalar("SELECT (" + value(stItem.second) + " IS NOT DISTINCT FROM " + value(oRead) + ")::int") == 1)
+            continue;
+        aChanged.push_back(stItem);
+    }
+    return aChanged;
+}
+
+stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer& stActual) {
     stDiffAnswer stExpected;
     const std::string sMirror = m_stTable.sMirror();
     // The items a refused modify left in the host's record stay there until the record is read or
@@ -638,6 +701,27 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
         case EOp::Modify:
         case EOp::Delete: {
             const Values aIdentity = m_bInPhase ? *m_oPhaseCurrent : *m_oCurrent;
+            // A modify whose every item holds the value the record was read with changes nothing:
+            // nothing is sent, whatever another client did to the row meanwhile, and the record
+            // stays as read.
+            // A modify writes what the host's record holds: the items it sets, and those a refused
+            // modify of the same record set before and it does not set again.
+            std::vector<std::pair<std::string, std::optional<std::string>>> aWritten = m_aUnwritten;
+            for (const auto& stAssignment : st.aAssignments) {
+                auto it = std::find_if(aWritten.begin(), aWritten.end(),
+                                       [&](const auto& stHeld) { return stHeld.first == stAssignment.first; });
+                if (it != aWritten.end())
+                    it->second = stAssignment.second;
+                else
+                    aWritten.push_back(stAssignment);
+            }
+            if (st.eOp == EOp::Modify && m_oRecordPrinted.has_value()) {
+                if (_aChanged(aWritten).empty()) {
+                    m_aUnwritten.clear();
+                    stExpected.asRows = {*m_oRecordPrinted};
+                    return stExpected;
+                }
+            }
             const std::string sWhere = _sIdentityWhere(aIdentity);
             // A row designated by the values the host read, which another client changed since
             // (the host may read them from rows the driver fetched before that write): the write
@@ -663,20 +747,9 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
             Rows a;
             std::string sError;
             std::string sSQL;
-            // A modify writes what the host's record holds: the items it sets, and those a refused
-            // modify of the same record set before and it does not set again.
-            std::vector<std::pair<std::string, std::optional<std::string>>> aWritten = m_aUnwritten;
             if (st.eOp == EOp::Modify) {
-                for (const auto& stAssignment : st.aAssignments) {
-                    auto it = std::find_if(aWritten.begin(), aWritten.end(),
-                                           [&](const auto& stHeld) { return stHeld.first == stAssignment.first; });
-                    if (it != aWritten.end())
-                        it->second = stAssignment.second;
-                    else
-                        aWritten.push_back(stAssignment);
-                }
                 std::vector<std::string> asSet;
-                for (const auto& [sColumn, oValue] : aWritten)
+                for (const auto& [sColumn, oValue] : _aChanged(aWritten))
                     asSet.push_back(sColumn + " = " +
                                     (oValue.has_value() ? _sHostValue(sColumn, *oValue, false) : "NULL"));
                 sSQL = "UPDATE " + sMirror + " SET " + sJoin(asSet, ", ") + " WHERE " + sWhere + " RETURNING " +

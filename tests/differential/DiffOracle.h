@@ -107,6 +107,14 @@ private:
         bool bValid = true;
     };
 
+    stDiffAnswer _Expect(const stDiffOperation& st, const stDiffAnswer& stActual);
+    // The row the host's record holds as read or written, after the operation's answer.
+    void _FollowRecord(const stDiffOperation& st, const stDiffAnswer& stExpected);
+    // The items of a modify that change the record as read: the host sends only those (a memo, once
+    // set, always).
+    std::vector<std::pair<std::string, std::optional<std::string>>> _aChanged(
+        const std::vector<std::pair<std::string, std::optional<std::string>>>& aHeld);
+
     // SQL pieces.
     std::string _sPrintExpression(const std::string& sAlias = "") const;
     std::string _sTextList(const std::vector<std::string>& asColumns) const;
@@ -147,6 +155,9 @@ private:
     // What the host's record holds beyond the row it read: the items a modify the server refused
     // set (the record keeps them, as a host's buffer does), sent again by the next modify of it.
     std::vector<std::pair<std::string, std::optional<std::string>>> m_aUnwritten;
+    // The row the host's record holds as it read or wrote it (printed): what a modify compares the
+    // items it sets with. Unknown after a failed add, a delete, the end of the file.
+    std::optional<std::string> m_oRecordPrinted;
     int m_nDepth = 0;
     // The phase of the other client: the rows there at its start, those it touched, what was read.
     bool m_bInPhase = false;
