@@ -564,8 +564,7 @@ std::vector<std::pair<std::string, std::optional<std::string>>> CDiffOracle::_aC
             return o.has_value() ? "(" + _sHostValue(stItem.first, *o, false) + ")::" + stColumn.sSqlType
                                  : "NULL::" + stColumn.sSqlType;
         };
-        const std::optional<std::string> oRead =
-            sRead == NULL_TEXT ? std::nullopt : std::optional<std::string>(sRead);
+        const std::optional<std::string> oRead = sRead == NULL_TEXT ? std::nullopt : std::optional<std::string>(sRead);
         if (_nScalar("SELECT (" + value(stItem.second) + " IS NOT DISTINCT FROM " + value(oRead) + ")::int") == 1)
             continue;
         aChanged.push_back(stItem);
