@@ -113,9 +113,16 @@ bool CNARecordCache::_bReserveRow(int n, bool bMemo) {
            CTSimpleTable<CNAYFRecord>::s_bReserve(&m_tabMemo, nMemoRoom) && m_clHash.bReserve();
 }
 
+bool CNARecordCache::_bTakesTemplateFrom(const CNARecordValue* pclValue) const {
+    // The template gives values read from the cache their layout: a row that came without an image
+    // (its identity alone) gives way to the first one that has it.
+    return m_pclTemplate == nullptr ||
+           (m_pclTemplate->pclGetNAYFRecord() == nullptr && pclValue->pclGetNAYFRecord() != nullptr);
+}
+
 bool CNARecordCache::_bPrepareRow(const CNARecordValue* pclValue, stROW* pst) {
     pst->eKind = _eKindFor(pclValue);
-    if (m_pclTemplate == nullptr) {
+    if (_bTakesTemplateFrom(pclValue)) {
         pst->pclTemplate = pclValue->pclGetClone(CNARecordValue::COPY_NAYFRECORD | CNARecordValue::COPY_RECORDID);
         if (pst->pclTemplate == nullptr) return false;
         pst->pclTemplate->AddRef();
@@ -172,7 +179,10 @@ void CNARecordCache::_AbandonRow(stROW* pst) {
 
 void CNARecordCache::_CommitRow(const CNARecordValue* pclValue, int n, stROW* pst) {
     const bool bAppend = n == nGetNbRecord();
-    if (pst->pclTemplate != nullptr) m_pclTemplate = pst->pclTemplate;
+    if (pst->pclTemplate != nullptr) {
+        if (m_pclTemplate != nullptr) m_pclTemplate->nRelease();
+        m_pclTemplate = pst->pclTemplate;
+    }
     _InstallKind(pclValue, pst->eKind);
     if (!bAppend) m_clHash.Renumber(n, 1);
     if (bAppend) {
@@ -266,7 +276,7 @@ int CNARecordCache::Update(int n, const CNARecordValue* pclValue) {
     // Everything the new row needs is obtained first.
     stROW st;
     st.eKind = eKind;
-    if (m_pclTemplate == nullptr) {
+    if (_bTakesTemplateFrom(pclValue)) {
         st.pclTemplate = pclValue->pclGetClone(CNARecordValue::COPY_NAYFRECORD | CNARecordValue::COPY_RECORDID);
         if (st.pclTemplate == nullptr) return 0;
         st.pclTemplate->AddRef();
@@ -337,6 +347,7 @@ int CNARecordCache::Update(int n, const CNARecordValue* pclValue) {
     // give its bucket) are overwritten.
     _HashDeleteID(n);
     if (st.pclTemplate != nullptr) {
+        if (m_pclTemplate != nullptr) m_pclTemplate->nRelease();
         m_pclTemplate = st.pclTemplate;
         st.pclTemplate = nullptr;
     }
@@ -382,7 +393,8 @@ int CNARecordCache::bGetAt(CNARecordValue* pclValue, int n) {
         if (!pclValue->bCopyRecordValue(m_pclTemplate, CNARecordValue::COPY_NAYFRECORD | CNARecordValue::COPY_RECORDID))
             return 0;
     }
-    if (!m_tabRecord.bLoad(n, pclValue->pclGetNAYFRecord())) return 0;
+    // (A template made from a row without an image leaves the value without one.)
+    if (pclValue->pclGetNAYFRecord() == nullptr || !m_tabRecord.bLoad(n, pclValue->pclGetNAYFRecord())) return 0;
     // An identity over the record bytes already designates the value's own buffer.
     if (m_eRecordIdType != NA_RECORDID_NONE && m_eRecordIdType != NA_RECORDID_RECORDVALUES) {
         CNARecordId* pclId = pclValue->pclGetRecordIdNoRef();

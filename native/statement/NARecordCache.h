@@ -152,6 +152,7 @@ protected:
     // The template (on the first value), the record element, the memo copy and the identity
     // element of a new row; the memo table and state are the caller's. False: out of memory,
     // nothing kept.
+    bool _bTakesTemplateFrom(const CNARecordValue* pclValue) const;
     bool _bPrepareRow(const CNARecordValue* pclValue, stROW* pst);
     void _AbandonRow(stROW* pst);
     // Stores a prepared row at n (appended when n is the row count); the room was reserved.

@@ -429,6 +429,28 @@ TEST_F(NARecordCacheTest, EqualityOfRows) {
     EXPECT_FALSE(m_pclCache->bEquals(0, 9, 0));
 }
 
+// A first row that came without a record image (only its identity) cannot give the cache the
+// layout its reads fill values with: the first row that has one does, and until then a read or a
+// comparison of rows answers false.
+TEST_F(NARecordCacheTest, AFirstRowWithoutAnImageGivesWayToOneThatHasIt) {
+    CHeld<CNARecordValue> clBare(new CNARecordValue(m_pclErr));
+    clBare->bShareRecordID(new CNARecordId_RowId(pclBytesVariant(m_pclErr, "r0")));
+    ASSERT_EQ(m_pclCache->nAjoute(clBare.get()), 0);
+    CHeld<CNARecordValue> clRow(pclRow(1, "A", "m", "r1"));
+    clRow->nRelease();
+    EXPECT_FALSE(m_pclCache->bEquals(0, clRow.get(), 0));
+    EXPECT_FALSE(m_pclCache->bEquals(0, 0, 0));
+    CHeld<CNARecordValue> clRead(new CNARecordValue(m_pclErr));
+    EXPECT_FALSE(m_pclCache->bGetAt(clRead.get(), 0));
+    ASSERT_EQ(nAdd(1, "A", "m", "r1"), 1);
+    nAdd(2, "B", "m", "r2");
+    EXPECT_TRUE(m_pclCache->bEquals(1, clRow.get(), 1));
+    EXPECT_FALSE(m_pclCache->bEquals(2, clRow.get(), 0));
+    EXPECT_FALSE(m_pclCache->bEquals(0, clRow.get(), 0));
+    EXPECT_TRUE(m_pclCache->bGetAt(clRead.get(), 2));
+    EXPECT_EQ(sItems(clRead.get()), "2|B|m");
+}
+
 TEST_F(NARecordCacheTest, MemoTablesOfRows) {
     CNARecordValue* pclNoMemo = pclRowNoRef(1, "A");
     pclNoMemo->bShareTabMemoValue(nullptr);
