@@ -4,6 +4,8 @@
 // row that is no longer the one read fails with user error 13 and nothing changes. After a host's
 // rollback, the row is found again where it stood before the transaction. Every effect is read
 // from a second session.
+#include <unistd.h>
+
 #include "tests/table/NADataAccessSeekFixture.h"
 
 using namespace seektest;
@@ -38,8 +40,15 @@ TEST_F(KeylessRowServerTest, RowMovedByVacuumFull) {
         ASSERT_EQ(bFirst(pclAccess, L"a"), 1) << sError();
         ASSERT_EQ(wsValue(pclAccess, L"a"), L"3");
         ASSERT_EQ(sRows("SELECT ctid FROM kx_keyless_vacuum WHERE a = 3"), "(0,3)");
-        m_clServer.Run("VACUUM FULL kx_keyless_vacuum");
-        ASSERT_EQ(sRows("SELECT count(*) FROM kx_keyless_vacuum WHERE ctid = '(0,3)' AND a IS NULL"), "1");
+        // A transaction of another session (a test run beside this one) keeps the deleted row for
+        // its snapshot: VACUUM FULL then copies it along, and packs the table once it has ended.
+        const std::string sMoved = "SELECT count(*) FROM kx_keyless_vacuum WHERE ctid = '(0,3)' AND a IS NULL";
+        for (int i = 0; i < 150; i++) {
+            m_clServer.Run("VACUUM FULL kx_keyless_vacuum");
+            if (sRows(sMoved) == "1") break;
+            usleep(200000);
+        }
+        ASSERT_EQ(sRows(sMoved), "1");
         const std::string sBefore = sTable("kx_keyless_vacuum");
         if (bDeleting) {
             EXPECT_EQ(bDelete(pclAccess), 0);
