@@ -554,8 +554,7 @@ std::vector<std::pair<std::string, std::optional<std::string>>> CDiffOracle::_aC
     for (const auto& stItem : aHeld) {
         const stDiffColumn& stColumn = m_stTable.Column(stItem.first);
         const int n = m_stTable.nColumn(stItem.first);
-        const bool bMemo = stColumn.eKind == EColumn::Text && stColumn.sSqlType.rfind("text", 0) == 0;
-        if (bMemo || n < 0 || static_cast<size_t>(n) >= asField.size()) {
+        if (n < 0 || static_cast<size_t>(n) >= asField.size()) {
             aChanged.push_back(stItem);
             continue;
         }

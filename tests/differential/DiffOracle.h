@@ -110,8 +110,7 @@ private:
     stDiffAnswer _Expect(const stDiffOperation& st, const stDiffAnswer& stActual);
     // The row the host's record holds as read or written, after the operation's answer.
     void _FollowRecord(const stDiffOperation& st, const stDiffAnswer& stExpected);
-    // The items of a modify that change the record as read: the host sends only those (a memo, once
-    // set, always).
+    // The items of a modify that change the record as read: the host sends only those.
     std::vector<std::pair<std::string, std::optional<std::string>>> _aChanged(
         const std::vector<std::pair<std::string, std::optional<std::string>>>& aHeld);
 
