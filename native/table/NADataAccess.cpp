@@ -422,7 +422,8 @@ int CNADataAccess::nKeepOriginalRecordSave(CNAStatement* pclStatement) {
         pclValue = pclStatement->pclGetStmtOriginalRecord();
     else if (m_pclRecord != nullptr)
         pclValue = m_pclRecord->pclGetOriginalRecordValueNoRef();
-    if (pclValue == nullptr) return -1;
+    // A record without an image (a browse that has read no row yet) designates no row to go back to.
+    if (pclValue == nullptr || pclValue->pclGetNAYFRecord() == nullptr) return -1;
     const int nSlot = m_pclRecordSave->nKeepRecordSave(pclValue);
     if (nSlot >= 0) m_pclRecordSave->AddRefRecordSave(nSlot);
     return nSlot;

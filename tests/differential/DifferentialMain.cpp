@@ -4,7 +4,8 @@
 // the shortest sequence that still fails, as a kxhost script (also written to a file).
 //
 //   differential                     the fixed seeds of CI (each table with each block size: seed S
-//                                    takes table S % 15 and block size S / 15 % 5)
+//                                    takes table S % 15 and block size S / 15 % 5), and the random
+//                                    seeds that found a fault no fixed seed reaches
 //   KX_FUZZ_SEED=S differential      that seed alone
 //   KX_FUZZ_SECONDS=N differential   new seeds for N seconds
 //   KX_FUZZ_SEED=S KX_FUZZ_REPLAY=FILE differential
@@ -65,6 +66,12 @@ struct stKnownOpen {
 };
 // None open at present.
 const std::vector<stKnownOpen> KNOWN_OPEN = {};
+
+// Random seeds that once found a fault the fixed seeds do not reach, run with them since.
+const std::vector<uint64_t> FOUND_SEEDS = {
+    792154422,  // a browse's place kept before it read a row: the saved records' cache took its empty
+                // record for the layout of its reads, and a later read called on a null image
+};
 
 const char* pszKnownOpen(uint64_t nSeed) {
     for (const stKnownOpen& st : KNOWN_OPEN)
@@ -141,6 +148,8 @@ int main() {
         anSeeds.push_back(std::stoull(sSeed));
     } else if (nSeconds == 0) {
         for (uint64_t n = 0; n < apTables.size() * BLOCK_SETTINGS; n++) anSeeds.push_back(n);
+        // (Their table and operations are those of the whole set.)
+        if (asTables.empty() && asOps.empty()) anSeeds.insert(anSeeds.end(), FOUND_SEEDS.begin(), FOUND_SEEDS.end());
     }
     std::mt19937_64 clSeeds(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     const auto tStart = std::chrono::steady_clock::now();
