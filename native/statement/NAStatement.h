@@ -570,6 +570,9 @@ protected:
     // A write of the data access deleted the row the browse stands on or moved it away from its
     // twins: the rank is that of the gap it left, until the browse reads a row again.
     uint32_t m_bDuplicateLeft = 0;
+    // The row just read came from a saved record, whose restore has already made it the original
+    // record: the fetch that read it sets it again, and must not take it for a twin of itself.
+    uint32_t m_bOriginalSetByFill = 0;
     // No row was read since the statement was opened for a browse (a search that found none, an
     // empty result): the browse has no row of its own to be found again.
     uint32_t m_bNoRowRead = 1;
