@@ -402,6 +402,40 @@ int CNAStatement::nRowLocatorFound() {
     return llCount > 0 ? 1 : 0;
 }
 
+int CNAStatement::nRowFoundByValues() {
+    if (m_pclRecord == nullptr || !m_pclRecord->bOriginalExists() || _bSourceIsQuery() || m_piDataSource == nullptr)
+        return -1;
+    CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+    if (pclCnx == nullptr || pclCnx->eGetDataSource() != DATASOURCE_POSTGRESQL) return -1;
+    if (_bDesignatesByRowLocator() || m_pclRecord->pclGetUniqueKeyNotNullNoRef() != nullptr) return -1;
+    // A unique best item designates the row by its value alone, which a write of the row's other
+    // values leaves where it was.
+    INAItemDescription* piBest = m_piDataSource->piGetBestParseItemDesc();
+    const bool bUniqueBest = piBest != nullptr && piBest->bUnique();
+    if (piBest != nullptr) piBest->nExternalRelease();
+    if (bUniqueBest) return -1;
+    ResetQuery();
+    EnableCache(0);
+    CNACommand* pclCommand = _pclAllocCommand();
+    CNACommand* pclCondition = _pclAllocCommand();
+    int bResult = pclCommand != nullptr && pclCondition != nullptr && _bAddWHERELatestRead(pclCondition, 0, nullptr);
+    if (bResult) {
+        pclCommand->ResetCommand(0);
+        _SetQuery(pclCommand);
+        bResult = pclCommand->bComplete(L"SELECT ") &&
+                  pclCommand->bAddSelectAdditionnalColumn(L"COUNT(*)", VQTYPE_I4) &&
+                  _bBuildQuerySELECTFromTable(0, nullptr, 1, pclCondition, 0);
+    }
+    CAny clValue;
+    if (bResult) bResult = bGetRequestedValue(&clValue);
+    ResetStatement();
+    const int64_t llCount = bResult ? s_llRequestedCount(&clValue) : -1;
+    if (pclCondition != nullptr) pclCondition->nRelease();
+    if (pclCommand != nullptr) pclCommand->nRelease();
+    if (llCount < 0) return -1;
+    return llCount > 0 ? 1 : 0;
+}
+
 // ---------------------------------------------------------------------------------- DELETE
 
 int CNAStatement::bBuildQueryDELETE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS) {

@@ -247,6 +247,12 @@ public:
     // it has no locator or the server could not be asked. (A rollback brings back a version of a
     // row that a write of the transaction had replaced or deleted.)
     int nRowLocatorFound();
+    // Whether a row holding every value the latest row read had is there, where no locator and no
+    // unique key designate the row (a view): 1 yes, 0 no, -1 the row is designated otherwise or the
+    // server could not be asked. A write designates such a row so only when no other row holds
+    // those values, so that a row left by the write is there again only if a rollback brought it
+    // back (or one the very same, which the browse cannot tell from it).
+    int nRowFoundByValues();
     // The count a COUNT(*) run by bGetRequestedValue gave (the server's integer, cast to 64 bits);
     // -1 when the value is no count.
     static int64_t s_llRequestedCount(CAny* pclValue);
@@ -564,6 +570,9 @@ protected:
     // A write of the data access deleted the row the browse stands on or moved it away from its
     // twins: the rank is that of the gap it left, until the browse reads a row again.
     uint32_t m_bDuplicateLeft = 0;
+    // The row just read came from a saved record, whose restore has already made it the original
+    // record: the fetch that read it sets it again, and must not take it for a twin of itself.
+    uint32_t m_bOriginalSetByFill = 0;
     // No row was read since the statement was opened for a browse (a search that found none, an
     // empty result): the browse has no row of its own to be found again.
     uint32_t m_bNoRowRead = 1;

@@ -53,6 +53,7 @@ eNA_PARSEDIRECTION _eReversed(eNA_PARSEDIRECTION e) {
 int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched) {
     int bOut = 1;
     m_bFoundThisFetch = 0;
+    m_bOriginalSetByFill = 0;
     // The host's operation goes to this statement's browse: a block it sent ahead stays of use.
     if (m_pclStatementSQL != nullptr) {
         const CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
@@ -321,12 +322,16 @@ int64_t CNAStatement::_llUpdateStep(int64_t llFrom, int64_t llStep, int* pbOut, 
 }
 
 int CNAStatement::_bUpdateNARecord(eNA_PARSEDIRECTION eDirection) {
+    m_bOriginalSetByFill = 0;
     const int64_t llRow = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetCurrentRow() : -1;
     if (m_pnRecordSaveTab != nullptr && llRow >= 0 && llRow < m_nRecordSaveRows && m_pnRecordSaveTab[llRow] >= 0) {
         // Another statement changed this row: its new values were kept in a saved record.
         CNAStatementAccess* pclAccess = _pclAccess();
-        return pclAccess->bRestoreOriginalRecordSave(m_pclDataAccess, m_pnRecordSaveTab[llRow]) &&
-               pclAccess->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess) && bSetStmtOriginalRecord(eDirection);
+        const int bResult = pclAccess->bRestoreOriginalRecordSave(m_pclDataAccess, m_pnRecordSaveTab[llRow]) &&
+                            pclAccess->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess) &&
+                            bSetStmtOriginalRecord(eDirection);
+        m_bOriginalSetByFill = bResult ? 1u : 0u;
+        return bResult;
     }
     return _bUpdateNARecordFromDB();
 }
@@ -453,6 +458,8 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
     } else if (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) {
         m_nDuplicateRank = 0;
         m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
+    } else if (m_bOriginalSetByFill) {
+        // Counted when its saved record was restored: the original record is this row already.
     } else if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
         // A twin of the row before is one further from the end the rank counts from, or one nearer
         // when the browse turned back among the twins; any other row starts a rank of its own,
@@ -469,6 +476,7 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
             m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
         }
     }
+    m_bOriginalSetByFill = 0;
     m_bDuplicateLeft = 0;
     m_bNoRowRead = 0;
     return m_pclOriginalRecord->bCopyRecordValue(pclCurrent, -1);

@@ -738,11 +738,14 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     piItem->nExternalRelease();
     if (bResult && pclAside != nullptr) bResult = pclSearch->bRestrictTo(pclAside->pclGetExpressionNoRef(3));
     // The row the browse stood on left its twins by a write that a rollback has undone since: the
-    // browse stands on it again, not in the gap it had left.
+    // browse stands on it again, not in the gap it had left. A row without a locator (a view's) is
+    // found by the values read.
     if (bResult && bDuplicates && pclStatement->m_bDuplicateLeft) {
         CNAStatement* pclCounter = _pclGetQueryStatement();
         if (pclCounter != nullptr) {
-            if (pclCounter->nRowLocatorFound() == 1) pclStatement->m_bDuplicateLeft = 0;
+            int nFound = pclCounter->nRowLocatorFound();
+            if (nFound == -1) nFound = pclCounter->nRowFoundByValues();
+            if (nFound == 1) pclStatement->m_bDuplicateLeft = 0;
             pclCounter->nRelease();
         }
     }

@@ -230,6 +230,75 @@ TEST_F(BrowseAcrossWritesTest, TwoModifiesOfTheRowABrowseStandsOn) {
     }
 }
 
+// A view's row the browse stands on, deleted or moved away from the browse item's value by a write
+// inside a transaction: a rollback gives the row back where it was, and the browse, which stood on
+// it, goes on with the row after it (before it going back); a commit keeps the gap the row left.
+// A view has no place of its row to find it again by, only the values read. With every block size.
+TEST_F(BrowseAcrossWritesTest, ViewRowWrittenInATransactionThenRolledBack) {
+    KX_REQUIRE_PG_SERVER();
+    struct stCase {
+        const wchar_t* pszItem;
+        bool bForward;
+        bool bDelete;      // else a modify of the item's value
+        bool bBeginFirst;  // the transaction begun before the browse reads its row
+        bool bRollBack;    // else a commit
+    };
+    const stCase aCases[] = {
+        {L"id", true, true, false, true},   {L"id", false, true, true, true},     {L"name", true, true, true, true},
+        {L"name", true, false, true, true}, {L"name", false, false, false, true}, {L"id", true, false, false, true},
+        {L"id", true, true, false, false},  {L"name", true, false, true, false},  {L"name", false, false, false, false},
+    };
+    const std::string sView = m_sTable + "_v";
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"})
+        for (const stCase& st : aCases) {
+            const std::string sItem = sOf(st.pszItem);
+            SCOPED_TRACE(sOf(pszOptions) + " " + sItem + (st.bForward ? " next" : " previous") +
+                         (st.bDelete ? " delete" : " modify") + (st.bBeginFirst ? " begun first" : "") +
+                         (st.bRollBack ? " rollback" : " commit"));
+            CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, name varchar(20), qty integer",
+                        "INSERT INTO " + m_sTable + " SELECT i * 3, 'n' || i, i % 9 FROM generate_series(1, 40) AS i");
+            m_clServer.Run("CREATE VIEW " + sView + " AS SELECT id, name, qty FROM " + m_sTable);
+            CNADataAccess* pclAccess = pclOpen(wsOf(sView).c_str(), pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            auto* pclCnx = pclAccess->pclGetConnectionNoRef();
+            if (st.bBeginFirst) {
+                ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+            }
+            // The fifth row from the end the browse starts at.
+            const eNA_PARSEDIRECTION eOn = st.bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS;
+            ASSERT_EQ(bRead(pclAccess, st.pszItem, st.bForward ? NA_PARSE_FIRST : NA_PARSE_LAST), 1) << sError();
+            for (int i = 0; i < 4; i++) ASSERT_EQ(bRead(pclAccess, st.pszItem, eOn), 1) << sError();
+            const std::string sStand = sOf(wsValue(pclAccess, st.pszItem));
+            if (!st.bBeginFirst) {
+                ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+            }
+            if (st.bDelete) {
+                ASSERT_EQ(bDelete(pclAccess), 1) << sError();
+            } else {
+                // To the other end of the order: met again at its new place after a commit.
+                if (sItem == "id")
+                    SetInt(pclAccess, L"id", st.bForward ? 1000 : 1);
+                else
+                    SetText(pclAccess, L"name", st.bForward ? L"z" : L"a");
+                ASSERT_EQ(bModify(pclAccess), 1) << sError();
+            }
+            const int bEnded = st.bRollBack ? pclCnx->bTransactionRollBack(m_pclError, nullptr)
+                                            : pclCnx->bTransactionCommit(m_pclError, nullptr);
+            ASSERT_EQ(bEnded, 1) << sError();
+            // The server's rows past the one the browse stood on, in its order (the item's values
+            // are unique).
+            const std::string sLiteral = sItem == "id" ? sStand : "'" + sStand + "'";
+            std::istringstream in(m_clServer.sValue("SELECT coalesce(string_agg(" + sItem + "::text, '|' ORDER BY " +
+                                                    sItem + (st.bForward ? " ASC" : " DESC") + "), '') FROM " + sView +
+                                                    " WHERE " + sItem + (st.bForward ? " > " : " < ") + sLiteral));
+            std::vector<std::string> vExpected;
+            for (std::string s; std::getline(in, s, '|');) vExpected.push_back(s);
+            EXPECT_EQ(ReadOn(pclAccess, st.pszItem, eOn), vExpected);
+            Release(pclAccess);
+            m_clServer.Run("DROP VIEW " + sView);
+        }
+}
+
 // On a composite key, a modify of the row the browse stands on that leaves the key alone: the
 // row keeps its place as on a key of one column, so a position saved on it afterwards shows the
 // row as written (not as read before), and the browse goes on from it both ways. Components of
