@@ -385,17 +385,20 @@ int CNAStatement::nRowLocatorFound() {
             pclCondition->bComplete(L" AND ") && pclCondition->bComplete(pszDigest) && pclCondition->bComplete(L"=") &&
             pclCondition->bAddParameter(pclDigest, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN);
     }
-    if (bResult) {
+    return _nAnyRowWhere(pclCommand, pclCondition, bResult);
+}
+
+int CNAStatement::_nAnyRowWhere(CNACommand* pclCommand, CNACommand* pclCondition, int bBuilt) {
+    if (bBuilt) {
         pclCommand->ResetCommand(0);
         _SetQuery(pclCommand);
-        bResult = pclCommand->bComplete(L"SELECT ") &&
-                  pclCommand->bAddSelectAdditionnalColumn(L"COUNT(*)", VQTYPE_I4) &&
-                  _bBuildQuerySELECTFromTable(0, nullptr, 1, pclCondition, 0);
+        bBuilt = pclCommand->bComplete(L"SELECT ") && pclCommand->bAddSelectAdditionnalColumn(L"COUNT(*)", VQTYPE_I4) &&
+                 _bBuildQuerySELECTFromTable(0, nullptr, 1, pclCondition, 0);
     }
     CAny clValue;
-    if (bResult) bResult = bGetRequestedValue(&clValue);
+    if (bBuilt) bBuilt = bGetRequestedValue(&clValue);
     ResetStatement();
-    const int64_t llCount = bResult ? s_llRequestedCount(&clValue) : -1;
+    const int64_t llCount = bBuilt ? s_llRequestedCount(&clValue) : -1;
     if (pclCondition != nullptr) pclCondition->nRelease();
     if (pclCommand != nullptr) pclCommand->nRelease();
     if (llCount < 0) return -1;
@@ -418,22 +421,9 @@ int CNAStatement::nRowFoundByValues() {
     EnableCache(0);
     CNACommand* pclCommand = _pclAllocCommand();
     CNACommand* pclCondition = _pclAllocCommand();
-    int bResult = pclCommand != nullptr && pclCondition != nullptr && _bAddWHERELatestRead(pclCondition, 0, nullptr);
-    if (bResult) {
-        pclCommand->ResetCommand(0);
-        _SetQuery(pclCommand);
-        bResult = pclCommand->bComplete(L"SELECT ") &&
-                  pclCommand->bAddSelectAdditionnalColumn(L"COUNT(*)", VQTYPE_I4) &&
-                  _bBuildQuerySELECTFromTable(0, nullptr, 1, pclCondition, 0);
-    }
-    CAny clValue;
-    if (bResult) bResult = bGetRequestedValue(&clValue);
-    ResetStatement();
-    const int64_t llCount = bResult ? s_llRequestedCount(&clValue) : -1;
-    if (pclCondition != nullptr) pclCondition->nRelease();
-    if (pclCommand != nullptr) pclCommand->nRelease();
-    if (llCount < 0) return -1;
-    return llCount > 0 ? 1 : 0;
+    const int bResult =
+        pclCommand != nullptr && pclCondition != nullptr && _bAddWHERELatestRead(pclCondition, 0, nullptr);
+    return _nAnyRowWhere(pclCommand, pclCondition, bResult);
 }
 
 // ---------------------------------------------------------------------------------- DELETE

@@ -340,6 +340,9 @@ public:
     // Whether the browse item's value (not a composite key's) is the one the row was read with: the
     // row then keeps its place in the browse.
     bool _bKeepsItemValue(const CNARecordValue* pclOld, const CNARecordValue* pclNew);
+    // Runs a COUNT(*) of the table's rows that meet the condition (both commands released; bBuilt
+    // false when they could not be made): 1 some, 0 none, -1 the server could not be asked.
+    int _nAnyRowWhere(CNACommand* pclCommand, CNACommand* pclCondition, int bBuilt);
     static bool _bSameMemoValue(CNAColumn* pclMemo, const CNARecordValue* pclOld, const CNARecordValue* pclNew);
     CNARecordValue* pclGetStmtOriginalRecord();
     // The place among its twins of the row the browse stands on, as a saved position keeps it: the
