@@ -1,8 +1,8 @@
 // A browse of a table without a unique key that a prefix seek (and a filter) divides into parts
 // (the rows of the prefix, those before it, those after it), found again among the twins of the
 // row it stands on: past the twins it goes on with the rest of their part, then with the next part,
-// and back the same way. The rows expected are the table's as the server orders them (b, a, c,
-// NULL last).
+// and back the same way; and a twin of its row added meanwhile comes after the twins that were
+// there. The rows expected are the table's as the server orders them (b, a, c, NULL last).
 #include <unistd.h>
 
 #include "tests/table/NADataAccessSeekFixture.h"
@@ -53,7 +53,13 @@ protected:
         }
         return v;
     }
+    // A row of NULLs added through the access: a twin of the all-NULL rows.
+    void AddNullRow(CNADataAccess* pclAccess) {
+        for (const wchar_t* psz : {L"a", L"b", L"c"}) SetNull(pclAccess, psz);
+        ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+    }
     typedef std::vector<std::string> Rows;
+    const std::string NUL = "<NULL>|<NULL>|<NULL>";
     static constexpr const wchar_t* BLOCK_SIZES[] = {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"};
 
     pgtest::CPgSession m_clServer;
@@ -128,12 +134,73 @@ TEST_F(BrowseTwinsSearchPartsServerTest, EmptyPartsAroundThePrefixUnderAFilter) 
             CAny clLow = Text(st.pszLow), clHigh = Text(st.pszHigh);
             ASSERT_EQ(pclAccess->bHFiltre(L"b", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
             ASSERT_EQ(bSeek(pclAccess, L"b", Text(st.pszPrefix), 1), 1) << sError();
-            if (std::string(st.pszFound) == "(not found)")
+            if (std::string(st.pszFound) == "(not found)") {
                 ASSERT_EQ(bFound(pclAccess, L"b"), 0);
-            else
+            } else {
                 ASSERT_EQ(sRow(pclAccess), st.pszFound);
+            }
             for (const stStep& stStep : st.aSteps)
                 EXPECT_EQ(Read(pclAccess, stStep.eDirection, stStep.n), stStep.aExpected);
+            Release(pclAccess);
+        }
+    }
+}
+
+// A twin of the browse's row added: it comes after the twins that were there, whichever end the
+// browse met them from, so a next reads it and a previous does not; rolled back, it leaves the
+// browse's place as it was.
+TEST_F(BrowseTwinsSearchPartsServerTest, TwinAddedComesAfterTheTwinsThere) {
+    KX_REQUIRE_PG_SERVER();
+    struct stCase {
+        const char* pszName;
+        // How the browse comes onto one of the two all-NULL rows.
+        std::vector<std::pair<eNA_PARSEDIRECTION, int>> aTo;
+        bool bRolledBack;
+        eNA_PARSEDIRECTION eThen;
+        Rows aExpected;
+    };
+    const std::vector<stCase> aCases = {
+        {"last, then next", {{NA_PARSE_LAST, 1}}, false, NA_PARSE_NEXT, {NUL, "(end)"}},
+        {"last, then previous", {{NA_PARSE_LAST, 1}}, false, NA_PARSE_PREVIOUS, {NUL, "4|w1|c2"}},
+        {"first twin met going back, then next",
+         {{NA_PARSE_LAST, 1}, {NA_PARSE_PREVIOUS, 1}},
+         false,
+         NA_PARSE_NEXT,
+         {NUL, NUL, "(end)"}},
+        {"first twin met going forward, then next",
+         {{NA_PARSE_FIRST, 1}, {NA_PARSE_NEXT, 7}},
+         false,
+         NA_PARSE_NEXT,
+         {NUL, NUL, "(end)"}},
+        {"last twin met going forward, then previous",
+         {{NA_PARSE_FIRST, 1}, {NA_PARSE_NEXT, 8}},
+         false,
+         NA_PARSE_PREVIOUS,
+         {NUL, "4|w1|c2"}},
+        {"last, rolled back, then next", {{NA_PARSE_LAST, 1}}, true, NA_PARSE_NEXT, {"(end)"}},
+        {"last, rolled back, then previous", {{NA_PARSE_LAST, 1}}, true, NA_PARSE_PREVIOUS, {NUL, "4|w1|c2"}},
+        {"first twin met going back, rolled back, then next",
+         {{NA_PARSE_LAST, 1}, {NA_PARSE_PREVIOUS, 1}},
+         true,
+         NA_PARSE_NEXT,
+         {NUL, "(end)"}},
+    };
+    for (const stCase& st : aCases) {
+        for (const wchar_t* pszOptions : BLOCK_SIZES) {
+            SCOPED_TRACE(std::string(st.pszName) + ", " + sOf(pszOptions));
+            CNADataAccess* pclAccess = pclFresh(pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            for (const auto& [eDirection, n] : st.aTo) Read(pclAccess, eDirection, n);
+            ASSERT_EQ(sRow(pclAccess), NUL);
+            auto* pclCnx = pclAccess->pclGetConnectionNoRef();
+            if (st.bRolledBack) {
+                ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+            }
+            AddNullRow(pclAccess);
+            if (st.bRolledBack) {
+                ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+            }
+            EXPECT_EQ(Read(pclAccess, st.eThen, static_cast<int>(st.aExpected.size())), st.aExpected);
             Release(pclAccess);
         }
     }
