@@ -148,42 +148,57 @@ TEST_F(BrowseTwinsSearchPartsServerTest, EmptyPartsAroundThePrefixUnderAFilter) 
 
 // A twin of the browse's row added: it comes after the twins that were there, whichever end the
 // browse met them from, so a next reads it and a previous does not; rolled back, it leaves the
-// browse's place as it was.
+// browse's place as it was. So does the browse's row that a modify takes away from its twins and
+// another one brings back.
 TEST_F(BrowseTwinsSearchPartsServerTest, TwinAddedComesAfterTheTwinsThere) {
     KX_REQUIRE_PG_SERVER();
     struct stCase {
         const char* pszName;
         // How the browse comes onto one of the two all-NULL rows.
         std::vector<std::pair<eNA_PARSEDIRECTION, int>> aTo;
-        bool bRolledBack;
+        enum { ADD, ADD_ROLLED_BACK, AWAY_AND_BACK } eWrite;
         eNA_PARSEDIRECTION eThen;
         Rows aExpected;
     };
     const std::vector<stCase> aCases = {
-        {"last, then next", {{NA_PARSE_LAST, 1}}, false, NA_PARSE_NEXT, {NUL, "(end)"}},
-        {"last, then previous", {{NA_PARSE_LAST, 1}}, false, NA_PARSE_PREVIOUS, {NUL, "4|w1|c2"}},
+        {"last, then next", {{NA_PARSE_LAST, 1}}, stCase::ADD, NA_PARSE_NEXT, {NUL, "(end)"}},
+        {"last, then previous", {{NA_PARSE_LAST, 1}}, stCase::ADD, NA_PARSE_PREVIOUS, {NUL, "4|w1|c2"}},
         {"first twin met going back, then next",
          {{NA_PARSE_LAST, 1}, {NA_PARSE_PREVIOUS, 1}},
-         false,
+         stCase::ADD,
          NA_PARSE_NEXT,
          {NUL, NUL, "(end)"}},
         {"first twin met going forward, then next",
          {{NA_PARSE_FIRST, 1}, {NA_PARSE_NEXT, 7}},
-         false,
+         stCase::ADD,
          NA_PARSE_NEXT,
          {NUL, NUL, "(end)"}},
         {"last twin met going forward, then previous",
          {{NA_PARSE_FIRST, 1}, {NA_PARSE_NEXT, 8}},
-         false,
+         stCase::ADD,
          NA_PARSE_PREVIOUS,
          {NUL, "4|w1|c2"}},
-        {"last, rolled back, then next", {{NA_PARSE_LAST, 1}}, true, NA_PARSE_NEXT, {"(end)"}},
-        {"last, rolled back, then previous", {{NA_PARSE_LAST, 1}}, true, NA_PARSE_PREVIOUS, {NUL, "4|w1|c2"}},
+        {"last, rolled back, then next", {{NA_PARSE_LAST, 1}}, stCase::ADD_ROLLED_BACK, NA_PARSE_NEXT, {"(end)"}},
+        {"last, rolled back, then previous",
+         {{NA_PARSE_LAST, 1}},
+         stCase::ADD_ROLLED_BACK,
+         NA_PARSE_PREVIOUS,
+         {NUL, "4|w1|c2"}},
         {"first twin met going back, rolled back, then next",
          {{NA_PARSE_LAST, 1}, {NA_PARSE_PREVIOUS, 1}},
-         true,
+         stCase::ADD_ROLLED_BACK,
          NA_PARSE_NEXT,
          {NUL, "(end)"}},
+        {"last, moved away and back, then next",
+         {{NA_PARSE_LAST, 1}},
+         stCase::AWAY_AND_BACK,
+         NA_PARSE_NEXT,
+         {NUL, "(end)"}},
+        {"last, moved away and back, then previous",
+         {{NA_PARSE_LAST, 1}},
+         stCase::AWAY_AND_BACK,
+         NA_PARSE_PREVIOUS,
+         {NUL, "4|w1|c2"}},
     };
     for (const stCase& st : aCases) {
         for (const wchar_t* pszOptions : BLOCK_SIZES) {
@@ -193,12 +208,17 @@ TEST_F(BrowseTwinsSearchPartsServerTest, TwinAddedComesAfterTheTwinsThere) {
             for (const auto& [eDirection, n] : st.aTo) Read(pclAccess, eDirection, n);
             ASSERT_EQ(sRow(pclAccess), NUL);
             auto* pclCnx = pclAccess->pclGetConnectionNoRef();
-            if (st.bRolledBack) {
+            if (st.eWrite == stCase::AWAY_AND_BACK) {
+                SetText(pclAccess, L"b", L"w9");
+                ASSERT_EQ(bModify(pclAccess), 1) << sError();
+                SetNull(pclAccess, L"b");
+                ASSERT_EQ(bModify(pclAccess), 1) << sError();
+            } else if (st.eWrite == stCase::ADD_ROLLED_BACK) {
                 ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
-            }
-            AddNullRow(pclAccess);
-            if (st.bRolledBack) {
+                AddNullRow(pclAccess);
                 ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+            } else {
+                AddNullRow(pclAccess);
             }
             EXPECT_EQ(Read(pclAccess, st.eThen, static_cast<int>(st.aExpected.size())), st.aExpected);
             Release(pclAccess);
