@@ -526,6 +526,24 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             (eType == NAQUERYTYPE_DELETE || !_bKeepsItemValue(pclOldValue, pclWritten)))
             m_bDuplicateLeft = 1;
     }
+    // A twin of the browse's row added, or a row a modify makes one of them: a row that joins the
+    // rows equal to it comes after them, so the browse reads it going forward and not going back.
+    // Its place, counted from the last twin, is counted from the first one from now on, which the
+    // new twin leaves as it is whether the write is kept or rolled back. (The access's record
+    // holds the row written, which the count of the twins runs on.)
+    if ((eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE) && m_bDuplicateRankFromEnd) {
+        const CNARecordValue* pclJoined = _pclNotifiedValue(pclSource);
+        const CNARecordValue* pclRow = pclGetStmtOriginalRecord();
+        int64_t llTwins = 0;
+        if (pclJoined != nullptr && pclRow != nullptr && pclJoined->bEquals(pclRow, 0) &&
+            (eType == NAQUERYTYPE_INSERT || (pclOldValue != nullptr && !pclOldValue->bEquals(pclRow, 0))) &&
+            _pclAccess()->bGetNbEnr(m_pclDataAccess, &llTwins, 16, 0, nullptr, NA_PARSE_CURRENT) && llTwins >= 1) {
+            // The twins before the browse's place among those that were there (the new one apart).
+            const int64_t llBefore = llTwins - 1 - static_cast<int64_t>(m_nDuplicateRank) - (m_bDuplicateLeft ? 0 : 1);
+            m_nDuplicateRank = static_cast<uint32_t>(llBefore > 0 ? llBefore : 0);
+            m_bDuplicateRankFromEnd = 0;
+        }
+    }
     if (eType != NAQUERYTYPE_INSERT && m_llCurrentPosition == -1) return;
     bool bMove = true;
     if (eType == NAQUERYTYPE_UPDATE) {

@@ -200,6 +200,41 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                            long nCount, int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
                            NA_WRITEPARSEFLAGS nFlags, int bReopen) {
     if (pclStatement == nullptr || !pclStatement->bSetLockType(eLock)) return 0;
+    // The search goes on with its next part in that direction; when that part has no row either,
+    // the search is back on the part it was on and the browse on the row it stood on.
+    auto bContinueSearch = [&](CNARecherche* pclSearch, eNA_PARSEDIRECTION eOther, long nLeft) {
+        const unsigned nSaved = pclSearch->eGetDirection();
+        // The row the browse stands on, if it has read one: the place it keeps when the
+        // search finds nothing further.
+        const int nPlace = pclStatement->m_pclOriginalRecord != nullptr || pclStatement->m_nReferenceSlot != -1
+                               ? nKeepOriginalRecordSave(pclStatement)
+                               : -1;
+        // Held so that its place cannot be taken by another: the read below may give it back.
+        CNARecherche* pclTwinsAside = pclStatement->m_pclSearchPastTwins;
+        if (pclTwinsAside != nullptr) pclTwinsAside->AddRef();
+        pclSearch->bSetContinueParcours(eOther);
+        // Continuing only while the search goes on: left set, every later run of the statement
+        // would keep this browse's place and cached rows as if it were its next block.
+        pclStatement->m_bContinuing = 1;
+        const int bResult = _bFetch(pclStatement, pszItem, eOther, nLeft, bReadRecord, static_cast<eNA_LOCKTYPE>(1),
+                                    peLockOut, nFlags, 1);
+        pclStatement->m_bContinuing = 0;
+        // The search past twins given back (or set) by that read: the statement's search is no
+        // longer the one continued here but the host's, which the read left on the part it
+        // stands on; turned back here, it would be taken to the part before that one.
+        const bool bSearchReplaced = pclStatement->m_pclSearchPastTwins != pclTwinsAside;
+        if (pclTwinsAside != nullptr) pclTwinsAside->nRelease();
+        int bOutAgain = 1;
+        pclStatement->HEndehors(&bOutAgain);
+        if (bOutAgain) {
+            if (!bSearchReplaced) pclSearch->bReviensParcoursPrecedent(nSaved);
+            // The SQL result is now the rows of the part that had none, no longer those of the
+            // part the search is back on: the next read starts again from that place.
+            if (nPlace != -1) pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION, nPlace);
+        }
+        if (nPlace != -1) nReleaseRecordSave(nPlace);
+        return bResult;
+    };
     // A search that ran out of one end may go on from the other end of the same item.
     auto bGoOnWithSearch = [&](int bResult, long nFetched) {
         int bOut = 1;
@@ -212,31 +247,8 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
             CNARecherche* pclSearch = pclStatement->pclGetRecherche();
             const eNA_PARSEDIRECTION eOther =
                 eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_FIRST ? NA_PARSE_FIRST : NA_PARSE_LAST;
-            if (pclSearch != nullptr && pclSearch->bPeutContinuerParcours(eOther)) {
-                const unsigned nSaved = pclSearch->eGetDirection();
-                // The row the browse stands on, if it has read one: the place it keeps when the
-                // search finds nothing further.
-                const int nPlace = pclStatement->m_pclOriginalRecord != nullptr || pclStatement->m_nReferenceSlot != -1
-                                       ? nKeepOriginalRecordSave(pclStatement)
-                                       : -1;
-                pclSearch->bSetContinueParcours(eOther);
-                // Continuing only while the search goes on: left set, every later run of the statement
-                // would keep this browse's place and cached rows as if it were its next block.
-                pclStatement->m_bContinuing = 1;
-                bResult = _bFetch(pclStatement, pszItem, eOther, nCount - nFetched, bReadRecord,
-                                  static_cast<eNA_LOCKTYPE>(1), peLockOut, nFlags, 1);
-                pclStatement->m_bContinuing = 0;
-                int bOutAgain = 1;
-                pclStatement->HEndehors(&bOutAgain);
-                if (bOutAgain) {
-                    pclSearch->bReviensParcoursPrecedent(nSaved);
-                    // The SQL result is now the rows of the part that had none, no longer those of the
-                    // part the search is back on: the next read starts again from that place.
-                    if (nPlace != -1)
-                        pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION, nPlace);
-                }
-                if (nPlace != -1) nReleaseRecordSave(nPlace);
-            }
+            if (pclSearch != nullptr && pclSearch->bPeutContinuerParcours(eOther))
+                bResult = bContinueSearch(pclSearch, eOther, nCount - nFetched);
             if (pclSearch != nullptr) pclSearch->nRelease();
         }
         bOut = 1;
@@ -252,11 +264,12 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                 pclSearch->TakeBack(pclStatement->m_pclSearchPastTwins);
                 pclStatement->SetSearchPastTwins(nullptr);
                 if (pclSearch->bPeutContinuerParcours(eOther)) {
-                    pclSearch->bSetContinueParcours(eOther);
-                    pclStatement->m_bContinuing = 1;
-                    bResult = _bFetch(pclStatement, pszItem, eOther, nCount - nFetched, bReadRecord,
-                                      static_cast<eNA_LOCKTYPE>(1), peLockOut, nFlags, 1);
-                    pclStatement->m_bContinuing = 0;
+                    bResult = bContinueSearch(pclSearch, eOther, nCount - nFetched);
+                } else {
+                    // The host's search is already on its part past the twins, whose rows on this
+                    // side of them alone the result holds: read back past its first row, the
+                    // browse fetches the twins and the rest of the part, not the next part.
+                    pclStatement->m_bBlockAtStart = 0;
                 }
                 pclSearch->nRelease();
             }
