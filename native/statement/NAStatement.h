@@ -246,7 +246,7 @@ public:
     // Whether the latest row read is still there as it was read, by its locator: 1 yes, 0 no, -1
     // it has no locator or the server could not be asked. (A rollback brings back a version of a
     // row that a write of the transaction had replaced or deleted.)
-    int nRowLocatorFound();
+    int nRowLocatorFound(const CNARecordValue* pclRow = nullptr);
     // The count a COUNT(*) run by bGetRequestedValue gave (the server's integer, cast to 64 bits);
     // -1 when the value is no count.
     static int64_t s_llRequestedCount(CAny* pclValue);
@@ -564,6 +564,14 @@ protected:
     // A write of the data access deleted the row the browse stands on or moved it away from its
     // twins: the rank is that of the gap it left, until the browse reads a row again.
     uint32_t m_bDuplicateLeft = 0;
+    // The row that last left the browse's twins so inside a transaction, as it was read (its
+    // locator with it), with the rank of the gap it left and the end that rank counts from: a
+    // rollback gives the row back at that place, where the browse may have passed it since.
+    CNARecordValue* m_pclTwinGapRow = nullptr;
+    uint32_t m_nTwinGapRank = 0;
+    uint32_t m_bTwinGapFromEnd = 0;
+    // Keeps (a reference added) or drops (null) that row.
+    void SetTwinGapRow(CNARecordValue* pclRow);
     // No row was read since the statement was opened for a browse (a search that found none, an
     // empty result): the browse has no row of its own to be found again.
     uint32_t m_bNoRowRead = 1;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NAError.h"
 #include "native/model/NAColumn.h"
 #include "native/model/NAPosition.h"
@@ -380,6 +381,12 @@ void CNAStatement::AnnuleRechercheUser() {
     if (!m_bInternalSearch) AnnuleRecherche();
 }
 
+void CNAStatement::SetTwinGapRow(CNARecordValue* pclRow) {
+    if (pclRow != nullptr) pclRow->AddRef();
+    if (m_pclTwinGapRow != nullptr) m_pclTwinGapRow->nRelease();
+    m_pclTwinGapRow = pclRow;
+}
+
 void CNAStatement::SetSearchPastTwins(CNARecherche* pclAside) {
     if (pclAside != nullptr) pclAside->AddRef();
     if (m_pclSearchPastTwins != nullptr) m_pclSearchPastTwins->nRelease();
@@ -523,8 +530,18 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         const CNARecordValue* pclRow = eType == NAQUERYTYPE_DELETE ? pclWritten : pclOldValue;
         // (A row whose item's value is unchanged keeps its place among them.)
         if (pclRow != nullptr && _bIsReferenceRow(pclRow) &&
-            (eType == NAQUERYTYPE_DELETE || !_bKeepsItemValue(pclOldValue, pclWritten)))
+            (eType == NAQUERYTYPE_DELETE || !_bKeepsItemValue(pclOldValue, pclWritten))) {
             m_bDuplicateLeft = 1;
+            // Only a rollback gives the row back, and only inside a transaction is there one to come.
+            CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+            CNARecordValue* pclGap =
+                pclCnx != nullptr && pclCnx->_bTransactionOpened() && m_pclOriginalRecord != nullptr
+                    ? m_pclOriginalRecord->pclGetClone(CNARecordValue::COPY_ALL)
+                    : nullptr;
+            SetTwinGapRow(pclGap);
+            m_nTwinGapRank = m_nDuplicateRank;
+            m_bTwinGapFromEnd = m_bDuplicateRankFromEnd;
+        }
     }
     if (eType != NAQUERYTYPE_INSERT && m_llCurrentPosition == -1) return;
     bool bMove = true;

@@ -742,10 +742,15 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     if (bResult && bDuplicates && pclStatement->m_bDuplicateLeft) {
         CNAStatement* pclCounter = _pclGetQueryStatement();
         if (pclCounter != nullptr) {
-            if (pclCounter->nRowLocatorFound() == 1) pclStatement->m_bDuplicateLeft = 0;
+            if (pclCounter->nRowLocatorFound() == 1) {
+                pclStatement->m_bDuplicateLeft = 0;
+                pclStatement->SetTwinGapRow(nullptr);
+            }
             pclCounter->nRelease();
         }
     }
+    if (bResult && bDuplicates && !pclStatement->m_bDuplicateLeft && pclStatement->m_pclTwinGapRow != nullptr)
+        _TakeBackTwinGap(pclStatement);
     if (bResult && bDuplicates)
         bResult =
             _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank, pclStatement->m_bDuplicateRankFromEnd,
@@ -801,6 +806,30 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     if (pclAside != nullptr) pclAside->nRelease();
     pclSearch->nRelease();
     return bResult;
+}
+
+void CNADataAccess::_TakeBackTwinGap(CNAStatement* pclStatement) {
+    // Among other twins the place is not theirs: it waits for the browse to come back to them.
+    const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
+    if (pclCurrent == nullptr || !pclStatement->m_pclTwinGapRow->bEquals(pclCurrent, 0)) return;
+    CNAStatement* pclCounter = _pclGetQueryStatement();
+    if (pclCounter == nullptr) return;
+    const int nFound = pclCounter->nRowLocatorFound(pclStatement->m_pclTwinGapRow);
+    pclCounter->nRelease();
+    int64_t llNumber = 0;
+    if (nFound == 1 && bGetNbEnr(&llNumber, 16, 0, nullptr, NA_PARSE_CURRENT)) {
+        // The row is back in its gap. The twins were one fewer while the browse counted its rank:
+        // seen from the end the rank counts from, the gap lies on the browse's side when the browse
+        // has reached it (from the other end, when the browse is not past it from there).
+        const int64_t llBefore = llNumber - 1;
+        const int64_t llRank = pclStatement->m_nDuplicateRank;
+        const int64_t llGap = pclStatement->m_nTwinGapRank;
+        const bool bSameEnd = pclStatement->m_bDuplicateRankFromEnd == pclStatement->m_bTwinGapFromEnd;
+        if (bSameEnd ? llGap <= llRank : llGap > llBefore - 1 - llRank) pclStatement->m_nDuplicateRank++;
+    }
+    // Found or for good gone (the write committed), the row is the browse's concern no longer.
+    CNAConnectionDescription* pclCnx = pclStatement->pclGetConnectionNoRef();
+    if (nFound == 1 || pclCnx == nullptr || !pclCnx->_bTransactionOpened()) pclStatement->SetTwinGapRow(nullptr);
 }
 
 int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, int bFromEnd, int bLeft,
