@@ -349,7 +349,8 @@ void CDiffOracle::_LeaveRow(const Values& aIdentity, bool bKeyChanged) {
     m_stCursor.bOnRow = false;
     m_stCursor.nPassed = std::max(0L, m_stCursor.nPassed - 1);
     m_stCursor.nLeftAtDepth = m_nDepth > 0 ? m_nDepth : -1;
-    if (m_stTable.bKeyless && m_nDepth > 0) m_aTwinGaps.push_back(stTwinGap{aIdentity, m_stCursor.nPassed, m_nDepth});
+    if (m_stTable.bKeyless && m_nDepth > 0)
+        m_aTwinGaps.push_back(stTwinGap{aIdentity, m_stCursor.nPassed, m_nDepth, Values()});
 }
 
 void CDiffOracle::_Invalidate(const Values& aIdentity) {
@@ -734,6 +735,10 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
                 m_stCursor.nLeftAtDepth = -1;
             }
             if (bBrowseRow && (bBack || !bMoved) && m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity) {
+                // A twin whose other columns changed keeps its place in the browse, but has left its
+                // twins all the same: a rollback gives it back to them at that place.
+                if (m_stTable.bKeyless && !bBack && m_nDepth > 0 && aNewIdentity != aIdentity)
+                    m_aTwinGaps.push_back(stTwinGap{aIdentity, m_stCursor.nPassed - 1, m_nDepth, aNewIdentity});
                 m_stCursor.aIdentity = aNewIdentity;
                 m_stCursor.sPrinted = a[0][0].value_or("");
             }
@@ -785,6 +790,9 @@ stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& 
                     const stTwinGap& stGap = m_aTwinGaps.back();
                     if (bOwnBack)
                         bOwnBack = false;
+                    else if (!stGap.aInPlace.empty() && m_stCursor.bOnRow && m_stCursor.aIdentity == stGap.aInPlace)
+                        // The browse still on the row written in place: on it again with its values.
+                        m_stCursor.aIdentity = stGap.aIdentity;
                     else if (m_stCursor.bStarted && m_stCursor.bAt && m_stCursor.aIdentity == stGap.aIdentity &&
                              stGap.nBefore < m_stCursor.nPassed)
                         m_stCursor.nPassed++;

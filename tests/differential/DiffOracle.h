@@ -154,6 +154,8 @@ private:
         Values aIdentity;
         long nBefore = 0;
         int nDepth = 0;
+        // The values the row took when a modify left its place in the browse alone (else empty).
+        Values aInPlace;
     };
     std::vector<stTwinGap> m_aTwinGaps;
     // What the host's record holds beyond the row it read: the items a modify the server refused
