@@ -532,12 +532,13 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         if (pclRow != nullptr && _bIsReferenceRow(pclRow) &&
             (eType == NAQUERYTYPE_DELETE || !_bKeepsItemValue(pclOldValue, pclWritten))) {
             m_bDuplicateLeft = 1;
-            // Only a rollback gives the row back, and only inside a transaction is there one to come.
+            // Only a rollback gives the row back, and only inside a transaction is there one to come;
+            // the row's locator finds it again then (rows with a key of their own have no twins).
             CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
-            CNARecordValue* pclGap =
-                pclCnx != nullptr && pclCnx->_bTransactionOpened() && m_pclOriginalRecord != nullptr
-                    ? m_pclOriginalRecord->pclGetClone(CNARecordValue::COPY_ALL)
-                    : nullptr;
+            CNARecordValue* pclGap = pclCnx != nullptr && pclCnx->_bTransactionOpened() &&
+                                             m_pclOriginalRecord != nullptr && _bDesignatesByRowLocator()
+                                         ? m_pclOriginalRecord->pclGetClone(CNARecordValue::COPY_ALL)
+                                         : nullptr;
             SetTwinGapRow(pclGap);
             m_nTwinGapRank = m_nDuplicateRank;
             m_bTwinGapFromEnd = m_bDuplicateRankFromEnd;
