@@ -818,9 +818,10 @@ void CNADataAccess::_TakeBackTwinGap(CNAStatement* pclStatement) {
     pclCounter->nRelease();
     int64_t llNumber = 0;
     if (nFound == 1 && bGetNbEnr(&llNumber, 16, 0, nullptr, NA_PARSE_CURRENT)) {
-        // The row is back in its gap. The twins were one fewer while the browse counted its rank:
-        // seen from the end the rank counts from, the gap lies on the browse's side when the browse
-        // has reached it (from the other end, when the browse is not past it from there).
+        // The row is back in its gap, and the rank was counted without it: the row is one more
+        // twin before the browse's when its gap lies between the end the rank counts from and the
+        // browse's row (a gap ranked from the same end no further than the browse's row, or one
+        // ranked from the other end beyond the twins the browse has on that side).
         const int64_t llBefore = llNumber - 1;
         const int64_t llRank = pclStatement->m_nDuplicateRank;
         const int64_t llGap = pclStatement->m_nTwinGapRank;
