@@ -564,14 +564,20 @@ protected:
     // A write of the data access deleted the row the browse stands on or moved it away from its
     // twins: the rank is that of the gap it left, until the browse reads a row again.
     uint32_t m_bDuplicateLeft = 0;
-    // The row that last left the browse's twins so inside a transaction, as it was read (its
-    // locator with it), with the rank of the gap it left and the end that rank counts from: a
-    // rollback gives the row back at that place, where the browse may have passed it since.
-    CNARecordValue* m_pclTwinGapRow = nullptr;
-    uint32_t m_nTwinGapRank = 0;
-    uint32_t m_bTwinGapFromEnd = 0;
-    // Keeps (a reference added) or drops (null) that row.
-    void SetTwinGapRow(CNARecordValue* pclRow);
+    // The rows that left the browse's twins so inside a transaction, in the order they left: each
+    // as it was read (its locator with it), with the rank of the gap it left and the end that rank
+    // counts from. A rollback gives a row back at that place, where the browse may have passed it
+    // since.
+    struct stTwinGap {
+        CNARecordValue* pclRow;  // one reference held
+        uint32_t nRank;
+        uint32_t bFromEnd;
+    };
+    std::vector<stTwinGap> m_astTwinGaps;
+    // Keeps the row (a reference added) at the browse's rank; drops one, or all.
+    void AddTwinGap(CNARecordValue* pclRow);
+    void ForgetTwinGap(size_t n);
+    void ForgetTwinGaps();
     // No row was read since the statement was opened for a browse (a search that found none, an
     // empty result): the browse has no row of its own to be found again.
     uint32_t m_bNoRowRead = 1;

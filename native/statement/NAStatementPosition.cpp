@@ -381,10 +381,21 @@ void CNAStatement::AnnuleRechercheUser() {
     if (!m_bInternalSearch) AnnuleRecherche();
 }
 
-void CNAStatement::SetTwinGapRow(CNARecordValue* pclRow) {
-    if (pclRow != nullptr) pclRow->AddRef();
-    if (m_pclTwinGapRow != nullptr) m_pclTwinGapRow->nRelease();
-    m_pclTwinGapRow = pclRow;
+void CNAStatement::AddTwinGap(CNARecordValue* pclRow) {
+    if (pclRow == nullptr) return;
+    pclRow->AddRef();
+    m_astTwinGaps.push_back(stTwinGap{pclRow, m_nDuplicateRank, m_bDuplicateRankFromEnd});
+}
+
+void CNAStatement::ForgetTwinGap(size_t n) {
+    if (n >= m_astTwinGaps.size()) return;
+    m_astTwinGaps[n].pclRow->nRelease();
+    m_astTwinGaps.erase(m_astTwinGaps.begin() + static_cast<long>(n));
+}
+
+void CNAStatement::ForgetTwinGaps() {
+    for (const stTwinGap& st : m_astTwinGaps) st.pclRow->nRelease();
+    m_astTwinGaps.clear();
 }
 
 void CNAStatement::SetSearchPastTwins(CNARecherche* pclAside) {
@@ -539,9 +550,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
                                              m_pclOriginalRecord != nullptr && _bDesignatesByRowLocator()
                                          ? m_pclOriginalRecord->pclGetClone(CNARecordValue::COPY_ALL)
                                          : nullptr;
-            SetTwinGapRow(pclGap);
-            m_nTwinGapRank = m_nDuplicateRank;
-            m_bTwinGapFromEnd = m_bDuplicateRankFromEnd;
+            AddTwinGap(pclGap);
         }
     }
     if (eType != NAQUERYTYPE_INSERT && m_llCurrentPosition == -1) return;

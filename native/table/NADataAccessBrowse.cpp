@@ -2,6 +2,7 @@
 // number, the fetch they share, the browse SELECT with the size of its blocks, and the
 // re-positioning of a statement on the record the host holds.
 #include <new>
+#include <vector>
 
 #include "core/STRCompare.h"
 #include "native/driver/NAConnectionDescription.h"
@@ -744,13 +745,17 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
         if (pclCounter != nullptr) {
             if (pclCounter->nRowLocatorFound() == 1) {
                 pclStatement->m_bDuplicateLeft = 0;
-                pclStatement->SetTwinGapRow(nullptr);
+                // Its own gap, the last one kept, is filled: the browse is on the row.
+                const std::vector<CNAStatement::stTwinGap>& astGaps = pclStatement->m_astTwinGaps;
+                const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
+                if (!astGaps.empty() && pclCurrent != nullptr && astGaps.back().pclRow->bEquals(pclCurrent, 0))
+                    pclStatement->ForgetTwinGap(astGaps.size() - 1);
             }
             pclCounter->nRelease();
         }
     }
-    if (bResult && bDuplicates && !pclStatement->m_bDuplicateLeft && pclStatement->m_pclTwinGapRow != nullptr)
-        _TakeBackTwinGap(pclStatement);
+    if (bResult && bDuplicates && !pclStatement->m_bDuplicateLeft && !pclStatement->m_astTwinGaps.empty())
+        _TakeBackTwinGaps(pclStatement);
     if (bResult && bDuplicates)
         bResult =
             _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank, pclStatement->m_bDuplicateRankFromEnd,
@@ -808,29 +813,38 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     return bResult;
 }
 
-void CNADataAccess::_TakeBackTwinGap(CNAStatement* pclStatement) {
-    // Among other twins the place is not theirs: it waits for the browse to come back to them.
+void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
+    // Gaps among other twins are not theirs: they wait for the browse to come back to them.
+    std::vector<CNAStatement::stTwinGap>& astGaps = pclStatement->m_astTwinGaps;
     const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
-    if (pclCurrent == nullptr || !pclStatement->m_pclTwinGapRow->bEquals(pclCurrent, 0)) return;
-    CNAStatement* pclCounter = _pclGetQueryStatement();
-    if (pclCounter == nullptr) return;
-    const int nFound = pclCounter->nRowLocatorFound(pclStatement->m_pclTwinGapRow);
-    pclCounter->nRelease();
+    std::vector<size_t> anBack;
+    CNAStatement* pclCounter = pclCurrent != nullptr ? _pclGetQueryStatement() : nullptr;
+    if (pclCounter != nullptr) {
+        for (size_t n = 0; n < astGaps.size(); n++)
+            if (astGaps[n].pclRow->bEquals(pclCurrent, 0) && pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1)
+                anBack.push_back(n);
+        pclCounter->nRelease();
+    }
     int64_t llNumber = 0;
-    if (nFound == 1 && bGetNbEnr(&llNumber, 16, 0, nullptr, NA_PARSE_CURRENT)) {
-        // The row is back in its gap, and the rank was counted without it: the row is one more
-        // twin before the browse's when its gap lies between the end the rank counts from and the
+    if (!anBack.empty() && bGetNbEnr(&llNumber, 16, 0, nullptr, NA_PARSE_CURRENT)) {
+        // The rows are back in their gaps, and the rank was counted without them. Put back the
+        // latest first, each into the twins as they were when it left: a row is one more twin
+        // before the browse's when its gap lies between the end the rank counts from and the
         // browse's row (a gap ranked from the same end no further than the browse's row, or one
         // ranked from the other end beyond the twins the browse has on that side).
-        const int64_t llBefore = llNumber - 1;
-        const int64_t llRank = pclStatement->m_nDuplicateRank;
-        const int64_t llGap = pclStatement->m_nTwinGapRank;
-        const bool bSameEnd = pclStatement->m_bDuplicateRankFromEnd == pclStatement->m_bTwinGapFromEnd;
-        if (bSameEnd ? llGap <= llRank : llGap > llBefore - 1 - llRank) pclStatement->m_nDuplicateRank++;
+        for (size_t i = anBack.size(); i-- > 0;) {
+            const CNAStatement::stTwinGap& st = astGaps[anBack[i]];
+            const int64_t llBefore = llNumber - static_cast<int64_t>(i + 1);
+            const int64_t llRank = pclStatement->m_nDuplicateRank;
+            const int64_t llGap = st.nRank;
+            const bool bSameEnd = pclStatement->m_bDuplicateRankFromEnd == st.bFromEnd;
+            if (bSameEnd ? llGap <= llRank : llGap > llBefore - 1 - llRank) pclStatement->m_nDuplicateRank++;
+        }
     }
-    // Found or for good gone (the write committed), the row is the browse's concern no longer.
+    for (size_t i = anBack.size(); i-- > 0;) pclStatement->ForgetTwinGap(anBack[i]);
+    // Outside a transaction the rows still away are away for good (their writes committed).
     CNAConnectionDescription* pclCnx = pclStatement->pclGetConnectionNoRef();
-    if (nFound == 1 || pclCnx == nullptr || !pclCnx->_bTransactionOpened()) pclStatement->SetTwinGapRow(nullptr);
+    if (pclCnx == nullptr || !pclCnx->_bTransactionOpened()) pclStatement->ForgetTwinGaps();
 }
 
 int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, int bFromEnd, int bLeft,

@@ -348,4 +348,31 @@ TEST_F(BrowseTwinRowsServerTest, TwinGivenBackByARollbackBehindTheBrowse) {
     }
 }
 
+// Rows of two kinds of twins taken away in one transaction, the browse back among the first kind
+// afterwards: the rollback gives both back, and the first kind's row stands before the browse's
+// again. With every block size.
+TEST_F(BrowseTwinRowsServerTest, TwinsOfTwoKindsGivenBackByOneRollback) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        auto* pclCnx = pclAccess->pclGetConnectionNoRef();
+        ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+        SetInt(pclAccess, L"a", 48);
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({"2|y|q", "3|z|r"}));
+        ASSERT_EQ(bDelete(pclAccess), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+        pclAccess->SetTransactionTermined();
+        ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 3), Rows({"2|y|q", "1|x|p", "(end)"}));
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 5), Rows({"2|y|q", "2|y|q", "3|z|r", "3|z|r", NUL}));
+        Release(pclAccess);
+    }
+}
+
 }  // namespace
