@@ -574,6 +574,9 @@ protected:
         uint32_t bFromEnd;
     };
     std::vector<stTwinGap> m_astTwinGaps;
+    // The twins put back before the browse's row by the search for it under way: a search that
+    // leaves the browse's place as it was keeps them in its rank.
+    uint32_t m_nTwinsPutBack = 0;
     // Keeps the row (a reference added) at the browse's rank; drops one, or all.
     void AddTwinGap(CNARecordValue* pclRow);
     void ForgetTwinGap(size_t n);

@@ -654,6 +654,7 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
     // The record's place among its twins, which the new result starts afresh.
     const uint32_t nPlace = pclStatement->nGetDuplicatePlace();
     const uint32_t bLeft = pclStatement->m_bDuplicateLeft;
+    pclStatement->m_nTwinsPutBack = 0;
     const int bResult =
         _bGoToCurrentRecord(pclStatement, pclStatement->pszGetItemName(), bReadRecord, eDirection, nCount);
     int bOut = 0;
@@ -665,6 +666,7 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
     // Still to be found again, the record keeps its place among its twins too.
     if (!bResult || bOut) {
         pclStatement->SetDuplicatePlace(nPlace);
+        pclStatement->m_nDuplicateRank += pclStatement->m_nTwinsPutBack;
         pclStatement->m_bDuplicateLeft = bLeft;
     }
     if (!bResult || bOut) _MarkOnFreshSave(this, pclStatement, CNAStatement::PARSENEEDUPDATE_REPOSITION);
@@ -838,7 +840,10 @@ void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
             const int64_t llRank = pclStatement->m_nDuplicateRank;
             const int64_t llGap = st.nRank;
             const bool bSameEnd = pclStatement->m_bDuplicateRankFromEnd == st.bFromEnd;
-            if (bSameEnd ? llGap <= llRank : llGap > llBefore - 1 - llRank) pclStatement->m_nDuplicateRank++;
+            if (bSameEnd ? llGap <= llRank : llGap > llBefore - 1 - llRank) {
+                pclStatement->m_nDuplicateRank++;
+                pclStatement->m_nTwinsPutBack++;
+            }
         }
     }
     for (size_t i = anBack.size(); i-- > 0;) pclStatement->ForgetTwinGap(anBack[i]);

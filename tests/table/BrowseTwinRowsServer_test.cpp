@@ -375,4 +375,29 @@ TEST_F(BrowseTwinRowsServerTest, TwinsOfTwoKindsGivenBackByOneRollback) {
     }
 }
 
+// The first all-NULL twin deleted inside a transaction, the browse on to the last twin, the
+// transaction rolled back: the row given back is behind the browse, and the browse, at the end,
+// stays there read after read. With every block size.
+TEST_F(BrowseTwinRowsServerTest, AtTheEndAfterATwinGivenBackBehind) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        auto* pclCnx = pclAccess->pclGetConnectionNoRef();
+        ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+        CAny clThree = Int(3);
+        ASSERT_EQ(bSeek(pclAccess, L"a", clThree), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({"3|z|r", NUL}));
+        ASSERT_EQ(bDelete(pclAccess), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 3), Rows({NUL, NUL, "(end)"}));
+        pclAccess->SetTransactionTermined();
+        ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"(end)"}));
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"(end)"}));
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 3), Rows({NUL, NUL, "3|z|r"}));
+        Release(pclAccess);
+    }
+}
+
 }  // namespace
