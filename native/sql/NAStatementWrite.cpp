@@ -361,8 +361,9 @@ int CNAStatement::bHasRowLocatorBefore() {
     return pclCtid != nullptr && !pclCtid->bIsNull();
 }
 
-int CNAStatement::nRowLocatorFound() {
-    const CNARecordValue* pclLatest = m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
+int CNAStatement::nRowLocatorFound(const CNARecordValue* pclRow) {
+    const CNARecordValue* pclLatest = pclRow != nullptr ? pclRow
+                                      : m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
                                           ? m_pclRecord->pclGetOriginalRecordValueNoRef()
                                           : nullptr;
     if (pclLatest == nullptr || !_bDesignatesByRowLocator()) return -1;

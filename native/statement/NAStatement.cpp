@@ -61,6 +61,7 @@ CNAStatement::~CNAStatement() {
     if (m_pclFilter != nullptr) m_pclFilter->nRelease();
     if (m_pclRecherche != nullptr) m_pclRecherche->nRelease();
     if (m_pclSearchPastTwins != nullptr) m_pclSearchPastTwins->nRelease();
+    ForgetTwinGaps();
     _FreeRecordSaveTab();
     if (m_pclStatementSQL != nullptr) m_pclStatementSQL->nRelease();
     if (m_pclCommand != nullptr) m_pclCommand->nRelease();

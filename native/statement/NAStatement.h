@@ -246,7 +246,7 @@ public:
     // Whether the latest row read is still there as it was read, by its locator: 1 yes, 0 no, -1
     // it has no locator or the server could not be asked. (A rollback brings back a version of a
     // row that a write of the transaction had replaced or deleted.)
-    int nRowLocatorFound();
+    int nRowLocatorFound(const CNARecordValue* pclRow = nullptr);
     // Whether a row holding every value the latest row read had is there, where no locator and no
     // unique key designate the row (a view): 1 yes, 0 no, -1 the row is designated otherwise or the
     // server could not be asked. A write designates such a row so only when no other row holds
@@ -576,6 +576,23 @@ protected:
     // The row just read came from a saved record, whose restore has already made it the original
     // record: the fetch that read it sets it again, and must not take it for a twin of itself.
     uint32_t m_bOriginalSetByFill = 0;
+    // The rows that left the browse's twins so inside a transaction, in the order they left: each
+    // as it was read (its locator with it), with the rank of the gap it left and the end that rank
+    // counts from. A rollback gives a row back at that place, where the browse may have passed it
+    // since.
+    struct stTwinGap {
+        CNARecordValue* pclRow;  // one reference held
+        uint32_t nRank;
+        uint32_t bFromEnd;
+    };
+    std::vector<stTwinGap> m_astTwinGaps;
+    // The twins put back before the browse's row by the search for it under way: a search that
+    // leaves the browse's place as it was keeps them in its rank.
+    uint32_t m_nTwinsPutBack = 0;
+    // Keeps the row (a reference added) at the browse's rank; drops one, or all.
+    void AddTwinGap(CNARecordValue* pclRow);
+    void ForgetTwinGap(size_t n);
+    void ForgetTwinGaps();
     // No row was read since the statement was opened for a browse (a search that found none, an
     // empty result): the browse has no row of its own to be found again.
     uint32_t m_bNoRowRead = 1;

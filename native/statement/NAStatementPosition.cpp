@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NAError.h"
 #include "native/model/NAColumn.h"
 #include "native/model/NAPosition.h"
@@ -380,6 +381,23 @@ void CNAStatement::AnnuleRechercheUser() {
     if (!m_bInternalSearch) AnnuleRecherche();
 }
 
+void CNAStatement::AddTwinGap(CNARecordValue* pclRow) {
+    if (pclRow == nullptr) return;
+    pclRow->AddRef();
+    m_astTwinGaps.push_back(stTwinGap{pclRow, m_nDuplicateRank, m_bDuplicateRankFromEnd});
+}
+
+void CNAStatement::ForgetTwinGap(size_t n) {
+    if (n >= m_astTwinGaps.size()) return;
+    m_astTwinGaps[n].pclRow->nRelease();
+    m_astTwinGaps.erase(m_astTwinGaps.begin() + static_cast<long>(n));
+}
+
+void CNAStatement::ForgetTwinGaps() {
+    for (const stTwinGap& st : m_astTwinGaps) st.pclRow->nRelease();
+    m_astTwinGaps.clear();
+}
+
 void CNAStatement::SetSearchPastTwins(CNARecherche* pclAside) {
     if (pclAside != nullptr) pclAside->AddRef();
     if (m_pclSearchPastTwins != nullptr) m_pclSearchPastTwins->nRelease();
@@ -523,8 +541,17 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         const CNARecordValue* pclRow = eType == NAQUERYTYPE_DELETE ? pclWritten : pclOldValue;
         // (A row whose item's value is unchanged keeps its place among them.)
         if (pclRow != nullptr && _bIsReferenceRow(pclRow) &&
-            (eType == NAQUERYTYPE_DELETE || !_bKeepsItemValue(pclOldValue, pclWritten)))
+            (eType == NAQUERYTYPE_DELETE || !_bKeepsItemValue(pclOldValue, pclWritten))) {
             m_bDuplicateLeft = 1;
+            // Only a rollback gives the row back, and only inside a transaction is there one to come;
+            // the row's locator finds it again then (rows with a key of their own have no twins).
+            CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+            CNARecordValue* pclGap = pclCnx != nullptr && pclCnx->_bTransactionOpened() &&
+                                             m_pclOriginalRecord != nullptr && _bDesignatesByRowLocator()
+                                         ? m_pclOriginalRecord->pclGetClone(CNARecordValue::COPY_ALL)
+                                         : nullptr;
+            AddTwinGap(pclGap);
+        }
     }
     // A twin of the browse's row added, or a row a modify makes one of them: a row that joins the
     // rows equal to it comes after them, so the browse reads it going forward and not going back.

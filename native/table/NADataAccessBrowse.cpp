@@ -2,6 +2,7 @@
 // number, the fetch they share, the browse SELECT with the size of its blocks, and the
 // re-positioning of a statement on the record the host holds.
 #include <new>
+#include <vector>
 
 #include "core/STRCompare.h"
 #include "native/driver/NAConnectionDescription.h"
@@ -666,6 +667,7 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
     // The record's place among its twins, which the new result starts afresh.
     const uint32_t nPlace = pclStatement->nGetDuplicatePlace();
     const uint32_t bLeft = pclStatement->m_bDuplicateLeft;
+    pclStatement->m_nTwinsPutBack = 0;
     const int bResult =
         _bGoToCurrentRecord(pclStatement, pclStatement->pszGetItemName(), bReadRecord, eDirection, nCount);
     int bOut = 0;
@@ -677,6 +679,7 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
     // Still to be found again, the record keeps its place among its twins too.
     if (!bResult || bOut) {
         pclStatement->SetDuplicatePlace(nPlace);
+        pclStatement->m_nDuplicateRank += pclStatement->m_nTwinsPutBack;
         pclStatement->m_bDuplicateLeft = bLeft;
     }
     if (!bResult || bOut) _MarkOnFreshSave(this, pclStatement, CNAStatement::PARSENEEDUPDATE_REPOSITION);
@@ -758,10 +761,19 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
         if (pclCounter != nullptr) {
             int nFound = pclCounter->nRowLocatorFound();
             if (nFound == -1) nFound = pclCounter->nRowFoundByValues();
-            if (nFound == 1) pclStatement->m_bDuplicateLeft = 0;
+            if (nFound == 1) {
+                pclStatement->m_bDuplicateLeft = 0;
+                // Its own gap, the last one kept, is filled: the browse is on the row.
+                const std::vector<CNAStatement::stTwinGap>& astGaps = pclStatement->m_astTwinGaps;
+                const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
+                if (!astGaps.empty() && pclCurrent != nullptr && astGaps.back().pclRow->bEquals(pclCurrent, 0))
+                    pclStatement->ForgetTwinGap(astGaps.size() - 1);
+            }
             pclCounter->nRelease();
         }
     }
+    if (bResult && bDuplicates && !pclStatement->m_bDuplicateLeft && !pclStatement->m_astTwinGaps.empty())
+        _TakeBackTwinGaps(pclStatement);
     if (bResult && bDuplicates)
         bResult =
             _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank, pclStatement->m_bDuplicateRankFromEnd,
@@ -817,6 +829,43 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     if (pclAside != nullptr) pclAside->nRelease();
     pclSearch->nRelease();
     return bResult;
+}
+
+void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
+    // Gaps among other twins are not theirs: they wait for the browse to come back to them.
+    std::vector<CNAStatement::stTwinGap>& astGaps = pclStatement->m_astTwinGaps;
+    const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
+    std::vector<size_t> anBack;
+    CNAStatement* pclCounter = pclCurrent != nullptr ? _pclGetQueryStatement() : nullptr;
+    if (pclCounter != nullptr) {
+        for (size_t n = 0; n < astGaps.size(); n++)
+            if (astGaps[n].pclRow->bEquals(pclCurrent, 0) && pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1)
+                anBack.push_back(n);
+        pclCounter->nRelease();
+    }
+    int64_t llNumber = 0;
+    if (!anBack.empty() && bGetNbEnr(&llNumber, 16, 0, nullptr, NA_PARSE_CURRENT)) {
+        // The rows are back in their gaps, and the rank was counted without them. Put back the
+        // latest first, each into the twins as they were when it left: a row is one more twin
+        // before the browse's when its gap lies between the end the rank counts from and the
+        // browse's row (a gap ranked from the same end no further than the browse's row, or one
+        // ranked from the other end beyond the twins the browse has on that side).
+        for (size_t i = anBack.size(); i-- > 0;) {
+            const CNAStatement::stTwinGap& st = astGaps[anBack[i]];
+            const int64_t llBefore = llNumber - static_cast<int64_t>(i + 1);
+            const int64_t llRank = pclStatement->m_nDuplicateRank;
+            const int64_t llGap = st.nRank;
+            const bool bSameEnd = pclStatement->m_bDuplicateRankFromEnd == st.bFromEnd;
+            if (bSameEnd ? llGap <= llRank : llGap > llBefore - 1 - llRank) {
+                pclStatement->m_nDuplicateRank++;
+                pclStatement->m_nTwinsPutBack++;
+            }
+        }
+    }
+    for (size_t i = anBack.size(); i-- > 0;) pclStatement->ForgetTwinGap(anBack[i]);
+    // Outside a transaction the rows still away are away for good (their writes committed).
+    CNAConnectionDescription* pclCnx = pclStatement->pclGetConnectionNoRef();
+    if (pclCnx == nullptr || !pclCnx->_bTransactionOpened()) pclStatement->ForgetTwinGaps();
 }
 
 int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, int bFromEnd, int bLeft,

@@ -349,6 +349,8 @@ void CDiffOracle::_LeaveRow(const Values& aIdentity, bool bKeyChanged) {
     m_stCursor.bOnRow = false;
     m_stCursor.nPassed = std::max(0L, m_stCursor.nPassed - 1);
     m_stCursor.nLeftAtDepth = m_nDepth > 0 ? m_nDepth : -1;
+    if (m_stTable.bKeyless && m_nDepth > 0)
+        m_aTwinGaps.push_back(stTwinGap{aIdentity, m_stCursor.nPassed, m_nDepth, Values()});
 }
 
 void CDiffOracle::_Invalidate(const Values& aIdentity) {
@@ -403,6 +405,8 @@ bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
     m_oFilter.reset();
     m_mapPositions.clear();
     m_oCurrent.reset();
+    m_bCurrentAdded = false;
+    m_aTwinGaps.clear();
     m_aUnwritten.clear();
     m_oRecordPrinted.reset();
     m_nDepth = 0;
@@ -580,6 +584,11 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
     if (st.eOp != EOp::Modify && st.eOp != EOp::Other && st.eOp != EOp::Count && st.eOp != EOp::Filter &&
         st.eOp != EOp::Unfilter && st.eOp != EOp::Begin && st.eOp != EOp::SavePosition)
         m_aUnwritten.clear();
+    // A read, a seek or a position taken back makes the browse's row the host's record again.
+    if (st.eOp != EOp::Modify && st.eOp != EOp::Delete && st.eOp != EOp::Other && st.eOp != EOp::Count &&
+        st.eOp != EOp::Filter && st.eOp != EOp::Unfilter && st.eOp != EOp::Begin && st.eOp != EOp::Commit &&
+        st.eOp != EOp::SavePosition)
+        m_bCurrentAdded = false;
     switch (st.eOp) {
         case EOp::First:
         case EOp::Last:
@@ -694,6 +703,7 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             }
             stExpected.asRows = {a[0][0].value_or("")};
             m_oCurrent = Values(a[0].begin() + 1, a[0].end());
+            m_bCurrentAdded = true;
             return stExpected;
         }
         case EOp::Modify:
@@ -767,8 +777,10 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             }
             m_aUnwritten.clear();
             _Invalidate(aIdentity);
+            // A row the host added is not the browse's row, though it be a twin of it.
+            const bool bBrowseRow = !m_bCurrentAdded;
             if (st.eOp == EOp::Delete) {
-                _LeaveRow(aIdentity, true);
+                if (bBrowseRow) _LeaveRow(aIdentity, true);
                 m_oCurrent.reset();
                 return stExpected;
             }
@@ -785,15 +797,19 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             // The row the browse stood on, which an earlier write moved away, written back to the
             // very place the browse stands: the browse is on it again, and does not read it twice
             // (outside a transaction, where no rollback can move it away again).
-            const bool bBack = bMoved && m_nDepth == 0 && m_stCursor.bStarted && m_stCursor.bAt && !m_stCursor.bOnRow &&
-                               m_stCursor.aIdentity == aIdentity && aNewKey == m_stCursor.aKey;
-            _LeaveRow(aIdentity, bMoved);
+            const bool bBack = bBrowseRow && bMoved && m_nDepth == 0 && m_stCursor.bStarted && m_stCursor.bAt &&
+                               !m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity && aNewKey == m_stCursor.aKey;
+            if (bBrowseRow) _LeaveRow(aIdentity, bMoved);
             if (bBack) {
                 m_stCursor.bOnRow = true;
                 m_stCursor.nPassed++;
                 m_stCursor.nLeftAtDepth = -1;
             }
-            if ((bBack || !bMoved) && m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity) {
+            if (bBrowseRow && (bBack || !bMoved) && m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity) {
+                // A twin whose other columns changed keeps its place in the browse, but has left its
+                // twins all the same: a rollback gives it back to them at that place.
+                if (m_stTable.bKeyless && !bBack && m_nDepth > 0 && aNewIdentity != aIdentity)
+                    m_aTwinGaps.push_back(stTwinGap{aIdentity, m_stCursor.nPassed - 1, m_nDepth, aNewIdentity});
                 m_stCursor.aIdentity = aNewIdentity;
                 m_stCursor.sPrinted = a[0][0].value_or("");
             }
@@ -823,17 +839,36 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             if (bCommit) {
                 // The row left inside the level released left in the level that holds it.
                 if (m_stCursor.nLeftAtDepth > m_nDepth) m_stCursor.nLeftAtDepth = m_nDepth > 0 ? m_nDepth : -1;
+                for (stTwinGap& stGap : m_aTwinGaps) stGap.nDepth = std::min(stGap.nDepth, m_nDepth);
+                if (m_nDepth == 0) m_aTwinGaps.clear();
             } else {
                 // The row the browse stood on left it inside the work rolled back: the row is back
                 // where it was, and so is the browse.
+                bool bOwnBack = false;
                 if (m_stCursor.nLeftAtDepth > m_nDepth && m_stCursor.bAt && !m_stCursor.bOnRow && m_stCursor.bStarted &&
                     _nScalar("SELECT count(*) FROM " + m_stTable.sMirror() + " WHERE " +
                              _sIdentityWhere(m_stCursor.aIdentity) + " AND " +
                              _sKeyEqual(m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem)), m_stCursor.aKey)) > 0) {
                     m_stCursor.bOnRow = true;
                     m_stCursor.nPassed++;
+                    bOwnBack = true;
                 }
                 if (m_stCursor.nLeftAtDepth > m_nDepth) m_stCursor.nLeftAtDepth = -1;
+                // The twins given back, latest first (each at its place as the rows were then): one
+                // before the browse's row is one more twin it has passed, wherever the browse went
+                // since (the row given back keeps its place; the browse's count follows it).
+                while (!m_aTwinGaps.empty() && m_aTwinGaps.back().nDepth > m_nDepth) {
+                    const stTwinGap& stGap = m_aTwinGaps.back();
+                    if (bOwnBack)
+                        bOwnBack = false;
+                    else if (!stGap.aInPlace.empty() && m_stCursor.bOnRow && m_stCursor.aIdentity == stGap.aInPlace)
+                        // The browse still on the row written in place: on it again with its values.
+                        m_stCursor.aIdentity = stGap.aIdentity;
+                    else if (m_stCursor.bStarted && m_stCursor.bAt && m_stCursor.aIdentity == stGap.aIdentity &&
+                             stGap.nBefore < m_stCursor.nPassed)
+                        m_stCursor.nPassed++;
+                    m_aTwinGaps.pop_back();
+                }
                 // What the rolled back work wrote is gone: the record is read again first.
                 m_oCurrent.reset();
                 for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;

@@ -151,6 +151,20 @@ private:
     std::map<std::string, stPosition> m_mapPositions;
     // The host's current record: its identity (server texts) when it is a row of the table.
     std::optional<Values> m_oCurrent;
+    // The current record is a row the host added, not the browse's row: a twin of that row in a
+    // keyless table is another row all the same.
+    bool m_bCurrentAdded = false;
+    // The places of a keyless table's twin rows that the host's writes took away inside the
+    // transaction levels open: the row's values, the twins before it in the browse's order then,
+    // the level. A rollback gives the row back at that place, before or after the browse's row.
+    struct stTwinGap {
+        Values aIdentity;
+        long nBefore = 0;
+        int nDepth = 0;
+        // The values the row took when a modify left its place in the browse alone (else empty).
+        Values aInPlace;
+    };
+    std::vector<stTwinGap> m_aTwinGaps;
     // What the host's record holds beyond the row it read: the items a modify the server refused
     // set (the record keeps them, as a host's buffer does), sent again by the next modify of it.
     std::vector<std::pair<std::string, std::optional<std::string>>> m_aUnwritten;

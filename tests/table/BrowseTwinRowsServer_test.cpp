@@ -280,4 +280,124 @@ TEST_F(BrowseTwinRowsServerTest, TwinMovedAwayThenRolledBack) {
     }
 }
 
+// A twin taken away inside a transaction (deleted or moved), the browse gone on among the other
+// twins, the transaction rolled back: the row is back at its place, on whichever side of the
+// browse's row that is, and the browse reads it once going that way. The rank the browse keeps
+// counts from either end of the twins, the gap on its side or on the other.
+TEST_F(BrowseTwinRowsServerTest, TwinGivenBackByARollbackBehindTheBrowse) {
+    KX_REQUIRE_PG_SERVER();
+    struct stCase {
+        const char* pszName;
+        // Meets the twins and takes one away: true from the last twin going back, else from the first
+        // going forward; bDelete, or a modify that moves it.
+        bool bFromEnd;
+        bool bDelete;
+        // After the write: how the browse goes on among the twins before the rollback.
+        eNA_PARSEDIRECTION eThen;
+        Rows aThen;
+        // After the rollback.
+        eNA_PARSEDIRECTION eAfter;
+        Rows aAfter;
+    };
+    const std::vector<stCase> aCases = {
+        // The last twin deleted, the browse back on the one before: the row given back follows it.
+        {"last deleted, back one", true, true, NA_PARSE_PREVIOUS, {NUL}, NA_PARSE_NEXT, {NUL, "(end)"}},
+        {"last moved, back one", true, false, NA_PARSE_PREVIOUS, {NUL}, NA_PARSE_NEXT, {NUL, "(end)"}},
+        // The first twin deleted, the browse on to the next: the row given back comes before it.
+        {"first deleted, on one",
+         false,
+         true,
+         NA_PARSE_NEXT,
+         {"2|y|q"},
+         NA_PARSE_PREVIOUS,
+         {"2|y|q", "1|x|p", "(end)"}},
+        // The browse back at the other end of the twins, past the gap: the row given back is behind it.
+        {"first deleted, last read", false, true, NA_PARSE_LAST, {NUL}, NA_PARSE_PREVIOUS, {NUL, NUL, "3|z|r"}},
+    };
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        for (const stCase& st : aCases) {
+            SCOPED_TRACE(sOf(pszOptions) + " " + st.pszName);
+            CNADataAccess* pclAccess = pclFresh(pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            auto* pclCnx = pclAccess->pclGetConnectionNoRef();
+            ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+            if (st.bFromEnd) {
+                ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
+            } else if (st.eThen == NA_PARSE_LAST) {
+                // The first all-NULL twin, met going forward.
+                CAny clThree = Int(3);
+                ASSERT_EQ(bSeek(pclAccess, L"a", clThree), 1) << sError();
+                ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({"3|z|r", NUL}));
+            } else {
+                ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+                ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+            }
+            if (st.bDelete) {
+                ASSERT_EQ(bDelete(pclAccess), 1) << sError();
+            } else {
+                SetInt(pclAccess, L"a", 48);
+                ASSERT_EQ(bModify(pclAccess), 1) << sError();
+            }
+            ASSERT_EQ(Read(pclAccess, st.eThen, static_cast<int>(st.aThen.size())), st.aThen);
+            // As the driver rolls back for the host: the tables learn it first.
+            pclAccess->SetTransactionTermined();
+            ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+            EXPECT_EQ(Read(pclAccess, st.eAfter, static_cast<int>(st.aAfter.size())), st.aAfter);
+            Release(pclAccess);
+        }
+    }
+}
+
+// Rows of two kinds of twins taken away in one transaction, the browse back among the first kind
+// afterwards: the rollback gives both back, and the first kind's row stands before the browse's
+// again. With every block size.
+TEST_F(BrowseTwinRowsServerTest, TwinsOfTwoKindsGivenBackByOneRollback) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        auto* pclCnx = pclAccess->pclGetConnectionNoRef();
+        ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+        SetInt(pclAccess, L"a", 48);
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({"2|y|q", "3|z|r"}));
+        ASSERT_EQ(bDelete(pclAccess), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+        pclAccess->SetTransactionTermined();
+        ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 3), Rows({"2|y|q", "1|x|p", "(end)"}));
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 5), Rows({"2|y|q", "2|y|q", "3|z|r", "3|z|r", NUL}));
+        Release(pclAccess);
+    }
+}
+
+// The first all-NULL twin deleted inside a transaction, the browse on to the last twin, the
+// transaction rolled back: the row given back is behind the browse, and the browse, at the end,
+// stays there read after read. With every block size.
+TEST_F(BrowseTwinRowsServerTest, AtTheEndAfterATwinGivenBackBehind) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        auto* pclCnx = pclAccess->pclGetConnectionNoRef();
+        ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+        CAny clThree = Int(3);
+        ASSERT_EQ(bSeek(pclAccess, L"a", clThree), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({"3|z|r", NUL}));
+        ASSERT_EQ(bDelete(pclAccess), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 3), Rows({NUL, NUL, "(end)"}));
+        pclAccess->SetTransactionTermined();
+        ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"(end)"}));
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"(end)"}));
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 3), Rows({NUL, NUL, "3|z|r"}));
+        Release(pclAccess);
+    }
+}
+
 }  // namespace
