@@ -102,6 +102,11 @@ int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
     if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
         if (bFilterChanged) pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
     } else {
+        // A read from an end, once the transaction is over, counts the twins as they stand: the
+        // rows a rollback gave back are among them, and their gaps are no longer to fill.
+        CNAConnectionDescription* pclCnx = pclStatement->pclGetConnectionNoRef();
+        if (!pclStatement->m_astTwinGaps.empty() && (pclCnx == nullptr || !pclCnx->_bTransactionOpened()))
+            pclStatement->ForgetTwinGaps();
         // a. A browse asked in another order than the one it runs in starts afresh.
         if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && pclStatement->m_bStarted &&
             (nFlags & WPF_QUERY_ORDER) != (pclStatement->m_nBrowseFlags & WPF_QUERY_ORDER) &&

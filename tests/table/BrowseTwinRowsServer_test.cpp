@@ -280,6 +280,30 @@ TEST_F(BrowseTwinRowsServerTest, TwinMovedAwayThenRolledBack) {
     }
 }
 
+// After that rollback, the browse read again from the last row counts the twins as they stand, the
+// row given back among them: a write that has the browse find its place again (an add of another
+// row) does not put that row back a second time, and the browse is still on the last row.
+TEST_F(BrowseTwinRowsServerTest, ReadFromTheEndAfterARollbackCountsTheTwinGivenBackOnce) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        auto* pclCnx = pclAccess->pclGetConnectionNoRef();
+        ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
+        SetInt(pclAccess, L"a", 48);
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
+        SetInt(pclAccess, L"a", 26);
+        ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"(end)"}));
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 2), Rows({NUL, NUL}));
+        Release(pclAccess);
+    }
+}
+
 // A twin taken away inside a transaction (deleted or moved), the browse gone on among the other
 // twins, the transaction rolled back: the row is back at its place, on whichever side of the
 // browse's row that is, and the browse reads it once going that way. The rank the browse keeps
