@@ -3,32 +3,19 @@
 // that leaves the browse's item alone or changes it, and a saved position whose row was deleted
 // (through the access or by another session) before it is restored. The rows each browse reads
 // afterwards are checked against the server's own order of what the table then holds.
-#include <unistd.h>
 
 #include <sstream>
 
 #include "tests/table/NADataAccessSeekFixture.h"
-#include "variant/VQCalc.h"
 
 using namespace seektest;
 
 namespace {
 
-class BrowseAcrossWritesTest : public SeekServerTest {
+class BrowseAcrossWritesTest : public OwnTableServerTest {
 protected:
     // 250 rows: id 1 to 250, v = id % 7, s = 'r' || id; both items indexed, so both can be browsed.
-    // The host's operators bound as the host binds them: rows' values (memos) are compared with them.
-    void SetUp() override {
-        SeekServerTest::SetUp();
-        ASSERT_EQ(bInitVQCalcFromVM(standin::hGetModule(), 2, 2), 1);
-        m_sTable = "kx_bxw_" + std::to_string(getpid());
-    }
-    void TearDown() override {
-        SeekServerTest::TearDown();
-        CVQCalc::s_Reset();
-        std::string sReason;
-        if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable + " CASCADE");
-    }
+    BrowseAcrossWritesTest() : OwnTableServerTest("kx_bxw_") {}
     // The table afresh and an access over it, with blocks small enough that every browse below
     // crosses several of them.
     CNADataAccess* pclFresh(const std::wstring& wsOptions = L"KX Cache Size=20;") {
@@ -86,9 +73,6 @@ protected:
         ASSERT_EQ(pclAccess->bHSupprime(0, static_cast<eNA_LOCKTYPE>(0)), 1) << sError();
         ASSERT_EQ(m_clServer.sValue("SELECT count(*) FROM " + m_sTable + " WHERE id = " + std::to_string(nId)), "0");
     }
-
-    std::string m_sTable;
-    pgtest::CPgSession m_clServer;
 };
 
 // A delete through the "id" browse of the row the "s" browse stands on, or of the row just after

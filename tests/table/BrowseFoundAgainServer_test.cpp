@@ -5,29 +5,15 @@
 // range keeps the row the seek stood on. A position saved after a modify shows the values written.
 // On a table with a nullable unique column (its NULLs ordered after every value, by id), with the
 // block sizes that read the table in blocks, whole, and row by row.
-#include <unistd.h>
-
 #include "tests/table/NADataAccessSeekFixture.h"
-#include "variant/VQCalc.h"
 
 using namespace seektest;
 
 namespace {
 
-class BrowseFoundAgainServerTest : public SeekServerTest {
+class BrowseFoundAgainServerTest : public OwnTableServerTest {
 protected:
-    // The host's operators too, as the host binds them: rows are told apart by comparing their values.
-    void SetUp() override {
-        SeekServerTest::SetUp();
-        ASSERT_EQ(bInitVQCalcFromVM(standin::hGetModule(), 2, 2), 1);
-        m_sTable = "kx_found_again_" + std::to_string(getpid());
-    }
-    void TearDown() override {
-        SeekServerTest::TearDown();
-        CVQCalc::s_Reset();
-        std::string sReason;
-        if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
-    }
+    BrowseFoundAgainServerTest() : OwnTableServerTest("kx_found_again_") {}
     // id 1 to 12; u = id * 10, NULL for every third id; v = 'v' || id. Along u: 10, 20, 40, 50, 70,
     // 80, 100, 110, then the NULLs of ids 3, 6, 9, 12.
     CNADataAccess* pclFresh(const std::wstring& wsOptions) {
@@ -62,9 +48,6 @@ protected:
     typedef std::vector<std::string> Ids;
     static constexpr const wchar_t* BLOCK_OPTIONS[] = {L"KX Cache Size=1000;", L"KX Cache Size=0;",
                                                        L"KX Cache Size=1;"};
-
-    pgtest::CPgSession m_clServer;
-    std::string m_sTable;
 };
 
 // Back on the last row through a saved position, the row moved by a modify: the browse goes on

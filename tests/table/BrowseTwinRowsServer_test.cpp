@@ -4,29 +4,15 @@
 // twin leaves is passed once, a browse found again among its twins goes on past them, and a
 // search's ends met on the way back and forth keep the twins not read yet. The rows expected are
 // the table's as the server orders them (a, b, c, NULL last).
-#include <unistd.h>
-
 #include "tests/table/NADataAccessSeekFixture.h"
-#include "variant/VQCalc.h"
 
 using namespace seektest;
 
 namespace {
 
-class BrowseTwinRowsServerTest : public SeekServerTest {
+class BrowseTwinRowsServerTest : public OwnTableServerTest {
 protected:
-    // The host's operators too, as the host binds them: rows are told apart by comparing their values.
-    void SetUp() override {
-        SeekServerTest::SetUp();
-        ASSERT_EQ(bInitVQCalcFromVM(standin::hGetModule(), 2, 2), 1);
-        m_sTable = "kx_twins_" + std::to_string(getpid());
-    }
-    void TearDown() override {
-        SeekServerTest::TearDown();
-        CVQCalc::s_Reset();
-        std::string sReason;
-        if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
-    }
+    BrowseTwinRowsServerTest() : OwnTableServerTest("kx_twins_") {}
     // 1|x|p, 2|y|q twice, 3|z|r twice, three all-NULL rows; along a: in that order.
     CNADataAccess* pclFresh(const std::wstring& wsOptions = L"KX Cache Size=20;") {
         CreateTable(m_clServer, m_sTable, "a int, b varchar(10), c varchar(10)",
@@ -70,9 +56,6 @@ protected:
     }
     typedef std::vector<std::string> Rows;
     const std::string NUL = "<NULL>|<NULL>|<NULL>";
-
-    pgtest::CPgSession m_clServer;
-    std::string m_sTable;
 };
 
 // The last twin read going back, then a write: nothing follows it, and the twins before it come

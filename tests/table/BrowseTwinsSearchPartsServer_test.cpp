@@ -3,29 +3,15 @@
 // row it stands on: past the twins it goes on with the rest of their part, then with the next part,
 // and back the same way; and a twin of its row added meanwhile comes after the twins that were
 // there. The rows expected are the table's as the server orders them (b, a, c, NULL last).
-#include <unistd.h>
-
 #include "tests/table/NADataAccessSeekFixture.h"
-#include "variant/VQCalc.h"
 
 using namespace seektest;
 
 namespace {
 
-class BrowseTwinsSearchPartsServerTest : public SeekServerTest {
+class BrowseTwinsSearchPartsServerTest : public OwnTableServerTest {
 protected:
-    // The host's operators too, as the host binds them: rows are told apart by comparing their values.
-    void SetUp() override {
-        SeekServerTest::SetUp();
-        ASSERT_EQ(bInitVQCalcFromVM(standin::hGetModule(), 2, 2), 1);
-        m_sTable = "kx_twinparts_" + std::to_string(getpid());
-    }
-    void TearDown() override {
-        SeekServerTest::TearDown();
-        CVQCalc::s_Reset();
-        std::string sReason;
-        if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
-    }
+    BrowseTwinsSearchPartsServerTest() : OwnTableServerTest("kx_twinparts_") {}
     // Along b: 1|w0|c1, 2|w0|c2 twice, 3|w1|c1 twice, 4|w1|c2 twice, two all-NULL rows.
     CNADataAccess* pclFresh(const std::wstring& wsOptions) {
         CreateTable(m_clServer, m_sTable, "a int, b varchar(12), c varchar(12)",
@@ -61,9 +47,6 @@ protected:
     typedef std::vector<std::string> Rows;
     const std::string NUL = "<NULL>|<NULL>|<NULL>";
     static constexpr const wchar_t* BLOCK_SIZES[] = {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"};
-
-    pgtest::CPgSession m_clServer;
-    std::string m_sTable;
 };
 
 // A prefix seek, back into the part before the prefix and forward again onto a twin that a modify

@@ -21,14 +21,15 @@
 #include "native/statement/NAStatement.h"
 #include "native/table/NADataAccess.h"
 #include "pgsql/PSQLDriver.h"
-#include "tests/support/PgSandbox.h"
-#include "tests/support/StatementLog.h"
+#include "support/ServerDriver.h"
 #include "tests/host/StandInConnectionDescription.h"
 #include "tests/host/StandInHost.h"
 #include "tests/host/StandInVM.h"
 #include "tests/host/TestSupport.h"
+#include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
-#include "support/ServerDriver.h"
+#include "tests/support/StatementLog.h"
+#include "variant/VQCalc.h"
 #include "variant/VQConv.h"
 
 namespace seektest {
@@ -195,6 +196,29 @@ protected:
     pgtest::CServerDriver m_clServerDriver;
     CPSQLDriver* m_pclDriver = nullptr;  // the server driver's
     CNAError* m_pclError = nullptr;
+};
+
+// A server test on a table of its own (m_sTable: its prefix and the process's number, dropped at
+// the end), with the host's operators bound as the host binds them: rows are told apart by
+// comparing their values.
+class OwnTableServerTest : public SeekServerTest {
+protected:
+    explicit OwnTableServerTest(const char* pszPrefix) : m_sPrefix(pszPrefix) {}
+    void SetUp() override {
+        SeekServerTest::SetUp();
+        ASSERT_EQ(bInitVQCalcFromVM(standin::hGetModule(), 2, 2), 1);
+        m_sTable = m_sPrefix + std::to_string(getpid());
+    }
+    void TearDown() override {
+        SeekServerTest::TearDown();
+        CVQCalc::s_Reset();
+        std::string sReason;
+        if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable + " CASCADE");
+    }
+
+    const std::string m_sPrefix;
+    std::string m_sTable;
+    pgtest::CPgSession m_clServer;
 };
 
 // Makes the table afresh (dropped first) under an advisory lock of the test's own number.
