@@ -709,11 +709,9 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
         case EOp::Modify:
         case EOp::Delete: {
             const Values aIdentity = m_bInPhase ? *m_oPhaseCurrent : *m_oCurrent;
-            // A modify whose every item holds the value the record was read with changes nothing:
-            // nothing is sent, whatever another client did to the row meanwhile, and the record
-            // stays as read.
-            // A modify writes what the host's record holds: the items it sets, and those a refused
-            // modify of the same record set before and it does not set again.
+            // A modify's record holds the items it sets, and those a refused modify of the same
+            // record set before and it does not set again; it sends those whose value differs from
+            // the record as read.
             std::vector<std::pair<std::string, std::optional<std::string>>> aWritten = m_aUnwritten;
             for (const auto& stAssignment : st.aAssignments) {
                 auto it = std::find_if(aWritten.begin(), aWritten.end(),
@@ -723,12 +721,13 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
                 else
                     aWritten.push_back(stAssignment);
             }
-            if (st.eOp == EOp::Modify && m_oRecordPrinted.has_value()) {
-                if (_aChanged(aWritten).empty()) {
-                    m_aUnwritten.clear();
-                    stExpected.asRows = {*m_oRecordPrinted};
-                    return stExpected;
-                }
+            const auto aChanged = st.eOp == EOp::Modify ? _aChanged(aWritten) : aWritten;
+            // One that changes nothing sends nothing, whatever another client did to the row
+            // meanwhile, and the record stays as read.
+            if (st.eOp == EOp::Modify && m_oRecordPrinted.has_value() && aChanged.empty()) {
+                m_aUnwritten.clear();
+                stExpected.asRows = {*m_oRecordPrinted};
+                return stExpected;
             }
             const std::string sWhere = _sIdentityWhere(aIdentity);
             // A row designated by the values the host read, which another client changed since
@@ -757,7 +756,7 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             std::string sSQL;
             if (st.eOp == EOp::Modify) {
                 std::vector<std::string> asSet;
-                for (const auto& [sColumn, oValue] : _aChanged(aWritten))
+                for (const auto& [sColumn, oValue] : aChanged)
                     asSet.push_back(sColumn + " = " +
                                     (oValue.has_value() ? _sHostValue(sColumn, *oValue, false) : "NULL"));
                 sSQL = "UPDATE " + sMirror + " SET " + sJoin(asSet, ", ") + " WHERE " + sWhere + " RETURNING " +

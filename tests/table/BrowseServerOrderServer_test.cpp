@@ -3,8 +3,6 @@
 // order up to the unique key. A table whose unique key is not its first column has other columns
 // between them that the ORDER BY leaves out (tests/tools/kxhost_browse_order.sh: a view's text
 // column, left out too). The rows read are checked against the server's own ORDER BY.
-#include <unistd.h>
-
 #include <sstream>
 
 #include "tests/table/NADataAccessSeekFixture.h"
@@ -13,17 +11,9 @@ using namespace seektest;
 
 namespace {
 
-class BrowseServerOrderServerTest : public SeekServerTest {
+class BrowseServerOrderServerTest : public OwnTableServerTest {
 protected:
-    void SetUp() override {
-        SeekServerTest::SetUp();
-        m_sTable = "kx_border_" + std::to_string(getpid());
-    }
-    void TearDown() override {
-        SeekServerTest::TearDown();
-        std::string sReason;
-        if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable + " CASCADE");
-    }
+    BrowseServerOrderServerTest() : OwnTableServerTest("kx_border_") {}
     // 40 rows, the unique key last: a = u % 3 (indexed), b falling as u rises, so that an order by
     // a then b runs against the server's order by a then u.
     CNADataAccess* pclFresh(const std::wstring& wsOptions) {
@@ -58,9 +48,6 @@ protected:
     }
     static constexpr const wchar_t* BLOCK_OPTIONS[] = {L"KX Cache Size=1;", L"KX Cache Size=7;", L"KX Cache Size=0;",
                                                        L"KX Cache Size=1000;"};
-
-    pgtest::CPgSession m_clServer;
-    std::string m_sTable;
 };
 
 // Every row once, in the server's order, both ways, whatever the block size.

@@ -21,6 +21,24 @@ protected:
                         "(NULL, NULL, NULL), (NULL, NULL, NULL), (NULL, NULL, NULL)");
         return pclOpen(wsOf(m_sTable).c_str(), wsOptions);
     }
+    // The same, a transaction begun on its connection.
+    CNADataAccess* pclFreshInTransaction(const std::wstring& wsOptions) {
+        CNADataAccess* pclAccess = pclFresh(wsOptions);
+        if (pclAccess != nullptr && pclAccess->pclGetConnectionNoRef()->bTransactionBegin(m_pclError, nullptr) != 1) {
+            ADD_FAILURE() << "BEGIN: " << sError();
+            Release(pclAccess);
+            return nullptr;
+        }
+        return pclAccess;
+    }
+    // Rolls back the transaction as the driver does for the host: the tables learn it first.
+    void RollBack(CNADataAccess* pclAccess) {
+        pclAccess->SetTransactionTermined();
+        ASSERT_EQ(pclAccess->pclGetConnectionNoRef()->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+    }
+    // Blocks of 20 rows, of one, and the whole result held at once.
+    static constexpr const wchar_t* EVERY_BLOCK_SIZE[] = {L"KX Cache Size=20;", L"KX Cache Size=1;",
+                                                          L"KX Cache Size=0;"};
     // The current record as a|b|c, or "(end)" when the browse along the item is out of the file.
     std::string sRow(CNADataAccess* pclAccess, const wchar_t* pszItem = L"a") {
         if (bOut(pclAccess, pszItem)) return "(end)";
@@ -62,7 +80,7 @@ protected:
 // back, each once. With every block size.
 TEST_F(BrowseTwinRowsServerTest, LastTwinReadGoingBack) {
     KX_REQUIRE_PG_SERVER();
-    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
         SCOPED_TRACE(sOf(pszOptions));
         CNADataAccess* pclAccess = pclFresh(pszOptions);
         ASSERT_NE(pclAccess, nullptr);
@@ -201,7 +219,7 @@ TEST_F(BrowseTwinRowsServerTest, ModifyOfAColumnAfterTheItem) {
 // the row left, and meets the row again at its new place. With every block size.
 TEST_F(BrowseTwinRowsServerTest, ModifyBetweenNullAndEmptyTextMovesTheRow) {
     KX_REQUIRE_PG_SERVER();
-    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
         SCOPED_TRACE(sOf(pszOptions));
         CNADataAccess* pclAccess = pclFresh(pszOptions);
         ASSERT_NE(pclAccess, nullptr);
@@ -226,7 +244,7 @@ TEST_F(BrowseTwinRowsServerTest, ModifyBetweenNullAndEmptyTextMovesTheRow) {
 // seek's own browse does. With every block size.
 TEST_F(BrowseTwinRowsServerTest, PrefixSeekGoesOnPastTwinsFoundAgain) {
     KX_REQUIRE_PG_SERVER();
-    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
         SCOPED_TRACE(sOf(pszOptions));
         CNADataAccess* pclAccess = pclFresh(pszOptions);
         ASSERT_NE(pclAccess, nullptr);
@@ -244,46 +262,32 @@ TEST_F(BrowseTwinRowsServerTest, PrefixSeekGoesOnPastTwinsFoundAgain) {
 }
 
 // The last twin moved away by a modify inside a transaction that is rolled back: the row is back at
-// its place and the browse on it; the rows before it come back, the row itself not.
+// its place and the browse on it; the rows before it come back, the row itself not. Read again from
+// the last row afterwards, the browse counts the twins as they stand, the row given back among
+// them: a write that has it find its place again (an add of another row) does not put that row back
+// a second time, and nothing follows the last row.
 TEST_F(BrowseTwinRowsServerTest, TwinMovedAwayThenRolledBack) {
     KX_REQUIRE_PG_SERVER();
-    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
-        SCOPED_TRACE(sOf(pszOptions));
-        CNADataAccess* pclAccess = pclFresh(pszOptions);
-        ASSERT_NE(pclAccess, nullptr);
-        auto* pclCnx = pclAccess->pclGetConnectionNoRef();
-        ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
-        ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
-        SetInt(pclAccess, L"a", 48);
-        ASSERT_EQ(bModify(pclAccess), 1) << sError();
-        ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
-        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 8),
-                  Rows({NUL, NUL, "3|z|r", "3|z|r", "2|y|q", "2|y|q", "1|x|p", "(end)"}));
-        Release(pclAccess);
-    }
-}
-
-// After that rollback, the browse read again from the last row counts the twins as they stand, the
-// row given back among them: a write that has the browse find its place again (an add of another
-// row) does not put that row back a second time, and the browse is still on the last row.
-TEST_F(BrowseTwinRowsServerTest, ReadFromTheEndAfterARollbackCountsTheTwinGivenBackOnce) {
-    KX_REQUIRE_PG_SERVER();
-    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
-        SCOPED_TRACE(sOf(pszOptions));
-        CNADataAccess* pclAccess = pclFresh(pszOptions);
-        ASSERT_NE(pclAccess, nullptr);
-        auto* pclCnx = pclAccess->pclGetConnectionNoRef();
-        ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
-        ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
-        SetInt(pclAccess, L"a", 48);
-        ASSERT_EQ(bModify(pclAccess), 1) << sError();
-        ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
-        ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
-        SetInt(pclAccess, L"a", 26);
-        ASSERT_EQ(bAdd(pclAccess), 1) << sError();
-        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"(end)"}));
-        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 2), Rows({NUL, NUL}));
-        Release(pclAccess);
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
+        for (bool bReadAgain : {false, true}) {
+            SCOPED_TRACE(sOf(pszOptions) + (bReadAgain ? " read again from the end" : ""));
+            CNADataAccess* pclAccess = pclFreshInTransaction(pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
+            SetInt(pclAccess, L"a", 48);
+            ASSERT_EQ(bModify(pclAccess), 1) << sError();
+            RollBack(pclAccess);
+            if (!bReadAgain) {
+                EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 8),
+                          Rows({NUL, NUL, "3|z|r", "3|z|r", "2|y|q", "2|y|q", "1|x|p", "(end)"}));
+            } else {
+                ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
+                AddRow(pclAccess, 26);
+                EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"(end)"}));
+                EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 3), Rows({NUL, NUL, "26|added|<NULL>"}));
+            }
+            Release(pclAccess);
+        }
     }
 }
 
@@ -321,13 +325,11 @@ TEST_F(BrowseTwinRowsServerTest, TwinGivenBackByARollbackBehindTheBrowse) {
         // The browse back at the other end of the twins, past the gap: the row given back is behind it.
         {"first deleted, last read", false, true, NA_PARSE_LAST, {NUL}, NA_PARSE_PREVIOUS, {NUL, NUL, "3|z|r"}},
     };
-    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
         for (const stCase& st : aCases) {
             SCOPED_TRACE(sOf(pszOptions) + " " + st.pszName);
-            CNADataAccess* pclAccess = pclFresh(pszOptions);
+            CNADataAccess* pclAccess = pclFreshInTransaction(pszOptions);
             ASSERT_NE(pclAccess, nullptr);
-            auto* pclCnx = pclAccess->pclGetConnectionNoRef();
-            ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
             if (st.bFromEnd) {
                 ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
             } else if (st.eThen == NA_PARSE_LAST) {
@@ -346,9 +348,7 @@ TEST_F(BrowseTwinRowsServerTest, TwinGivenBackByARollbackBehindTheBrowse) {
                 ASSERT_EQ(bModify(pclAccess), 1) << sError();
             }
             ASSERT_EQ(Read(pclAccess, st.eThen, static_cast<int>(st.aThen.size())), st.aThen);
-            // As the driver rolls back for the host: the tables learn it first.
-            pclAccess->SetTransactionTermined();
-            ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+            RollBack(pclAccess);
             EXPECT_EQ(Read(pclAccess, st.eAfter, static_cast<int>(st.aAfter.size())), st.aAfter);
             Release(pclAccess);
         }
@@ -360,12 +360,10 @@ TEST_F(BrowseTwinRowsServerTest, TwinGivenBackByARollbackBehindTheBrowse) {
 // again. With every block size.
 TEST_F(BrowseTwinRowsServerTest, TwinsOfTwoKindsGivenBackByOneRollback) {
     KX_REQUIRE_PG_SERVER();
-    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
         SCOPED_TRACE(sOf(pszOptions));
-        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        CNADataAccess* pclAccess = pclFreshInTransaction(pszOptions);
         ASSERT_NE(pclAccess, nullptr);
-        auto* pclCnx = pclAccess->pclGetConnectionNoRef();
-        ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
         ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
         ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
         SetInt(pclAccess, L"a", 48);
@@ -374,8 +372,7 @@ TEST_F(BrowseTwinRowsServerTest, TwinsOfTwoKindsGivenBackByOneRollback) {
         ASSERT_EQ(bDelete(pclAccess), 1) << sError();
         ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
         ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
-        pclAccess->SetTransactionTermined();
-        ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+        RollBack(pclAccess);
         EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 3), Rows({"2|y|q", "1|x|p", "(end)"}));
         EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 5), Rows({"2|y|q", "2|y|q", "3|z|r", "3|z|r", NUL}));
         Release(pclAccess);
@@ -387,19 +384,16 @@ TEST_F(BrowseTwinRowsServerTest, TwinsOfTwoKindsGivenBackByOneRollback) {
 // stays there read after read. With every block size.
 TEST_F(BrowseTwinRowsServerTest, AtTheEndAfterATwinGivenBackBehind) {
     KX_REQUIRE_PG_SERVER();
-    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
         SCOPED_TRACE(sOf(pszOptions));
-        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        CNADataAccess* pclAccess = pclFreshInTransaction(pszOptions);
         ASSERT_NE(pclAccess, nullptr);
-        auto* pclCnx = pclAccess->pclGetConnectionNoRef();
-        ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
         CAny clThree = Int(3);
         ASSERT_EQ(bSeek(pclAccess, L"a", clThree), 1) << sError();
         ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({"3|z|r", NUL}));
         ASSERT_EQ(bDelete(pclAccess), 1) << sError();
         ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 3), Rows({NUL, NUL, "(end)"}));
-        pclAccess->SetTransactionTermined();
-        ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+        RollBack(pclAccess);
         EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"(end)"}));
         EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"(end)"}));
         EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 3), Rows({NUL, NUL, "3|z|r"}));
