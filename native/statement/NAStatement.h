@@ -340,6 +340,8 @@ public:
     // Whether the browse item's value (not a composite key's) is the one the row was read with: the
     // row then keeps its place in the browse.
     bool _bKeepsItemValue(const CNARecordValue* pclOld, const CNARecordValue* pclNew);
+    void _FollowRowInReferenceSlot();
+    bool _bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStatement* pclSource);
     // Runs a COUNT(*) of the table's rows that meet the condition (both commands released; bBuilt
     // false when they could not be made): 1 some, 0 none, -1 the server could not be asked.
     int _nAnyRowWhere(CNACommand* pclCommand, CNACommand* pclCondition, int bBuilt);

@@ -533,6 +533,13 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             }
         }
     }
+    // A browse put back on a saved row and not moved since, still to find its place again, stands
+    // on that row all the same.
+    if (eType == NAQUERYTYPE_UPDATE && (!m_bStarted || m_llCurrentPosition == -1) && m_nReferenceSlot != -1 &&
+        pclOldValue != nullptr && m_pclRecord != nullptr) {
+        const CNARecordValue* pclRow = pclGetStmtOriginalRecord();
+        if (pclRow != nullptr && pclOldValue->bEquals(pclRow, 1)) _bFollowRowWritten(pclOldValue, pclSource);
+    }
     if (!m_bStarted) return;
     // The browse's own row deleted, or moved away from its twins: the browse stands in the gap it
     // left, be it on the row or still to find it again.
@@ -580,19 +587,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             // the browse item's value is unchanged, whatever else the write changed (a loop that
             // modifies each row it reads goes on with the next one), and its new values are read
             // from a saved record from now on.
-            const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
-            CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet())
-                                                             : nullptr;
-            if (pclItem != nullptr && _bKeepsItemValue(pclOldValue, pclWritten)) {
-                bMove = false;
-                // The browse's row is the row as it is now (a later write of it is still a write of
-                // this row, a position saved on it shows its values, a re-position starts from
-                // it). Only when the item's value is the very same: one only equal for the host (a
-                // text with trailing blanks and one without) has another place on the server, and
-                // the browse stays where the row was read.
-                if (pclItem->bIsMemo() || _bSameItemBytes(pclItem, pclOldValue, pclWritten))
-                    m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1);
-            }
+            bMove = !_bFollowRowWritten(pclOldValue, pclSource);
             // A browse still to find its place again has no row of its SQL result to keep them in.
             if (!bMove && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE) {
                 const int nSlot = _pclAccess()->nKeepCurrentRecordSave(m_pclDataAccess);
@@ -632,6 +627,21 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         }
     }
     bSetParseNeedUpdate(eCause);
+}
+
+// The browse's own row written: when it keeps the browse item's value it keeps its place, and the
+// browse's row is the row as it is now (a later write of it is still a write of this row, a
+// position saved on it shows its values, a re-position starts from it). Only when the item's value
+// is the very same: one only equal for the host (a text with trailing blanks and one without) has
+// another place on the server, and the browse stays where the row was read.
+bool CNAStatement::_bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStatement* pclSource) {
+    const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
+    CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet()) : nullptr;
+    if (pclItem == nullptr || !_bKeepsItemValue(pclOldValue, pclWritten)) return false;
+    if ((pclItem->bIsMemo() || _bSameItemBytes(pclItem, pclOldValue, pclWritten)) &&
+        m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1))
+        _FollowRowInReferenceSlot();
+    return true;
 }
 
 bool CNAStatement::_bKeepsItemValue(const CNARecordValue* pclOld, const CNARecordValue* pclNew) {
@@ -679,13 +689,11 @@ bool CNAStatement::_bSameMemoValue(CNAColumn* pclMemo, const CNARecordValue* pcl
     return nEgalite(clOld, clNew, &bEqual, 0) <= 99 && bEqual != 0;
 }
 
-void CNAStatement::KeepReferenceAsBefore(const CNARecordValue* pclOldValue) {
-    // The saved records of a row follow its writes; the browse's place is the row as it was when
-    // it was read, in a slot of its own.
-    // (A browse of the table cache finds its place in the cache's index, which follows the row.)
-    if (m_nReferenceSlot == -1 || pclOldValue == nullptr || m_pclTableCacheIndex != nullptr) return;
-    if (m_pclOriginalRecord == nullptr && !_bAllocStmtOriginalRecord()) return;
-    if (!m_pclOriginalRecord->bCopyRecordValue(pclOldValue, -1)) return;
+// A browse holding its row in a slot (put back on it by a return to a saved position) has that
+// slot copied over its record at each read of it: the record as it now stands goes into a slot of
+// the statement's own.
+void CNAStatement::_FollowRowInReferenceSlot() {
+    if (m_nReferenceSlot == -1) return;
     CNAStatementAccess* pclAccess = _pclAccess();
     const int32_t nShared = m_nReferenceSlot;
     m_nReferenceSlot = -1;
@@ -694,6 +702,16 @@ void CNAStatement::KeepReferenceAsBefore(const CNARecordValue* pclOldValue) {
     if (nSlot < 0) return;
     bSetParseNeedUpdate(m_eParseNeedUpdate, nSlot);
     pclAccess->nReleaseRecordSave(m_pclDataAccess, nSlot);
+}
+
+void CNAStatement::KeepReferenceAsBefore(const CNARecordValue* pclOldValue) {
+    // The saved records of a row follow its writes; the browse's place is the row as it was when
+    // it was read, in a slot of its own.
+    // (A browse of the table cache finds its place in the cache's index, which follows the row.)
+    if (m_nReferenceSlot == -1 || pclOldValue == nullptr || m_pclTableCacheIndex != nullptr) return;
+    if (m_pclOriginalRecord == nullptr && !_bAllocStmtOriginalRecord()) return;
+    if (!m_pclOriginalRecord->bCopyRecordValue(pclOldValue, -1)) return;
+    _FollowRowInReferenceSlot();
 }
 
 void CNAStatement::OnNotifyInsertOperation(CNAStatement* pclSource, NA_WRITEPARSEFLAGS nFlags) {

@@ -322,6 +322,54 @@ TEST_F(BrowseAcrossWritesTest, PositionSavedAfterAModifyOnACompositeKeyShowsTheR
         }
 }
 
+// The browse put back on a row by a return to a saved position, the row modified there, a
+// position saved on it: that position shows the row as written, whether the browse had gone
+// elsewhere or past the end of the file before the return, and the browse goes on from the row.
+TEST_F(BrowseAcrossWritesTest, PositionSavedOnARowReturnedToThenModifiedShowsTheRowAsWritten) {
+    KX_REQUIRE_PG_SERVER();
+    const wchar_t* const pszKey = L"kx_bxw_pair_pkey";
+    CreateTable(m_clServer, "kx_bxw_pair", "a integer, b integer, v varchar(20), PRIMARY KEY (a, b)",
+                "INSERT INTO kx_bxw_pair SELECT i / 3, i % 3, 'r' || i FROM generate_series(0, 59) AS i");
+    int nRound = 0;
+    for (bool bPastTheEnd : {false, true})
+        for (const wchar_t* pszOptions : {L"KX Cache Size=1000;", L"KX Cache Size=7;", L"KX Cache Size=1;", L""}) {
+            SCOPED_TRACE(std::string(bPastTheEnd ? "past the end" : "elsewhere") + " " + sOf(pszOptions));
+            const std::wstring wsWritten = L"w" + std::to_wstring(++nRound);
+            CNADataAccess* pclAccess = pclOpen(L"kx_bxw_pair", pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            ASSERT_EQ(bRead(pclAccess, pszKey, NA_PARSE_FIRST), 1) << sError();
+            for (int i = 0; i < 4; i++) ASSERT_EQ(bNext(pclAccess, pszKey), 1) << sError();
+            int nBefore = -1;
+            ASSERT_EQ(pclAccess->bHSauvePosition(&nBefore, pszKey, 0), 1) << sError();
+            auto GoAway = [&] {
+                if (bPastTheEnd) {
+                    ASSERT_EQ(bRead(pclAccess, pszKey, NA_PARSE_LAST), 1) << sError();
+                    ASSERT_EQ(bRead(pclAccess, pszKey, NA_PARSE_NEXT), 1) << sError();
+                    ASSERT_TRUE(bOut(pclAccess, pszKey));
+                } else {
+                    for (int i = 0; i < 20; i++) ASSERT_EQ(bNext(pclAccess, pszKey), 1) << sError();
+                }
+            };
+            GoAway();
+            wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
+            ASSERT_EQ(pclAccess->bHRetourPosition(nBefore, szItem, 1, 0), 1) << sError();
+            SetText(pclAccess, L"v", wsWritten.c_str());
+            ASSERT_EQ(pclAccess->bHModifie(0, 0, NO_LOCK), 1) << sError();
+            EXPECT_EQ(m_clServer.sValue("SELECT v FROM kx_bxw_pair WHERE a = 1 AND b = 1"), sOf(wsWritten));
+            int nAfter = -1;
+            ASSERT_EQ(pclAccess->bHSauvePosition(&nAfter, pszKey, 0), 1) << sError();
+            GoAway();
+            for (int nPosition : {nAfter, nBefore}) {
+                ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+                EXPECT_EQ(wsValue(pclAccess, L"a") + L"," + wsValue(pclAccess, L"b") + L"," + wsValue(pclAccess, L"v"),
+                          L"1,1," + wsWritten);
+            }
+            ASSERT_EQ(bNext(pclAccess, pszKey), 1) << sError();
+            EXPECT_EQ(wsValue(pclAccess, L"v"), L"r5");
+            Release(pclAccess);
+        }
+}
+
 // A position saved on a row, the row deleted through the access or by another session, the
 // position restored: the browse goes on from the neighbouring rows, each once, without the
 // deleted one.
