@@ -3,6 +3,8 @@
 // rows, the composite-key test of searches and the dump of the current row.
 #include "native/model/NARecord.h"
 
+#include "native/model/NAServerTypes.h"
+
 #include <cwchar>
 
 #include "core/ChangeSerial.h"
@@ -14,6 +16,7 @@
 #include "native/model/ColumnNullValueExcluded.h"
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NADataSourceDescription.h"
+#include "native/model/NAServerTypes.h"
 #include "native/model/NAYFRecord.h"
 #include "native/model/StatementServices.h"
 #include "native/sql/SQLParserInfo.h"
@@ -256,7 +259,9 @@ void CNARecord::_InitOrderBy() {
     }
     for (int i = 0; i < n; i++) {
         CNAColumn* pcl = m_tabColumns[i];
-        if (!pcl->bUnique() && !pcl->piGetItemNoRef()->bDuplicates() && !pcl->bIsMemo() && !pcl->bIsComposedKey())
+        // (A column the server cannot sort would make every browse of the table fail.)
+        if (!pcl->bUnique() && !pcl->piGetItemNoRef()->bDuplicates() && !pcl->bIsMemo() && !pcl->bIsComposedKey() &&
+            NA_bServerTypeOrders(pcl->nGetDBType()))
             _AddColumnOrder(pcl);
     }
 }

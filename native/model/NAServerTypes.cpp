@@ -4,6 +4,15 @@
 namespace {
 
 constexpr unsigned OID_NAME = 19;
+constexpr unsigned OID_XID = 28;
+constexpr unsigned OID_CID = 29;
+constexpr unsigned OID_POINT = 600;
+constexpr unsigned OID_LSEG = 601;
+constexpr unsigned OID_PATH = 602;
+constexpr unsigned OID_BOX = 603;
+constexpr unsigned OID_POLYGON = 604;
+constexpr unsigned OID_LINE = 628;
+constexpr unsigned OID_CIRCLE = 718;
 constexpr unsigned OID_TEXT = 25;
 constexpr unsigned OID_JSON = 114;
 constexpr unsigned OID_XML = 142;
@@ -52,4 +61,21 @@ bool NA_bServerTypeFinerThanHost(unsigned nServerType) {
 
 bool NA_bServerTypeIsInstant(unsigned nServerType) {
     return nServerType == OID_TIMESTAMPTZ;
+}
+
+bool NA_bServerTypeOrders(unsigned nServerType) {
+    switch (nServerType) {
+        case OID_XID:
+        case OID_CID:
+        case OID_POINT:
+        case OID_LSEG:
+        case OID_PATH:
+        case OID_BOX:
+        case OID_POLYGON:
+        case OID_LINE:
+        case OID_CIRCLE:
+            return false;
+        default:
+            return !NA_bServerTypeComparedAsText(nServerType);
+    }
 }

@@ -20,3 +20,6 @@ const wchar_t* NA_pszServerTypeWrittenAs(unsigned nServerType);
 bool NA_bServerTypeFinerThanHost(unsigned nServerType);
 // timestamptz: an instant, which the session's time zone writes and reads as a local time.
 bool NA_bServerTypeIsInstant(unsigned nServerType);
+// A type the server can sort (a btree ordering of its own or of a type it reads as): false for
+// the geometric types, xid and cid, json and xml, which an ORDER BY refuses.
+bool NA_bServerTypeOrders(unsigned nServerType);

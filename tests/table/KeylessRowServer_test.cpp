@@ -126,17 +126,27 @@ TEST_F(KeylessRowServerTest, ParentAndChildRowsShareAPlace) {
     EXPECT_EQ(sRows(sByTable), "kx_keyless_parent=parent");
 }
 
-// Values without an equality of their own (json) and NULLs, in twin rows: the row read is written,
-// and it alone.
+// Values without an equality of their own (json) or an order (point, box) and NULLs, in twin rows:
+// the rows are browsed, the row read is written, and it alone.
 TEST_F(KeylessRowServerTest, ValuesWithoutEqualityAndNulls) {
     KX_REQUIRE_PG_SERVER();
-    CreateTable(m_clServer, "kx_keyless_types", "a int, j json, b varchar(20)",
-                "INSERT INTO kx_keyless_types VALUES (1, '{\"k\": 1}', NULL), (1, '{\"k\": 1}', NULL), (2, NULL, 'z')");
+    CreateTable(m_clServer, "kx_keyless_types", "a int, j json, p point, bx box, b varchar(20)",
+                "INSERT INTO kx_keyless_types VALUES (1, '{\"k\": 1}', '(1,2)', '((0,0),(1,1))', NULL), "
+                "(1, '{\"k\": 1}', '(1,2)', '((0,0),(1,1))', NULL), (2, NULL, NULL, NULL, 'z')");
     const std::string sAll =
         "SELECT string_agg(a || '|' || coalesce(j::text, '-') || '|' || coalesce(b, '-'), ',' ORDER BY a, b) "
         "FROM kx_keyless_types";
     CNADataAccess* pclAccess = pclOpen(L"kx_keyless_types");
     ASSERT_NE(pclAccess, nullptr);
+    for (eNA_PARSEDIRECTION eFrom : {NA_PARSE_FIRST, NA_PARSE_LAST}) {
+        std::wstring wsRead;
+        ASSERT_EQ(bRead(pclAccess, L"a", eFrom), 1) << sError();
+        while (!bOut(pclAccess, L"a")) {
+            wsRead += wsValue(pclAccess, L"a");
+            ASSERT_EQ(bRead(pclAccess, L"a", eFrom == NA_PARSE_FIRST ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS), 1) << sError();
+        }
+        EXPECT_EQ(wsRead, eFrom == NA_PARSE_FIRST ? L"112" : L"211");
+    }
     ASSERT_EQ(bFirst(pclAccess, L"a"), 1) << sError();
     SetText(pclAccess, L"b", L"one");
     ASSERT_EQ(bModify(pclAccess), 1) << sError();
