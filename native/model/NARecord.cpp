@@ -257,11 +257,16 @@ void CNARecord::_InitOrderBy() {
         CNAColumn* pcl = m_tabColumns[i];
         if (pcl->bIsComposedKey() && pcl->piGetItemNoRef()->bDuplicates()) _AddColumnOrder(pcl);
     }
+    // Rows the columns above leave equal and that differ in a text are told apart by it where the
+    // server sorts texts: else such rows come in the server's order both ways, and a browse put
+    // back among them by a saved position goes on past rows it never read.
+    const bool bMemosOrder = m_pclConnection != nullptr && m_pclConnection->bSupportOrderByMemo();
     for (int i = 0; i < n; i++) {
         CNAColumn* pcl = m_tabColumns[i];
         // (A column the server cannot sort would make every browse of the table fail.)
-        if (!pcl->bUnique() && !pcl->piGetItemNoRef()->bDuplicates() && !pcl->bIsMemo() && !pcl->bIsComposedKey() &&
-            NA_bServerTypeOrders(pcl->nGetDBType()))
+        if (pcl->bUnique() || pcl->piGetItemNoRef()->bDuplicates() || pcl->bIsComposedKey()) continue;
+        if (pcl->bIsMemo() ? bMemosOrder && NA_bServerMemoTypeOrders(pcl->nGetDBType())
+                           : NA_bServerTypeOrders(pcl->nGetDBType()))
             _AddColumnOrder(pcl);
     }
 }

@@ -13,6 +13,7 @@ constexpr unsigned OID_BOX = 603;
 constexpr unsigned OID_POLYGON = 604;
 constexpr unsigned OID_LINE = 628;
 constexpr unsigned OID_CIRCLE = 718;
+constexpr unsigned OID_BYTEA = 17;
 constexpr unsigned OID_TEXT = 25;
 constexpr unsigned OID_JSON = 114;
 constexpr unsigned OID_XML = 142;
@@ -25,6 +26,10 @@ constexpr unsigned OID_TIME = 1083;
 constexpr unsigned OID_TIMESTAMP = 1114;
 constexpr unsigned OID_TIMESTAMPTZ = 1184;
 constexpr unsigned OID_TIMETZ = 1266;
+constexpr unsigned OID_BIT = 1560;
+constexpr unsigned OID_VARBIT = 1562;
+constexpr unsigned OID_INTERVAL = 1186;
+constexpr unsigned OID_JSONB = 3802;
 
 }  // namespace
 
@@ -77,5 +82,21 @@ bool NA_bServerTypeOrders(unsigned nServerType) {
             return false;
         default:
             return !NA_bServerTypeComparedAsText(nServerType);
+    }
+}
+
+bool NA_bServerMemoTypeOrders(unsigned nServerType) {
+    switch (nServerType) {
+        case OID_TEXT:
+        case OID_VARCHAR:
+        case OID_BPCHAR:
+        case OID_BYTEA:
+        case OID_BIT:
+        case OID_VARBIT:
+        case OID_INTERVAL:
+        case OID_JSONB:
+            return true;
+        default:
+            return false;
     }
 }

@@ -23,3 +23,6 @@ bool NA_bServerTypeIsInstant(unsigned nServerType);
 // A type the server can sort (a btree ordering of its own or of a type it reads as): false for
 // the geometric types, xid and cid, json and xml, which an ORDER BY refuses.
 bool NA_bServerTypeOrders(unsigned nServerType);
+// A type held as a memo whose values the server sorts as the host compares them: text, the
+// character strings without a length, bytea, the bit strings, interval and jsonb.
+bool NA_bServerMemoTypeOrders(unsigned nServerType);

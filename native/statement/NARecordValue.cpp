@@ -256,6 +256,10 @@ int CNARecordValue::bEquals(const CNARecordValue* pclOther, int bWithMemos) cons
     return 1;
 }
 
+bool CNARecordValue::bSameMemo(const CNARecordValue* pclOther, int n) const {
+    return pclOther != nullptr && CNAVariant::g_bEqualsNAVariant(pclGetMemoValueNoRef(n), pclOther->pclGetMemoValueNoRef(n));
+}
+
 void CNARecordValue::FreeNAYFRecord() {
     if (m_pclRecordId != nullptr) {
         m_pclRecordId->dwRelease();

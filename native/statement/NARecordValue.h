@@ -77,6 +77,8 @@ public:
     // The images are equal (both absent counts as equal); with bWithMemos the memo values too (the
     // same table, or equal variant by variant, a missing one counting as NULL).
     int bEquals(const CNARecordValue* pclOther, int bWithMemos) const;
+    // Whether memo n holds the same value in both.
+    bool bSameMemo(const CNARecordValue* pclOther, int n) const;
 
     // ---- parts
     CNAYFRecord* pclGetNAYFRecord() const { return m_pclRecord; }

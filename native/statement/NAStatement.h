@@ -346,6 +346,8 @@ public:
     // false when they could not be made): 1 some, 0 none, -1 the server could not be asked.
     int _nAnyRowWhere(CNACommand* pclCommand, CNACommand* pclCondition, int bBuilt);
     static bool _bSameMemoValue(CNAColumn* pclMemo, const CNARecordValue* pclOld, const CNARecordValue* pclNew);
+    // Whether two rows are twins in the browse's order: equal in every column the browse orders by.
+    bool bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pclB) const;
     CNARecordValue* pclGetStmtOriginalRecord();
     // The place among its twins of the row the browse stands on, as a saved position keeps it: the
     // rank and the end of the twins it counts from.

@@ -465,7 +465,7 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
         // when the browse turned back among the twins; any other row starts a rank of its own,
         // from the end of its twins the browse met first.
         // Away from a gap, the twin read took the place of the row that left: the rank stays.
-        if (pclCurrent != nullptr && pclCurrent->bEquals(m_pclOriginalRecord, 0)) {
+        if (pclCurrent != nullptr && bTwinOf(pclCurrent, m_pclOriginalRecord)) {
             if (bBackward == (m_bDuplicateRankFromEnd != 0)) {
                 if (!m_bDuplicateLeft) m_nDuplicateRank++;
             } else if (m_nDuplicateRank > 0) {

@@ -569,8 +569,8 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         const CNARecordValue* pclJoined = _pclNotifiedValue(pclSource);
         const CNARecordValue* pclRow = pclGetStmtOriginalRecord();
         int64_t llTwins = 0;
-        if (pclJoined != nullptr && pclRow != nullptr && pclJoined->bEquals(pclRow, 0) &&
-            (eType == NAQUERYTYPE_INSERT || (pclOldValue != nullptr && !pclOldValue->bEquals(pclRow, 0))) &&
+        if (pclJoined != nullptr && pclRow != nullptr && bTwinOf(pclJoined, pclRow) &&
+            (eType == NAQUERYTYPE_INSERT || (pclOldValue != nullptr && !bTwinOf(pclOldValue, pclRow))) &&
             _pclAccess()->bGetNbEnr(m_pclDataAccess, &llTwins, 16, 0, nullptr, NA_PARSE_CURRENT) && llTwins >= 1) {
             // The twins before the browse's place among those that were there (the new one apart).
             const int64_t llBefore = llTwins - 1 - static_cast<int64_t>(m_nDuplicateRank) - (m_bDuplicateLeft ? 0 : 1);
@@ -677,6 +677,27 @@ bool CNAStatement::_bKeepsItemValue(const CNARecordValue* pclOld, const CNARecor
         return pclItem->bSameValue(&clBefore, 0);
     }
     return _bSameMemoValue(pclItem, pclOld, pclNew);
+}
+
+bool CNAStatement::bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pclB) const {
+    if (pclA == nullptr || pclB == nullptr || !pclA->bEquals(pclB, 0)) return false;
+    if (m_pclRecord == nullptr) return true;
+    // Equal images: the memos the rows are ordered by, which no image holds, tell them apart too
+    // (else a row equal to another but for a text would count as its twin, and the browse's place
+    // among its twins would be wrong by it).
+    auto bSame = [&](const CNAColumn* pcl) {
+        return pcl == nullptr || !pcl->bIsMemo() || pclA->bSameMemo(pclB, pcl->nGetMemoIndice());
+    };
+    for (int i = 0; i < m_pclRecord->nGetNumColumnsOrder(); i++)
+        if (!bSame(m_pclRecord->pclGetColumnOrderNoRef(i))) return false;
+    CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet()) : nullptr;
+    if (pclItem != nullptr && pclItem->bIsComposedKey()) {
+        const CNARefArray<CNAColumn>* pTab = pclItem->pclGetTabComponent();
+        for (int i = 0; pTab != nullptr && i < pTab->nGetNbElement(); i++)
+            if (!bSame(pTab->GetAt(i))) return false;
+        return true;
+    }
+    return bSame(pclItem);
 }
 
 // A memo's value is not in the record's image: the two records' memos are compared.

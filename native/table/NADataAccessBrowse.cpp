@@ -771,7 +771,7 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
                 // Its own gap, the last one kept, is filled: the browse is on the row.
                 const std::vector<CNAStatement::stTwinGap>& astGaps = pclStatement->m_astTwinGaps;
                 const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
-                if (!astGaps.empty() && pclCurrent != nullptr && astGaps.back().pclRow->bEquals(pclCurrent, 0))
+                if (!astGaps.empty() && pclCurrent != nullptr && pclStatement->bTwinOf(astGaps.back().pclRow, pclCurrent))
                     pclStatement->ForgetTwinGap(astGaps.size() - 1);
             }
             pclCounter->nRelease();
@@ -844,7 +844,7 @@ void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
     CNAStatement* pclCounter = pclCurrent != nullptr ? _pclGetQueryStatement() : nullptr;
     if (pclCounter != nullptr) {
         for (size_t n = 0; n < astGaps.size(); n++)
-            if (astGaps[n].pclRow->bEquals(pclCurrent, 0) && pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1)
+            if (pclStatement->bTwinOf(astGaps[n].pclRow, pclCurrent) && pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1)
                 anBack.push_back(n);
         pclCounter->nRelease();
     }

@@ -327,15 +327,15 @@ TEST_F(BrowseAcrossWritesTest, PositionSavedAfterAModifyOnACompositeKeyShowsTheR
 // elsewhere or past the end of the file before the return, and the browse goes on from the row.
 TEST_F(BrowseAcrossWritesTest, PositionSavedOnARowReturnedToThenModifiedShowsTheRowAsWritten) {
     KX_REQUIRE_PG_SERVER();
-    const wchar_t* const pszKey = L"kx_bxw_pair_pkey";
-    CreateTable(m_clServer, "kx_bxw_pair", "a integer, b integer, v varchar(20), PRIMARY KEY (a, b)",
-                "INSERT INTO kx_bxw_pair SELECT i / 3, i % 3, 'r' || i FROM generate_series(0, 59) AS i");
+    const wchar_t* const pszKey = L"kx_bxw_back_pkey";
+    CreateTable(m_clServer, "kx_bxw_back", "a integer, b integer, v varchar(20), PRIMARY KEY (a, b)",
+                "INSERT INTO kx_bxw_back SELECT i / 3, i % 3, 'r' || i FROM generate_series(0, 59) AS i");
     int nRound = 0;
     for (bool bPastTheEnd : {false, true})
         for (const wchar_t* pszOptions : {L"KX Cache Size=1000;", L"KX Cache Size=7;", L"KX Cache Size=1;", L""}) {
             SCOPED_TRACE(std::string(bPastTheEnd ? "past the end" : "elsewhere") + " " + sOf(pszOptions));
             const std::wstring wsWritten = L"w" + std::to_wstring(++nRound);
-            CNADataAccess* pclAccess = pclOpen(L"kx_bxw_pair", pszOptions);
+            CNADataAccess* pclAccess = pclOpen(L"kx_bxw_back", pszOptions);
             ASSERT_NE(pclAccess, nullptr);
             ASSERT_EQ(bRead(pclAccess, pszKey, NA_PARSE_FIRST), 1) << sError();
             for (int i = 0; i < 4; i++) ASSERT_EQ(bNext(pclAccess, pszKey), 1) << sError();
@@ -355,7 +355,7 @@ TEST_F(BrowseAcrossWritesTest, PositionSavedOnARowReturnedToThenModifiedShowsThe
             ASSERT_EQ(pclAccess->bHRetourPosition(nBefore, szItem, 1, 0), 1) << sError();
             SetText(pclAccess, L"v", wsWritten.c_str());
             ASSERT_EQ(pclAccess->bHModifie(0, 0, NO_LOCK), 1) << sError();
-            EXPECT_EQ(m_clServer.sValue("SELECT v FROM kx_bxw_pair WHERE a = 1 AND b = 1"), sOf(wsWritten));
+            EXPECT_EQ(m_clServer.sValue("SELECT v FROM kx_bxw_back WHERE a = 1 AND b = 1"), sOf(wsWritten));
             int nAfter = -1;
             ASSERT_EQ(pclAccess->bHSauvePosition(&nAfter, pszKey, 0), 1) << sError();
             GoAway();

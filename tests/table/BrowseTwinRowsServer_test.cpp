@@ -401,4 +401,32 @@ TEST_F(BrowseTwinRowsServerTest, AtTheEndAfterATwinGivenBackBehind) {
     }
 }
 
+// Rows equal along the item and in every other column but a text without a length (a memo): the
+// text orders them, both ways, so that a browse put back among them by a saved position goes on
+// to the rows it has not read, each once.
+TEST_F(BrowseTwinRowsServerTest, RowsEqualButForATextFromASavedPosition) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CreateTable(m_clServer, m_sTable, "a int, b varchar(10), c text",
+                    "INSERT INTO " + m_sTable +
+                        " VALUES (2, 'y', 'q3'), (2, 'y', 'q1'), (1, 'x', 'p'), (2, 'y', 'q2'), (3, 'z', 'r')");
+        CNADataAccess* pclAccess = pclOpen(wsOf(m_sTable).c_str(), pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({"3|z|r"}));
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 2), Rows({"2|y|q3", "2|y|q2"}));
+        int nPosition = -1;
+        ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"a", 0), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+        wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
+        for (eNA_PARSEDIRECTION eDirection : {NA_PARSE_NEXT, NA_PARSE_PREVIOUS}) {
+            ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+            EXPECT_EQ(sRow(pclAccess), "2|y|q2");
+            EXPECT_EQ(Read(pclAccess, eDirection, 4),
+                      eDirection == NA_PARSE_NEXT ? Rows({"2|y|q3", "3|z|r", "(end)"}) : Rows({"2|y|q1", "1|x|p", "(end)"}));
+        }
+        Release(pclAccess);
+    }
+}
+
 }  // namespace
