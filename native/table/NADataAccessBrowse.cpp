@@ -102,11 +102,7 @@ int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
     if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
         if (bFilterChanged) pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
     } else {
-        // A read from an end, once the transaction is over, counts the twins as they stand: the
-        // rows a rollback gave back are among them, and their gaps are no longer to fill.
-        CNAConnectionDescription* pclCnx = pclStatement->pclGetConnectionNoRef();
-        if (!pclStatement->m_astTwinGaps.empty() && (pclCnx == nullptr || !pclCnx->_bTransactionOpened()))
-            pclStatement->ForgetTwinGaps();
+        _ForgetTwinGapsAfterTransaction(pclStatement);
         // a. A browse asked in another order than the one it runs in starts afresh.
         if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && pclStatement->m_bStarted &&
             (nFlags & WPF_QUERY_ORDER) != (pclStatement->m_nBrowseFlags & WPF_QUERY_ORDER) &&
@@ -834,6 +830,24 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     if (pclAside != nullptr) pclAside->nRelease();
     pclSearch->nRelease();
     return bResult;
+}
+
+void CNADataAccess::_ForgetTwinGapsAfterTransaction(CNAStatement* pclStatement) {
+    // A read from an end or a seek counts the twins as they stand: once the transaction is over the
+    // rows a rollback gave back are among them, and their gaps are no longer to fill; inside it, so
+    // are those a rollback of a savepoint gave back (counted again, they would be twice).
+    std::vector<CNAStatement::stTwinGap>& astGaps = pclStatement->m_astTwinGaps;
+    if (astGaps.empty()) return;
+    CNAConnectionDescription* pclCnx = pclStatement->pclGetConnectionNoRef();
+    if (pclCnx == nullptr || !pclCnx->_bTransactionOpened()) {
+        pclStatement->ForgetTwinGaps();
+        return;
+    }
+    CNAStatement* pclCounter = _pclGetQueryStatement();
+    if (pclCounter == nullptr) return;
+    for (size_t n = astGaps.size(); n-- > 0;)
+        if (pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1) pclStatement->ForgetTwinGap(n);
+    pclCounter->nRelease();
 }
 
 void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {

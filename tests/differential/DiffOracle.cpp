@@ -324,7 +324,11 @@ std::vector<std::string> CDiffOracle::_asRead(bool bForward, long nCount, bool* 
         if (!aRows.empty()) {
             for (const stRow& st : aRows) asRead.push_back(st.sPrinted);
             const long nIndex = bForward ? nStart + static_cast<long>(aRows.size()) - 1 : nFirstIndex;
+            const bool bSameTwins = m_stCursor.bAt && m_stCursor.aKey == aRows.back().aKey &&
+                                    (aRows.size() == 1 || aRows.front().aKey == aRows.back().aKey);
+            const bool bFromEnd = bSameTwins ? m_stCursor.bFromEnd : !bForward;
             _SetOn(aRows.back(), sPredicate, nIndex);
+            m_stCursor.bFromEnd = bFromEnd;
             stLastGood = m_stCursor;
         }
         if (static_cast<long>(asRead.size()) >= nCount) break;
@@ -350,7 +354,7 @@ void CDiffOracle::_LeaveRow(const Values& aIdentity, bool bKeyChanged) {
     m_stCursor.nPassed = std::max(0L, m_stCursor.nPassed - 1);
     m_stCursor.nLeftAtDepth = m_nDepth > 0 ? m_nDepth : -1;
     if (m_stTable.bKeyless && m_nDepth > 0)
-        m_aTwinGaps.push_back(stTwinGap{aIdentity, m_stCursor.nPassed, m_nDepth, Values()});
+        m_aTwinGaps.push_back(stTwinGap{aIdentity, m_stCursor.nPassed, m_nDepth, Values(), m_stCursor.sItem});
 }
 
 void CDiffOracle::_Invalidate(const Values& aIdentity) {
@@ -808,7 +812,7 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
                 // A twin whose other columns changed keeps its place in the browse, but has left its
                 // twins all the same: a rollback gives it back to them at that place.
                 if (m_stTable.bKeyless && !bBack && m_nDepth > 0 && aNewIdentity != aIdentity)
-                    m_aTwinGaps.push_back(stTwinGap{aIdentity, m_stCursor.nPassed - 1, m_nDepth, aNewIdentity});
+                    m_aTwinGaps.push_back(stTwinGap{aIdentity, m_stCursor.nPassed - 1, m_nDepth, aNewIdentity, m_stCursor.sItem});
                 m_stCursor.aIdentity = aNewIdentity;
                 m_stCursor.sPrinted = a[0][0].value_or("");
             }
@@ -855,7 +859,9 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
                 if (m_stCursor.nLeftAtDepth > m_nDepth) m_stCursor.nLeftAtDepth = -1;
                 // The twins given back, latest first (each at its place as the rows were then): one
                 // before the browse's row is one more twin it has passed, wherever the browse went
-                // since (the row given back keeps its place; the browse's count follows it).
+                // since (the row given back keeps its place; the browse's count follows it). A browse
+                // along another item began after the row left: the row is one more it has not read,
+                // beyond the end of the twins the browse counts its place from.
                 while (!m_aTwinGaps.empty() && m_aTwinGaps.back().nDepth > m_nDepth) {
                     const stTwinGap& stGap = m_aTwinGaps.back();
                     if (bOwnBack)
@@ -864,7 +870,8 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
                         // The browse still on the row written in place: on it again with its values.
                         m_stCursor.aIdentity = stGap.aIdentity;
                     else if (m_stCursor.bStarted && m_stCursor.bAt && m_stCursor.aIdentity == stGap.aIdentity &&
-                             stGap.nBefore < m_stCursor.nPassed)
+                             (stGap.sItem == m_stCursor.sItem ? stGap.nBefore < m_stCursor.nPassed
+                                                              : m_stCursor.bFromEnd))
                         m_stCursor.nPassed++;
                     m_aTwinGaps.pop_back();
                 }

@@ -95,6 +95,8 @@ private:
         // The transaction level at which the browse's row left its place (-1: it did not), so that
         // a rollback of that level puts the browse back on the row it gives back.
         int nLeftAtDepth = -1;
+        // The browse met the twins it stands among going back: it counts its place from the last.
+        bool bFromEnd = false;
     };
     struct stFilter {
         std::string sItem;
@@ -163,6 +165,9 @@ private:
         int nDepth = 0;
         // The values the row took when a modify left its place in the browse alone (else empty).
         Values aInPlace;
+        // The browse's item: a browse along another item began after the row left, and the row
+        // given back is one it has not read.
+        std::string sItem;
     };
     std::vector<stTwinGap> m_aTwinGaps;
     // What the host's record holds beyond the row it read: the items a modify the server refused

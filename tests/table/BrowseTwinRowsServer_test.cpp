@@ -401,6 +401,37 @@ TEST_F(BrowseTwinRowsServerTest, AtTheEndAfterATwinGivenBackBehind) {
     }
 }
 
+// A twin deleted inside a transaction that is rolled back, then a seek or a read from an end in
+// the next transaction, and a write that puts the browse back in place: the seek counted the twins
+// with the row given back, and the browse goes on from the twin it found, each once.
+TEST_F(BrowseTwinRowsServerTest, SeekAmongTwinsGivenBackByAnEarlierRollback) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
+        for (bool bSeekAgain : {true, false}) {
+            SCOPED_TRACE(sOf(pszOptions) + (bSeekAgain ? " seek" : " first"));
+            CNADataAccess* pclAccess = pclFreshInTransaction(pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+            ASSERT_EQ(bDelete(pclAccess), 1) << sError();
+            RollBack(pclAccess);
+            ASSERT_EQ(pclAccess->pclGetConnectionNoRef()->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+            if (bSeekAgain) {
+                CAny clTwo = Int(2);
+                ASSERT_EQ(bSeek(pclAccess, L"a", clTwo), 1) << sError();
+                ASSERT_EQ(sRow(pclAccess), "2|y|q");
+            } else {
+                ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+                ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+            }
+            AddRow(pclAccess, 26);
+            EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 3), Rows({"2|y|q", "3|z|r", "3|z|r"}));
+            RollBack(pclAccess);
+            Release(pclAccess);
+        }
+    }
+}
+
 // Rows equal along the item and in every other column but a text without a length (a memo): the
 // text orders them, both ways, so that a browse put back among them by a saved position goes on
 // to the rows it has not read, each once.
