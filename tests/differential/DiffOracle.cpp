@@ -798,9 +798,8 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
                                 !std::equal(aNewKey.begin(), aNewKey.begin() + static_cast<long>(nItemColumns),
                                             aBefore[0].begin());
             // The row the browse stood on, which an earlier write moved away, written back to the
-            // very place the browse stands: the browse is on it again, and does not read it twice
-            // (outside a transaction, where no rollback can move it away again).
-            const bool bBack = bBrowseRow && bMoved && m_nDepth == 0 && m_stCursor.bStarted && m_stCursor.bAt &&
+            // very place the browse stands: the browse is on it again, and does not read it twice.
+            const bool bBack = bBrowseRow && bMoved && m_stCursor.bStarted && m_stCursor.bAt &&
                                !m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity && aNewKey == m_stCursor.aKey;
             if (bBrowseRow) _LeaveRow(aIdentity, bMoved);
             if (bBack) {
