@@ -259,14 +259,23 @@ void CNARecord::_InitOrderBy() {
     }
     // Rows the columns above leave equal and that differ in a text are told apart by it where the
     // server sorts texts: else such rows come in the server's order both ways, and a browse put
-    // back among them by a saved position goes on past rows it never read.
-    const bool bMemosOrder = m_pclConnection != nullptr && m_pclConnection->bSupportOrderByMemo();
+    // back among them by a saved position goes on past rows it never read. Only for a table's rows,
+    // each found again by where it is stored: a view's row is found again by the values the
+    // browse holds, and a write rolled back leaves the browse holding a text the row no longer has.
+    int nMemosOrder = m_pclConnection != nullptr && m_pclConnection->bSupportOrderByMemo() ? -1 : 0;
     for (int i = 0; i < n; i++) {
         CNAColumn* pcl = m_tabColumns[i];
         // (A column the server cannot sort would make every browse of the table fail.)
         if (pcl->bUnique() || pcl->piGetItemNoRef()->bDuplicates() || pcl->bIsComposedKey()) continue;
-        if (pcl->bIsMemo() ? bMemosOrder && NA_bServerMemoTypeOrders(pcl->nGetDBType())
-                           : NA_bServerTypeOrders(pcl->nGetDBType()))
+        bool bOrders;
+        if (!pcl->bIsMemo()) {
+            bOrders = NA_bServerTypeOrders(pcl->nGetDBType());
+        } else {
+            bOrders = nMemosOrder != 0 && NA_bServerMemoTypeOrders(pcl->nGetDBType());
+            if (bOrders && nMemosOrder == -1) nMemosOrder = NA_bDataAccessRowLocator(m_pclAccess) ? 1 : 0;
+            bOrders = bOrders && nMemosOrder == 1;
+        }
+        if (bOrders)
             _AddColumnOrder(pcl);
     }
 }

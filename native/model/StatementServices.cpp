@@ -85,6 +85,10 @@ CSQLParserInfo* NA_pclDataAccessSourceQuery(const CNADataAccess* pclAccess) {
     return pclAccess != nullptr ? pclAccess->pclGetParsedQueryNoRef() : nullptr;
 }
 
+bool NA_bDataAccessRowLocator(CNADataAccess* pclAccess) {
+    return pclAccess != nullptr && pclAccess->bRowLocatorAvailable() != 0;
+}
+
 CNARecord* NA_pclStatementRecord(CNAStatement* pclStatement) {
     return pclStatement != nullptr ? pclStatement->pclGetRecordNoRef() : nullptr;
 }

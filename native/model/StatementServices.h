@@ -47,6 +47,9 @@ const wchar_t* NA_pszGetDataAccessLogicalName(const CNADataAccess* pclAccess);
 // The data access's source-is-a-query flag and its parsed query (false and null without one).
 bool NA_bDataAccessSourceIsQuery(const CNADataAccess* pclAccess);
 CSQLParserInfo* NA_pclDataAccessSourceQuery(const CNADataAccess* pclAccess);
+// CNADataAccess::bRowLocatorAvailable: the access's rows are a table's, each found again by where
+// it is stored (false without an access).
+bool NA_bDataAccessRowLocator(CNADataAccess* pclAccess);
 
 // The statement's record layout and its bind/define flag (CNAStatement::nGetBindDefineFlag).
 CNARecord* NA_pclStatementRecord(CNAStatement* pclStatement);

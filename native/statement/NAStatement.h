@@ -374,6 +374,9 @@ public:
     // ------------------------------------------------------------------ positions and re-positioning
     int bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause, int nSlot);
     int bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause);
+    // The rows may have changed under the browse (a write, the end of a transaction): it runs its
+    // query again, from its row; one that has read none starts afresh at its next read.
+    void SetRunAgain();
     ePARSENEEDUPDATECAUSE eParseNeedUpdate() const { return m_eParseNeedUpdate; }
     int nGetRecordSaveID() const { return m_nReferenceSlot; }
     int bCanUpdateParse();

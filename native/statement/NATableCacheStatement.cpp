@@ -32,6 +32,15 @@ int CNAStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause) {
     return bResult;
 }
 
+void CNAStatement::SetRunAgain() {
+    // A browse that has read no row has no place to find again: one made from the host's record
+    // would put it where that record is.
+    if (m_bNoRowRead && m_nReferenceSlot == -1 && m_pclTableCacheIndex == nullptr)
+        bSetParseNeedUpdate(PARSENEEDUPDATE_REBUILD, -1);
+    else
+        bSetParseNeedUpdate(PARSENEEDUPDATE_REBUILD);
+}
+
 int CNAStatement::bOpenUsingTableCache() {
     if (m_pclTableCacheIndex != nullptr) return bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
     CNATableCache* pclTableCache = _pclTableCacheOf(m_pclDataAccess);

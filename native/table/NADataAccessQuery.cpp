@@ -469,6 +469,6 @@ void CNADataAccess::_SetTransactionTermined() {
     while (m_tabStatement.bParse(&nCursor, &pclStatement, nullptr)) {
         if (pclStatement != nullptr && pclStatement->m_bStarted &&
             pclStatement->eParseNeedUpdate() != CNAStatement::PARSENEEDUPDATE_REPOSITION)
-            pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REBUILD);
+            pclStatement->SetRunAgain();
     }
 }
