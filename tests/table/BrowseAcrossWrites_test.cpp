@@ -401,58 +401,47 @@ TEST_F(BrowseAcrossWritesTest, PositionRestoredAfterItsRowWasDeleted) {
 }
 
 // A browse under a filter that holds no row (its first or last read finds nothing), then rows
-// added inside the filter: the next read in either direction starts afresh and reads them, as
-// another browse would.
-TEST_F(BrowseAcrossWritesTest, BrowseThatFoundNothingReadsTheRowsAddedSince) {
+// that come inside the filter: added through the access, or deleted inside a transaction before
+// the read and given back by its rollback. The next read in either direction starts afresh and
+// reads them, as another browse would.
+TEST_F(BrowseAcrossWritesTest, BrowseThatFoundNothingReadsTheRowsThatCameSince) {
     KX_REQUIRE_PG_SERVER();
     for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"})
-        for (bool bForward : {true, false}) {
-            SCOPED_TRACE(sOf(pszOptions) + (bForward ? " first, next" : " last, previous"));
-            CNADataAccess* pclAccess = pclFresh(pszOptions);
-            ASSERT_NE(pclAccess, nullptr);
-            const CAny clLow = Text(L"a"), clHigh = Text(L"b");
-            ASSERT_EQ(pclAccess->bHFiltre(L"s", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
-            ASSERT_EQ(bRead(pclAccess, L"s", bForward ? NA_PARSE_FIRST : NA_PARSE_LAST), 1) << sError();
-            ASSERT_TRUE(bOut(pclAccess, L"s"));
-            for (long nId : {901, 902}) {
-                SetInt(pclAccess, L"id", nId);
-                SetInt(pclAccess, L"v", 0);
-                SetText(pclAccess, L"s", nId == 901 ? L"added 1" : L"added 2");
-                ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+        for (bool bRollback : {false, true})
+            for (bool bForward : {true, false}) {
+                SCOPED_TRACE(sOf(pszOptions) + (bRollback ? " given back" : " added") +
+                             (bForward ? ", first, next" : ", last, previous"));
+                CNADataAccess* pclAccess = pclFresh(pszOptions);
+                ASSERT_NE(pclAccess, nullptr);
+                const std::string sLow = bRollback ? "r100" : "added 1", sHigh = bRollback ? "r101" : "added 2";
+                const CAny clLow = Text(wsOf(sLow).c_str()), clHigh = Text(wsOf(sHigh).c_str());
+                ASSERT_EQ(pclAccess->bHFiltre(L"s", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+                CNAConnectionDescription* pclCnx = pclAccess->pclGetConnectionNoRef();
+                if (bRollback) {
+                    ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+                    for (long nId : {100, 101}) {
+                        ASSERT_EQ(bSeek(pclAccess, L"id", Int(nId)), 1) << sError();
+                        ASSERT_EQ(pclAccess->bHSupprime(0, static_cast<eNA_LOCKTYPE>(0)), 1) << sError();
+                    }
+                }
+                ASSERT_EQ(bRead(pclAccess, L"s", bForward ? NA_PARSE_FIRST : NA_PARSE_LAST), 1) << sError();
+                ASSERT_TRUE(bOut(pclAccess, L"s"));
+                if (bRollback) {
+                    pclAccess->SetTransactionTermined();
+                    ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+                } else {
+                    for (long nId : {901, 902}) {
+                        SetInt(pclAccess, L"id", nId);
+                        SetInt(pclAccess, L"v", 0);
+                        SetText(pclAccess, L"s", wsOf(nId == 901 ? sLow : sHigh).c_str());
+                        ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+                    }
+                }
+                const std::vector<std::string> vExpected =
+                    bForward ? std::vector<std::string>{sLow, sHigh} : std::vector<std::string>{sHigh, sLow};
+                EXPECT_EQ(ReadOn(pclAccess, L"s", bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS), vExpected);
+                Release(pclAccess);
             }
-            const std::vector<std::string> vExpected =
-                bForward ? std::vector<std::string>{"added 1", "added 2"} : std::vector<std::string>{"added 2", "added 1"};
-            EXPECT_EQ(ReadOn(pclAccess, L"s", bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS), vExpected);
-            Release(pclAccess);
-        }
-}
-
-// The same browse found nothing because the rows it would hold were deleted inside a
-// transaction; the rollback gives them back, and the next read in either direction reads them.
-TEST_F(BrowseAcrossWritesTest, BrowseThatFoundNothingReadsTheRowsARollbackGaveBack) {
-    KX_REQUIRE_PG_SERVER();
-    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"})
-        for (bool bForward : {true, false}) {
-            SCOPED_TRACE(sOf(pszOptions) + (bForward ? " first, next" : " last, previous"));
-            CNADataAccess* pclAccess = pclFresh(pszOptions);
-            ASSERT_NE(pclAccess, nullptr);
-            const CAny clLow = Text(L"r100"), clHigh = Text(L"r101");
-            ASSERT_EQ(pclAccess->bHFiltre(L"s", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
-            CNAConnectionDescription* pclCnx = pclAccess->pclGetConnectionNoRef();
-            ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
-            for (long nId : {100, 101}) {
-                ASSERT_EQ(bSeek(pclAccess, L"id", Int(nId)), 1) << sError();
-                ASSERT_EQ(pclAccess->bHSupprime(0, static_cast<eNA_LOCKTYPE>(0)), 1) << sError();
-            }
-            ASSERT_EQ(bRead(pclAccess, L"s", bForward ? NA_PARSE_FIRST : NA_PARSE_LAST), 1) << sError();
-            ASSERT_TRUE(bOut(pclAccess, L"s"));
-            pclAccess->SetTransactionTermined();
-            ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
-            const std::vector<std::string> vExpected =
-                bForward ? std::vector<std::string>{"r100", "r101"} : std::vector<std::string>{"r101", "r100"};
-            EXPECT_EQ(ReadOn(pclAccess, L"s", bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS), vExpected);
-            Release(pclAccess);
-        }
 }
 
 }  // namespace
