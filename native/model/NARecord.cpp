@@ -3,8 +3,6 @@
 // rows, the composite-key test of searches and the dump of the current row.
 #include "native/model/NARecord.h"
 
-#include "native/model/NAServerTypes.h"
-
 #include <cwchar>
 
 #include "core/ChangeSerial.h"
@@ -275,8 +273,7 @@ void CNARecord::_InitOrderBy() {
             if (bOrders && nMemosOrder == -1) nMemosOrder = NA_bDataAccessRowLocator(m_pclAccess) ? 1 : 0;
             bOrders = bOrders && nMemosOrder == 1;
         }
-        if (bOrders)
-            _AddColumnOrder(pcl);
+        if (bOrders) _AddColumnOrder(pcl);
     }
 }
 

@@ -257,7 +257,8 @@ int CNARecordValue::bEquals(const CNARecordValue* pclOther, int bWithMemos) cons
 }
 
 bool CNARecordValue::bSameMemo(const CNARecordValue* pclOther, int n) const {
-    return pclOther != nullptr && CNAVariant::g_bEqualsNAVariant(pclGetMemoValueNoRef(n), pclOther->pclGetMemoValueNoRef(n));
+    return pclOther != nullptr &&
+           CNAVariant::g_bEqualsNAVariant(pclGetMemoValueNoRef(n), pclOther->pclGetMemoValueNoRef(n));
 }
 
 void CNARecordValue::FreeNAYFRecord() {

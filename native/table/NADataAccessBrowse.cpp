@@ -767,7 +767,8 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
                 // Its own gap, the last one kept, is filled: the browse is on the row.
                 const std::vector<CNAStatement::stTwinGap>& astGaps = pclStatement->m_astTwinGaps;
                 const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
-                if (!astGaps.empty() && pclCurrent != nullptr && pclStatement->bTwinOf(astGaps.back().pclRow, pclCurrent))
+                if (!astGaps.empty() && pclCurrent != nullptr &&
+                    pclStatement->bTwinOf(astGaps.back().pclRow, pclCurrent))
                     pclStatement->ForgetTwinGap(astGaps.size() - 1);
             }
             pclCounter->nRelease();
@@ -858,7 +859,8 @@ void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
     CNAStatement* pclCounter = pclCurrent != nullptr ? _pclGetQueryStatement() : nullptr;
     if (pclCounter != nullptr) {
         for (size_t n = 0; n < astGaps.size(); n++)
-            if (pclStatement->bTwinOf(astGaps[n].pclRow, pclCurrent) && pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1)
+            if (pclStatement->bTwinOf(astGaps[n].pclRow, pclCurrent) &&
+                pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1)
                 anBack.push_back(n);
         pclCounter->nRelease();
     }

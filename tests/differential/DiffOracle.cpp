@@ -799,8 +799,8 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
                                             aBefore[0].begin());
             // The row the browse stood on, which an earlier write moved away, written back to the
             // very place the browse stands: the browse is on it again, and does not read it twice.
-            const bool bBack = bBrowseRow && bMoved && m_stCursor.bStarted && m_stCursor.bAt &&
-                               !m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity && aNewKey == m_stCursor.aKey;
+            const bool bBack = bBrowseRow && bMoved && m_stCursor.bStarted && m_stCursor.bAt && !m_stCursor.bOnRow &&
+                               m_stCursor.aIdentity == aIdentity && aNewKey == m_stCursor.aKey;
             if (bBrowseRow) _LeaveRow(aIdentity, bMoved);
             if (bBack) {
                 m_stCursor.bOnRow = true;
@@ -811,7 +811,8 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
                 // A twin whose other columns changed keeps its place in the browse, but has left its
                 // twins all the same: a rollback gives it back to them at that place.
                 if (m_stTable.bKeyless && !bBack && m_nDepth > 0 && aNewIdentity != aIdentity)
-                    m_aTwinGaps.push_back(stTwinGap{aIdentity, m_stCursor.nPassed - 1, m_nDepth, aNewIdentity, m_stCursor.sItem});
+                    m_aTwinGaps.push_back(
+                        stTwinGap{aIdentity, m_stCursor.nPassed - 1, m_nDepth, aNewIdentity, m_stCursor.sItem});
                 m_stCursor.aIdentity = aNewIdentity;
                 m_stCursor.sPrinted = a[0][0].value_or("");
             }

@@ -171,15 +171,14 @@ std::vector<stDiffTable> aMakeTables() {
     {
         // Pairs of twin rows and all-NULL rows, and rows equal but for a text without a length (a
         // memo), which orders them all the same.
-        stDiffTable st =
-            Table("keyless",
-                  {Col("a", EColumn::Int4, "int"), Col("b", EColumn::Text, "varchar(12)"),
-                   Col("c", EColumn::Text, "text")},
-                  {Item("a", {"a"}, false), Item("b", {"b"}, false)}, {"a", "b", "c"},
-                  {"CREATE TABLE {T} (a int, b varchar(12), c text)"},
-                  {"INSERT INTO {T} SELECT CASE WHEN g % 9 < 2 THEN NULL ELSE g / 2 % 15 END, CASE WHEN g % 9 < 2 "
-                   "THEN NULL ELSE 'w' || (g / 2 * 7 + {S}) % 6 END, CASE WHEN g % 9 < 2 THEN NULL ELSE 'c' || g / "
-                   "2 % 4 END FROM generate_series(1, {N}) g"});
+        stDiffTable st = Table(
+            "keyless",
+            {Col("a", EColumn::Int4, "int"), Col("b", EColumn::Text, "varchar(12)"), Col("c", EColumn::Text, "text")},
+            {Item("a", {"a"}, false), Item("b", {"b"}, false)}, {"a", "b", "c"},
+            {"CREATE TABLE {T} (a int, b varchar(12), c text)"},
+            {"INSERT INTO {T} SELECT CASE WHEN g % 9 < 2 THEN NULL ELSE g / 2 % 15 END, CASE WHEN g % 9 < 2 "
+             "THEN NULL ELSE 'w' || (g / 2 * 7 + {S}) % 6 END, CASE WHEN g % 9 < 2 THEN NULL ELSE 'c' || g / "
+             "2 % 4 END FROM generate_series(1, {N}) g"});
         st.bKeyless = true;
         st.bOtherClient = false;
         st.nMinRows = 40;

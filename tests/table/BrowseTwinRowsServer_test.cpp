@@ -453,8 +453,8 @@ TEST_F(BrowseTwinRowsServerTest, RowsEqualButForATextFromASavedPosition) {
         for (eNA_PARSEDIRECTION eDirection : {NA_PARSE_NEXT, NA_PARSE_PREVIOUS}) {
             ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
             EXPECT_EQ(sRow(pclAccess), "2|y|q2");
-            EXPECT_EQ(Read(pclAccess, eDirection, 4),
-                      eDirection == NA_PARSE_NEXT ? Rows({"2|y|q3", "3|z|r", "(end)"}) : Rows({"2|y|q1", "1|x|p", "(end)"}));
+            EXPECT_EQ(Read(pclAccess, eDirection, 4), eDirection == NA_PARSE_NEXT ? Rows({"2|y|q3", "3|z|r", "(end)"})
+                                                                                  : Rows({"2|y|q1", "1|x|p", "(end)"}));
         }
         Release(pclAccess);
     }

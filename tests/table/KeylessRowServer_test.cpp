@@ -143,7 +143,8 @@ TEST_F(KeylessRowServerTest, ValuesWithoutEqualityAndNulls) {
         ASSERT_EQ(bRead(pclAccess, L"a", eFrom), 1) << sError();
         while (!bOut(pclAccess, L"a")) {
             wsRead += wsValue(pclAccess, L"a");
-            ASSERT_EQ(bRead(pclAccess, L"a", eFrom == NA_PARSE_FIRST ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS), 1) << sError();
+            ASSERT_EQ(bRead(pclAccess, L"a", eFrom == NA_PARSE_FIRST ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS), 1)
+                << sError();
         }
         EXPECT_EQ(wsRead, eFrom == NA_PARSE_FIRST ? L"112" : L"211");
     }
