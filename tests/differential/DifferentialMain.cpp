@@ -71,6 +71,11 @@ const std::vector<stKnownOpen> KNOWN_OPEN = {};
 const std::vector<uint64_t> FOUND_SEEDS = {
     792154422,  // a browse's place kept before it read a row: the saved records' cache took its empty
                 // record for the layout of its reads, and a later read called on a null image
+    67655938,   // a view's browse that found nothing under a filter, its row given back by a rollback:
+                // the next read stayed at the end of the file
+    114748408,  // a view's text written and rolled back: ordered by the text, the browse read its row
+                // again
+    928207137,  // a partition's row written away from the browse and back inside a transaction
 };
 
 const char* pszKnownOpen(uint64_t nSeed) {
