@@ -377,6 +377,9 @@ public:
     // The rows may have changed under the browse (a write, the end of a transaction): it runs its
     // query again, from its row; one that has read none starts afresh at its next read.
     void SetRunAgain();
+    // The browse has read no row (a seek that found nothing either way) and has no place to find
+    // again: one made from the host's record would put it where that record is.
+    bool bReadNoRow() const { return m_bNoRowRead && m_nReferenceSlot == -1 && m_pclTableCacheIndex == nullptr; }
     ePARSENEEDUPDATECAUSE eParseNeedUpdate() const { return m_eParseNeedUpdate; }
     int nGetRecordSaveID() const { return m_nReferenceSlot; }
     int bCanUpdateParse();

@@ -611,11 +611,10 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     }
     if (nFlags & WPF_MOVE_TO_WRITTEN) bSetStmtOriginalRecord(NA_PARSE_CURRENT);
     if (!bMove) return;
-    // A browse that has read no row yet (a seek that found nothing either way) has no place to
-    // find again: one made from the record written would put it where that record is. Its next
-    // read starts afresh from the end it moves away from, where the rows written since are.
-    if (m_bNoRowRead && m_nReferenceSlot == -1 && m_pclTableCacheIndex == nullptr) {
-        bSetParseNeedUpdate(PARSENEEDUPDATE_REBUILD, -1);
+    // A browse that has read no row yet starts afresh at its next read, from the end it moves away
+    // from, where the rows written since are.
+    if (bReadNoRow()) {
+        SetRunAgain();
         return;
     }
     if (m_pclOriginalRecord == nullptr && m_nReferenceSlot == -1) return;

@@ -33,9 +33,7 @@ int CNAStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause) {
 }
 
 void CNAStatement::SetRunAgain() {
-    // A browse that has read no row has no place to find again: one made from the host's record
-    // would put it where that record is.
-    if (m_bNoRowRead && m_nReferenceSlot == -1 && m_pclTableCacheIndex == nullptr)
+    if (bReadNoRow())
         bSetParseNeedUpdate(PARSENEEDUPDATE_REBUILD, -1);
     else
         bSetParseNeedUpdate(PARSENEEDUPDATE_REBUILD);

@@ -377,7 +377,9 @@ public:
     // The rows that left the browse's twins inside a transaction, given back by a rollback since: a
     // twin more before the browse's row for each whose place the browse has passed.
     void _TakeBackTwinGaps(CNAStatement* pclStatement);
-    void _ForgetTwinGapsAfterTransaction(CNAStatement* pclStatement);
+    // Before a read from an end or a seek, which counts the twins as they stand: the gaps whose rows
+    // a rollback has given back (all of them once the transaction is over).
+    void _ForgetTwinGapsGivenBack(CNAStatement* pclStatement);
     // The rank counts from the first of the twins, or from the last with bFromEnd; with bLeft it is
     // the rank of the gap the record left among them (deleted, or moved away by a write).
     int _bGotoCurrentRecord_DuplicateProcess(unsigned nRank, int bFromEnd, int bLeft, eNA_PARSEDIRECTION* peDirection,

@@ -102,7 +102,7 @@ int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
     if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
         if (bFilterChanged) pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
     } else {
-        _ForgetTwinGapsAfterTransaction(pclStatement);
+        _ForgetTwinGapsGivenBack(pclStatement);
         // a. A browse asked in another order than the one it runs in starts afresh.
         if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && pclStatement->m_bStarted &&
             (nFlags & WPF_QUERY_ORDER) != (pclStatement->m_nBrowseFlags & WPF_QUERY_ORDER) &&
@@ -833,7 +833,7 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     return bResult;
 }
 
-void CNADataAccess::_ForgetTwinGapsAfterTransaction(CNAStatement* pclStatement) {
+void CNADataAccess::_ForgetTwinGapsGivenBack(CNAStatement* pclStatement) {
     // A read from an end or a seek counts the twins as they stand: once the transaction is over the
     // rows a rollback gave back are among them, and their gaps are no longer to fill; inside it, so
     // are those a rollback of a savepoint gave back (counted again, they would be twice).

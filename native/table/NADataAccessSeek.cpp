@@ -82,7 +82,7 @@ int CNADataAccess::bHRecherche(const wchar_t* pszItem, const wchar_t* pszSearchI
             _FreeTableCache();
         }
     }
-    _ForgetTwinGapsAfterTransaction(pclStatement);
+    _ForgetTwinGapsGivenBack(pclStatement);
     pclStatement->m_nBrowseFlags = nFlags;
     int bResult = pclStatement->bSetUserSearch(pszSearchItem, pclValue, eDirection, nSearchMode);
     if (bResult) bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags, 0);
