@@ -54,6 +54,7 @@ public:
     const wchar_t* pszGetItem() const { return m_clItem.pszGet(); }
     int bIsSet() const { return m_bSet != 0; }
     uint32_t nGetExtra() const { return m_nExtra; }
+    void SetExtra(uint32_t nExtra) { m_nExtra = nExtra; }
     int bRowIdValid() const { return m_bRowIdValid != 0; }
     int bRowDeleted() const { return m_bRowDeleted != 0; }
 

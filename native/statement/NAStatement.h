@@ -342,6 +342,9 @@ public:
     bool _bKeepsItemValue(const CNARecordValue* pclOld, const CNARecordValue* pclNew);
     void _FollowRowInReferenceSlot();
     bool _bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStatement* pclSource);
+    // A twin added, or a row modified into one: places among the twins counted from the last one
+    // (the browse's, the saved positions') are counted from the first one from now on.
+    void _CountTwinPlacesFromFirst(eNAQUERYTYPE eType, CNAStatement* pclSource, const CNARecordValue* pclOldValue);
     // Runs a COUNT(*) of the table's rows that meet the condition (both commands released; bBuilt
     // false when they could not be made): 1 some, 0 none, -1 the server could not be asked.
     int _nAnyRowWhere(CNACommand* pclCommand, CNACommand* pclCondition, int bBuilt);
@@ -351,6 +354,8 @@ public:
     CNARecordValue* pclGetStmtOriginalRecord();
     // The place among its twins of the row the browse stands on, as a saved position keeps it: the
     // rank and the end of the twins it counts from.
+    // The bit of a duplicate place that says its rank counts from the last twin.
+    static constexpr uint32_t DUPLICATE_FROM_END = 0x80000000u;
     uint32_t nGetDuplicatePlace() const;
     void SetDuplicatePlace(uint32_t nPlace);
     int _bAllocStmtOriginalRecord();
@@ -583,6 +588,10 @@ protected:
     // A write of the data access deleted the row the browse stands on or moved it away from its
     // twins: the rank is that of the gap it left, until the browse reads a row again.
     uint32_t m_bDuplicateLeft = 0;
+    // A transaction ended since the browse read its row: the row may be gone with a rollback of
+    // the add that made it, which among twins leaves the browse in the gap of a row the browse
+    // itself did not see leave.
+    uint32_t m_bRowToFindAfterTransaction = 0;
     // The row just read came from a saved record, whose restore has already made it the original
     // record: the fetch that read it sets it again, and must not take it for a twin of itself.
     uint32_t m_bOriginalSetByFill = 0;

@@ -166,6 +166,11 @@ int CNAStatementAccess::bRecordDeleted(CNADataAccess* pclAccess, int nSlot) {
     return pclAccess != nullptr ? pclAccess->bRecordDeleted(nSlot) : 0;
 }
 
+void CNAStatementAccess::ForgetTwinGapsGivenBack(CNADataAccess* pclAccess, CNAStatement* pclStatement,
+                                                 const CNARecordValue* pclTwinsOf) {
+    if (pclAccess != nullptr) pclAccess->_ForgetTwinGapsGivenBack(pclStatement, pclTwinsOf);
+}
+
 int CNAStatementAccess::nGetLastReadSave(CNADataAccess* pclAccess) {
     return pclAccess != nullptr ? pclAccess->nGetLastReadSave() : -1;
 }

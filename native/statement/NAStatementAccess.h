@@ -91,6 +91,9 @@ public:
     virtual int bCopySaveToRecord(CNADataAccess* pclAccess, int nSlot, CNARecordValue* pclValue);
     virtual void AddRefRecordSave(CNADataAccess* pclAccess, int nSlot);
     virtual int nReleaseRecordSave(CNADataAccess* pclAccess, int nSlot);
+    // The gaps among the row's twins that a rollback has given back (all, outside a transaction).
+    virtual void ForgetTwinGapsGivenBack(CNADataAccess* pclAccess, CNAStatement* pclStatement,
+                                         const CNARecordValue* pclTwinsOf);
 
     // ---- filters and writes
     // The filter the access last browsed with (no reference), and the one it takes now.

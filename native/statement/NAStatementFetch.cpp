@@ -28,8 +28,6 @@ constexpr NA_WRITEPARSEFLAGS WPF_COUNT_BROWSE = 0x4000;
 constexpr NA_WRITEPARSEFLAGS WPF_THROUGH_CACHE = 0x2000;
 // The host's buffer for an item name handed back with a position.
 constexpr unsigned long ITEM_BUFFER = 256;
-// The bit of a saved duplicate place that says its rank counts from the last twin.
-constexpr uint32_t DUPLICATE_FROM_END = 0x80000000u;
 
 eNA_PARSEDIRECTION _eReversed(eNA_PARSEDIRECTION e) {
     switch (e) {
@@ -441,6 +439,7 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
     const bool bBackward = (eDirection == NA_PARSE_LAST || eDirection == NA_PARSE_PREVIOUS) != bReversed;
     // The row's value asked of the record once, compared and copied straight.
     const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
+    bool bFreshRank = false;
     if (m_pclOriginalRecord == nullptr) {
         // The one set aside serves when it reports into the statement's error object, as a new
         // one would; the row's copy below then leaves it as it would leave a new one.
@@ -455,9 +454,11 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
         }
         m_nDuplicateRank = 0;
         m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
+        bFreshRank = true;
     } else if (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) {
         m_nDuplicateRank = 0;
         m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
+        bFreshRank = true;
     } else if (m_bOriginalSetByFill) {
         // Counted when its saved record was restored: the original record is this row already.
     } else if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
@@ -474,10 +475,16 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
         } else {
             m_nDuplicateRank = 0;
             m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
+            bFreshRank = true;
         }
     }
+    // A rank counted afresh counts the twins as they stand, those a rollback gave back included:
+    // their gaps are filled (a gap among the twins the browse was found again from is its own).
+    if (bFreshRank && !m_astTwinGaps.empty() && pclCurrent != nullptr)
+        pclAccess->ForgetTwinGapsGivenBack(m_pclDataAccess, this, pclCurrent);
     m_bOriginalSetByFill = 0;
     m_bDuplicateLeft = 0;
+    m_bRowToFindAfterTransaction = 0;
     m_bNoRowRead = 0;
     return m_pclOriginalRecord->bCopyRecordValue(pclCurrent, -1);
 }

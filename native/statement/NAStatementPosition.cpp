@@ -327,7 +327,8 @@ int CNAStatement::_bSetPositionBySearch(CNAPosition* pclPosition) {
         if (nRow >= 0) return _bGoToRowId(nRow, pclPosition);
     }
     // Found again from the saved row, the browse goes on from there: the part of a search it was
-    // reading before the return is not the position's.
+    // reading before the return is not the position's, nor the search it set aside among twins.
+    SetSearchPastTwins(nullptr);
     DesactivateRecherche();
     return bResult;
 }
@@ -565,19 +566,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     // Its place, counted from the last twin, is counted from the first one from now on, which the
     // new twin leaves as it is whether the write is kept or rolled back. (The access's record
     // holds the row written, which the count of the twins runs on.)
-    if ((eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE) && m_bDuplicateRankFromEnd) {
-        const CNARecordValue* pclJoined = _pclNotifiedValue(pclSource);
-        const CNARecordValue* pclRow = pclGetStmtOriginalRecord();
-        int64_t llTwins = 0;
-        if (pclJoined != nullptr && pclRow != nullptr && bTwinOf(pclJoined, pclRow) &&
-            (eType == NAQUERYTYPE_INSERT || (pclOldValue != nullptr && !bTwinOf(pclOldValue, pclRow))) &&
-            _pclAccess()->bGetNbEnr(m_pclDataAccess, &llTwins, 16, 0, nullptr, NA_PARSE_CURRENT) && llTwins >= 1) {
-            // The twins before the browse's place among those that were there (the new one apart).
-            const int64_t llBefore = llTwins - 1 - static_cast<int64_t>(m_nDuplicateRank) - (m_bDuplicateLeft ? 0 : 1);
-            m_nDuplicateRank = static_cast<uint32_t>(llBefore > 0 ? llBefore : 0);
-            m_bDuplicateRankFromEnd = 0;
-        }
-    }
+    if (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE) _CountTwinPlacesFromFirst(eType, pclSource, pclOldValue);
     if (eType != NAQUERYTYPE_INSERT && m_llCurrentPosition == -1) return;
     bool bMove = true;
     if (eType == NAQUERYTYPE_UPDATE) {
@@ -631,6 +620,50 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         }
     }
     bSetParseNeedUpdate(eCause);
+}
+
+void CNAStatement::_CountTwinPlacesFromFirst(eNAQUERYTYPE eType, CNAStatement* pclSource,
+                                             const CNARecordValue* pclOldValue) {
+    const CNARecordValue* pclJoined = _pclNotifiedValue(pclSource);
+    if (pclJoined == nullptr) return;
+    // Whether the row written joined the twins of a row: added as one, or modified into one.
+    auto bJoins = [&](const CNARecordValue* pclRow) {
+        return pclRow != nullptr && bTwinOf(pclJoined, pclRow) &&
+               (eType == NAQUERYTYPE_INSERT || (pclOldValue != nullptr && !bTwinOf(pclOldValue, pclRow)));
+    };
+    int64_t llTwins = -1;
+    auto bCount = [&]() {
+        if (llTwins < 0 && !(_pclAccess()->bGetNbEnr(m_pclDataAccess, &llTwins, 16, 0, nullptr, NA_PARSE_CURRENT) &&
+                             llTwins >= 1))
+            llTwins = 0;
+        return llTwins >= 1;
+    };
+    // The twins before a place among those that were there (the new one apart).
+    auto nFromFirst = [&](uint32_t nRank, bool bLeft) {
+        const int64_t llBefore = llTwins - 1 - static_cast<int64_t>(nRank) - (bLeft ? 0 : 1);
+        return static_cast<uint32_t>(llBefore > 0 ? llBefore : 0);
+    };
+    if (m_bDuplicateRankFromEnd && bJoins(pclGetStmtOriginalRecord()) && bCount()) {
+        m_nDuplicateRank = nFromFirst(m_nDuplicateRank, m_bDuplicateLeft != 0);
+        m_bDuplicateRankFromEnd = 0;
+    }
+    // A position saved among the twins counted from the last one moves by the new twin the same.
+    if (m_tabSavedPositions.dwGetNumElement() == 0 || m_pclOriginalRecord == nullptr) return;
+    CNARecordValue* pclSaved = nullptr;
+    unsigned nCursor = 0;
+    CNAPosition* pcl = nullptr;
+    while (m_tabSavedPositions.bParse(&nCursor, &pcl, nullptr)) {
+        if (pcl == nullptr || (pcl->nGetExtra() & DUPLICATE_FROM_END) == 0 || pcl->nGetRecordSaveID() == -1) continue;
+        if (pclSaved == nullptr) {
+            if ((pclSaved = m_pclOriginalRecord->pclGetClone(CNARecordValue::COPY_ALL)) == nullptr) return;
+            pclSaved->AddRef();
+        }
+        if (!_pclAccess()->bCopySaveToRecord(m_pclDataAccess, pcl->nGetRecordSaveID(), pclSaved) ||
+            !bJoins(pclSaved) || !bCount())
+            continue;
+        pcl->SetExtra(nFromFirst(pcl->nGetExtra() & ~DUPLICATE_FROM_END, false));
+    }
+    if (pclSaved != nullptr) pclSaved->nRelease();
 }
 
 // The browse's own row written: when it keeps the browse item's value it keeps its place, and the

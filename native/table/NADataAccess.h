@@ -378,12 +378,14 @@ public:
     // twin more before the browse's row for each whose place the browse has passed.
     void _TakeBackTwinGaps(CNAStatement* pclStatement);
     // Before a read from an end or a seek, which counts the twins as they stand: the gaps whose rows
-    // a rollback has given back (all of them once the transaction is over).
-    void _ForgetTwinGapsGivenBack(CNAStatement* pclStatement);
+    // a rollback has given back (all of them once the transaction is over). With a row, only the
+    // gaps among its twins: a browse that came to them afresh counted them as they stand too.
+    void _ForgetTwinGapsGivenBack(CNAStatement* pclStatement, const CNARecordValue* pclTwinsOf = nullptr);
     // The rank counts from the first of the twins, or from the last with bFromEnd; with bLeft it is
     // the rank of the gap the record left among them (deleted, or moved away by a write).
+    // pllTwins: how many twins the record has.
     int _bGotoCurrentRecord_DuplicateProcess(unsigned nRank, int bFromEnd, int bLeft, eNA_PARSEDIRECTION* peDirection,
-                                             long* pnCount);
+                                             long* pnCount, int64_t* pllTwins = nullptr);
     // A copy of the record value, held by the caller (one reference), that a re-positioning keeps
     // to put the records back; null when none can be made. The copies given back are reused block
     // after block instead of a clone made and freed each time.

@@ -754,6 +754,16 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     int bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr, bOrder ? &tabOrder : nullptr) & 1;
     piItem->nExternalRelease();
     if (bResult && pclAside != nullptr) bResult = pclSearch->bRestrictTo(pclAside->pclGetExpressionNoRef(3));
+    // A transaction ended since the browse read its row among twins: a row whose add was rolled
+    // back is gone, and the browse stands in its gap (the twins cannot tell which one it was).
+    if (bResult && bDuplicates && pclStatement->m_bRowToFindAfterTransaction && !pclStatement->m_bDuplicateLeft) {
+        CNAStatement* pclCounter = _pclGetQueryStatement();
+        if (pclCounter != nullptr) {
+            if (pclCounter->nRowLocatorFound() == 0) pclStatement->m_bDuplicateLeft = 1;
+            pclCounter->nRelease();
+        }
+    }
+    pclStatement->m_bRowToFindAfterTransaction = 0;
     // The row the browse stood on left its twins by a write that a rollback has undone since: the
     // browse stands on it again, not in the gap it had left. A row without a locator (a view's) is
     // found by the values read.
@@ -776,10 +786,13 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     }
     if (bResult && bDuplicates && !pclStatement->m_bDuplicateLeft && !pclStatement->m_astTwinGaps.empty())
         _TakeBackTwinGaps(pclStatement);
+    // The end of the twins the browse counts its place from, and how many they are now.
+    const uint32_t bRankFromEnd = pclStatement->m_bDuplicateRankFromEnd;
+    int64_t llTwins = 0;
     if (bResult && bDuplicates)
         bResult =
             _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank, pclStatement->m_bDuplicateRankFromEnd,
-                                                 pclStatement->m_bDuplicateLeft, &eDirection, &nCount);
+                                                 pclStatement->m_bDuplicateLeft, &eDirection, &nCount, &llTwins);
     // The record is found again among its twins, in a result of the twins alone.
     const bool bAmongTwins = bDuplicates && eDirection == NA_PARSE_CURRENT;
     if (bResult) {
@@ -809,8 +822,15 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
                     pclStatement->CurrentRecordNotFound(pszItem, CNAError::FILE_DATAACCESS, 23);
                     bResult = 0;
                 } else if (bAmongTwins) {
-                    // The fetch counted its rows from the first twin; the rank is the record's own.
-                    pclStatement->SetDuplicatePlace(static_cast<uint32_t>(nCount > 0 ? nCount - 1 : 0));
+                    // The fetch counted its rows from the first twin; the rank is the record's own,
+                    // still counted from the end the browse counted it from (a twin a rollback gives
+                    // back, which the browse never saw, comes beyond the other end).
+                    const int64_t llFromFirst = nCount > 0 ? nCount - 1 : 0;
+                    const int64_t llFromLast = llTwins - 1 - llFromFirst;
+                    pclStatement->SetDuplicatePlace(
+                        bRankFromEnd && llFromLast >= 0
+                            ? static_cast<uint32_t>(llFromLast) | CNAStatement::DUPLICATE_FROM_END
+                            : static_cast<uint32_t>(llFromFirst));
                 }
                 break;
             }
@@ -833,7 +853,7 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     return bResult;
 }
 
-void CNADataAccess::_ForgetTwinGapsGivenBack(CNAStatement* pclStatement) {
+void CNADataAccess::_ForgetTwinGapsGivenBack(CNAStatement* pclStatement, const CNARecordValue* pclTwinsOf) {
     // A read from an end or a seek counts the twins as they stand: once the transaction is over the
     // rows a rollback gave back are among them, and their gaps are no longer to fill; inside it, so
     // are those a rollback of a savepoint gave back (counted again, they would be twice).
@@ -844,10 +864,16 @@ void CNADataAccess::_ForgetTwinGapsGivenBack(CNAStatement* pclStatement) {
         pclStatement->ForgetTwinGaps();
         return;
     }
+    auto bAmongTwins = [&](size_t n) {
+        return pclTwinsOf == nullptr || pclStatement->bTwinOf(astGaps[n].pclRow, pclTwinsOf);
+    };
+    bool bAny = false;
+    for (size_t n = 0; n < astGaps.size() && !bAny; n++) bAny = bAmongTwins(n);
+    if (!bAny) return;
     CNAStatement* pclCounter = _pclGetQueryStatement();
     if (pclCounter == nullptr) return;
     for (size_t n = astGaps.size(); n-- > 0;)
-        if (pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1) pclStatement->ForgetTwinGap(n);
+        if (bAmongTwins(n) && pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1) pclStatement->ForgetTwinGap(n);
     pclCounter->nRelease();
 }
 
@@ -890,9 +916,11 @@ void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
 }
 
 int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, int bFromEnd, int bLeft,
-                                                        eNA_PARSEDIRECTION* peDirection, long* pnCount) {
+                                                        eNA_PARSEDIRECTION* peDirection, long* pnCount,
+                                                        int64_t* pllTwins) {
     int64_t llNumber = 0;
     if (!bGetNbEnr(&llNumber, 16, 0, nullptr, NA_PARSE_CURRENT)) return 0;
+    if (pllTwins != nullptr) *pllTwins = llNumber;
     // The twins before the record (or before the gap it left), then k, its place from the first
     // one; a gap is passed going forward, so that the twin after it comes next.
     const int64_t llRank = static_cast<int64_t>(nRank);

@@ -411,6 +411,7 @@ bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
     m_oCurrent.reset();
     m_bCurrentAdded = false;
     m_aTwinGaps.clear();
+    m_aTwinsWritten.clear();
     m_aUnwritten.clear();
     m_oRecordPrinted.reset();
     m_nDepth = 0;
@@ -708,6 +709,7 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             stExpected.asRows = {a[0][0].value_or("")};
             m_oCurrent = Values(a[0].begin() + 1, a[0].end());
             m_bCurrentAdded = true;
+            if (m_stTable.bKeyless && m_nDepth > 0) m_aTwinsWritten.emplace_back(*m_oCurrent, m_nDepth);
             return stExpected;
         }
         case EOp::Modify:
@@ -790,6 +792,8 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             const size_t nIdentity = m_stTable.asIdentity().size();
             const Values aNewIdentity(a[0].begin() + 1, a[0].begin() + 1 + static_cast<long>(nIdentity));
             const Values aNewKey(a[0].begin() + 1 + static_cast<long>(nIdentity), a[0].end());
+            if (m_stTable.bKeyless && m_nDepth > 0 && aNewIdentity != aIdentity)
+                m_aTwinsWritten.emplace_back(aNewIdentity, m_nDepth);
             // The row keeps its place while the browse item's own value is unchanged, whatever else
             // the write changed.
             const size_t nItemColumns =
@@ -830,8 +834,8 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             return stExpected;
         case EOp::Commit:
         case EOp::Rollback: {
-            m_nDepth--;
             const bool bCommit = st.eOp == EOp::Commit;
+            m_nDepth--;
             if (m_nDepth == 0) {
                 m_pclSession->bExec(bCommit ? "COMMIT" : "ROLLBACK");
             } else {
@@ -844,6 +848,8 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
                 if (m_stCursor.nLeftAtDepth > m_nDepth) m_stCursor.nLeftAtDepth = m_nDepth > 0 ? m_nDepth : -1;
                 for (stTwinGap& stGap : m_aTwinGaps) stGap.nDepth = std::min(stGap.nDepth, m_nDepth);
                 if (m_nDepth == 0) m_aTwinGaps.clear();
+                for (auto& stWritten : m_aTwinsWritten) stWritten.second = std::min(stWritten.second, m_nDepth);
+                if (m_nDepth == 0) m_aTwinsWritten.clear();
             } else {
                 // The row the browse stood on left it inside the work rolled back: the row is back
                 // where it was, and so is the browse.
@@ -877,6 +883,19 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
                 }
                 // What the rolled back work wrote is gone: the record is read again first.
                 m_oCurrent.reset();
+                // Twins equal in every column, one of them written in the work rolled back (added,
+                // or modified into one): the rollback may take the very row the browse stands on,
+                // which only the server's locator of that row tells, or another one; the browse's
+                // place among them is the driver's to know, and the browse is read again from an end
+                // or a seek before it is compared again.
+                bool bTwinTakenAway = false;
+                for (size_t n = m_aTwinsWritten.size(); n-- > 0;) {
+                    if (m_aTwinsWritten[n].second <= m_nDepth) continue;
+                    bTwinTakenAway = bTwinTakenAway || (m_stCursor.bStarted && m_stCursor.bAt &&
+                                                        m_aTwinsWritten[n].first == m_stCursor.aIdentity);
+                    m_aTwinsWritten.erase(m_aTwinsWritten.begin() + static_cast<long>(n));
+                }
+                if (bTwinTakenAway) m_stCursor = stCursor();
                 for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;
             }
             return stExpected;
