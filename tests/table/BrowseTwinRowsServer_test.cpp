@@ -67,6 +67,11 @@ protected:
         SetNull(pclAccess, L"c");
         ASSERT_EQ(bAdd(pclAccess), 1) << sError();
     }
+    // An all-NULL row added through the access, a twin of the last ones.
+    void AddNullRow(CNADataAccess* pclAccess) {
+        for (const wchar_t* psz : {L"a", L"b", L"c"}) SetNull(pclAccess, psz);
+        ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+    }
     static CAny Int(long n) {
         CAny cl;
         cl.SetI8(n);
@@ -456,6 +461,130 @@ TEST_F(BrowseTwinRowsServerTest, RowsEqualButForATextFromASavedPosition) {
             EXPECT_EQ(Read(pclAccess, eDirection, 4), eDirection == NA_PARSE_NEXT ? Rows({"2|y|q3", "3|z|r", "(end)"})
                                                                                   : Rows({"2|y|q1", "1|x|p", "(end)"}));
         }
+        Release(pclAccess);
+    }
+}
+
+// A position saved on the last twin read going back, a twin of it added, the position returned
+// to: the twin added comes after it, as it does for the browse itself.
+TEST_F(BrowseTwinRowsServerTest, PositionSavedOnTheLastTwinThenATwinAdded) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
+        int nPosition = -1;
+        ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"a", 0), 1) << sError();
+        AddNullRow(pclAccess);
+        wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
+        ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({NUL, "(end)"}));
+        Release(pclAccess);
+    }
+}
+
+// A prefix seek, its row moved away by a modify, the browse found again among the row's twins
+// (the seek set aside meanwhile), then a return to a position saved before the seek: the browse
+// goes on from the position's row along the whole item, not along the seek's rows.
+TEST_F(BrowseTwinRowsServerTest, ReturnToAPositionAfterASeekFoundAgainAmongTwins) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFresh(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1, L"b"), Rows({"1|x|p"}));
+        int nPosition = -1;
+        ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"b", 0), 1) << sError();
+        CAny clY;
+        clY.__SetType(VQTYPE_DSTRW, 0);
+        clY.pclGetValeur()->SetValue(L"y", sizeof(wchar_t));
+        ASSERT_EQ(bSeek(pclAccess, L"b", clY, 1), 1) << sError();
+        ASSERT_EQ(sRow(pclAccess, L"b"), "2|y|q");
+        SetText(pclAccess, L"b", L"a");
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1, L"b"), Rows({"2|y|q"}));
+        wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
+        ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 2, L"b"), Rows({"2|a|q", "(end)"}));
+        Release(pclAccess);
+    }
+}
+
+// A twin moved away inside a nested transaction, the browse taken back to a position saved on a
+// row the nested transaction added, that transaction rolled back (the outer one still open): the
+// browse comes to the twins afresh from the gap of the row that went, counts them as they stand,
+// the row given back among them, and reads each once.
+TEST_F(BrowseTwinRowsServerTest, TwinsReachedAfreshAfterARollbackGaveOneBack) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFreshInTransaction(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        // A transaction inside the transaction: the rollback ends the inner one only.
+        ASSERT_EQ(pclAccess->pclGetConnectionNoRef()->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+        AddRow(pclAccess, 2);
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|added|<NULL>"}));
+        int nPosition = -1;
+        ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"a", 0), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+        SetInt(pclAccess, L"a", 0);
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
+        ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+        RollBack(pclAccess);
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 2), Rows({"1|x|p", "(end)"}));
+        RollBack(pclAccess);
+        Release(pclAccess);
+    }
+}
+
+// A twin added inside a transaction and read by the browse (the server gives twins of a few rows
+// in the order they were written: the added one last of them), the transaction rolled back: the
+// browse stands in the gap the row left, not on another twin.
+TEST_F(BrowseTwinRowsServerTest, TwinAddedReadThenRolledBack) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
+        for (bool bForward : {true, false}) {
+            SCOPED_TRACE(sOf(pszOptions) + (bForward ? " next" : " previous"));
+            CreateTable(m_clServer, m_sTable, "a int, b varchar(10), c varchar(10)",
+                        "INSERT INTO " + m_sTable + " VALUES (1, 'x', 'p'), (NULL, NULL, NULL), (NULL, NULL, NULL)");
+            CNADataAccess* pclAccess = pclOpen(wsOf(m_sTable).c_str(), pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            ASSERT_EQ(pclAccess->pclGetConnectionNoRef()->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+            AddNullRow(pclAccess);
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 2), Rows({NUL, NUL}));
+            RollBack(pclAccess);
+            if (bForward)
+                EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 3), Rows({NUL, NUL, "(end)"}));
+            else
+                EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 2), Rows({"1|x|p", "(end)"}));
+            Release(pclAccess);
+        }
+    }
+}
+
+// The browse found again among its twins, met going back: a twin that a rollback gives back,
+// which the browse never saw (it left before the browse began), comes beyond the end of the twins
+// the browse has not read, not among those it has.
+TEST_F(BrowseTwinRowsServerTest, FoundAgainFromTheLastTwinThenOneGivenBack) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclFreshInTransaction(pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        // An all-NULL twin moved away along b, before the browse along a begins.
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1, L"b"), Rows({NUL}));
+        SetInt(pclAccess, L"a", 48);
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
+        AddRow(pclAccess, 9);
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 1), Rows({NUL}));
+        RollBack(pclAccess);
+        EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({NUL, "(end)"}));
         Release(pclAccess);
     }
 }
