@@ -566,7 +566,8 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     // Its place, counted from the last twin, is counted from the first one from now on, which the
     // new twin leaves as it is whether the write is kept or rolled back. (The access's record
     // holds the row written, which the count of the twins runs on.)
-    if (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE) _CountTwinPlacesFromFirst(eType, pclSource, pclOldValue);
+    if (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE)
+        _CountTwinPlacesFromFirst(eType, pclSource, pclOldValue);
     if (eType != NAQUERYTYPE_INSERT && m_llCurrentPosition == -1) return;
     bool bMove = true;
     if (eType == NAQUERYTYPE_UPDATE) {
@@ -633,8 +634,8 @@ void CNAStatement::_CountTwinPlacesFromFirst(eNAQUERYTYPE eType, CNAStatement* p
     };
     int64_t llTwins = -1;
     auto bCount = [&]() {
-        if (llTwins < 0 && !(_pclAccess()->bGetNbEnr(m_pclDataAccess, &llTwins, 16, 0, nullptr, NA_PARSE_CURRENT) &&
-                             llTwins >= 1))
+        if (llTwins < 0 &&
+            !(_pclAccess()->bGetNbEnr(m_pclDataAccess, &llTwins, 16, 0, nullptr, NA_PARSE_CURRENT) && llTwins >= 1))
             llTwins = 0;
         return llTwins >= 1;
     };
@@ -658,8 +659,8 @@ void CNAStatement::_CountTwinPlacesFromFirst(eNAQUERYTYPE eType, CNAStatement* p
             if ((pclSaved = m_pclOriginalRecord->pclGetClone(CNARecordValue::COPY_ALL)) == nullptr) return;
             pclSaved->AddRef();
         }
-        if (!_pclAccess()->bCopySaveToRecord(m_pclDataAccess, pcl->nGetRecordSaveID(), pclSaved) ||
-            !bJoins(pclSaved) || !bCount())
+        if (!_pclAccess()->bCopySaveToRecord(m_pclDataAccess, pcl->nGetRecordSaveID(), pclSaved) || !bJoins(pclSaved) ||
+            !bCount())
             continue;
         pcl->SetExtra(nFromFirst(pcl->nGetExtra() & ~DUPLICATE_FROM_END, false));
     }

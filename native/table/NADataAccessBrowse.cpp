@@ -827,10 +827,10 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
                     // back, which the browse never saw, comes beyond the other end).
                     const int64_t llFromFirst = nCount > 0 ? nCount - 1 : 0;
                     const int64_t llFromLast = llTwins - 1 - llFromFirst;
-                    pclStatement->SetDuplicatePlace(
-                        bRankFromEnd && llFromLast >= 0
-                            ? static_cast<uint32_t>(llFromLast) | CNAStatement::DUPLICATE_FROM_END
-                            : static_cast<uint32_t>(llFromFirst));
+                    pclStatement->SetDuplicatePlace(bRankFromEnd && llFromLast >= 0
+                                                        ? static_cast<uint32_t>(llFromLast) |
+                                                              CNAStatement::DUPLICATE_FROM_END
+                                                        : static_cast<uint32_t>(llFromFirst));
                 }
                 break;
             }
