@@ -352,10 +352,10 @@ public:
     // Whether two rows are twins in the browse's order: equal in every column the browse orders by.
     bool bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pclB) const;
     CNARecordValue* pclGetStmtOriginalRecord();
-    // The place among its twins of the row the browse stands on, as a saved position keeps it: the
-    // rank and the end of the twins it counts from.
     // The bit of a duplicate place that says its rank counts from the last twin.
     static constexpr uint32_t DUPLICATE_FROM_END = 0x80000000u;
+    // The place among its twins of the row the browse stands on, as a saved position keeps it: the
+    // rank and the end of the twins it counts from.
     uint32_t nGetDuplicatePlace() const;
     void SetDuplicatePlace(uint32_t nPlace);
     int _bAllocStmtOriginalRecord();

@@ -754,22 +754,19 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     int bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr, bOrder ? &tabOrder : nullptr) & 1;
     piItem->nExternalRelease();
     if (bResult && pclAside != nullptr) bResult = pclSearch->bRestrictTo(pclAside->pclGetExpressionNoRef(3));
-    // A transaction ended since the browse read its row among twins: a row whose add was rolled
-    // back is gone, and the browse stands in its gap (the twins cannot tell which one it was).
-    if (bResult && bDuplicates && pclStatement->m_bRowToFindAfterTransaction && !pclStatement->m_bDuplicateLeft) {
-        CNAStatement* pclCounter = _pclGetQueryStatement();
-        if (pclCounter != nullptr) {
-            if (pclCounter->nRowLocatorFound() == 0) pclStatement->m_bDuplicateLeft = 1;
-            pclCounter->nRelease();
-        }
-    }
+    // Whether the browse's row is there, where that may have changed since it was read:
+    // - a transaction ended since: a row whose add was rolled back is gone, and the browse stands
+    //   in its gap (the twins cannot tell which one it was);
+    // - the row left its twins by a write that a rollback has undone since: the browse stands on
+    //   it again, not in the gap it had left. A row without a locator (a view's) is found by the
+    //   values read.
+    const bool bRowToFind = pclStatement->m_bRowToFindAfterTransaction != 0;
     pclStatement->m_bRowToFindAfterTransaction = 0;
-    // The row the browse stood on left its twins by a write that a rollback has undone since: the
-    // browse stands on it again, not in the gap it had left. A row without a locator (a view's) is
-    // found by the values read.
-    if (bResult && bDuplicates && pclStatement->m_bDuplicateLeft) {
+    if (bResult && bDuplicates && (bRowToFind || pclStatement->m_bDuplicateLeft)) {
         CNAStatement* pclCounter = _pclGetQueryStatement();
-        if (pclCounter != nullptr) {
+        if (pclCounter != nullptr && !pclStatement->m_bDuplicateLeft) {
+            if (pclCounter->nRowLocatorFound() == 0) pclStatement->m_bDuplicateLeft = 1;
+        } else if (pclCounter != nullptr) {
             int nFound = pclCounter->nRowLocatorFound();
             if (nFound == -1) nFound = pclCounter->nRowFoundByValues();
             if (nFound == 1) {
@@ -781,8 +778,8 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
                     pclStatement->bTwinOf(astGaps.back().pclRow, pclCurrent))
                     pclStatement->ForgetTwinGap(astGaps.size() - 1);
             }
-            pclCounter->nRelease();
         }
+        if (pclCounter != nullptr) pclCounter->nRelease();
     }
     if (bResult && bDuplicates && !pclStatement->m_bDuplicateLeft && !pclStatement->m_astTwinGaps.empty())
         _TakeBackTwinGaps(pclStatement);
@@ -864,17 +861,14 @@ void CNADataAccess::_ForgetTwinGapsGivenBack(CNAStatement* pclStatement, const C
         pclStatement->ForgetTwinGaps();
         return;
     }
-    auto bAmongTwins = [&](size_t n) {
-        return pclTwinsOf == nullptr || pclStatement->bTwinOf(astGaps[n].pclRow, pclTwinsOf);
-    };
-    bool bAny = false;
-    for (size_t n = 0; n < astGaps.size() && !bAny; n++) bAny = bAmongTwins(n);
-    if (!bAny) return;
-    CNAStatement* pclCounter = _pclGetQueryStatement();
-    if (pclCounter == nullptr) return;
-    for (size_t n = astGaps.size(); n-- > 0;)
-        if (bAmongTwins(n) && pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1) pclStatement->ForgetTwinGap(n);
-    pclCounter->nRelease();
+    // (The server is asked only about the gaps among those twins.)
+    CNAStatement* pclCounter = nullptr;
+    for (size_t n = astGaps.size(); n-- > 0;) {
+        if (pclTwinsOf != nullptr && !pclStatement->bTwinOf(astGaps[n].pclRow, pclTwinsOf)) continue;
+        if (pclCounter == nullptr && (pclCounter = _pclGetQueryStatement()) == nullptr) return;
+        if (pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1) pclStatement->ForgetTwinGap(n);
+    }
+    if (pclCounter != nullptr) pclCounter->nRelease();
 }
 
 void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
