@@ -7,8 +7,10 @@
 //       memo read), at its default block size and with "KX Cache Size=1000";
 //   (c) 10,000 seeks of random identifiers, raw (SELECT ... WHERE id = v, and when there is no
 //       such row the row after it) and through the driver, of existing identifiers and of missing
-//       ones; and raw libpq sending the driver's own seek texts, which parts the price of the
-//       texts on the server from the driver's work in the client;
+//       ones; raw libpq sending the driver's own seek texts, which parts the price of the texts
+//       on the server from the driver's work in the client; and raw libpq running those texts
+//       prepared once, with the value as a parameter, as the driver runs them: what a client of
+//       libpq can reach on the driver's road;
 //   (c') the same seeks through psqlODBC, as an application makes them (skipped with its reason
 //       where unixODBC or psqlODBC is not installed);
 //   (d) the browse along the amount, which has no index, on tables of 10^5 (t_100000) and 10^6
@@ -46,6 +48,9 @@ namespace {
 constexpr long TABLE_ROWS = 1000000;
 constexpr int SEEKS = 10000;
 const char* const COLUMNS = "id, name, amount, created, flag, note";
+// The driver's seek SELECT up to its comparison, as the server's statement log shows it.
+const char* const DRIVER_SEEK_HEAD =
+    "SELECT \"id\",\"name\",\"amount\",\"created\",\"flag\",\"note\" FROM \"t\" WHERE \"id\"";
 
 // ---------------------------------------------------------------------------------- raw libpq
 
@@ -63,6 +68,8 @@ struct stLibPQ {
     int (*PQgetlength)(const void*, int, int);
     int (*PQgetisnull)(const void*, int, int);
     void (*PQclear)(void*);
+    void* (*PQprepare)(void*, const char*, const char*, int, const unsigned*);
+    void* (*PQexecPrepared)(void*, const char*, int, const char* const*, const int*, const int*, int);
     bool bLoaded = false;
 };
 
@@ -89,6 +96,8 @@ stLibPQ& LibPQ() {
     bind(s_st.PQgetlength, "PQgetlength");
     bind(s_st.PQgetisnull, "PQgetisnull");
     bind(s_st.PQclear, "PQclear");
+    bind(s_st.PQprepare, "PQprepare");
+    bind(s_st.PQexecPrepared, "PQexecPrepared");
     s_st.bLoaded = true;
     return s_st;
 }
@@ -109,8 +118,28 @@ public:
     ~CRawConnection() { LibPQ().PQfinish(m_p); }
     // The rows of a query, every field read (its bytes summed into *pnBytes); -1 on failure.
     long nRows(const std::string& sSQL, uint64_t* pnBytes, long* pnLastId = nullptr) {
+        return nRowsOf(LibPQ().PQexec(m_p, sSQL.c_str()), pnBytes, pnLastId);
+    }
+
+    // A statement prepared on the server under a name, its parameter types left to the server.
+    bool bPrepare(const char* pszName, const std::string& sSQL) {
         stLibPQ& pq = LibPQ();
-        void* pResult = pq.PQexec(m_p, sSQL.c_str());
+        void* pResult = pq.PQprepare(m_p, pszName, sSQL.c_str(), 0, nullptr);
+        const bool bOk = pq.PQresultStatus(pResult) == PGRES_COMMAND_OK;
+        if (!bOk) fprintf(stderr, "Browse_bench: %s", pq.PQerrorMessage(m_p));
+        pq.PQclear(pResult);
+        return bOk;
+    }
+
+    // The rows of a prepared statement run with one text parameter, as nRows reads them.
+    long nPreparedRows(const char* pszName, const std::string& sValue, uint64_t* pnBytes) {
+        const char* apsz[1] = {sValue.c_str()};
+        return nRowsOf(LibPQ().PQexecPrepared(m_p, pszName, 1, apsz, nullptr, nullptr, 0), pnBytes, nullptr);
+    }
+
+private:
+    long nRowsOf(void* pResult, uint64_t* pnBytes, long* pnLastId) {
+        stLibPQ& pq = LibPQ();
         if (pq.PQresultStatus(pResult) != PGRES_TUPLES_OK) {
             fprintf(stderr, "Browse_bench: %s", pq.PQerrorMessage(m_p));
             pq.PQclear(pResult);
@@ -131,6 +160,7 @@ public:
         return nRows;
     }
 
+public:
     // The first field of the first row of a query; empty when it has none.
     std::string sValue(const std::string& sSQL) {
         stLibPQ& pq = LibPQ();
@@ -308,7 +338,7 @@ void BM_RawDriverTextSeek(benchmark::State& state) {
     EnsureSampleTable();
     CRawConnection clCnx;
     const bool bExisting = state.range(0) != 0;
-    const std::string sSelect = "SELECT \"id\",\"name\",\"amount\",\"created\",\"flag\",\"note\" FROM \"t\" WHERE \"id\"";
+    const std::string sSelect = DRIVER_SEEK_HEAD;
     uint64_t nBytes = 0;
     long nFound = 0;
     for (auto _ : state) {
@@ -316,6 +346,37 @@ void BM_RawDriverTextSeek(benchmark::State& state) {
             const std::string sId = std::to_string(bExisting ? nId : nId + TABLE_ROWS);
             long n = clCnx.nRows(sSelect + "=" + sId + " ORDER BY \"id\" LIMIT 100", &nBytes);
             if (n == 0) n = clCnx.nRows(sSelect + ">" + sId + " ORDER BY \"id\" LIMIT 100", &nBytes);
+            if (n != (bExisting ? 1 : 0)) {
+                state.SkipWithError("seek found no row");
+                return;
+            }
+            nFound++;
+        }
+    }
+    benchmark::DoNotOptimize(nBytes);
+    state.SetItemsProcessed(nFound);
+}
+
+// The driver's seek texts prepared once on the server and run with the value as a text parameter, as
+// the driver runs them, by raw libpq: the rate a client of libpq can reach on the driver's road,
+// where BM_RawSeek is the text seek an application writes by hand.
+void BM_RawPreparedSeek(benchmark::State& state) {
+    EnsureSampleTable();
+    CRawConnection clCnx;
+    const bool bExisting = state.range(0) != 0;
+    const std::string sSelect = DRIVER_SEEK_HEAD;
+    if (!clCnx.bPrepare("seek_eq", sSelect + "=$1::pg_catalog.int4 ORDER BY \"id\" LIMIT 100") ||
+        !clCnx.bPrepare("seek_gt", sSelect + ">$1::pg_catalog.int4 ORDER BY \"id\" LIMIT 100")) {
+        state.SkipWithError("the seek statements could not be prepared");
+        return;
+    }
+    uint64_t nBytes = 0;
+    long nFound = 0;
+    for (auto _ : state) {
+        for (long nId : SeekIds()) {
+            const std::string sId = std::to_string(bExisting ? nId : nId + TABLE_ROWS);
+            long n = clCnx.nPreparedRows("seek_eq", sId, &nBytes);
+            if (n == 0) n = clCnx.nPreparedRows("seek_gt", sId, &nBytes);
             if (n != (bExisting ? 1 : 0)) {
                 state.SkipWithError("seek found no row");
                 return;
@@ -725,6 +786,7 @@ BENCHMARK(BM_DriverBrowseNoIndexThirdBlock)->Arg(TABLE_ROWS)->Unit(benchmark::kM
 BENCHMARK(BM_RawSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DriverSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawDriverTextSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawPreparedSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OdbcSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
