@@ -306,20 +306,19 @@ const std::vector<long>& SeekIds() {
     return s_v;
 }
 
-void BM_RawSeek(benchmark::State& state) {
-    EnsureSampleTable();
-    CRawConnection clCnx;
+// The seeks of a raw side: fnRows(sId, bPast, &nBytes) runs the SELECT of the rows equal to the id,
+// or with bPast those after it (a value not found: the driver goes on to the row after it, as the
+// host's seek asks).
+template <typename F>
+void RawSeeks(benchmark::State& state, F fnRows) {
     const bool bExisting = state.range(0) != 0;
     uint64_t nBytes = 0;
     long nFound = 0;
     for (auto _ : state) {
         for (long nId : SeekIds()) {
             const std::string sId = std::to_string(bExisting ? nId : nId + TABLE_ROWS);
-            long n = clCnx.nRows(std::string("SELECT ") + COLUMNS + " FROM t WHERE id = " + sId, &nBytes);
-            // A value not found: the driver goes on to the row after it, as the host's seek asks.
-            if (n == 0)
-                n = clCnx.nRows(std::string("SELECT ") + COLUMNS + " FROM t WHERE id > " + sId + " ORDER BY id LIMIT 1",
-                                &nBytes);
+            long n = fnRows(sId, false, &nBytes);
+            if (n == 0) n = fnRows(sId, true, &nBytes);
             if (n != (bExisting ? 1 : 0)) {
                 state.SkipWithError("seek found no row");
                 return;
@@ -329,6 +328,15 @@ void BM_RawSeek(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(nBytes);
     state.SetItemsProcessed(nFound);
+}
+
+void BM_RawSeek(benchmark::State& state) {
+    EnsureSampleTable();
+    CRawConnection clCnx;
+    RawSeeks(state, [&](const std::string& sId, bool bPast, uint64_t* pnBytes) {
+        const std::string sSelect = std::string("SELECT ") + COLUMNS + " FROM t WHERE id ";
+        return clCnx.nRows(bPast ? sSelect + "> " + sId + " ORDER BY id LIMIT 1" : sSelect + "= " + sId, pnBytes);
+    });
 }
 
 // The raw seek sending the very texts the driver's seek sends (quoted names, the browse's ORDER BY and
@@ -337,24 +345,10 @@ void BM_RawSeek(benchmark::State& state) {
 void BM_RawDriverTextSeek(benchmark::State& state) {
     EnsureSampleTable();
     CRawConnection clCnx;
-    const bool bExisting = state.range(0) != 0;
-    const std::string sSelect = DRIVER_SEEK_HEAD;
-    uint64_t nBytes = 0;
-    long nFound = 0;
-    for (auto _ : state) {
-        for (long nId : SeekIds()) {
-            const std::string sId = std::to_string(bExisting ? nId : nId + TABLE_ROWS);
-            long n = clCnx.nRows(sSelect + "=" + sId + " ORDER BY \"id\" LIMIT 100", &nBytes);
-            if (n == 0) n = clCnx.nRows(sSelect + ">" + sId + " ORDER BY \"id\" LIMIT 100", &nBytes);
-            if (n != (bExisting ? 1 : 0)) {
-                state.SkipWithError("seek found no row");
-                return;
-            }
-            nFound++;
-        }
-    }
-    benchmark::DoNotOptimize(nBytes);
-    state.SetItemsProcessed(nFound);
+    RawSeeks(state, [&](const std::string& sId, bool bPast, uint64_t* pnBytes) {
+        return clCnx.nRows(DRIVER_SEEK_HEAD + std::string(bPast ? ">" : "=") + sId + " ORDER BY \"id\" LIMIT 100",
+                           pnBytes);
+    });
 }
 
 // The driver's seek texts prepared once on the server and run with the value as a text parameter, as
@@ -363,29 +357,15 @@ void BM_RawDriverTextSeek(benchmark::State& state) {
 void BM_RawPreparedSeek(benchmark::State& state) {
     EnsureSampleTable();
     CRawConnection clCnx;
-    const bool bExisting = state.range(0) != 0;
     const std::string sSelect = DRIVER_SEEK_HEAD;
     if (!clCnx.bPrepare("seek_eq", sSelect + "=$1::pg_catalog.int4 ORDER BY \"id\" LIMIT 100") ||
         !clCnx.bPrepare("seek_gt", sSelect + ">$1::pg_catalog.int4 ORDER BY \"id\" LIMIT 100")) {
         state.SkipWithError("the seek statements could not be prepared");
         return;
     }
-    uint64_t nBytes = 0;
-    long nFound = 0;
-    for (auto _ : state) {
-        for (long nId : SeekIds()) {
-            const std::string sId = std::to_string(bExisting ? nId : nId + TABLE_ROWS);
-            long n = clCnx.nPreparedRows("seek_eq", sId, &nBytes);
-            if (n == 0) n = clCnx.nPreparedRows("seek_gt", sId, &nBytes);
-            if (n != (bExisting ? 1 : 0)) {
-                state.SkipWithError("seek found no row");
-                return;
-            }
-            nFound++;
-        }
-    }
-    benchmark::DoNotOptimize(nBytes);
-    state.SetItemsProcessed(nFound);
+    RawSeeks(state, [&](const std::string& sId, bool bPast, uint64_t* pnBytes) {
+        return clCnx.nPreparedRows(bPast ? "seek_gt" : "seek_eq", sId, pnBytes);
+    });
 }
 
 // ---------------------------------------------------------------------------------- psqlODBC
