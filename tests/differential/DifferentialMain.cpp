@@ -136,6 +136,13 @@ int main() {
         printf("differential: %s%s\n", clSession.sError().c_str(), clOther.sError().c_str());
         return 1;
     }
+    // The oracle's texts quote as the standard does; the driver's session takes the server's
+    // settings as they come (PGOPTIONS="-c standard_conforming_strings=off" runs it the old way).
+    for (pgtest::CPgSession* pcl : {&clSession, &clOther})
+        if (!pcl->bExec("SET standard_conforming_strings = on")) {
+            printf("differential: %s\n", pcl->sError().c_str());
+            return 1;
+        }
     CDiffRunner clRunner(&clSession, &clOther, sLibrary);
     clRunner.SetTrace(!pgsandbox::sEnv("KX_FUZZ_TRACE").empty());
     const size_t nSteps = static_cast<size_t>(nEnv("KX_FUZZ_STEPS", 100));
