@@ -298,6 +298,15 @@ int CPSQLConnection::_bOpenEstablished(CNAError* pclError) {
 
     if (!bExecuteQueryNoResult(pclError, L"SET DateStyle=iso, ymd")) return 0;
 
+    // Reals read whole: a server before 12, or a database set so, writes 15 significant digits of
+    // a double and 6 of a real, and the host would hold another value than the one stored (the
+    // largest doubles not at all). 3 gives every digit a real needs; servers before 9.0 take 2
+    // at most. A server that refuses keeps its digits and the open goes on.
+    if (!bExecuteQueryNoResult(pclError, m_nServerVersion >= 90000 ? L"SET extra_float_digits=3"
+                                                                   : L"SET extra_float_digits=2") &&
+        pclError != nullptr)
+        pclError->Reset();
+
     if (m_nCommandTimeout != -1) {
         // In milliseconds, computed wide and held to the server's largest value.
         int64_t llTimeout = static_cast<int64_t>(m_nCommandTimeout) * 1000;

@@ -69,8 +69,8 @@ protected:
     long nBackendPid() { return std::stol(sOf(wsQuery(L"SELECT pg_backend_pid()").c_str())); }
 };
 
-// The open sends the client encoding, the date style and the statement time-out, and nothing
-// else; a reopen after a close connects to the same server on the same port and sends them again.
+// The open sends the client encoding, the date style, the reals' digits and the statement
+// time-out, and nothing else; a reopen after a close connects to the same server on the same port and sends them again.
 TEST_F(PSQLConnectionServerTest, OpenSendsItsSetUpAndReopensOnItsPort) {
     KX_REQUIRE_PG_SERVER();
     pgsandbox::CStatementLog clLog;
@@ -78,7 +78,7 @@ TEST_F(PSQLConnectionServerTest, OpenSendsItsSetUpAndReopensOnItsPort) {
     ASSERT_EQ(bOpen(), 1) << sOf(m_clError->pszGetError());
     EXPECT_EQ(nErrorCount(m_clError.p()), 0);
     const std::vector<std::string> aSetUp = {"set client_encoding to 'UTF8'", "SET DateStyle=iso, ymd",
-                                             "SET statement_timeout=30000"};
+                                             "SET extra_float_digits=3", "SET statement_timeout=30000"};
     long nFirstPid = nBackendPid();
     std::vector<std::string> aExpected = aSetUp;
     aExpected.push_back("SELECT pg_backend_pid()");
@@ -86,6 +86,7 @@ TEST_F(PSQLConnectionServerTest, OpenSendsItsSetUpAndReopensOnItsPort) {
 
     EXPECT_EQ(wsQuery(L"SHOW DateStyle"), L"ISO, YMD");
     EXPECT_EQ(wsQuery(L"SHOW statement_timeout"), L"30s");
+    EXPECT_EQ(wsQuery(L"SHOW extra_float_digits"), L"3");
     EXPECT_EQ(m_clCnx->nGetServerVersion() / 10000, 15u);
     EXPECT_EQ(m_clCnx->nGetServerMajorVersion(), 15);
     EXPECT_EQ(m_clCnx->bSupportInsertReturning(), 1);
@@ -220,7 +221,8 @@ TEST_F(PSQLConnectionServerTest, NonUnicodeDatabaseFallsBackOnUTF8) {
     EXPECT_EQ(m_clCnx->nGetClientCodePage(), 65001u);
     long nPid = nBackendPid();
     const std::vector<std::string> aExpected = {"set client_encoding to 'WIN1252'", "set client_encoding to 'UTF8'",
-                                                "SET DateStyle=iso, ymd", "SELECT pg_backend_pid()"};
+                                                "SET DateStyle=iso, ymd", "SET extra_float_digits=3",
+                                                "SELECT pg_backend_pid()"};
     EXPECT_EQ(clLog.Statements(nPid), aExpected);
     EXPECT_EQ(wsQuery(L"SELECT U&'caf\\00E9'"), L"caf\u00E9");
 }

@@ -246,10 +246,12 @@ TEST_F(PSQLConnectionTest, OpenSettlesVersionsAndEncodingAndSendsTheSetUp) {
     EXPECT_EQ(m_clCnx->nGetClientCodePage(), 65001u);
     EXPECT_EQ(m_clCnx->bGetServerUnicode(), 1u);
     EXPECT_EQ(m_clCnx->bGetUnicodeSupport(), 1u);
-    EXPECT_EQ(st().aExec, (std::vector<std::string>{"SET DateStyle=iso, ymd", "SET statement_timeout=30000"}));
+    EXPECT_EQ(st().aExec, (std::vector<std::string>{"SET DateStyle=iso, ymd", "SET extra_float_digits=3",
+                                                    "SET statement_timeout=30000"}));
     const std::vector<std::string> aExpectedCalls = {
-        "PQlibVersion", "PQconnectdb", "PQstatus",       "PQserverVersion", "PQparameterStatus", "PQsetClientEncoding",
-        "PQexec",       "PQresultStatus", "PQclear",     "PQexec",          "PQresultStatus",    "PQclear"};
+        "PQlibVersion",   "PQconnectdb", "PQstatus", "PQserverVersion", "PQparameterStatus", "PQsetClientEncoding",
+        "PQexec",         "PQresultStatus", "PQclear", "PQexec",        "PQresultStatus",    "PQclear",
+        "PQexec",         "PQresultStatus", "PQclear"};
     EXPECT_EQ(st().aCalls, aExpectedCalls);
     EXPECT_EQ(st().nLiveResults, 0);
 
@@ -287,7 +289,7 @@ TEST_F(PSQLConnectionTest, StatementTimeoutInMilliseconds) {
         m_clCnx.clHost.m_nCommandTimeout = stCase.nHostTimeout;
         SetExtendedInfo(stCase.pszOption != nullptr ? stCase.pszOption : L"");
         ASSERT_EQ(bOpen(), 1);
-        std::vector<std::string> aExpected = {"SET DateStyle=iso, ymd"};
+        std::vector<std::string> aExpected = {"SET DateStyle=iso, ymd", "SET extra_float_digits=3"};
         if (stCase.pszSent != nullptr) aExpected.push_back(stCase.pszSent);
         EXPECT_EQ(st().aExec, aExpected);
         m_clCnx.Drop();
@@ -324,7 +326,9 @@ TEST_F(PSQLConnectionTest, ServerEncodingAskedOfOldServers) {
     st().mapResults["SHOW SERVER_ENCODING"] = {.nStatus = 2, .aColumns = {"server_encoding"}, .aRows = {{"LATIN1"}}};
     ASSERT_EQ(bOpen(), 1);
     EXPECT_EQ(wsOrEmpty(m_clCnx->pszGetServerEncoding()), L"LATIN1");
-    EXPECT_EQ(st().aExec, (std::vector<std::string>{"SHOW SERVER_ENCODING", "SET DateStyle=iso, ymd"}));
+    // Before 9.0 the server takes 2 digits more at most.
+    EXPECT_EQ(st().aExec,
+              (std::vector<std::string>{"SHOW SERVER_ENCODING", "SET DateStyle=iso, ymd", "SET extra_float_digits=2"}));
     for (const std::string& s : st().aCalls) EXPECT_NE(s, "PQparameterStatus");
     EXPECT_EQ(st().aEncodings, std::vector<std::string>{"WIN1252"});
     EXPECT_EQ(m_clCnx->bSupportInsertReturning(), 0);
@@ -579,6 +583,19 @@ TEST_F(PSQLConnectionTest, FaultsAndFailuresDropTheConnection) {
         m_clCnx.Drop();
         m_pclFake.reset();
     }
+}
+
+// A server that refuses more digits of its reals (a pooler or a server of its own kind): the open
+// succeeds, with no error left behind, and the set-up after it is sent.
+TEST_F(PSQLConnectionTest, RealDigitsRefusedLeaveTheOpenGoing) {
+    UseFake();
+    m_clCnx.clHost.m_nCommandTimeout = 30;
+    st().mapResults["SET extra_float_digits=3"] = {.nStatus = 7, .sSQLState = "42704", .sMessage = "ERROR:  no\n"};
+    EXPECT_EQ(bOpen(), 1);
+    EXPECT_EQ(m_clCnx->bIsOpen(), 1);
+    EXPECT_EQ(nErrorCount(m_clError.p()), 0);
+    EXPECT_EQ(st().aExec.back(), "SET statement_timeout=30000");
+    EXPECT_EQ(st().nLiveResults, 0);
 }
 
 // A missing PQserverVersion whose fallback also fails: the missing function stays recorded first.

@@ -326,4 +326,65 @@ TEST_F(NADataAccessSeekServerTest, ConsecutiveSeeksSendTheirOwnTexts) {
     Release(pclAccess);
 }
 
+// Reals read whole whatever digits the server's settings give their text: with extra_float_digits
+// at 0 (a server's setting, and the default of servers before 12) the server writes 15 significant
+// digits of a double and 6 of a real. Each value read is the value stored, bit for bit; a seek by
+// it finds its own row; a browse along the reals in small blocks reads each row once, in the
+// server's order.
+TEST_F(NADataAccessSeekServerTest, RealsReadWholeWhateverDigitsTheServerWrites) {
+    KX_REQUIRE_PG_SERVER();
+    const std::vector<std::pair<double, float>> aValues = {
+        {0.1 + 0.2, 0.1f},
+        {0.3, 1.0f / 3.0f},
+        {0.30000000000000010, 16777216.0f},
+        {1.0 / 3.0, -2.5e-38f},
+        {2.2250738585072014e-308, 3.4028235e38f},
+        {-1.7976931348623157e308, 0.3f},
+    };
+    pgtest::CPgSession clServer;
+    clServer.Run("DROP TABLE IF EXISTS kx_seek_reals");
+    clServer.Run("CREATE TABLE kx_seek_reals (id int PRIMARY KEY, d float8 NOT NULL UNIQUE, r real)");
+    for (size_t n = 0; n < aValues.size(); n++) {
+        char sz[160];
+        snprintf(sz, sizeof(sz), "INSERT INTO kx_seek_reals VALUES (%zu, '%.17g', '%.9g')", n + 1, aValues[n].first,
+                 static_cast<double>(aValues[n].second));
+        clServer.Run(sz);
+    }
+    const std::string sServerOrder =
+        clServer.sValue("SELECT string_agg(id::text, ',' ORDER BY d) FROM kx_seek_reals");
+    auto dRead = [](CNADataAccess* pclAccess, const wchar_t* pszItem) {
+        CAny cl;
+        double d = 0;
+        CNAColumn* pclColumn = pclAccess->pclGetCurrentRecordNoRef()->pclGetColumnNoRef(pszItem);
+        EXPECT_TRUE(pclColumn != nullptr && pclColumn->bGetCurrentValue(&cl, 0) && cl.nGetREAL(&d) == 0);
+        return d;
+    };
+    for (const wchar_t* pszOptions : {L"KX Cache Size=2;", L"KX Cache Size=2;options=-cextra_float_digits=0"}) {
+        SCOPED_TRACE(sOf(pszOptions));
+        CNADataAccess* pclAccess = pclOpen(L"kx_seek_reals", pszOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        for (size_t n = 0; n < aValues.size(); n++) {
+            SCOPED_TRACE(n + 1);
+            CAny clId;
+            clId.SetI4(static_cast<int>(n + 1));
+            ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+            ASSERT_EQ(bFound(pclAccess, L"id"), 1);
+            const double d = dRead(pclAccess, L"d");
+            EXPECT_EQ(d, aValues[n].first);
+            EXPECT_EQ(static_cast<float>(dRead(pclAccess, L"r")), aValues[n].second);
+            CAny clReal;
+            clReal.SetR8(d);
+            ASSERT_EQ(bSeek(pclAccess, L"d", clReal), 1) << sError();
+            EXPECT_EQ(bFound(pclAccess, L"d"), 1);
+            EXPECT_EQ(wsValue(pclAccess, L"id"), std::to_wstring(n + 1));
+        }
+        std::string sRead;
+        for (int b = bRead(pclAccess, L"d", NA_PARSE_FIRST); b && !bOut(pclAccess, L"d");
+             b = bRead(pclAccess, L"d", NA_PARSE_NEXT))
+            sRead += (sRead.empty() ? "" : ",") + sOf(wsValue(pclAccess, L"id"));
+        EXPECT_EQ(sRead, sServerOrder);
+        Release(pclAccess);
+    }
+}
+
 }  // namespace
