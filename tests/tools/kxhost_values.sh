@@ -186,6 +186,19 @@ expected=$(psql -X -A -t -F'|' -c "SELECT id, note FROM kx_values_undo WHERE id 
 [ "$out" = "$expected" ] || { fail "rows read after a rollback"; diff <(echo "$expected") <(echo "$out"); }
 psql -X -q -c "DROP TABLE kx_values_undo" >/dev/null 2>&1
 
+# Decimals of a scale of their own (held as money by the host, the column declaring no decimals to
+# it) read whole, not cut to a currency's cents: the same numbers as psql's, trailing zeros apart.
+psql -X -q -v ON_ERROR_STOP=1 >/dev/null 2>&1 <<'SQL' || fail "the table of scales could not be made"
+DROP TABLE IF EXISTS kx_values_scale;
+CREATE TABLE kx_values_scale (id integer PRIMARY KEY, c numeric(12,3), q numeric(6,4));
+INSERT INTO kx_values_scale VALUES (1, 0.001, 0.0001), (2, 12.5, 1.5), (3, -1234567.891, -99.9999);
+SQL
+numbers() { sed -E 's/(\.[0-9]*[1-9])0+(\||$)/\1\2/g; s/\.0+(\||$)/\1/g'; }
+expected=$(psql -X -A -t -F'|' -c "SELECT id, c, q FROM kx_values_scale ORDER BY id" | numbers)
+out=$("$kxhost" "first kx_values_scale id; next kx_values_scale id 2" 2>&1 | grep -v -e '^> ' -e '^id|' | numbers)
+[ "$out" = "$expected" ] || { fail "decimals of three and four places"; diff <(echo "$expected") <(echo "$out"); }
+psql -X -q -c "DROP TABLE kx_values_scale" >/dev/null 2>&1
+
 psql -X -q -c "DROP TABLE kx_values, kx_values_other, kx_values_lines" >/dev/null 2>&1
 if [ $failures -ne 0 ]; then
   echo "$failures failure(s)"

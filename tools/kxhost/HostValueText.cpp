@@ -1,6 +1,7 @@
 // Values of the host program as texts, and texts of a script as values.
 #include "tools/kxhost/HostValueText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -38,7 +39,7 @@ std::wstring wsMoney(const CMoney& stMoney, int nDecimals) {
     }
     if (nDecimals <= 0) {
         while (ws.size() - nPoint - 1 > 2 && ws.back() == L'0') ws.pop_back();
-        nDecimals = 2;
+        nDecimals = std::max(2, static_cast<int>(ws.size() - nPoint - 1));
     }
     if (ws.size() - nPoint - 1 > static_cast<size_t>(nDecimals)) ws.resize(nPoint + 1 + nDecimals);
     while (ws.size() - nPoint - 1 < static_cast<size_t>(nDecimals)) ws += L'0';
