@@ -302,8 +302,8 @@ int CPSQLConnection::_bOpenEstablished(CNAError* pclError) {
     // a double and 6 of a real, and the host would hold another value than the one stored (the
     // largest doubles not at all). 3 gives every digit a real needs; servers before 9.0 take 2
     // at most. A server that refuses keeps its digits and the open goes on.
-    if (!bExecuteQueryNoResult(pclError, m_nServerVersion >= 90000 ? L"SET extra_float_digits=3"
-                                                                   : L"SET extra_float_digits=2") &&
+    if (!bExecuteQueryNoResult(pclError,
+                               m_nServerVersion >= 90000 ? L"SET extra_float_digits=3" : L"SET extra_float_digits=2") &&
         pclError != nullptr)
         pclError->Reset();
 

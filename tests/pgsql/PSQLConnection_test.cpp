@@ -249,9 +249,9 @@ TEST_F(PSQLConnectionTest, OpenSettlesVersionsAndEncodingAndSendsTheSetUp) {
     EXPECT_EQ(st().aExec, (std::vector<std::string>{"SET DateStyle=iso, ymd", "SET extra_float_digits=3",
                                                     "SET statement_timeout=30000"}));
     const std::vector<std::string> aExpectedCalls = {
-        "PQlibVersion",   "PQconnectdb", "PQstatus", "PQserverVersion", "PQparameterStatus", "PQsetClientEncoding",
-        "PQexec",         "PQresultStatus", "PQclear", "PQexec",        "PQresultStatus",    "PQclear",
-        "PQexec",         "PQresultStatus", "PQclear"};
+        "PQlibVersion",        "PQconnectdb", "PQstatus",       "PQserverVersion", "PQparameterStatus",
+        "PQsetClientEncoding", "PQexec",      "PQresultStatus", "PQclear",         "PQexec",
+        "PQresultStatus",      "PQclear",     "PQexec",         "PQresultStatus",  "PQclear"};
     EXPECT_EQ(st().aCalls, aExpectedCalls);
     EXPECT_EQ(st().nLiveResults, 0);
 

@@ -350,8 +350,7 @@ TEST_F(NADataAccessSeekServerTest, RealsReadWholeWhateverDigitsTheServerWrites) 
                  static_cast<double>(aValues[n].second));
         clServer.Run(sz);
     }
-    const std::string sServerOrder =
-        clServer.sValue("SELECT string_agg(id::text, ',' ORDER BY d) FROM kx_seek_reals");
+    const std::string sServerOrder = clServer.sValue("SELECT string_agg(id::text, ',' ORDER BY d) FROM kx_seek_reals");
     auto dRead = [](CNADataAccess* pclAccess, const wchar_t* pszItem) {
         CAny cl;
         double d = 0;
