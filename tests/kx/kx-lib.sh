@@ -83,11 +83,12 @@ kx_kind() {
   esac
 }
 
-# The lines kxhost prints of its own (not rows): an answer of psql under a "??" stops before them.
+# The lines kxhost prints of its own (not rows), and "...": an answer of psql under a "??" stops
+# before them (patterns, "~ " and "~~ ", may be rows a query answered).
 kx_is_marker() {
   case "$1" in
     "(end of file)" | "(not found)" | "(deleted)" | "(done)" | "(succeeded, a failure was expected)" | \
-      "(filter on "*")" | "(position "*" saved)" | "~ "* | "~~ "* | "...")
+      "(filter on "*")" | "(position "*" saved)" | "...")
       return 0
       ;;
   esac
