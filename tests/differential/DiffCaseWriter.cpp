@@ -113,8 +113,11 @@ std::string CDiffCaseWriter::s_sCase(uint64_t nSeed, const stDiffRun& stRun,
             s += "...\n";
             continue;
         }
+        // (The other client's statements, filters and positions saved answer kxhost's own line.)
         const std::string sAnswer = sExpected(st, stStep.stExpected, sHeader);
-        if (!sAnswer.empty()) s += "?= oracle\n" + sAnswer;
+        const bool bOwnLine = !stStep.stExpected.bFailed &&
+                              (st.eOp == EOp::Other || st.eOp == EOp::Filter || st.eOp == EOp::SavePosition);
+        if (!sAnswer.empty()) s += (bOwnLine ? "" : "?= oracle\n") + sAnswer;
     }
     if (pstFailure != nullptr && !pstFailure->sRule.empty()) {
         s += "# After the last operation: " + sComment(pstFailure->sRule).substr(2);
