@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "tests/support/PgSession.h"
 #include "support/PgText.h"
+#include "tests/support/PgSession.h"
 
 namespace difftest {
 
@@ -459,8 +459,7 @@ std::vector<std::optional<std::string>> CDiffOracle::aRowValues(const stDiffItem
     // among the table's own rows, not its child's.
     Rows a;
     _bQuery("SELECT " + _sPrintExpression() + " FROM " + (bOwnRows ? "ONLY " : "") + m_stTable.sMirror() +
-                _sOrderBy(m_stTable.asOrder(stItem)) +
-                " OFFSET " + std::to_string(nOffset) + " LIMIT 1",
+                _sOrderBy(m_stTable.asOrder(stItem)) + " OFFSET " + std::to_string(nOffset) + " LIMIT 1",
             &a);
     std::vector<std::optional<std::string>> aValues;
     if (a.empty()) return aValues;
@@ -798,9 +797,9 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             // the write changed.
             const size_t nItemColumns =
                 m_stCursor.bStarted ? m_stTable.pItem(m_stCursor.sItem)->asColumns.size() : aNewKey.size();
-            const bool bMoved = !aBefore.empty() && aBefore[0].size() >= nItemColumns && aNewKey.size() >= nItemColumns &&
-                                !std::equal(aNewKey.begin(), aNewKey.begin() + static_cast<long>(nItemColumns),
-                                            aBefore[0].begin());
+            const bool bMoved =
+                !aBefore.empty() && aBefore[0].size() >= nItemColumns && aNewKey.size() >= nItemColumns &&
+                !std::equal(aNewKey.begin(), aNewKey.begin() + static_cast<long>(nItemColumns), aBefore[0].begin());
             // The row the browse stood on, which an earlier write moved away, written back to the
             // very place the browse stands: the browse is on it again, and does not read it twice.
             const bool bBack = bBrowseRow && bMoved && m_stCursor.bStarted && m_stCursor.bAt && !m_stCursor.bOnRow &&
@@ -957,6 +956,18 @@ std::string CDiffOracle::sCheck(const stDiffOperation& st) {
                         st.eOp == EOp::Rollback || st.eOp == EOp::PhaseEnd;
     if (s.empty() && bWrite && m_nDepth == 0 && !m_bInPhase) s = _sCompareTables();
     return s;
+}
+
+std::string CDiffOracle::sTableRowsQuery() const {
+    return "SELECT " + _sPrintExpression() + " AS row FROM " + m_stTable.sReal() + " ORDER BY 1 COLLATE \"C\"";
+}
+
+std::vector<std::string> CDiffOracle::asMirrorRows() {
+    Rows a;
+    _bQuery("SELECT " + _sPrintExpression() + " FROM " + m_stTable.sMirror() + " ORDER BY 1 COLLATE \"C\"", &a);
+    std::vector<std::string> as;
+    for (const auto& aRow : a) as.push_back(aRow[0].value_or(""));
+    return as;
 }
 
 std::string CDiffOracle::_sCompareTables() {
