@@ -53,6 +53,10 @@ public:
     int _bCloseParse() override;
     int _bInitTabNAColumn() override;
     int _bInitLastError(unsigned nFile, unsigned nSite) override;
+    // User error 22 of a connection the client library found closed: said lost (it was open), with
+    // the error the server ended the session with and its SQLSTATE when they came, then the
+    // client library's words (pszResultMessage, a failed result's, when the connection has none).
+    int _bRecordConnectionLost(unsigned nFile, unsigned nSite, const char* pszResultMessage);
     int _bExecuteDirect(const char* pszSQL, CTabValParser* pclParameters, NA_WRITEPARSEFLAGS nFlags) override;
     using CNAStatementSQL::_bExecuteDirect;
     void PrefetchNextBlock(int bContinuing, int bOrderIndexed) override;

@@ -216,6 +216,8 @@ public:
     // connection never began one.
     int bTransactionCommit(CNAError* pclError, const wchar_t* pszName);
     int bTransactionRollBack(CNAError* pclError, const wchar_t* pszName);
+    // User error 9 of a commit or rollback (debug site nSite) that finds no transaction.
+    void _AddErrorNoTransaction(CNAError* pclError, int nSite, const wchar_t* pszName);
     // The outermost transaction object (null before the first begin).
     CNATransaction* pclGetTransaction() const { return m_pclTransaction; }
 
