@@ -99,6 +99,9 @@ public:
     unsigned char* pUnescapeBytea(CNAError* pclError, const char* pszHexa, long nLength, const wchar_t* pszTable,
                                   const wchar_t* pszItem);
     static int _nGetHexaCaractValue(char c);
+    // The name the server gives a built-in type (its pg_type OID), as format_type writes it; null
+    // for any other type.
+    static const wchar_t* s_pszServerTypeName(int nOid);
     // The schema and the table of a name ("schema.table"; a leading catalogue is dropped).
     using CNAConnectionDescription::DecomposeTableName;
     void DecomposeTableName(CTString* pclSchema, CTString* pclTable, const wchar_t* pszName);

@@ -492,6 +492,7 @@ int CPSQLStatementSQL::_bInitTabNAColumn() {
         sNames.push_back('\0');
         clColumn.m_nFormat = static_cast<uint32_t>(nFormat);
         clColumn.m_nServerType = static_cast<int32_t>(nType);
+        clColumn.m_pszServerTypeName = CPSQLConnection::s_pszServerTypeName(static_cast<int>(nType));
         clColumn.m_llTypeModifier = nModifier;
         // A numeric without a modifier has no declared precision: its digits stay 0 and 0.
         if (nModifier != -1 && static_cast<int>(nType) == OID_NUMERIC) {
@@ -843,7 +844,11 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
                      [&] { pszText = __PQgetvalue(m_pResult, nRow, nField); }))
         return 0;
     if (pszText == nullptr || *pszText == 0) return _bSetEmptyField(pclValue, pclColumn, nRow, nField);
-    return _bSetFieldText(pclValue, pclColumn, pszText);
+    // A text that does not convert is told with the type the server sends it as.
+    pclValue->SetServerTypeName(pclColumn->m_pszServerTypeName);
+    const int bSet = _bSetFieldText(pclValue, pclColumn, pszText);
+    pclValue->SetServerTypeName(nullptr);
+    return bSet;
 }
 
 int CPSQLStatementSQL::_bSetRowFieldText(CNAConvertVariant* pclValue, const CNAColumnSQL* pclColumn,

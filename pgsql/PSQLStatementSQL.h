@@ -128,8 +128,12 @@ public:
         if (pszText == nullptr || *pszText == 0)
             return _bSetEmptyField(pclValue, &m_pTabColumn[nColumn], static_cast<int>(m_llCurrentRow),
                                    static_cast<int>(nColumn));
-        if (eRoad == ROWROAD_PLAIN) return pclValue->bSetRowValueDB(pszText, nCodePage);
-        return _bSetRowFieldText(pclValue, &m_pTabColumn[nColumn], pszText);
+        // A text that does not convert is told with the type the server sends it as.
+        pclValue->SetServerTypeName(m_pTabColumn[nColumn].m_pszServerTypeName);
+        const int bSet = eRoad == ROWROAD_PLAIN ? pclValue->bSetRowValueDB(pszText, nCodePage)
+                                                : _bSetRowFieldText(pclValue, &m_pTabColumn[nColumn], pszText);
+        pclValue->SetServerTypeName(nullptr);
+        return bSet;
     }
 
 private:
