@@ -3,9 +3,9 @@
 #include "pgsql/PSQLConnection.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cstdint>
 #include <cwchar>
 #include <string>
 #include <utility>

@@ -24,7 +24,8 @@ const wchar_t* const CPSQLDataSourceDescription::s_pszShowColumnsStart =
     L"domain_typnotnull, CASE WHEN real_type.typndims > 0 then real_type.typelem ELSE "
     L"real_type.typbasetype END as base_typid,       pg_get_expr(pg_attrdef.adbin, pg_class.oid) as "
     L"default, pg_attribute.attidentity, pg_attribute.attgenerated, format_type(CASE WHEN real_type.typtype = 'd' THEN "
-    L"real_type.typbasetype ELSE pg_attribute.atttypid END, NULL) as type_name FROM       pg_class JOIN pg_namespace ON (pg_class.relnamespace = pg_namespace.oid) \t  "
+    L"real_type.typbasetype ELSE pg_attribute.atttypid END, NULL) as type_name FROM       pg_class JOIN pg_namespace "
+    L"ON (pg_class.relnamespace = pg_namespace.oid) \t  "
     L"JOIN pg_attribute ON (pg_attribute.attrelid = pg_class.oid)       LEFT JOIN pg_type as "
     L"real_type ON(real_type.oid=pg_attribute.atttypid)       LEFT JOIN pg_attrdef  ON (pg_class.oid "
     L"= pg_attrdef.adrelid AND pg_attribute.attnum=pg_attrdef.adnum) WHERE ";

@@ -90,8 +90,8 @@ public:
     void AddError(eNA_ERRORTYPE eType, unsigned nMessageId, int nFileId, int nSite, CNAConnectionDescription* pclCnx);
     // A user error nCode of the table (its code, detail id and level, as the host knows them) told
     // with the text nTextId of the table and its arguments: a case the code's own text does not fit.
-    void AddErrorWithText(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
-                          unsigned nCode, unsigned nTextId, ...);
+    void AddErrorWithText(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx, unsigned nCode,
+                          unsigned nTextId, ...);
     // As AddError, but the new error becomes the main one and the previous main error its sub-error.
     void AddErrorFirst(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
                        unsigned nMessageId, ...);

@@ -253,8 +253,7 @@ int CNAExpression::_bGetSQLFromValueString(const CTString& clColumn, CNACommand*
     // An empty 8-bit text is written as a literal: no parameter for it.
     const bool bLikeAll = m_eOperator == NAOP_EQUAL && bIsGenerique();
     CTString clCompared(clColumn.pszGet());
-    if (bLikeAll && !_bMatchedAsString(m_pclColumn) &&
-        !NA_bServerTypeComparedAsText(m_pclColumn->nGetDBType())) {
+    if (bLikeAll && !_bMatchedAsString(m_pclColumn) && !NA_bServerTypeComparedAsText(m_pclColumn->nGetDBType())) {
         _AsText(&clCompared);
         clCompared.Add(L" ");
     }
@@ -571,8 +570,8 @@ int CNAExpression::_bGetSQLFromValueUsingParameter(const CTString& clColumn, CNA
     // A prefix, and the comparisons that continue past it, are of the value's text: the server
     // reads no part of a uuid, an enum or an address as a value of their type.
     CTString clCompared(clColumn.pszGet());
-    if ((bLike || (bIsGenerique() && _bTextItem(m_pclColumn->eNAGetItemType()))) &&
-        !_bMatchedAsString(m_pclColumn) && !NA_bServerTypeComparedAsText(m_pclColumn->nGetDBType()))
+    if ((bLike || (bIsGenerique() && _bTextItem(m_pclColumn->eNAGetItemType()))) && !_bMatchedAsString(m_pclColumn) &&
+        !NA_bServerTypeComparedAsText(m_pclColumn->nGetDBType()))
         _AsText(&clCompared);
     int bResult = !bOrNull || pclCommand->bComplete(L"(");
     if (bResult) bResult = pclCommand->bComplete(clCompared.pszGet());

@@ -192,7 +192,8 @@ bool bTimeForm(std::wstring_view ws, size_t nAt) {
 // forms are checked alike, so that a month 13 written compact is refused as it is written dashed.
 bool bDateOrTimeText(std::wstring_view ws, bool bDate) {
     if (ws.empty()) return true;
-    if (ws.find_first_not_of(L"0123456789") == std::wstring_view::npos) return bCompactFields(ws, bDate || ws.size() > 9);
+    if (ws.find_first_not_of(L"0123456789") == std::wstring_view::npos)
+        return bCompactFields(ws, bDate || ws.size() > 9);
     if (ws.size() >= 10 && ws[4] == L'-' && ws[7] == L'-') {
         const int nYear = nDigitsAt(ws, 0, 4), nMonth = nDigitsAt(ws, 5, 2), nDay = nDigitsAt(ws, 8, 2);
         if (nYear < 1 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > nDaysInMonth(nYear, nMonth)) return false;
@@ -473,7 +474,7 @@ bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, std::wstring_view 
         case VQTYPE_TIMEW:
         case VQTYPE_DATETIME:
             if (!bDateOrTimeText(wsText, nCode != VQTYPE_TIMEA && nCode != VQTYPE_TIMEW)) {
-                *pwsError = nCode == VQTYPE_DATETIME                          ? L"not a valid date-time"
+                *pwsError = nCode == VQTYPE_DATETIME                         ? L"not a valid date-time"
                             : nCode == VQTYPE_TIMEA || nCode == VQTYPE_TIMEW ? L"not a valid time"
                                                                              : L"not a valid date";
                 return false;
