@@ -120,9 +120,9 @@ TEST_F(PSQLServerLossServerTest, SessionEndedByTheServerWhileIdle) {
             ASSERT_EQ(bExecute(nCnx, L"BEGIN", &nStmt), 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
         } else {
+            // Waits until the session has ended: its error is then on the connection's way.
             CPgSession clOther;
-            clOther.Run("SELECT pg_terminate_backend(" + std::to_string(nPid) + ")");
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            clOther.Run("SELECT pg_terminate_backend(" + std::to_string(nPid) + ", 10000)");
         }
         EXPECT_EQ(bExecute(nCnx, L"SELECT 1", &nStmt), 0);
         const std::wstring sError = wsLastError();

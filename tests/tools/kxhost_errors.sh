@@ -35,7 +35,7 @@ SQL
 # ---- A connection the server ended. The script's sql lines run on a connection of their own, so
 # the table's connection is idle while they run.
 cases=(
-  "terminated by another session|first kxe_rows id; sql SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '$app' AND pid <> pg_backend_pid(); first kxe_rows id|57P01|terminating connection due to administrator command"
+  "terminated by another session|first kxe_rows id; sql SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE application_name = '$app' AND pid <> pg_backend_pid(); first kxe_rows id|57P01|terminating connection due to administrator command"
   "idle in a transaction too long|begin; first kxe_rows id; sql SELECT pg_sleep(1); first kxe_rows id|25P03|terminating connection due to idle-in-transaction timeout"
 )
 for c in "${cases[@]}"; do
