@@ -291,3 +291,44 @@ void CPSQLConnection::DecomposeTableName(CTString* pclSchema, CTString* pclTable
     CTString clCatalogue;
     CNAConnectionDescription::DecomposeTableName(&clCatalogue, pclSchema, pclTable, pszName);
 }
+
+const wchar_t* CPSQLConnection::s_pszServerTypeName(int nOid) {
+    static const struct {
+        int nOid;
+        const wchar_t* pszName;
+    } s_tab[] = {
+        {16, L"boolean"},
+        {17, L"bytea"},
+        {18, L"\"char\""},
+        {19, L"name"},
+        {20, L"bigint"},
+        {21, L"smallint"},
+        {23, L"integer"},
+        {25, L"text"},
+        {26, L"oid"},
+        {114, L"json"},
+        {142, L"xml"},
+        {650, L"cidr"},
+        {700, L"real"},
+        {701, L"double precision"},
+        {790, L"money"},
+        {829, L"macaddr"},
+        {869, L"inet"},
+        {1042, L"character"},
+        {1043, L"character varying"},
+        {1082, L"date"},
+        {1083, L"time without time zone"},
+        {1114, L"timestamp without time zone"},
+        {1184, L"timestamp with time zone"},
+        {1186, L"interval"},
+        {1266, L"time with time zone"},
+        {1560, L"bit"},
+        {1562, L"bit varying"},
+        {1700, L"numeric"},
+        {2950, L"uuid"},
+        {3802, L"jsonb"},
+    };
+    for (const auto& st : s_tab)
+        if (st.nOid == nOid) return st.pszName;
+    return nullptr;
+}

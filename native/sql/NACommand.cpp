@@ -503,8 +503,13 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE 
             clLiteral.Add(&c, 1);
         }
         clLiteral.Add(L"'", 1);
-    } else if (!m_pclConnection->bConvertValueToString(m_pclError, &clLiteral, &clValue, eDataBaseType, eTargetType)) {
-        return 0;
+    } else {
+        // A value that cannot be written names its item.
+        m_pclConnection->SetLiteralItem(pclValue != nullptr ? pclValue->pszGetItemName() : nullptr);
+        const int bWritten =
+            m_pclConnection->bConvertValueToString(m_pclError, &clLiteral, &clValue, eDataBaseType, eTargetType);
+        m_pclConnection->SetLiteralItem(nullptr);
+        if (!bWritten) return 0;
     }
     if (pszCast != nullptr && !clValue.bIsNull()) {
         // Written through a number the server converts whatever its settings: a money column's

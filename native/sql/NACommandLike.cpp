@@ -117,7 +117,10 @@ int CNACommand::vbAddEscapedLikeValue(CNAParameter* pclParameter, CAny* pclValue
                                       eNA_ITEMTYPE eTargetType, unsigned long* pnPosition) {
     if (m_pclConnection == nullptr) return 0;
     CTStringConcatAW clLiteral(NA_nGetClientCodePage(m_pclConnection), NA_nGetCodePage(m_pclConnection), TEXT_STEP);
+    CNAConvertVariant* pclItemValue = pclParameter->pclGetValueNoRef();
+    m_pclConnection->SetLiteralItem(pclItemValue != nullptr ? pclItemValue->pszGetItemName() : nullptr);
     int bResult = m_pclConnection->bConvertValueToString(m_pclError, &clLiteral, pclValue, eDataBaseType, eTargetType);
+    m_pclConnection->SetLiteralItem(nullptr);
     const unsigned nKind = NA_nGetServerKind(m_pclConnection);
     if (bResult && nKind == KIND_3)
         _ChangeEscapement(&clLiteral, pclParameter->cGetEscape() != 0 ? pclParameter->cGetEscape() : L'\\');
