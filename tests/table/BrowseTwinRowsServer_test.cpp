@@ -589,4 +589,63 @@ TEST_F(BrowseTwinRowsServerTest, FoundAgainFromTheLastTwinThenOneGivenBack) {
     }
 }
 
+// A twin taken away (deleted or moved) inside a savepoint that is rolled back while the transaction
+// goes on, or inside a transaction rolled back before the next one begins; then, in the open
+// transaction, a read from the first row (not a twin), a return to a position saved on the middle
+// one of the three all-NULL twins, and an add that has the browse find its place again. The read
+// from an end counted the twins as they stand, the row given back among them: the browse reads the
+// last twin, then the end, and going back the twins before that one, each once.
+TEST_F(BrowseTwinRowsServerTest, ReturnAmongTwinsAfterARollbackGaveOneBackThenAReadFromAnEnd) {
+    KX_REQUIRE_PG_SERVER();
+    struct stCase {
+        const char* pszName;
+        bool bSavepoint;  // else the whole transaction, then a new one
+        bool bDelete;     // else a modify that moves the twin
+    };
+    const stCase aCases[] = {
+        {"savepoint, deleted", true, true},
+        {"savepoint, moved", true, false},
+        {"transaction, deleted", false, true},
+        {"transaction, moved", false, false},
+    };
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
+        for (const stCase& st : aCases) {
+            SCOPED_TRACE(sOf(pszOptions) + " " + st.pszName);
+            CNADataAccess* pclAccess = pclFreshInTransaction(pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            CNAConnectionDescription* pclCnx = pclAccess->pclGetConnectionNoRef();
+            // A transaction inside the transaction: its rollback ends the inner one only.
+            if (st.bSavepoint) {
+                ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+            }
+            CAny clThree = Int(3);
+            ASSERT_EQ(bSeek(pclAccess, L"a", clThree), 1) << sError();
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 3), Rows({"3|z|r", NUL, NUL}));
+            int nPosition = -1;
+            ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"a", 0), 1) << sError();
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 1), Rows({NUL}));
+            if (st.bDelete) {
+                ASSERT_EQ(bDelete(pclAccess), 1) << sError();
+            } else {
+                SetInt(pclAccess, L"a", 48);
+                ASSERT_EQ(bModify(pclAccess), 1) << sError();
+            }
+            RollBack(pclAccess);
+            if (!st.bSavepoint) {
+                ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+            }
+            EXPECT_EQ(m_clServer.sValue("SELECT count(*) FROM " + m_sTable + " WHERE a IS NULL"), "3");
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+            wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
+            ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+            ASSERT_EQ(sRow(pclAccess), NUL);
+            AddRow(pclAccess, 26);
+            EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({NUL, "(end)"}));
+            EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 4), Rows({NUL, NUL, "26|added|<NULL>", "3|z|r"}));
+            RollBack(pclAccess);
+            Release(pclAccess);
+        }
+    }
+}
+
 }  // namespace
