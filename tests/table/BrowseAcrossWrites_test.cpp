@@ -144,6 +144,36 @@ TEST_F(BrowseAcrossWritesTest, UpdateOfTheBrowsedItemKeepsThePlace) {
     }
 }
 
+// The same, the "s" browse put back on its row by a return to a position saved on it (the row then
+// held in a saved record, the one the write of the row brings up to date): it still goes on from
+// where the row stood, not from the row's new value. Whether the "s" browse went elsewhere before
+// the return or not, both ways.
+TEST_F(BrowseAcrossWritesTest, UpdateOfTheBrowsedItemKeepsThePlaceOfABrowseReturnedToAPosition) {
+    KX_REQUIRE_PG_SERVER();
+    for (bool bElsewhere : {false, true}) {
+        for (bool bForward : {true, false}) {
+            SCOPED_TRACE(std::string(bElsewhere ? "gone elsewhere, " : "") + (bForward ? "next" : "previous"));
+            CNADataAccess* pclAccess = pclFresh();
+            ASSERT_NE(pclAccess, nullptr);
+            StandOn(pclAccess, "r20");
+            int nPosition = -1;
+            ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"s", 0), 1) << sError();
+            if (bElsewhere) {
+                for (int i = 0; i < 30; i++) ASSERT_EQ(bRead(pclAccess, L"s", NA_PARSE_NEXT), 1) << sError();
+            }
+            wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
+            ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+            ASSERT_EQ(wsValue(pclAccess, L"s"), L"r20");
+            ASSERT_EQ(bSeek(pclAccess, L"id", Int(20)), 1) << sError();
+            SetText(pclAccess, L"s", L"z20");
+            ASSERT_EQ(pclAccess->bHModifie(0, 0, static_cast<eNA_LOCKTYPE>(0)), 1) << sError();
+            ASSERT_EQ(m_clServer.sValue("SELECT s FROM " + m_sTable + " WHERE id = 20"), "z20");
+            EXPECT_EQ(ReadOn(pclAccess, L"s", bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS), After("r20", bForward));
+            Release(pclAccess);
+        }
+    }
+}
+
 // A write of the record (an add, or a modify that moves the row the browse stands on) brings the
 // browse back to its place with a search that reads the rows from there on. Reading back past the
 // first of them reads the rows before it, and the count is the table's, not that of the rows the
