@@ -373,10 +373,10 @@ TEST_F(BrowseNoIndexTest, CursorsCountedAsTheServerReceivedThem) {
     KX_REQUIRE_PG_SERVER();
     for (bool bTwo : {false, true}) {
         SCOPED_TRACE(bTwo ? "two browses in turn" : "one browse");
-        CNADataAccess* pclAccess =
-            pclFresh(" SELECT i, (i * 37) % 101,"
-                     " (ARRAY['apple','Apple','banana','Eclair','zebra','_x',' z','a b'])[1 + (i * 7) % 8]"
-                     " || repeat('-', 60) FROM generate_series(1, 3000) AS i");
+        CNADataAccess* pclAccess = pclFresh(
+            " SELECT i, (i * 37) % 101,"
+            " (ARRAY['apple','Apple','banana','Eclair','zebra','_x',' z','a b'])[1 + (i * 7) % 8]"
+            " || repeat('-', 60) FROM generate_series(1, 3000) AS i");
         ASSERT_NE(pclAccess, nullptr);
         const long nPid = nBackendPid(pclAccess);
         ASSERT_EQ(bExec(pclAccess, "SET work_mem = '64kB'"), 1) << sError();
