@@ -4,8 +4,12 @@
 // the shortest sequence that still fails, as a kxhost script (also written to a file).
 //
 //   differential                     the fixed seeds of CI (each table with each block size: seed S
-//                                    takes table S % 15 and block size S / 15 % 5), and the random
+//                                    takes table S % 16 and block size S / 16 % 5), and the random
 //                                    seeds that found a fault no fixed seed reaches
+//
+// (The sixteenth table, "chars", came last: before it seed S took table S % 15 and block size
+// S / 15 % 5. The random seeds found then keep the tables and block sizes they were found with:
+// they pick among the first fifteen tables, under KX_FUZZ_SEED too.)
 //   KX_FUZZ_SEED=S differential      that seed alone
 //   KX_FUZZ_SECONDS=N differential   new seeds for N seconds
 //   KX_FUZZ_SEED=S KX_FUZZ_REPLAY=FILE differential
@@ -78,6 +82,13 @@ const std::vector<uint64_t> FOUND_SEEDS = {
     928207137,  // a partition's row written away from the browse and back inside a transaction
 };
 
+// The tables there were when the seeds above were found: they pick among these first ones.
+constexpr size_t FOUND_SEEDS_TABLES = 15;
+
+bool bFoundSeed(uint64_t nSeed) {
+    return std::find(FOUND_SEEDS.begin(), FOUND_SEEDS.end(), nSeed) != FOUND_SEEDS.end();
+}
+
 const char* pszKnownOpen(uint64_t nSeed) {
     for (const stKnownOpen& st : KNOWN_OPEN)
         if (st.nSeed == nSeed) return st.pszFault;
@@ -88,8 +99,10 @@ const char* const BLOCK_OPTIONS[] = {nullptr, "KX Cache Size=1", "KX Cache Size=
                                      "KX Cache Size=0"};
 constexpr size_t BLOCK_SETTINGS = sizeof(BLOCK_OPTIONS) / sizeof(BLOCK_OPTIONS[0]);
 
-// What a seed decides: the table and the block size by its place, the rest at random.
-stDiffRun stSettings(uint64_t nSeed, const std::vector<const stDiffTable*>& apTables) {
+// What a seed decides: the table and the block size by its place, the rest at random. A seed found
+// when there were fewer tables picks among those, as it did, when every table is in the run.
+stDiffRun stSettings(uint64_t nSeed, std::vector<const stDiffTable*> apTables) {
+    if (bFoundSeed(nSeed) && apTables.size() == g_aDiffTables().size()) apTables.resize(FOUND_SEEDS_TABLES);
     stDiffRun st;
     st.pstTable = apTables[nSeed % apTables.size()];
     const char* pszBlock = BLOCK_OPTIONS[nSeed / apTables.size() % BLOCK_SETTINGS];

@@ -72,6 +72,17 @@ seek kxc_planes v '😀😀😀😀😀😀😀😀😀😀😀'
 KX
 [ "$status" -eq 0 ] && grep -q '^(not found)$' <<<"$out" || problem "a value longer than v was found: $out $err"
 
+# A bound that starts with a character beyond U+FFFF is a bound like any other: the filter's rows
+# end at it, as psql's do.
+run <<'KX'
+filter kxc_planes v a 😀
+first kxc_planes v
+next kxc_planes v 10
+KX
+expected=$(q "SELECT id, c, v, t FROM kxc_planes WHERE v >= 'a' AND v <= '😀' ORDER BY v, id")
+[ "$status" -eq 0 ] && [ "$(rows_kxhost "$out" | grep -v '^(filter on v)$')" = "$expected" ] ||
+  problem "the filter from a to 😀 read other rows than psql (status $status): $out $err"
+
 # ---- Added and modified whole: n characters beyond U+FFFF in char(n) and varchar(n).
 run <<'KX'
 add kxc_planes id=4 c='😀😀😀😀' v='😀😀😀😀'
