@@ -127,17 +127,20 @@ for how in stdin file; do
   printf "!add kxc_nul id=2 v='a\0b'\n!add kxc_nul id=3 t='a\0b'\n!add kxc_nul id=4 c='\0b'\n" >"$work/nul.kx"
   printf "first kxc_nul id\n!modify kxc_nul t='x\0y'\n!modify kxc_nul v='\0\0y'\n" >>"$work/nul.kx"
   printf "!seek kxc_nul t 'a\0b'\n!seek kxc_nul v 'a\0b'\n!seekprefix kxc_nul t 'a\0b'\n" >>"$work/nul.kx"
+  printf "!filter kxc_nul v a 'z\0b'\n" >>"$work/nul.kx"
   printf "!sql INSERT INTO kxc_nul VALUES (9, 'a\0b')\n" >>"$work/nul.kx"
   if [ "$how" = file ]; then run file <"$work/nul.kx"; else run <"$work/nul.kx"; fi
   [ "$status" -eq 0 ] || problem "($how) every line holding U+0000 should fail as expected (status $status): $out $err"
-  # v: the add, the modify and the seek; t: the add, the modify and the two seeks; c: the add.
-  for expected in "item v:3" "item t:4" "item c:1" "sql::1"; do
+  # v: the add, the modify, the seek and the filter; t: the add, the modify and the two seeks; c:
+  # the add.
+  for expected in "item v:4" "item t:4" "item c:1" "sql::1"; do
     [ "$(grep -c "${expected%:*}[ :].*U+0000" <<<"$err")" = "${expected##*:}" ] ||
       problem "($how) ${expected##*:} refusals should name ${expected%:*} and U+0000: $err"
   done
   [[ "$err" == *"unterminated"* || "$err" == *"42601"* ]] && problem "($how) a statement was cut at the NUL: $err"
-  logged_since "$logged" | grep -q -e 'INSERT INTO "kxc_nul"' -e 'UPDATE "kxc_nul"' -e "'a'" -e "'x'" &&
-    problem "($how) a statement holding the value was sent: $(logged_since "$logged" | grep kxc_nul)"
+  # (The log is the server's: other tests' statements may stand in it too.)
+  logged_since "$logged" | grep kxc_nul | grep -q -e 'INSERT INTO "kxc_nul"' -e 'UPDATE "kxc_nul"' -e "'a" -e "'x" -e "'b" -e "'z" &&
+    problem "($how) a statement holding the value, or a part of it, was sent: $(logged_since "$logged" | grep kxc_nul)"
   [ "$(q "SELECT id, v, c, t FROM kxc_nul")" = "1|v|c  |t" ] || problem "($how) kxc_nul changed: $(q "SELECT * FROM kxc_nul")"
 done
 
