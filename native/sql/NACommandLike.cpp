@@ -65,6 +65,8 @@ int CNACommand::_bAddParameterFormatedLike(CNAParameter* pclParameter, eNA_ITEMT
                                            eNA_ITEMTYPE eTargetType, ePARAMTYPECONV, unsigned long* pnPosition) {
     CAny clValue;
     if (pclParameter->pclGetValueNoRef() != nullptr) pclParameter->pclGetValueNoRef()->bGetValue(&clValue);
+    // The pattern is taken as a C string below: a text holding U+0000 would be cut there.
+    if (!_bRefuseTextNul(pclParameter, clValue)) return 0;
     const wchar_t cEscape = pclParameter->cGetEscape() != 0 ? pclParameter->cGetEscape() : L'\\';
     const unsigned short nType = clValue.nGetTypeCode();
     const char cNarrowEscape = _cNarrowEscape(cEscape, NA_nGetCodePage(m_pclConnection));

@@ -104,8 +104,10 @@ int CNAExpression::s_bExpressionTrue(eNAOperator eOp, CNAConnectionDescription* 
     }
     const wchar_t* psz = nullptr;
     pclValue->pclGetValeur()->nGetPCWSTR(&psz);
+    // The largest wide character is the unit 65535 (or a value past every character): one beyond
+    // U+FFFF is an ordinary character, and a bound that starts with it bounds.
     const uint32_t c = psz != nullptr ? static_cast<uint32_t>(psz[0]) : 0;
-    return eOp == NAOP_GREATEREQUAL ? c == 0 : c > 65534;
+    return eOp == NAOP_GREATEREQUAL ? c == 0 : c == 0xFFFF || c > 0x10FFFF;
 }
 
 void CNAExpression::_ProcessBoolean() {

@@ -69,7 +69,11 @@ std::string CDiffOracle::_sPrintExpression(const std::string& sAlias) const {
                     "), 'YYYY-MM-DD HH24:MI:SS.MS'), '\\.?0+$', '')";
                 break;
             default:
-                s = c + "::text";
+                // A char(n) as the server writes it, padded to its length (a cast to text drops the
+                // padding; format gives NULL as an empty text).
+                s = st.sSqlType.rfind("char(", 0) == 0
+                        ? "CASE WHEN " + c + " IS NOT NULL THEN format('%s', " + c + ") END"
+                        : c + "::text";
                 break;
         }
         as.push_back("coalesce(" + s + ", '" + NULL_TEXT + "')");

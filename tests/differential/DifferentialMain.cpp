@@ -4,8 +4,12 @@
 // the shortest sequence that still fails, as a case of tests/kx (also written to a file).
 //
 //   differential                     the fixed seeds of CI (each table with each block size: seed S
-//                                    takes table S % 15 and block size S / 15 % 5); the seeds random
+//                                    takes table S % 16 and block size S / 16 % 5); the seeds random
 //                                    runs found faults with are cases of tests/kx/fuzz
+//
+// (The sixteenth table, "chars", came last: before it seed S took table S % 15 and block size
+// S / 15 % 5, so a seed named in an older note replays another table now; the cases of
+// tests/kx/fuzz hold their sequences whole and do not depend on it.)
 //   KX_FUZZ_SEED=S differential      that seed alone
 //   KX_FUZZ_SECONDS=N differential   new seeds for N seconds
 //   KX_FUZZ_SEED=S KX_FUZZ_REPLAY=FILE differential
@@ -81,7 +85,7 @@ const char* const BLOCK_OPTIONS[] = {nullptr, "KX Cache Size=1", "KX Cache Size=
 constexpr size_t BLOCK_SETTINGS = sizeof(BLOCK_OPTIONS) / sizeof(BLOCK_OPTIONS[0]);
 
 // What a seed decides: the table and the block size by its place, the rest at random.
-stDiffRun stSettings(uint64_t nSeed, const std::vector<const stDiffTable*>& apTables) {
+stDiffRun stSettings(uint64_t nSeed, std::vector<const stDiffTable*> apTables) {
     stDiffRun st;
     st.pstTable = apTables[nSeed % apTables.size()];
     const char* pszBlock = BLOCK_OPTIONS[nSeed / apTables.size() % BLOCK_SETTINGS];

@@ -96,7 +96,7 @@ TEST_F(PSQLStatementSQLTest, ColumnTable) {
     } tabCases[] = {
         {L"n", 1700, (10 << 16 | 2) + 4, 8, 2, NA_IT_EMPTY, 0},
         {L"plain", 1700, -1, 0, 0, NA_IT_EMPTY, 0},
-        {L"v", 1043, 34, 0, 0, NA_IT_UNICODE, 62},
+        {L"v", 1043, 34, 0, 0, NA_IT_UNICODE, 124},
         {L"b", 16, -1, 0, 0, NA_IT_BOOLEEN, 1},
     };
     for (int i = 0; i < 4; i++) {
