@@ -19,8 +19,7 @@ protected:
     // The table afresh and an access over it, with blocks small enough that every browse below
     // crosses several of them.
     CNADataAccess* pclFresh(const std::wstring& wsOptions = L"KX Cache Size=20;") {
-        CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s varchar(20)",
-                    "INSERT INTO " + m_sTable + " SELECT i, i % 7, 'r' || i FROM generate_series(1, 250) AS i");
+        CreateShape(m_clServer, "keyed", m_sTable, 250);
         m_clServer.Run("CREATE INDEX ON " + m_sTable + " (s)");
         m_clServer.Run("CREATE INDEX ON " + m_sTable + " (v)");
         return pclOpen(wsOf(m_sTable).c_str(), wsOptions);
@@ -224,8 +223,7 @@ TEST_F(BrowseAcrossWritesTest, TwoModifiesOfTheRowABrowseStandsOn) {
     for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
         SCOPED_TRACE(sOf(pszOptions));
         const std::string sView = m_sTable + "_v";
-        CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, name varchar(20), qty integer",
-                    "INSERT INTO " + m_sTable + " SELECT i * 3, 'n' || i, i % 9 FROM generate_series(1, 40) AS i");
+        CreateShape(m_clServer, "named", m_sTable, 40);
         m_clServer.Run("CREATE VIEW " + sView + " AS SELECT id, name, qty FROM " + m_sTable);
         CNADataAccess* pclAccess = pclOpen(wsOf(sView).c_str(), pszOptions);
         ASSERT_NE(pclAccess, nullptr);
@@ -269,8 +267,7 @@ TEST_F(BrowseAcrossWritesTest, ViewRowWrittenInATransactionThenRolledBack) {
             SCOPED_TRACE(sOf(pszOptions) + " " + sItem + (st.bForward ? " next" : " previous") +
                          (st.bDelete ? " delete" : " modify") + (st.bBeginFirst ? " begun first" : "") +
                          (st.bRollBack ? " rollback" : " commit"));
-            CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, name varchar(20), qty integer",
-                        "INSERT INTO " + m_sTable + " SELECT i * 3, 'n' || i, i % 9 FROM generate_series(1, 40) AS i");
+            CreateShape(m_clServer, "named", m_sTable, 40);
             m_clServer.Run("CREATE VIEW " + sView + " AS SELECT id, name, qty FROM " + m_sTable);
             CNADataAccess* pclAccess = pclOpen(wsOf(sView).c_str(), pszOptions);
             ASSERT_NE(pclAccess, nullptr);
@@ -358,8 +355,7 @@ TEST_F(BrowseAcrossWritesTest, PositionSavedAfterAModifyOnACompositeKeyShowsTheR
 TEST_F(BrowseAcrossWritesTest, PositionSavedOnARowReturnedToThenModifiedShowsTheRowAsWritten) {
     KX_REQUIRE_PG_SERVER();
     const wchar_t* const pszKey = L"kx_bxw_back_pkey";
-    CreateTable(m_clServer, "kx_bxw_back", "a integer, b integer, v varchar(20), PRIMARY KEY (a, b)",
-                "INSERT INTO kx_bxw_back SELECT i / 3, i % 3, 'r' || i FROM generate_series(0, 59) AS i");
+    CreateShape(m_clServer, "composite", "kx_bxw_back", 60);
     int nRound = 0;
     for (bool bPastTheEnd : {false, true})
         for (const wchar_t* pszOptions : {L"KX Cache Size=1000;", L"KX Cache Size=7;", L"KX Cache Size=1;", L""}) {

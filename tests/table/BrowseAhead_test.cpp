@@ -18,12 +18,10 @@ protected:
     BrowseAheadTest() : BrowseRoadTest("kx_bah_") {}
     // 300 rows: id 1 to 300, v = id % 7, s = 'r' || id; blocks of 20 rows.
     CNADataAccess* pclFresh() {
-        CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s varchar(20)",
-                    "INSERT INTO " + m_sTable + " SELECT i, i % 7, 'r' || i FROM generate_series(1, 300) AS i");
+        CreateShape(m_clServer, "keyed", m_sTable, 300);
         m_clServer.Run("CREATE INDEX ON " + m_sTable + " (s)");
         return pclOpen(wsOf(m_sTable).c_str());
     }
-
 
     // What is done between two reads, after the row read last (nRead rows so far).
     enum eAction { NOTHING, DELETE_AHEAD, TRANSACTION, WRITE_THROUGH_ACCESS, CYCLE };
@@ -41,8 +39,8 @@ protected:
             eDirection = bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS;
             if (bOut(pclAccess, L"id")) break;
             const long nId = std::stol(wsValue(pclAccess, L"id"));
-            aRows.push_back(sOf(wsValue(pclAccess, L"id") + L"/" + wsValue(pclAccess, L"v") + L"/" +
-                                wsValue(pclAccess, L"s")));
+            aRows.push_back(
+                sOf(wsValue(pclAccess, L"id") + L"/" + wsValue(pclAccess, L"v") + L"/" + wsValue(pclAccess, L"s")));
             if (nEvery < 1 || (nRead + 1) % nEvery != 0) continue;
             eAction eNow = eEvery == CYCLE ? static_cast<eAction>(1 + (nRead / nEvery) % 3) : eEvery;
             const long nAhead = bForward ? nId + 9 : nId - 9;
@@ -105,7 +103,6 @@ protected:
         st.aStatements = StatementsThenRelease(pclAccess, clLog, nPid);
         return st;
     }
-
 };
 
 // Same rows, same statements: what was sent ahead is either the statement the browse sends next
@@ -190,9 +187,7 @@ TEST_F(BrowseAheadTest, AFreshStartAfterAnUnusedBlockSendsAheadAgain) {
             const long nPid = nBackendPid(pclAccess);
             pgsandbox::CStatementLog clLog;
             const uint64_t nDiscarded = CPSQLPrefetch::s_nDiscarded;
-            auto Row = [&] {
-                st.aRows.push_back(sOf(wsValue(pclAccess, L"id") + L"/" + wsValue(pclAccess, L"s")));
-            };
+            auto Row = [&] { st.aRows.push_back(sOf(wsValue(pclAccess, L"id") + L"/" + wsValue(pclAccess, L"s"))); };
             // 45 rows forward: the third block came ahead, the fourth is on its way.
             for (int n = 0; n < 45; n++) {
                 ASSERT_EQ(bRead(pclAccess, L"id", n == 0 ? NA_PARSE_FIRST : NA_PARSE_NEXT), 1) << sError();
@@ -310,8 +305,7 @@ TEST_F(BrowseAheadTest, NothingIsSentAheadInsideATransaction) {
 // table as the host calls it, which counts the host's operations.
 TEST_F(BrowseAheadTest, ABlockSentAheadIsNotUsedAfterAnotherOperationOfTheHost) {
     KX_REQUIRE_PG_SERVER();
-    CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s varchar(20)",
-                "INSERT INTO " + m_sTable + " SELECT i, i % 7, 'r' || i FROM generate_series(1, 300) AS i");
+    CreateShape(m_clServer, "keyed", m_sTable, 300);
     standin::CStandInConnectionDescription* pclHost = m_clServerDriver.pclHost(L"AHEADCNX", L"KX Cache Size=20;");
     INADataSourceDescription* piDescription = m_clServerDriver.piDescription(wsOf(m_sTable).c_str(), pclHost);
     ASSERT_NE(piDescription, nullptr) << m_clServerDriver.sFailure();
@@ -356,31 +350,49 @@ TEST(BrowseAheadText, TheNextBlockFollowsTheLastRow) {
         F aBefore, aLast;
         const char* pszNext;  // null: nothing foreseen
     } astCases[] = {
-        {"SELECT id,s FROM t WHERE id>20 ORDER BY id LIMIT 20", {"20", "r20"}, {"40", "r40"},
+        {"SELECT id,s FROM t WHERE id>20 ORDER BY id LIMIT 20",
+         {"20", "r20"},
+         {"40", "r40"},
          "SELECT id,s FROM t WHERE id>40 ORDER BY id LIMIT 20"},
         // The LIMIT and a number inside a longer one are not the field.
-        {"SELECT id FROM t WHERE id<20 AND x=120 ORDER BY id DESC LIMIT 20", {"20"}, {"7"},
+        {"SELECT id FROM t WHERE id<20 AND x=120 ORDER BY id DESC LIMIT 20",
+         {"20"},
+         {"7"},
          "SELECT id FROM t WHERE id<7 AND x=120 ORDER BY id DESC LIMIT 20"},
         // Texts between quotes, a quote doubled; the key after the item.
-        {"SELECT s,id FROM t WHERE (s>'O''Hara' OR (s='O''Hara' AND id>5)) ORDER BY s,id LIMIT 9", {"O'Hara", "5"},
-         {"Smith", "12"}, "SELECT s,id FROM t WHERE (s>'Smith' OR (s='Smith' AND id>12)) ORDER BY s,id LIMIT 9"},
+        {"SELECT s,id FROM t WHERE (s>'O''Hara' OR (s='O''Hara' AND id>5)) ORDER BY s,id LIMIT 9",
+         {"O'Hara", "5"},
+         {"Smith", "12"},
+         "SELECT s,id FROM t WHERE (s>'Smith' OR (s='Smith' AND id>12)) ORDER BY s,id LIMIT 9"},
         // Decimals and negative numbers as the server writes them.
-        {"SELECT a FROM t WHERE a>-2.50 ORDER BY a LIMIT 5", {"-2.50"}, {"3.75"},
+        {"SELECT a FROM t WHERE a>-2.50 ORDER BY a LIMIT 5",
+         {"-2.50"},
+         {"3.75"},
          "SELECT a FROM t WHERE a>3.75 ORDER BY a LIMIT 5"},
         // A decimal the browse writes without the zeros of its scale, as the server does not.
-        {"SELECT a,id FROM t WHERE (a>290.6 OR (a=290.6 AND id>7)) ORDER BY a,id LIMIT 5", {"290.60", "7"},
-         {"300.00", "9"}, "SELECT a,id FROM t WHERE (a>300 OR (a=300 AND id>9)) ORDER BY a,id LIMIT 5"},
-        {"SELECT a FROM t WHERE a>290.60 ORDER BY a LIMIT 5", {"290.60"}, {"300.00"},
+        {"SELECT a,id FROM t WHERE (a>290.6 OR (a=290.6 AND id>7)) ORDER BY a,id LIMIT 5",
+         {"290.60", "7"},
+         {"300.00", "9"},
+         "SELECT a,id FROM t WHERE (a>300 OR (a=300 AND id>9)) ORDER BY a,id LIMIT 5"},
+        {"SELECT a FROM t WHERE a>290.60 ORDER BY a LIMIT 5",
+         {"290.60"},
+         {"300.00"},
          "SELECT a FROM t WHERE a>300.00 ORDER BY a LIMIT 5"},
         {"SELECT a FROM t WHERE a>290.61 ORDER BY a LIMIT 5", {"290.60"}, {"300.00"}, nullptr},
-        {"SELECT a FROM t WHERE a>290.61 ORDER BY a LIMIT 5", {"290.61"}, {"300.50"},
+        {"SELECT a FROM t WHERE a>290.61 ORDER BY a LIMIT 5",
+         {"290.61"},
+         {"300.50"},
          "SELECT a FROM t WHERE a>300.5 ORDER BY a LIMIT 5"},
         // A field both as a number and between quotes; a quoted field only as a whole text, not the
         // tail of one.
-        {"SELECT a,b FROM t WHERE (a>5 OR b='5') ORDER BY a LIMIT 5", {"5", "x"}, {"6", "y"},
+        {"SELECT a,b FROM t WHERE (a>5 OR b='5') ORDER BY a LIMIT 5",
+         {"5", "x"},
+         {"6", "y"},
          "SELECT a,b FROM t WHERE (a>6 OR b='6') ORDER BY a LIMIT 5"},
         {"SELECT s FROM t WHERE s>'a''b' ORDER BY s LIMIT 5", {"b"}, {"c"}, nullptr},
-        {"SELECT s FROM t WHERE s>'a''b' ORDER BY s LIMIT 5", {"a'b"}, {"c"},
+        {"SELECT s FROM t WHERE s>'a''b' ORDER BY s LIMIT 5",
+         {"a'b"},
+         {"c"},
          "SELECT s FROM t WHERE s>'c' ORDER BY s LIMIT 5"},
         // A field that became NULL, a number that became a word: no guess.
         {"SELECT a FROM t WHERE a>5 ORDER BY a LIMIT 5", {"5"}, {std::nullopt}, nullptr},

@@ -15,10 +15,7 @@ protected:
     BrowseTwinRowsServerTest() : OwnTableServerTest("kx_twins_") {}
     // 1|x|p, 2|y|q twice, 3|z|r twice, three all-NULL rows; along a: in that order.
     CNADataAccess* pclFresh(const std::wstring& wsOptions = L"KX Cache Size=20;") {
-        CreateTable(m_clServer, m_sTable, "a int, b varchar(10), c varchar(10)",
-                    "INSERT INTO " + m_sTable +
-                        " VALUES (1, 'x', 'p'), (2, 'y', 'q'), (2, 'y', 'q'), (3, 'z', 'r'), (3, 'z', 'r'), "
-                        "(NULL, NULL, NULL), (NULL, NULL, NULL), (NULL, NULL, NULL)");
+        CreateShape(m_clServer, "twins", m_sTable);
         return pclOpen(wsOf(m_sTable).c_str(), wsOptions);
     }
     // The same, a transaction begun on its connection.

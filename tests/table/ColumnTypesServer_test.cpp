@@ -42,22 +42,22 @@ const char* const s_aszExpected[][2] = {
     {"tz",
      "CASE WHEN tz = 'infinity' THEN '99991231235959999' WHEN tz = '-infinity' THEN '00010101000000000' "
      "ELSE to_char(tz, 'YYYYMMDDHH24MISSMS') END"},
-    {"d", "CASE WHEN d = 'infinity' THEN '99991231' WHEN d = '-infinity' THEN '00010101' ELSE to_char(d, 'YYYYMMDD') END"},
+    {"d",
+     "CASE WHEN d = 'infinity' THEN '99991231' WHEN d = '-infinity' THEN '00010101' ELSE to_char(d, 'YYYYMMDD') END"},
     {"note", "CASE WHEN note IS NOT NULL THEN format('%s', note) END"},
 };
 
 class ColumnTypesServerTest : public SeekServerTest {
 protected:
     static void SetUpTestSuite() {
-        std::string sReason;
-        if (!pgsandbox::bServerAvailable(&sReason)) return;
         // The types are shared by the tests, which run side by side: made once, never dropped.
-        pgtest::CPgSession clServer;
-        clServer.Run("SELECT pg_advisory_lock(4242)");
-        clServer.Run("DO $$ BEGIN CREATE TYPE kx_mood AS ENUM ('sad', 'ok', 'happy'); "
-                     "EXCEPTION WHEN duplicate_object THEN NULL; END $$");
-        clServer.Run("DO $$ BEGIN CREATE DOMAIN kx_code AS uuid; EXCEPTION WHEN duplicate_object THEN NULL; END $$");
-        clServer.Run("SELECT pg_advisory_unlock(4242)");
+        pgtest::UnderLock("kx_mood", [](pgtest::CPgSession& clServer) {
+            clServer.Run(
+                "DO $$ BEGIN CREATE TYPE kx_mood AS ENUM ('sad', 'ok', 'happy'); "
+                "EXCEPTION WHEN duplicate_object THEN NULL; END $$");
+            clServer.Run(
+                "DO $$ BEGIN CREATE DOMAIN kx_code AS uuid; EXCEPTION WHEN duplicate_object THEN NULL; END $$");
+        });
     }
 
     // A table of the test's own holding every type, with or without its key, and its rows.
@@ -287,8 +287,8 @@ TEST_F(ColumnTypesServerTest, PrefixSeeksAndInfiniteTimestamps) {
         const wchar_t* pszPrefix;
         const wchar_t* pszId;
     } astSeeks[] = {
-        {L"u", L"a0", L"3"}, {L"md", L"sa", L"3"}, {L"ip", L"192.168", L"1"}, {L"dm", L"0000", L"3"},
-        {L"u", L"b0", L"4"},
+        {L"u", L"a0", L"3"},    {L"md", L"sa", L"3"}, {L"ip", L"192.168", L"1"},
+        {L"dm", L"0000", L"3"}, {L"u", L"b0", L"4"},
     };
     for (const auto& st : astSeeks) {
         SCOPED_TRACE(sOf(st.pszItem) + " " + sOf(st.pszPrefix));
@@ -423,13 +423,15 @@ TEST_F(ColumnTypesServerTest, PartialUniqueIndexAndPartitionedTable) {
     EXPECT_EQ(vWalk(pclPartial, L"code", true, L"id"), vServer("SELECT id FROM kx_types_partial ORDER BY code, id"));
 
     m_clServer.Run("DROP TABLE IF EXISTS kx_types_parted CASCADE");
-    m_clServer.Run("CREATE TABLE kx_types_parted (id int, region varchar(10) NOT NULL, note varchar(20), "
-                   "PRIMARY KEY (id, region)) "
-                   "PARTITION BY LIST (region)");
+    m_clServer.Run(
+        "CREATE TABLE kx_types_parted (id int, region varchar(10) NOT NULL, note varchar(20), "
+        "PRIMARY KEY (id, region)) "
+        "PARTITION BY LIST (region)");
     m_clServer.Run("CREATE TABLE kx_types_parted_n PARTITION OF kx_types_parted FOR VALUES IN ('north')");
     m_clServer.Run("CREATE TABLE kx_types_parted_s PARTITION OF kx_types_parted FOR VALUES IN ('south')");
-    m_clServer.Run("INSERT INTO kx_types_parted SELECT i, CASE WHEN i % 2 = 0 THEN 'north' ELSE 'south' END, "
-                   "'n' || i FROM generate_series(1, 9) AS i");
+    m_clServer.Run(
+        "INSERT INTO kx_types_parted SELECT i, CASE WHEN i % 2 = 0 THEN 'north' ELSE 'south' END, "
+        "'n' || i FROM generate_series(1, 9) AS i");
     CNADataAccess* pclParted = pclOpen(L"kx_types_parted", L"KX Cache Size=4;");
     ASSERT_NE(pclParted, nullptr);
     EXPECT_EQ(vWalk(pclParted, L"id", true, L"note"), vServer("SELECT note FROM kx_types_parted ORDER BY id"));

@@ -34,19 +34,11 @@ protected:
     // names it. Among the texts that begin with "ab", some sort after "ab" followed by U+FFFF by
     // code point: a character beyond U+FFFF, and U+FFFF followed by more.
     static void SetUpTestSuite() {
-        std::string sReason;
-        if (!pgsandbox::bServerAvailable(&sReason)) return;
-        pgtest::CPgSession clServer;
-        clServer.Run("SELECT pg_advisory_lock(4646046)");
-        if (clServer.sValue(std::string("SELECT count(*) FROM pg_class WHERE relname = '") + TABLE + "'") == "0") {
-            clServer.Run(std::string("CREATE TABLE ") + TABLE + " (k int NOT NULL, s varchar(12) NOT NULL, tag int)");
-            clServer.Run(std::string("CREATE UNIQUE INDEX kx_i46_upper_bound_ks ON ") + TABLE + " (k, s)");
-            clServer.Run(std::string("INSERT INTO ") + TABLE +
-                         " (k, s, tag) VALUES (1, 'zz', 1), (5, 'a', 2), (5, 'aa', 3), (5, 'ab', 4), "
-                         "(5, 'ab!', 5), (5, 'abz', 6), (5, E'ab\\u00E9', 7), (5, E'ab\\U0001F600', 8), "
-                         "(5, U&'ab\\FFFF' || 'z', 9), (5, 'ac', 10), (5, 'b', 11), (6, 'a', 12), (4, 'ab', 13)");
-        }
-        clServer.Run("SELECT pg_advisory_unlock(4646046)");
+        pgtest::SharedTable(TABLE, "k int NOT NULL, s varchar(12) NOT NULL, tag int",
+                            "CREATE UNIQUE INDEX kx_i46_upper_bound_ks ON {t} (k, s); "
+                            "INSERT INTO {t} (k, s, tag) VALUES (1, 'zz', 1), (5, 'a', 2), (5, 'aa', 3), (5, 'ab', 4), "
+                            "(5, 'ab!', 5), (5, 'abz', 6), (5, E'ab\\u00E9', 7), (5, E'ab\\U0001F600', 8), "
+                            "(5, U&'ab\\FFFF' || 'z', 9), (5, 'ac', 10), (5, 'b', 11), (6, 'a', 12), (4, 'ab', 13)");
     }
 
     // The tags of the rows the filter reads along the key, in its order.

@@ -28,6 +28,8 @@
 #include "tests/host/TestSupport.h"
 #include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
+#include "tests/support/ServerDriverTest.h"
+#include "tests/support/ServerTables.h"
 #include "tests/support/StatementLog.h"
 #include "variant/VQCalc.h"
 #include "variant/VQConv.h"
@@ -45,21 +47,9 @@ inline std::string sOf(const std::wstring& ws) {
 
 constexpr eNA_LOCKTYPE NO_LOCK = static_cast<eNA_LOCKTYPE>(0);
 
-class SeekServerTest : public testing::Test {
+class SeekServerTest : public pgtest::ServerDriverTest {
 protected:
-    void SetUp() override {
-        KXInstallStandInHost();
-        standin::ResetVM();
-        CVQConv::s_Reset();
-        ASSERT_EQ(bInitVQConvFromVM(standin::hGetModule(), 2, 2), 1);
-        m_clServerDriver.Start();
-        m_pclDriver = m_clServerDriver.pclDriver();
-        m_pclError = m_clServerDriver.pclError();
-    }
-    void TearDown() override {
-        m_clServerDriver.Stop();
-        CVQConv::s_Reset();
-    }
+    using pgtest::ServerDriverTest::ServerDriverTest;
 
     // An opened access over the server's table (its name as the catalogue knows it); null with a
     // test failure when it cannot be made.
@@ -71,8 +61,6 @@ protected:
 
     // Gives the access up before the test ends (a parsed filter it holds is the test's).
     void Release(CNADataAccess* pclAccess) { m_clServerDriver.Release(pclAccess); }
-
-    std::string sError() const { return m_clServerDriver.sError(); }
 
     // The current value of the item in the access's record: its text, "<NULL>" for NULL.
     static std::wstring wsValue(CNADataAccess* pclAccess, const wchar_t* pszItem) {
@@ -192,10 +180,6 @@ protected:
         EXPECT_EQ(pclAccess->bHEndehors(pszItem, &b), 1);
         return b;
     }
-
-    pgtest::CServerDriver m_clServerDriver;
-    CPSQLDriver* m_pclDriver = nullptr;  // the server driver's
-    CNAError* m_pclError = nullptr;
 };
 
 // A server test on a table of its own (m_sTable: its prefix and the process's number, dropped at
@@ -203,15 +187,13 @@ protected:
 // comparing their values.
 class OwnTableServerTest : public SeekServerTest {
 protected:
-    explicit OwnTableServerTest(const char* pszPrefix) : m_sPrefix(pszPrefix) {}
+    explicit OwnTableServerTest(const char* pszPrefix) : SeekServerTest(true), m_sPrefix(pszPrefix) {}
     void SetUp() override {
         SeekServerTest::SetUp();
-        ASSERT_EQ(bInitVQCalcFromVM(standin::hGetModule(), 2, 2), 1);
         m_sTable = m_sPrefix + std::to_string(getpid());
     }
     void TearDown() override {
         SeekServerTest::TearDown();
-        CVQCalc::s_Reset();
         std::string sReason;
         if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable + " CASCADE");
     }
@@ -221,12 +203,7 @@ protected:
     pgtest::CPgSession m_clServer;
 };
 
-// Makes the table afresh (dropped first) under an advisory lock of the test's own number.
-inline void CreateTable(pgtest::CPgSession& clServer, const std::string& sName, const std::string& sColumns,
-                        const std::string& sFill = "") {
-    clServer.Run("DROP TABLE IF EXISTS " + sName + " CASCADE");
-    clServer.Run("CREATE TABLE " + sName + " (" + sColumns + ")");
-    if (!sFill.empty()) clServer.Run(sFill);
-}
+using pgtest::CreateShape;
+using pgtest::CreateTable;
 
 }  // namespace seektest

@@ -19,22 +19,12 @@ protected:
     // 250 rows: id 1 to 250, name "Name0001" to "Name0250", five cities in turn, a code that
     // repeats every ten rows.
     static void SetUpTestSuite() {
-        std::string sReason;
-        if (!pgsandbox::bServerAvailable(&sReason)) return;
-        // Each test runs in a process of its own, side by side: the first makes the table.
-        pgtest::CPgSession clServer;
-        clServer.Run("SELECT pg_advisory_lock(727276)");
-        if (clServer.sValue(std::string("SELECT count(*) FROM pg_class WHERE relname = '") + TABLE + "'") == "0") {
-            clServer.Run(std::string("CREATE TABLE ") + TABLE +
-                         " (id serial PRIMARY KEY, name varchar(30) NOT NULL UNIQUE, city varchar(20), code int)");
-            clServer.Run(std::string("INSERT INTO ") + TABLE +
-                         " (name, city, code) SELECT 'Name' || lpad(i::text, 4, '0'), "
-                         "(ARRAY['Lyon','Nice','Metz','Caen','Dijon'])[1 + i % 5], i % 10 "
-                         "FROM generate_series(1, 250) AS i");
-            clServer.Run(std::string("CREATE INDEX ON ") + TABLE + " (city)");
-            clServer.Run(std::string("CREATE INDEX ON ") + TABLE + " (code)");
-        }
-        clServer.Run("SELECT pg_advisory_unlock(727276)");
+        pgtest::SharedTable(TABLE,
+                            "id serial PRIMARY KEY, name varchar(30) NOT NULL UNIQUE, city varchar(20), code int",
+                            "INSERT INTO {t} (name, city, code) SELECT 'Name' || lpad(i::text, 4, '0'), "
+                            "(ARRAY['Lyon','Nice','Metz','Caen','Dijon'])[1 + i % 5], i % 10 "
+                            "FROM generate_series(1, 250) AS i; "
+                            "CREATE INDEX ON {t} (city); CREATE INDEX ON {t} (code)");
     }
 };
 
@@ -237,7 +227,8 @@ TEST_F(NADataAccessSeekServerTest, NullableUniqueItemAcrossBlocks) {
     ASSERT_NE(pclAccess, nullptr);
     auto vServer = [&](const std::string& sWhere) {
         std::vector<std::wstring> v;
-        for (const pgtest::Row& a : clServer.Query("SELECT id FROM kx_seek_nullable WHERE " + sWhere + " ORDER BY code"))
+        for (const pgtest::Row& a :
+             clServer.Query("SELECT id FROM kx_seek_nullable WHERE " + sWhere + " ORDER BY code"))
             v.push_back(pgtest::sWide(a[0].value_or("")));
         return v;
     };
@@ -279,12 +270,12 @@ TEST_F(NADataAccessSeekServerTest, ConsecutiveSeeksSendTheirOwnTexts) {
     const std::string sSelect = "SELECT \"id\",\"name\",\"code\" FROM \"kx_seek_texts\" WHERE ";
     const struct {
         const wchar_t* pszItem;
-        int nValue;               // searched on the id when pszText is null
-        const wchar_t* pszText;   // searched on the name
+        int nValue;              // searched on the id when pszText is null
+        const wchar_t* pszText;  // searched on the name
         int bForward;
-        long nWrittenCode;        // written into the record found first, when not 0
+        long nWrittenCode;  // written into the record found first, when not 0
         int bFound;
-        const wchar_t* pszId;     // the record the browse stands on afterwards
+        const wchar_t* pszId;  // the record the browse stands on afterwards
         const wchar_t* pszCode;
         std::vector<std::string> vSent;
     } tabSteps[] = {
@@ -292,10 +283,16 @@ TEST_F(NADataAccessSeekServerTest, ConsecutiveSeeksSendTheirOwnTexts) {
         {L"id", 12, nullptr, 1, 0, 1, L"12", L"120", {sSelect + "\"id\"=12 ORDER BY \"id\" LIMIT 20"}},
         {L"id", 12, nullptr, 1, 999, 1, L"12", L"999", {sSelect + "\"id\"=12 ORDER BY \"id\" LIMIT 20"}},
         {L"id", 12, nullptr, 1, 0, 1, L"12", L"999", {sSelect + "\"id\"=12 ORDER BY \"id\" LIMIT 20"}},
-        {L"name", 0, L"Name0003", 1, 0, 1, L"3", L"30",
-         {sSelect + "\"name\"='Name0003' ORDER BY \"name\" LIMIT 20"}},
+        {L"name", 0, L"Name0003", 1, 0, 1, L"3", L"30", {sSelect + "\"name\"='Name0003' ORDER BY \"name\" LIMIT 20"}},
         {L"id", 9, nullptr, 0, 0, 1, L"9", L"90", {sSelect + "\"id\"=9 ORDER BY \"id\" DESC LIMIT 20"}},
-        {L"id", 40, nullptr, 1, 0, 0, L"9", L"90",
+        {L"id",
+         40,
+         nullptr,
+         1,
+         0,
+         0,
+         L"9",
+         L"90",
          {sSelect + "\"id\"=40 ORDER BY \"id\" LIMIT 20", sSelect + "\"id\">40 ORDER BY \"id\" LIMIT 20"}},
         {L"id", 5, nullptr, 1, 0, 1, L"5", L"50", {sSelect + "\"id\"=5 ORDER BY \"id\" LIMIT 20"}},
     };
@@ -342,8 +339,7 @@ TEST_F(NADataAccessSeekServerTest, RealsReadWholeWhateverDigitsTheServerWrites) 
         {-1.7976931348623157e308, 0.3f},
     };
     pgtest::CPgSession clServer;
-    clServer.Run("DROP TABLE IF EXISTS kx_seek_reals");
-    clServer.Run("CREATE TABLE kx_seek_reals (id int PRIMARY KEY, d float8 NOT NULL UNIQUE, r real)");
+    CreateTable(clServer, "kx_seek_reals", "id int PRIMARY KEY, d float8 NOT NULL UNIQUE, r real");
     for (size_t n = 0; n < aValues.size(); n++) {
         char sz[160];
         snprintf(sz, sizeof(sz), "INSERT INTO kx_seek_reals VALUES (%zu, '%.17g', '%.9g')", n + 1, aValues[n].first,

@@ -23,15 +23,17 @@
 #include "native/table/NADataAccess.h"
 #include "pgsql/PSQLDataAccess.h"
 #include "pgsql/PSQLDriver.h"
-#include "tests/support/PgSandbox.h"
-#include "tests/support/StatementLog.h"
+#include "support/ServerDriver.h"
 #include "tests/host/StandInConnectionDescription.h"
 #include "tests/host/StandInHost.h"
 #include "tests/host/StandInVM.h"
 #include "tests/host/TestSupport.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
-#include "support/ServerDriver.h"
+#include "tests/support/ServerDriverTest.h"
+#include "tests/support/ServerTables.h"
+#include "tests/support/StatementLog.h"
 #include "tests/table/BrowseRoadFixture.h"
 #include "variant/VQCalc.h"
 #include "variant/VQConv.h"
@@ -65,48 +67,22 @@ public:
     }
 };
 
-class NADataAccessServerTest : public testing::Test {
+class NADataAccessServerTest : public pgtest::ServerDriverTest {
 protected:
-    // 250 rows: id 1 to 250, name "Name0001" to "Name0250", five cities in turn, a score.
-    static void SetUpTestSuite() {
-        std::string sReason;
-        if (!pgsandbox::bServerAvailable(&sReason)) return;
-        pgtest::CPgSession clServer;
-        clServer.Run("SELECT pg_advisory_lock(727275)");
-        if (clServer.sValue(std::string("SELECT count(*) FROM pg_class WHERE relname = '") + TABLE + "'") == "0") {
-            clServer.Run(std::string("CREATE TABLE ") + TABLE +
-                         " (id serial PRIMARY KEY, name varchar(30) NOT NULL, city varchar(20), score float8)");
-            clServer.Run(std::string("INSERT INTO ") + TABLE +
-                         " (name, city, score) SELECT 'Name' || lpad(i::text, 4, '0'), "
-                         "(ARRAY['Lyon','Nice','Metz','Caen','Dijon'])[1 + i % 5], i * 1.5 "
-                         "FROM generate_series(1, 250) AS i");
-        }
-        // Three rows, and none, with the same columns.
-        for (const char* pszTable : {"kx_dataacc_three", "kx_dataacc_empty"}) {
-            if (clServer.sValue(std::string("SELECT count(*) FROM pg_class WHERE relname = '") + pszTable + "'") != "0")
-                continue;
-            clServer.Run(std::string("CREATE TABLE ") + pszTable +
-                         " (id serial PRIMARY KEY, name varchar(30) NOT NULL, city varchar(20), score float8)");
-            if (std::string(pszTable) == "kx_dataacc_three")
-                clServer.Run(std::string("INSERT INTO ") + pszTable +
-                             " (name, city, score) VALUES ('A', 'Lyon', 1), ('B', 'Nice', 2), ('C', 'Metz', 3)");
-        }
-        clServer.Run("SELECT pg_advisory_unlock(727275)");
-    }
+    NADataAccessServerTest() : ServerDriverTest(true) {}
 
-    void SetUp() override {
-        KXInstallStandInHost();
-        standin::ResetVM();
-        CVQConv::s_Reset();
-        ASSERT_EQ(bInitVQConvFromVM(standin::hGetModule(), 2, 2), 1);
-        ASSERT_EQ(bInitVQCalcFromVM(standin::hGetModule(), 2, 2), 1);
-        m_clServerDriver.Start();
-        m_pclError = m_clServerDriver.pclError();
-    }
-    void TearDown() override {
-        m_clServerDriver.Stop();
-        CVQConv::s_Reset();
-        CVQCalc::s_Reset();
+    // 250 rows: id 1 to 250, name "Name0001" to "Name0250", five cities in turn, a score; three
+    // rows, and none, with the same columns.
+    static void SetUpTestSuite() {
+        const char* const COLUMNS = "id serial PRIMARY KEY, name varchar(30) NOT NULL, city varchar(20), score float8";
+        pgtest::SharedTable(TABLE, COLUMNS,
+                            "INSERT INTO {t} (name, city, score) SELECT 'Name' || lpad(i::text, 4, '0'), "
+                            "(ARRAY['Lyon','Nice','Metz','Caen','Dijon'])[1 + i % 5], i * 1.5 "
+                            "FROM generate_series(1, 250) AS i");
+        pgtest::SharedTable("kx_dataacc_three", COLUMNS,
+                            "INSERT INTO {t} (name, city, score) VALUES ('A', 'Lyon', 1), ('B', 'Nice', 2), "
+                            "('C', 'Metz', 3)");
+        pgtest::SharedTable("kx_dataacc_empty", COLUMNS);
     }
 
     // An access over a table of the server, on a connection whose extended information ends with
@@ -132,8 +108,6 @@ protected:
             piDescription = m_clServerDriver.piRenamed(piDescription, pszTable);
         return piDescription != nullptr ? m_clServerDriver.pclAccess(piDescription, pclCnx) : nullptr;
     }
-
-    std::string sError() const { return m_clServerDriver.sError(); }
 
     // The name of the row of that id.
     static std::string sName(int nId) {
@@ -227,9 +201,6 @@ protected:
     }
 
     long nBackendPid(CNADataAccess* pclAccess) { return m_clServerDriver.nBackendPid(pclAccess); }
-
-    pgtest::CServerDriver m_clServerDriver;
-    CNAError* m_pclError = nullptr;
 };
 
 // An access opens once: the table is described from the catalogue, the record takes its columns,
@@ -688,9 +659,8 @@ TEST_F(NADataAccessServerTest, ReadAgainByRecordNumber) {
     KX_REQUIRE_PG_SERVER();
     pgtest::CPgSession clServer;
     clServer.Run("SET client_min_messages = warning");
-    clServer.Run("DROP TABLE IF EXISTS kx_dataacc_reread");
-    clServer.Run("CREATE TABLE kx_dataacc_reread (LIKE kx_dataacc_rows)");
-    clServer.Run("INSERT INTO kx_dataacc_reread SELECT * FROM kx_dataacc_rows WHERE id <= 3");
+    pgtest::CreateTable(clServer, "kx_dataacc_reread", "LIKE kx_dataacc_rows",
+                        "INSERT INTO kx_dataacc_reread SELECT * FROM kx_dataacc_rows WHERE id <= 3");
     CNADataAccess* pclAccess = pclOpened(L"", L"kx_dataacc_reread");
     ASSERT_NE(pclAccess, nullptr);
     eNA_LOCKTYPE eLockOut{};
@@ -744,8 +714,7 @@ TEST_F(NADataAccessServerTest, IndexesAfterCreation) {
     KX_REQUIRE_PG_SERVER();
     pgtest::CPgSession clServer;
     clServer.Run("SET client_min_messages = warning");
-    clServer.Run("DROP TABLE IF EXISTS kx_dataacc_index");
-    clServer.Run("CREATE TABLE kx_dataacc_index (id integer NOT NULL, code varchar(10), city varchar(20))");
+    pgtest::CreateTable(clServer, "kx_dataacc_index", "id integer NOT NULL, code varchar(10), city varchar(20)");
     clServer.Run("CREATE UNIQUE INDEX kx_dataacc_index_code ON kx_dataacc_index (code)");
     clServer.Run("CREATE INDEX kx_dataacc_index_city ON kx_dataacc_index (city)");
     CNADataAccess* pclAccess = this->pclAccess(L"kx_dataacc_index", L"", true);

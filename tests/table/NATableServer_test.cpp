@@ -27,6 +27,7 @@
 #include "native/table/NADataAccess.h"
 #include "native/table/NATable.h"
 #include "pgsql/PSQLDriver.h"
+#include "support/ServerDriver.h"
 #include "tests/host/StandInConnectionDescription.h"
 #include "tests/host/StandInContext.h"
 #include "tests/host/StandInHost.h"
@@ -38,7 +39,8 @@
 #include "tests/sql/ParsedQueryTestSupport.h"
 #include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
-#include "support/ServerDriver.h"
+#include "tests/support/ServerDriverTest.h"
+#include "tests/support/ServerTables.h"
 #include "tests/support/StatementLog.h"
 #include "variant/Any.h"
 #include "variant/VQConv.h"
@@ -127,60 +129,36 @@ int nHolds(INAError* pi, unsigned nCode, const std::string& sSite) {
     return -1;
 }
 
-class NATableServerTest : public testing::Test {
+class NATableServerTest : public pgtest::ServerDriverTest {
 protected:
     // kx_tableobj_rows: 250 rows, id 1 to 250, name "Name0001"...; kx_tableobj_other: 3 rows,
     // code 10, 20, 30.
     static void SetUpTestSuite() {
-        std::string sReason;
-        if (!pgsandbox::bServerAvailable(&sReason)) return;
-        pgtest::CPgSession clServer;
-        clServer.Run("SELECT pg_advisory_lock(727276)");
-        if (clServer.sValue(std::string("SELECT count(*) FROM pg_class WHERE relname = '") + TABLE_ROWS + "'") == "0") {
-            clServer.Run(std::string("CREATE TABLE ") + TABLE_ROWS +
-                         " (id serial PRIMARY KEY, name varchar(30) NOT NULL)");
-            clServer.Run(std::string("INSERT INTO ") + TABLE_ROWS +
-                         " (name) SELECT 'Name' || lpad(i::text, 4, '0') FROM generate_series(1, 250) AS i");
-            clServer.Run(std::string("CREATE TABLE ") + TABLE_OTHER + " (code int4 PRIMARY KEY, label varchar(10))");
-            clServer.Run(std::string("INSERT INTO ") + TABLE_OTHER +
-                         " VALUES (10, 'ten'), (20, 'twenty'), (30, 'thirty')");
-        }
-        if (clServer.sValue(std::string("SELECT count(*) FROM pg_class WHERE relname = '") + TABLE_SHAPES + "'") ==
-            "0") {
-            // Labels in another order than the codes; grp gathers codes three by three.
-            clServer.Run(std::string("CREATE TABLE ") + TABLE_SHAPES +
-                         " (code int4 PRIMARY KEY, label varchar(10) NOT NULL, grp int4 NOT NULL)");
-            clServer.Run(std::string("INSERT INTO ") + TABLE_SHAPES +
-                         " SELECT 10 * i, 'L' || lpad(((i * 7) % 13)::text, 2, '0'), i / 3"
-                         " FROM generate_series(1, 12) AS i");
-        }
-        if (clServer.sValue(std::string("SELECT count(*) FROM pg_class WHERE relname = '") + TABLE_MEMOS + "'") ==
-            "0") {
-            // A NULL memo, an empty one, non-ASCII text (a character outside the 16-bit plane
-            // among them) and bytes with zeros, and memos longer than any block of the driver.
-            clServer.Run(std::string("CREATE TABLE ") + TABLE_MEMOS + " (id int4 PRIMARY KEY, t text, b bytea)");
-            clServer.Run(std::string("INSERT INTO ") + TABLE_MEMOS +
-                         " VALUES (1, NULL, NULL), (2, '', ''::bytea),"
-                         " (3, U&'\\00E9t\\00E9 \\4E2D \\+01F600', '\\x00ff0001'::bytea),"
-                         " (4, repeat('x', 70000) || U&'\\00E9', decode(repeat('00ff', 40000), 'hex'))");
-        }
-        clServer.Run("SELECT pg_advisory_unlock(727276)");
+        pgtest::SharedTable(
+            TABLE_ROWS, "id serial PRIMARY KEY, name varchar(30) NOT NULL",
+            "INSERT INTO {t} (name) SELECT 'Name' || lpad(i::text, 4, '0') FROM generate_series(1, 250) AS i");
+        pgtest::SharedTable(TABLE_OTHER, "code int4 PRIMARY KEY, label varchar(10)",
+                            "INSERT INTO {t} VALUES (10, 'ten'), (20, 'twenty'), (30, 'thirty')");
+        // Labels in another order than the codes; grp gathers codes three by three.
+        pgtest::SharedTable(TABLE_SHAPES, "code int4 PRIMARY KEY, label varchar(10) NOT NULL, grp int4 NOT NULL",
+                            "INSERT INTO {t} SELECT 10 * i, 'L' || lpad(((i * 7) % 13)::text, 2, '0'), i / 3"
+                            " FROM generate_series(1, 12) AS i");
+        // A NULL memo, an empty one, non-ASCII text (a character outside the 16-bit plane among
+        // them) and bytes with zeros, and memos longer than any block of the driver.
+        pgtest::SharedTable(TABLE_MEMOS, "id int4 PRIMARY KEY, t text, b bytea",
+                            "INSERT INTO {t} VALUES (1, NULL, NULL), (2, '', ''::bytea),"
+                            " (3, U&'\\00E9t\\00E9 \\4E2D \\+01F600', '\\x00ff0001'::bytea),"
+                            " (4, repeat('x', 70000) || U&'\\00E9', decode(repeat('00ff', 40000), 'hex'))");
     }
 
     void SetUp() override {
-        KXInstallStandInHost();
-        standin::ResetVM();
-        CVQConv::s_Reset();
-        ASSERT_EQ(bInitVQConvFromVM(standin::hGetModule(), 2, 2), 1);
-        m_clServerDriver.Start();
-        m_pclDriver = m_clServerDriver.pclDriver();
+        ServerDriverTest::SetUp();
         m_pclHost = pclHostConnection(pgsandbox::wsEnv("PGPORT"));
     }
     void TearDown() override {
         for (INATable* pi : m_apiTable) Call<int>(pi, E_NEXTERNALRELEASE);
         for (INADataSourceDescription* pi : m_apiDescription) pi->nExternalRelease();
-        m_clServerDriver.Stop();
-        CVQConv::s_Reset();
+        ServerDriverTest::TearDown();
     }
 
     // The shapes table over a connection of its own reading two rows a block, so that every query
@@ -259,8 +237,6 @@ protected:
         return n;
     }
 
-    pgtest::CServerDriver m_clServerDriver;
-    CPSQLDriver* m_pclDriver = nullptr;  // the server driver's
     standin::CStandInConnectionDescription* m_pclHost = nullptr;
     std::vector<INADataSourceDescription*> m_apiDescription;
     std::vector<INATable*> m_apiTable;
@@ -681,8 +657,7 @@ TEST_F(NATableServerTest, QueryDecidingItsRowsBrowsedByAnotherItem) {
         q.Out(L"id");
         q.Out(L"name");
         if (wcsstr(st.pszText, L"WHERE") != nullptr)
-            q.Where(L"id > 200",
-                    q.Op(sqltest::OP_GREATER, L"id > 200", {q.Item(L"id", 1), q.Lit(L"200", q.Int(200))}));
+            q.Where(L"id > 200", q.Op(sqltest::OP_GREATER, L"id > 200", {q.Item(L"id", 1), q.Lit(L"200", q.Int(200))}));
         if (st.bOrderByIdDesc) {
             q.OrderBy({});
             q->pclOrder(0, q.At(L"id DESC"), 1);
@@ -703,9 +678,8 @@ TEST_F(NATableServerTest, QueryDecidingItsRowsBrowsedByAnotherItem) {
         nContext++;
         pgsandbox::CStatementLog clLog;
         INATable* pi = nullptr;
-        ASSERT_EQ(m_pclDriver->bHExecuteRequeteSQLEx(&pi, &clContext, L"QSHAPED", m_pclHost, &q.rGet(), 0,
-                                                     &clExecution),
-                  1)
+        ASSERT_EQ(
+            m_pclDriver->bHExecuteRequeteSQLEx(&pi, &clContext, L"QSHAPED", m_pclHost, &q.rGet(), 0, &clExecution), 1)
             << sDriverError();
         ASSERT_NE(pi, nullptr);
         m_apiTable.push_back(pi);
@@ -1002,7 +976,7 @@ TEST_F(NATableServerTest, QueryOrderedDescendingAlongItsItem) {
         clMin.SetI4(50);
         clMax.SetI4(90);
         ASSERT_EQ(static_cast<CNATable*>(pi)->bHFiltre(&clContext, L"code", &clMin, r.bMinIncluded, &clMax,
-                                                        r.bMaxIncluded, nullptr),
+                                                       r.bMaxIncluded, nullptr),
                   1)
             << stLastError(pi, &clContext).sMessage;
         for (bool bBackward : {false, true})
@@ -1027,9 +1001,11 @@ TEST_F(NATableServerTest, QueryLimitWithoutOrderByReadInItsOwnOrder) {
     };
     const stCase aCases[] = {
         {{L"SELECT code, label FROM kx_tableobj_shapes WHERE code > 20 LIMIT 4", -1, true, false},
-         "SELECT code FROM kx_tableobj_shapes WHERE code > 20 ORDER BY code LIMIT 4", " LIMIT 4"},
+         "SELECT code FROM kx_tableobj_shapes WHERE code > 20 ORDER BY code LIMIT 4",
+         " LIMIT 4"},
         {{L"SELECT code, label FROM kx_tableobj_shapes WHERE code > 20 OFFSET 6", -1, true, false},
-         "SELECT code FROM kx_tableobj_shapes WHERE code > 20 ORDER BY code OFFSET 6", " OFFSET 6"},
+         "SELECT code FROM kx_tableobj_shapes WHERE code > 20 ORDER BY code OFFSET 6",
+         " OFFSET 6"},
     };
     pgtest::CPgSession clServer;
     int nContext = 1600;
@@ -1103,9 +1079,9 @@ TEST_F(NATableServerTest, QuerySoughtThenReadWholeOnItsTableCache) {
                 CAny clValue;
                 clValue.SetI4(bPastIt ? aExpected.back() : nSought);
                 eNA_LOCKTYPE eLockOut = static_cast<eNA_LOCKTYPE>(0);
-                ASSERT_EQ(pi->bHRecherche(&clContext, L"code", &clValue, 0, 1, static_cast<eNA_LOCKTYPE>(0),
-                                          &eLockOut, 1, 0),
-                          1)
+                ASSERT_EQ(
+                    pi->bHRecherche(&clContext, L"code", &clValue, 0, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 1, 0),
+                    1)
                     << stLastError(pi, &clContext).sMessage;
                 int bFound = -1, bInside = -1;
                 ASSERT_EQ(pi->bEvalHTrouve(&clContext, L"code", &bFound, &bInside), 1);
@@ -1143,11 +1119,10 @@ protected:
         if (pgsandbox::bServerAvailable(&sReason)) m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
     }
     void Create(int nRows) {
-        m_clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
-        m_clServer.Run("CREATE TABLE " + m_sTable + " (code int4 PRIMARY KEY, label varchar(10) NOT NULL)");
-        m_clServer.Run("INSERT INTO " + m_sTable + " SELECT 10 * i, 'L' || lpad(((i * 7) % " +
-                       std::to_string(nRows + 1) + ")::text, 4, '0') FROM generate_series(1, " + std::to_string(nRows) +
-                       ") AS i");
+        pgtest::CreateTable(m_clServer, m_sTable, "code int4 PRIMARY KEY, label varchar(10) NOT NULL",
+                            "INSERT INTO " + m_sTable + " SELECT 10 * i, 'L' || lpad(((i * 7) % " +
+                                std::to_string(nRows + 1) + ")::text, 4, '0') FROM generate_series(1, " +
+                                std::to_string(nRows) + ") AS i");
     }
     // The codes of the server's rows in the order of the item, from the first one past nAfter.
     std::vector<int32_t> Expected(const char* pszItem, int nAfter = 0) {
