@@ -17,15 +17,16 @@
 #include "native/model/NAYFRecord.h"
 #include "native/table/INATable.h"
 #include "pgsql/PSQLDriver.h"
-#include "tests/support/PgSandbox.h"
-#include "tests/support/StatementLog.h"
+#include "support/ServerDriver.h"
 #include "tests/host/StandInConnectionDescription.h"
 #include "tests/host/StandInContext.h"
 #include "tests/host/StandInHost.h"
 #include "tests/host/StandInVM.h"
 #include "tests/host/TestSupport.h"
+#include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
-#include "support/ServerDriver.h"
+#include "tests/support/ServerDriverTest.h"
+#include "tests/support/StatementLog.h"
 #include "variant/VQConv.h"
 
 namespace {
@@ -52,25 +53,19 @@ std::wstring wsOf(const std::string& s) {
     return std::wstring(s.begin(), s.end());
 }
 
-class TableCacheAccessTest : public testing::Test {
+class TableCacheAccessTest : public pgtest::ServerDriverTest {
 protected:
     static constexpr unsigned WHAT_IS_THERE = 0x2000;
     // The count's option that lets the access answer from what it holds.
     static constexpr unsigned QUICK_COUNT = 16;
     TableCacheAccessTest() : m_sTable("kx_tcache_t5_" + std::to_string(getpid())) {}
     void SetUp() override {
-        KXInstallStandInHost();
-        standin::ResetVM();
-        CVQConv::s_Reset();
-        ASSERT_EQ(bInitVQConvFromVM(standin::hGetModule(), 2, 2), 1);
-        m_clServerDriver.Start();
-        m_pclDriver = m_clServerDriver.pclDriver();
+        ServerDriverTest::SetUp();
         m_pclHost = m_clServerDriver.pclHost(L"TABLECACHECNX", L"");
     }
     void TearDown() override {
         if (m_pi != nullptr) Call<int>(m_pi, E_NEXTERNALRELEASE);
-        m_clServerDriver.Stop();
-        CVQConv::s_Reset();
+        ServerDriverTest::TearDown();
     }
 
     // With flags 0x2000 the host browses through what is already there: a query, through its table
@@ -114,7 +109,8 @@ protected:
     // The query run as written, read in its own order to the end: the statement holds every row.
     ::testing::AssertionResult RunQuery(const std::string& sSQL, size_t nRows) {
         const std::wstring wsText = wsOf(sSQL);
-        if (m_pclDriver->bHExecuteRequeteSQLEx(&m_pi, &m_clContext, wsText.c_str(), m_pclHost, nullptr, 0, nullptr) != 1 ||
+        if (m_pclDriver->bHExecuteRequeteSQLEx(&m_pi, &m_clContext, wsText.c_str(), m_pclHost, nullptr, 0, nullptr) !=
+                1 ||
             m_pi == nullptr)
             return ::testing::AssertionFailure() << "the query did not run";
         const size_t n = Browse(L"id").size();
@@ -129,8 +125,6 @@ protected:
     }
 
     std::string m_sTable;
-    pgtest::CServerDriver m_clServerDriver;
-    CPSQLDriver* m_pclDriver = nullptr;  // the server driver's
     standin::CStandInConnectionDescription* m_pclHost = nullptr;
     standin::CStandInContext m_clContext{731, 7};
     INATable* m_pi = nullptr;

@@ -17,6 +17,7 @@
 #include "tests/statement/StatementFixture.h"
 #include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
+#include "tests/support/ServerTables.h"
 #include "tests/support/StatementLog.h"
 
 namespace stmttest {
@@ -32,12 +33,10 @@ protected:
         std::transform(sName.begin(), sName.end(), sName.begin(), [](unsigned char c) { return std::tolower(c); });
         m_sTable = m_sPrefix + sName;
         ASSERT_TRUE(m_clRows.bOpen()) << m_clRows.sError();
-        ASSERT_TRUE(m_clRows.bExec("DROP TABLE IF EXISTS " + m_sTable)) << m_clRows.sError();
-        ASSERT_TRUE(m_clRows.bExec("CREATE TABLE " + m_sTable + " (" + sColumns() + ")")) << m_clRows.sError();
         const std::string sFirstRows = sRows();
-        if (!sFirstRows.empty()) {
-            ASSERT_TRUE(m_clRows.bExec("INSERT INTO " + m_sTable + " VALUES " + sFirstRows)) << m_clRows.sError();
-        }
+        pgtest::CreateTable(m_clRows, m_sTable, sColumns(),
+                            sFirstRows.empty() ? "" : "INSERT INTO " + m_sTable + " VALUES " + sFirstRows);
+        if (HasFailure()) return;
         StatementTest::SetUp();
         m_bReady = true;
         ASSERT_TRUE(m_bOpened) << sError();
@@ -60,7 +59,7 @@ protected:
         m_pclCnx->nRelease();
     }
     // The table's columns, as CREATE TABLE lists them.
-    virtual std::string sColumns() const { return "id integer PRIMARY KEY, nom varchar(10)"; }
+    virtual std::string sColumns() const { return pgtest::pstShape("idnom")->pszColumns; }
     // The rows the table starts with, as INSERT's VALUES lists them ("": none).
     virtual std::string sRows() const { return ""; }
     // The fixture's table of an id and a name, under the test's table's name.
@@ -73,11 +72,7 @@ protected:
     std::wstring wsTable() const { return std::wstring(m_sTable.begin(), m_sTable.end()); }
 
     // Rows of ids 1 to n, named "r" and the id.
-    void Fill(int n) {
-        ASSERT_TRUE(m_clRows.bExec("INSERT INTO " + m_sTable + " SELECT g, 'r' || g FROM generate_series(1, " +
-                                   std::to_string(n) + ") g"))
-            << m_clRows.sError();
-    }
+    void Fill(int n) { m_clRows.Run(pgtest::sFilled(pgtest::pstShape("idnom")->pszFill, m_sTable, n)); }
     // The SELECTs of the test's table the server received since the log's mark.
     std::vector<std::string> Selects(const pgsandbox::CStatementLog& clLog) const {
         std::vector<std::string> a;
