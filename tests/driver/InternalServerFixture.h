@@ -14,13 +14,15 @@
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NAError.h"
 #include "pgsql/PSQLDriver.h"
-#include "tests/support/PgSandbox.h"
+#include "support/ServerDriver.h"
 #include "tests/host/StandInConnectionDescription.h"
 #include "tests/host/StandInHost.h"
 #include "tests/host/StandInVM.h"
 #include "tests/host/TestSupport.h"
+#include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
-#include "support/ServerDriver.h"
+#include "tests/support/ServerDriverTest.h"
+#include "tests/support/ServerTables.h"
 #include "variant/VQCalc.h"
 #include "variant/VQConv.h"
 
@@ -38,57 +40,34 @@ inline std::string sNarrow(const std::wstring& ws) {
     return s;
 }
 
-class InternalServerTest : public testing::Test {
+class InternalServerTest : public pgtest::ServerDriverTest {
 protected:
+    InternalServerTest() : ServerDriverTest(true) {}
     void SetUp() override {
         KX_REQUIRE_PG_SERVER();
-        KXInstallStandInHost();
-        standin::ResetVM();
-        CVQConv::s_Reset();
-        ASSERT_EQ(bInitVQConvFromVM(standin::hGetModule(), 2, 2), 1);
-        ASSERT_EQ(bInitVQCalcFromVM(standin::hGetModule(), 2, 2), 1);
-        m_clServerDriver.Start();
-        m_pclDriver = m_clServerDriver.pclDriver();
-        m_pclError = m_clServerDriver.pclError();
+        ServerDriverTest::SetUp();
         m_pclHostCnx = m_clServerDriver.pclHost(L"INTERNALCNX", L"");
         m_pclCnx = m_clServerDriver.pclConnection(m_pclHostCnx);
         ASSERT_NE(m_pclCnx, nullptr);
         ASSERT_EQ(m_pclCnx->bOpen(m_pclError), 1) << sError();
-        m_sPrefix = "kxint_" + std::to_string(getpid()) + "_";
     }
     void TearDown() override {
         if (m_pclDriver == nullptr) return;
         m_clServerDriver.Stop();
-        for (const std::string& s : m_asTables) server().Run("DROP TABLE IF EXISTS " + s);
-        CVQConv::s_Reset();
-        CVQCalc::s_Reset();
+        m_clTables.DropAll();
+        ServerDriverTest::TearDown();
     }
 
-    pgtest::CPgSession& server() {
-        if (m_pclServer == nullptr) {
-            m_pclServer = std::make_unique<pgtest::CPgSession>();
-            m_pclServer->Run("SET client_min_messages TO warning");
-        }
-        return *m_pclServer;
-    }
+    pgtest::CPgSession& server() { return m_clTables.Server(); }
     // A table of this process, made anew from the column list and dropped at the end.
     std::string sTable(const std::string& sName, const std::string& sColumns) {
-        const std::string s = m_sPrefix + sName;
-        server().Run("DROP TABLE IF EXISTS " + s);
-        server().Run("CREATE TABLE " + s + " (" + sColumns + ")");
-        m_asTables.push_back(s);
-        return s;
+        return m_clTables.sCreate(sName, sColumns);
     }
-    std::string sError() const { return m_clServerDriver.sError(); }
 
-    pgtest::CServerDriver m_clServerDriver;
-    CPSQLDriver* m_pclDriver = nullptr;  // the server driver's
-    CNAError* m_pclError = nullptr;
     standin::CStandInConnectionDescription* m_pclHostCnx = nullptr;
     CNAConnectionDescription* m_pclCnx = nullptr;
-    std::string m_sPrefix;
-    std::vector<std::string> m_asTables;
-    std::unique_ptr<pgtest::CPgSession> m_pclServer;
+    pgtest::COwnTables m_clTables{"kxint_"};
+    const std::string m_sPrefix = m_clTables.sPrefix();
 };
 
 }  // namespace internaltest

@@ -19,13 +19,14 @@
 #include "native/driver/NAError.h"
 #include "pgsql/PSQLDriver.h"
 #include "tests/driver/HostCall.h"
-#include "tests/support/PgSandbox.h"
-#include "tests/support/StatementLog.h"
 #include "tests/host/StandInConnectionDescription.h"
 #include "tests/host/StandInHost.h"
 #include "tests/host/StandInVM.h"
 #include "tests/host/TestSupport.h"
+#include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
+#include "tests/support/ServerTables.h"
+#include "tests/support/StatementLog.h"
 #include "variant/Any.h"
 #include "variant/VQConv.h"
 
@@ -88,14 +89,12 @@ protected:
         m_pclDriver->AllocError();
         m_p = static_cast<INADriver*>(m_pclDriver);
         Describe(&m_clHost, pgsandbox::sEnv("PGPORT"));
-        // Names of this process's own tables: the tests share the server with others.
-        m_sPrefix = "kxdl_" + std::to_string(getpid()) + "_";
     }
     void TearDown() override {
         if (m_pclDriver != nullptr) {
             EXPECT_EQ(m_pclDriver->nExternalRelease(), 0);
         }
-        for (const std::string& s : m_asTables) server().Run("DROP TABLE IF EXISTS " + s + " CASCADE");
+        m_clTables.DropAll();
         CVQConv::s_Reset();
     }
 
@@ -105,22 +104,10 @@ protected:
     }
 
     // The second session, opened on first use (once the server is known to be there).
-    CPgSession& server() {
-        if (m_pclServer == nullptr) {
-            m_pclServer = std::make_unique<CPgSession>();
-            m_pclServer->Run("SET client_min_messages TO warning");
-        }
-        return *m_pclServer;
-    }
+    CPgSession& server() { return m_clTables.Server(); }
 
     // A table of this test, dropped at its end.
-    std::string sTable(const std::string& sName) {
-        std::string s = m_sPrefix + sName;
-        server().Run("DROP TABLE IF EXISTS " + s + " CASCADE");
-        server().Run("CREATE TABLE " + s + " (n int)");
-        m_asTables.push_back(s);
-        return s;
-    }
+    std::string sTable(const std::string& sName) { return m_clTables.sCreate(sName, "n int"); }
 
     // The backends holding a lock on the table, with its mode.
     std::set<std::pair<std::string, std::string>> Locks(const std::string& sTable) {
@@ -155,9 +142,9 @@ protected:
     CStandInConnectionDescription m_clHost;
     CPSQLDriver* m_pclDriver = nullptr;
     const void* m_p = nullptr;
-    std::unique_ptr<CPgSession> m_pclServer;
-    std::string m_sPrefix;
-    std::vector<std::string> m_asTables;
+    // Names of this process's own tables: the tests share the server with others.
+    pgtest::COwnTables m_clTables{"kxdl_"};
+    const std::string m_sPrefix = m_clTables.sPrefix();
 };
 
 // ------------------------------------------------------------------------------------ lists
