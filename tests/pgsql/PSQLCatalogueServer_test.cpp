@@ -14,9 +14,10 @@
 #include "native/model/NADataSourceDescription.h"
 #include "native/model/NAItemDescription.h"
 #include "tests/pgsql/CatalogueTexts.h"
-#include "tests/support/PgSession.h"
-#include "tests/support/StatementLog.h"
 #include "tests/pgsql/SQLCommandTestSupport.h"
+#include "tests/support/PgSession.h"
+#include "tests/support/ServerTables.h"
+#include "tests/support/StatementLog.h"
 
 using namespace pgtest;
 
@@ -50,20 +51,17 @@ protected:
     // runs in a process of its own, side by side with the others, so the first one to hold the
     // lock makes them and leaves a mark for the others.
     static void SetUpTestSuite() {
-        std::string sReason;
-        if (!pgsandbox::bServerAvailable(&sReason)) return;
-        CPgSession clServer;
-        clServer.Run("SELECT pg_advisory_lock(727274)");
-        if (clServer.sValue(std::string("SELECT count(*) FROM pg_database WHERE datname = '") + DATABASE + "'") == "0")
-            clServer.Run(std::string("CREATE DATABASE ") + DATABASE);
-        if (clServer.sValue(std::string("SELECT count(*) FROM pg_roles WHERE rolname = '") + NOLOGIN_ROLE + "'") == "0")
-            clServer.Run(std::string("CREATE ROLE ") + NOLOGIN_ROLE + " NOLOGIN");
-        {
+        pgtest::UnderLock(DATABASE, [](CPgSession& clServer) {
+            if (clServer.sValue(std::string("SELECT count(*) FROM pg_database WHERE datname = '") + DATABASE + "'") ==
+                "0")
+                clServer.Run(std::string("CREATE DATABASE ") + DATABASE);
+            if (clServer.sValue(std::string("SELECT count(*) FROM pg_roles WHERE rolname = '") + NOLOGIN_ROLE + "'") ==
+                "0")
+                clServer.Run(std::string("CREATE ROLE ") + NOLOGIN_ROLE + " NOLOGIN");
             CPgSession clCatalogue(DATABASE);
             if (clCatalogue.sValue("SELECT count(*) FROM pg_class WHERE relname = 'kx_catalogue_ready_2'") == "0")
                 MakeCatalogue(&clCatalogue);
-        }
-        clServer.Run("SELECT pg_advisory_unlock(727274)");
+        });
     }
     static void MakeCatalogue(CPgSession* pclServer) {
         CPgSession& clServer = *pclServer;

@@ -14,12 +14,13 @@
 #include "core/TStringConcatAW.h"
 #include "native/driver/NATransaction.h"
 #include "native/model/NAItemDescription.h"
-#include "tests/support/PgSandbox.h"
-#include "tests/support/StatementLog.h"
 #include "tests/host/StandInHost.h"
 #include "tests/host/TestSupport.h"
-#include "tests/support/PgSession.h"
 #include "tests/pgsql/PSQLTestSupport.h"
+#include "tests/support/PgSandbox.h"
+#include "tests/support/PgSession.h"
+#include "tests/support/ServerTables.h"
+#include "tests/support/StatementLog.h"
 #include "variant/Any.h"
 
 using namespace pgtest;
@@ -140,8 +141,7 @@ TEST_F(PSQLConnectionServerTest, ConnectionRefused) {
         std::wstring sInMessage;
     } tabCases[] = {
         {L"Server Port=" + std::to_wstring(nClosedPort()), L"Connection refused"},
-        {pgsandbox::wsExtendedInfo(L"", "kx_no_such_database"),
-         L"database \"kx_no_such_database\" does not exist"},
+        {pgsandbox::wsExtendedInfo(L"", "kx_no_such_database"), L"database \"kx_no_such_database\" does not exist"},
     };
     for (const auto& stCase : tabCases) {
         SCOPED_TRACE(sOf(stCase.sExtended.c_str()));
@@ -246,7 +246,8 @@ TEST_F(PSQLConnectionServerTest, ByteaLiteralReadBackByTheServer) {
             std::vector<unsigned char> aBytes = stCase.aBytes;
             ASSERT_EQ(m_clCnx->_bEscapeString(m_clError.p(), &clLiteral, nType, aBytes.data(), aBytes.size()), 1);
             std::wstring sLiteral = clLiteral.pszGetW();
-            EXPECT_EQ(wsQuery(L"SELECT encode(" + sLiteral + L"::bytea, 'hex')"), stCase.pszHexa) << sOf(sLiteral.c_str());
+            EXPECT_EQ(wsQuery(L"SELECT encode(" + sLiteral + L"::bytea, 'hex')"), stCase.pszHexa)
+                << sOf(sLiteral.c_str());
         }
     }
     for (int bValue : {1, 0}) {
@@ -365,9 +366,9 @@ TEST_F(PSQLConnectionServerTest, ColumnTypesThePostgreSQLServerDeclares) {
         unsigned nSize;
         const wchar_t* pszExpected;
     } tabCases[] = {
-        {NA_IT_IDAUTO, 8, L"SERIAL8"},      {NA_IT_IDAUTO4, 4, L"SERIAL4"},   {NA_IT_I8, 8, L"BIGINT"},
-        {NA_IT_BOOLEEN, 1, L"BOOLEAN"},     {NA_IT_R8, 8, L"FLOAT8"},         {NA_IT_TIMELENGHT, 8, L"BIGINT"},
-        {NA_IT_MEMOBINAIRE, 8, L"BYTEA"},   {NA_IT_BINAIRE, 20, L"BYTEA"},    {NA_IT_UNICODE, 42, L"VARCHAR(20)"},
+        {NA_IT_IDAUTO, 8, L"SERIAL8"},    {NA_IT_IDAUTO4, 4, L"SERIAL4"}, {NA_IT_I8, 8, L"BIGINT"},
+        {NA_IT_BOOLEEN, 1, L"BOOLEAN"},   {NA_IT_R8, 8, L"FLOAT8"},       {NA_IT_TIMELENGHT, 8, L"BIGINT"},
+        {NA_IT_MEMOBINAIRE, 8, L"BYTEA"}, {NA_IT_BINAIRE, 20, L"BYTEA"},  {NA_IT_UNICODE, 42, L"VARCHAR(20)"},
         {NA_IT_MEMOUNICODE, 8, L"TEXT"},
     };
     for (const auto& st : tabCases) {
@@ -395,9 +396,7 @@ TEST_F(PSQLConnectionServerTest, NestedLevelsOfATransactionTheServerAborted) {
     KX_REQUIRE_PG_SERVER();
     CPgSession clOther;
     const std::string sTable = "kxcnx_aborted_" + std::to_string(getpid());
-    clOther.Run("DROP TABLE IF EXISTS " + sTable);
-    clOther.Run("CREATE TABLE " + sTable + " (k int PRIMARY KEY)");
-    clOther.Run("INSERT INTO " + sTable + " VALUES (1)");
+    pgtest::CreateTable(clOther, sTable, "k int PRIMARY KEY", "INSERT INTO " + sTable + " VALUES (1)");
     Describe();
     ASSERT_EQ(bOpen(), 1) << sOf(m_clError->pszGetError());
     CNAError* pclError = m_clError.p();

@@ -12,9 +12,10 @@
 #include "native/driver/NAConnectionDescription.h"
 #include "native/model/NADataSourceDescription.h"
 #include "tests/host/StandInTabValParser.h"
-#include "tests/support/PgSession.h"
-#include "tests/support/StatementLog.h"
 #include "tests/pgsql/SQLCommandTestSupport.h"
+#include "tests/support/PgSession.h"
+#include "tests/support/ServerTables.h"
+#include "tests/support/StatementLog.h"
 
 using namespace pgtest;
 
@@ -380,9 +381,7 @@ TEST_F(PSQLDriverSQLServerTest, CommitOfATransactionTheServerAborted) {
     CPgSession clOther;
     const std::string sTable = "kxsqlcmd_aborted_" + std::to_string(getpid());
     const std::wstring wsTable = wsUTF8(sTable);
-    clOther.Run("DROP TABLE IF EXISTS " + sTable);
-    clOther.Run("CREATE TABLE " + sTable + " (k int PRIMARY KEY)");
-    clOther.Run("INSERT INTO " + sTable + " VALUES (1)");
+    pgtest::CreateTable(clOther, sTable, "k int PRIMARY KEY", "INSERT INTO " + sTable + " VALUES (1)");
     const int nCnx = nOpen();
     auto sCount = [&](int k) {
         return clOther.sValue("SELECT count(*) FROM " + sTable + " WHERE k = " + std::to_string(k));
@@ -420,9 +419,7 @@ TEST_F(PSQLDriverSQLServerTest, CloseWithATransactionOpenRollsBack) {
     CPgSession clOther;
     const std::string sTable = "kxsqlcmd_close_" + std::to_string(getpid());
     const std::wstring wsTable = wsUTF8(sTable);
-    clOther.Run("DROP TABLE IF EXISTS " + sTable);
-    clOther.Run("CREATE TABLE " + sTable + " (k int PRIMARY KEY, v int)");
-    clOther.Run("INSERT INTO " + sTable + " VALUES (1, 10)");
+    pgtest::CreateTable(clOther, sTable, "k int PRIMARY KEY, v int", "INSERT INTO " + sTable + " VALUES (1, 10)");
     const struct {
         const char* pszName;
         bool bDriverTransaction;

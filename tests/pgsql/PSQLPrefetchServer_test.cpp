@@ -14,6 +14,7 @@
 #include "tests/pgsql/PSQLTestSupport.h"
 #include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
+#include "tests/support/ServerTables.h"
 
 using namespace pgtest;
 
@@ -33,9 +34,8 @@ protected:
     // The table (id 1 to 100) and the connection opened on it; its session.
     PGconn* pOpen() {
         pgtest::CPgSession clServer;
-        clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
-        clServer.Run("CREATE TABLE " + m_sTable + " (id int4 PRIMARY KEY, s text)");
-        clServer.Run("INSERT INTO " + m_sTable + " SELECT i, 'r' || i FROM generate_series(1, 100) AS i");
+        pgtest::CreateTable(clServer, m_sTable, "id int4 PRIMARY KEY, s text",
+                            "INSERT INTO " + m_sTable + " SELECT i, 'r' || i FROM generate_series(1, 100) AS i");
         pgsandbox::DescribeHost(&m_clCnx.clHost);
         if (m_clCnx->bOpen(m_clError.p()) != 1) {
             ADD_FAILURE() << sOf(m_clError->pszGetError());

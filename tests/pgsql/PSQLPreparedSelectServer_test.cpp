@@ -17,6 +17,7 @@
 #include "tests/pgsql/PSQLTestSupport.h"
 #include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
+#include "tests/support/ServerTables.h"
 #include "variant/Any.h"
 
 using namespace pgtest;
@@ -44,16 +45,16 @@ protected:
     }
     void MakeTable() {
         pgtest::CPgSession clServer;
-        clServer.Run("DROP TABLE IF EXISTS " + m_sTable);
-        clServer.Run("CREATE TABLE " + m_sTable +
-                     " (k int4 PRIMARY KEY, i int4, b int8, n numeric(10,2), r float8, t text, v varchar(10), "
-                     "c char(5), d date, ts timestamp, tm time, bo bool, by bytea, m money)");
-        clServer.Run("INSERT INTO " + m_sTable +
-                     " VALUES (1, 7, 3000000000, 12.50, 1.5, 'abc', 'O''Brien', 'x', '2024-01-08', "
-                     "'2024-01-08 10:11:12.345', '10:11:12', true, '\\x41', 12.5), "
-                     "(2, -7, -7, -0.5, 1000, 'back\\slash', '7', '7', '2000-02-29', '2000-02-29 00:00:00', "
-                     "'00:00:00', false, '\\x', 0), (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
-                     "NULL, NULL, NULL, NULL)");
+        pgtest::CreateTable(
+            clServer, m_sTable,
+            "k int4 PRIMARY KEY, i int4, b int8, n numeric(10,2), r float8, t text, v varchar(10), "
+            "c char(5), d date, ts timestamp, tm time, bo bool, by bytea, m money",
+            "INSERT INTO " + m_sTable +
+                " VALUES (1, 7, 3000000000, 12.50, 1.5, 'abc', 'O''Brien', 'x', '2024-01-08', "
+                "'2024-01-08 10:11:12.345', '10:11:12', true, '\\x41', 12.5), "
+                "(2, -7, -7, -0.5, 1000, 'back\\slash', '7', '7', '2000-02-29', '2000-02-29 00:00:00', "
+                "'00:00:00', false, '\\x', 0), (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+                "NULL, NULL, NULL, NULL)");
     }
     void Exec(const char* pszSQL) {
         CPSQLStatementSQL* pcl = new CPSQLStatementSQL(m_clCnx.pcl(), m_clError.p());
