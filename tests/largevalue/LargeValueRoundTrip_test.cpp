@@ -19,6 +19,7 @@
 
 #include "native/model/NAYFRecord.h"
 #include "tests/support/PgSession.h"
+#include "tests/support/ServerTables.h"
 #include "tools/kxhost/DriverHost.h"
 #include "variant/Any.h"
 
@@ -71,8 +72,7 @@ protected:
         ASSERT_TRUE(m_pclServer->bOpen()) << m_pclServer->sError();
         // A table of the test's own: the tests of this program run side by side.
         m_sTable = std::string("kx_large_") + GetParam().pszName;
-        m_pclServer->Run("DROP TABLE IF EXISTS " + m_sTable);
-        m_pclServer->Run("CREATE TABLE " + m_sTable + " (id serial PRIMARY KEY, txt text, bin bytea)");
+        pgtest::CreateTable(*m_pclServer, m_sTable, "id serial PRIMARY KEY, txt text, bin bytea");
         // The reference rows 1001 and 1002: the two variants, written with a parameter.
         for (int v = 0; v < 2; v++) InsertReference(1001 + v, sValue(v));
     }
@@ -291,7 +291,8 @@ private:
 };
 
 // The server's answer to sSQL, which compares with $1 given as text or bytes.
-std::string sServerCompares(pgtest::CPgSession* pclServer, const std::string& sSQL, const std::string& sValue, bool bText) {
+std::string sServerCompares(pgtest::CPgSession* pclServer, const std::string& sSQL, const std::string& sValue,
+                            bool bText) {
     const pgtest::CLibpq& pq = pclServer->Libpq();
     const char* apsz[1] = {sValue.data()};
     const int anLength[1] = {static_cast<int>(sValue.size())};
@@ -314,10 +315,10 @@ TEST(LargeValueApartTest, EitherSideOfTheEdgeStoresTheValue) {
     pgtest::CPgSession clServer;
     ASSERT_TRUE(clServer.bOpen()) << clServer.sError();
     const std::string sTable = "kx_large_apart";
-    clServer.Run("DROP TABLE IF EXISTS " + sTable);
-    clServer.Run("CREATE TABLE " + sTable + " (id serial PRIMARY KEY, txt text, js json, bin bytea, marked text)");
-    clServer.Run("CREATE OR REPLACE FUNCTION kx_large_apart_mark() RETURNS trigger LANGUAGE plpgsql AS "
-                 "$$BEGIN NEW.marked := NEW.marked || '!'; RETURN NEW; END$$");
+    pgtest::CreateTable(clServer, sTable, "id serial PRIMARY KEY, txt text, js json, bin bytea, marked text");
+    clServer.Run(
+        "CREATE OR REPLACE FUNCTION kx_large_apart_mark() RETURNS trigger LANGUAGE plpgsql AS "
+        "$$BEGIN NEW.marked := NEW.marked || '!'; RETURN NEW; END$$");
     clServer.Run("CREATE TRIGGER kx_large_apart_mark BEFORE INSERT OR UPDATE ON " + sTable +
                  " FOR EACH ROW EXECUTE FUNCTION kx_large_apart_mark()");
     CLogSince clLog;
@@ -328,7 +329,7 @@ TEST(LargeValueApartTest, EitherSideOfTheEdgeStoresTheValue) {
         bool bApart;
     };
     const stCase astCases[] = {
-        {"txt", true, 16383, false}, {"txt", true, 16384, true},    {"js", true, 20000, true},
+        {"txt", true, 16383, false},  {"txt", true, 16384, true},  {"js", true, 20000, true},
         {"bin", false, 65535, false}, {"bin", false, 65536, true}, {"marked", true, 20000, true},
     };
     for (const stCase& st : astCases) {
@@ -353,8 +354,8 @@ TEST(LargeValueApartTest, EitherSideOfTheEdgeStoresTheValue) {
         }
         const bool bMarked = std::string(st.pszColumn) == "marked";
         const std::string sStored = bMarked ? sValue + "!" : sValue;
-        const std::string sSQL = std::string("SELECT ") + st.pszColumn + (st.bText ? "::text" : "") +
-                                 " = $1 FROM " + sTable + " WHERE id = (SELECT max(id) FROM " + sTable + ")";
+        const std::string sSQL = std::string("SELECT ") + st.pszColumn + (st.bText ? "::text" : "") + " = $1 FROM " +
+                                 sTable + " WHERE id = (SELECT max(id) FROM " + sTable + ")";
         EXPECT_EQ(sServerCompares(&clServer, sSQL, sStored, st.bText), "t");
         // The host's record holds the row as stored, the trigger's mark included.
         CAny clRecord;
@@ -372,9 +373,8 @@ TEST(LargeValueApartTest, AKeylessRowWithALargeMemoIsModifiedInPlace) {
     pgtest::CPgSession clServer;
     ASSERT_TRUE(clServer.bOpen()) << clServer.sError();
     const std::string sTable = "kx_large_apart_keyless";
-    clServer.Run("DROP TABLE IF EXISTS " + sTable);
-    clServer.Run("CREATE TABLE " + sTable + " (id int, txt text)");
-    clServer.Run("INSERT INTO " + sTable + " VALUES (1, 'twin'), (1, 'twin')");
+    pgtest::CreateTable(clServer, sTable, "id int, txt text",
+                        "INSERT INTO " + sTable + " VALUES (1, 'twin'), (1, 'twin')");
     const std::string asValue[2] = {g_sToUtf8(wsMixed(40000)), g_sToUtf8(L"2" + wsMixed(50000))};
     {
         CHost clHost(sTable, "txt");
