@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "tests/support/PgSession.h"
 #include "support/PgText.h"
+#include "tests/support/PgSession.h"
 
 namespace difftest {
 
@@ -459,8 +459,7 @@ std::vector<std::optional<std::string>> CDiffOracle::aRowValues(const stDiffItem
     // among the table's own rows, not its child's.
     Rows a;
     _bQuery("SELECT " + _sPrintExpression() + " FROM " + (bOwnRows ? "ONLY " : "") + m_stTable.sMirror() +
-                _sOrderBy(m_stTable.asOrder(stItem)) +
-                " OFFSET " + std::to_string(nOffset) + " LIMIT 1",
+                _sOrderBy(m_stTable.asOrder(stItem)) + " OFFSET " + std::to_string(nOffset) + " LIMIT 1",
             &a);
     std::vector<std::optional<std::string>> aValues;
     if (a.empty()) return aValues;
@@ -798,9 +797,9 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             // the write changed.
             const size_t nItemColumns =
                 m_stCursor.bStarted ? m_stTable.pItem(m_stCursor.sItem)->asColumns.size() : aNewKey.size();
-            const bool bMoved = !aBefore.empty() && aBefore[0].size() >= nItemColumns && aNewKey.size() >= nItemColumns &&
-                                !std::equal(aNewKey.begin(), aNewKey.begin() + static_cast<long>(nItemColumns),
-                                            aBefore[0].begin());
+            const bool bMoved =
+                !aBefore.empty() && aBefore[0].size() >= nItemColumns && aNewKey.size() >= nItemColumns &&
+                !std::equal(aNewKey.begin(), aNewKey.begin() + static_cast<long>(nItemColumns), aBefore[0].begin());
             // The row the browse stood on, which an earlier write moved away, written back to the
             // very place the browse stands: the browse is on it again, and does not read it twice.
             const bool bBack = bBrowseRow && bMoved && m_stCursor.bStarted && m_stCursor.bAt && !m_stCursor.bOnRow &&
@@ -915,6 +914,8 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             const std::string sReal = g_sDiffInstantiate(st.sSQL, m_stTable.sReal(), 0, 0);
             const std::string sOnMirror = g_sDiffInstantiate(st.sSQL, sMirror, 0, 0);
             m_pclOther->bExec(sReal);
+            // The rows stored anew are the rows they were: the mirror stays as it is.
+            if (st.sSQL == m_stTable.sVacuum) return stExpected;
             if (m_pclSession->bQuery(sOnMirror + " RETURNING " + _sTextList(m_stTable.asIdentity()), &a))
                 for (const auto& aRow : a) {
                     const Values aIdentity(aRow.begin(), aRow.end());

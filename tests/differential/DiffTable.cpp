@@ -197,6 +197,8 @@ std::vector<stDiffTable> aMakeTables() {
              "INSERT INTO {T}_child (id, v, w, x) SELECT g * 2, dx_word(g + 3, {S}, 2), g % 7, 'child' FROM "
              "generate_series(1, {N} / 2) g"});
         st.bChildRows = true;
+        // A parent's VACUUM leaves its children alone.
+        st.sVacuum = "VACUUM FULL {T}, {T}_child";
         a.push_back(st);
     }
     {
@@ -224,6 +226,7 @@ std::vector<stDiffTable> aMakeTables() {
                                {"INSERT INTO {T}_base SELECT g * 3, dx_word(g, {S}, 2), (g * 7 + {S}) % 9 FROM "
                                 "generate_series(1, {N}) g"});
         st.asDrop = {"DROP VIEW IF EXISTS {T}", "DROP TABLE IF EXISTS {T}_base"};
+        st.sVacuum = "VACUUM FULL {T}_base";
         st.bDesignatedByValues = true;
         a.push_back(st);
     }

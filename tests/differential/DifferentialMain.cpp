@@ -251,13 +251,15 @@ int main() {
         nNew = 0;
         for (uint64_t nSeed : anFailed) {
             if (pszKnownOpen(nSeed) != nullptr)
-                printf("seed %llu: known open fault: %s\n", static_cast<unsigned long long>(nSeed), pszKnownOpen(nSeed));
+                printf("seed %llu: known open fault: %s\n", static_cast<unsigned long long>(nSeed),
+                       pszKnownOpen(nSeed));
             else
                 nNew++;
         }
         for (const stKnownOpen& st : KNOWN_OPEN)
             if (std::find(anFailed.begin(), anFailed.end(), st.nSeed) == anFailed.end())
-                printf("seed %llu passes: take it off the known open faults\n", static_cast<unsigned long long>(st.nSeed));
+                printf("seed %llu passes: take it off the known open faults\n",
+                       static_cast<unsigned long long>(st.nSeed));
         printf("differential: %zu failed beyond the known open faults\n", nNew);
     }
     return nNew == 0 ? 0 : 1;
