@@ -186,11 +186,13 @@ std::vector<stDiffTable> aMakeTables() {
         a.push_back(st);
     }
     {
-        // The child's rows are read through the parent.
+        // The child's rows are read through the parent; a key the parent's rows and the child's
+        // hold both is ordered by the table the row is in (the parent made first, its oid the
+        // lower), mirror and table alike.
         stDiffTable st = Table(
             "inherit",
             {Key(Col("id", EColumn::Int4, "int")), Col("v", EColumn::Text, "text"), Col("w", EColumn::Int4, "int")},
-            {Item("id", {"id"}, true), Item("v", {"v"}, false)}, {"id"},
+            {Item("id", {"id"}, true), Item("v", {"v"}, false)}, {"id", "tableoid"},
             {"CREATE TABLE {T} (id int PRIMARY KEY, v text, w int)", "CREATE TABLE {T}_child (x text) INHERITS ({T})"},
             {"INSERT INTO {T} (id, v, w) SELECT g * 2 - 1, dx_word(g, {S}, 2), g % 10 FROM "
              "generate_series(1, {N} / 2) g",
