@@ -16,9 +16,10 @@ const char* const WORD_CHARACTERS[] = {"a", "b", "c", "A", "B", "é", "É", "e",
 
 }  // namespace
 
-CDiffGenerator::CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed)
+CDiffGenerator::CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed, bool bVacuum)
     : m_clRandom(nSeed * 0x9E3779B97F4A7C15ULL + 1),
       m_clRandomVacuum(nSeed * 0xD1B54A32D192ED03ULL + 7),
+      m_bVacuum(bVacuum),
       m_setAllowed(setAllowed) {}
 
 long CDiffGenerator::_nRandom(long nMin, long nMax) {
@@ -341,7 +342,7 @@ stDiffOperation CDiffGenerator::Next(CDiffOracle* pclOracle) {
     const stDiffTable& stTable = pclOracle->Table();
     // Another client stores the table anew: every row moves, none changes (outside the host's
     // transactions, whose locks it would wait for).
-    if (m_clRandomVacuum() % 1000 < 25 && _bAllowed(EOpClass::Other) && pclOracle->nDepth() == 0) {
+    if (m_clRandomVacuum() % 1000 < 25 && m_bVacuum && _bAllowed(EOpClass::Other) && pclOracle->nDepth() == 0) {
         stDiffOperation st;
         st.eOp = EOp::Other;
         st.sSQL = stTable.sVacuum;

@@ -20,7 +20,8 @@ class CDiffOracle;
 
 class CDiffGenerator {
 public:
-    CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed);
+    // bVacuum: another client's VACUUM FULL is drawn between the operations.
+    CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed, bool bVacuum = true);
 
     stDiffOperation Next(CDiffOracle* pclOracle);
 
@@ -46,6 +47,7 @@ private:
     // Whether another client stores the table anew before the next operation, drawn apart so that a
     // seed's other operations stay those it drew before the draw was added.
     std::mt19937_64 m_clRandomVacuum;
+    bool m_bVacuum;
     std::set<EOpClass> m_setAllowed;
     long m_nFresh = 0;
     int m_nPositions = 0;

@@ -6,7 +6,7 @@
 //   differential                     the fixed seeds of CI (each table with each block size: seed S
 //                                    takes table S % 15 and block size S / 15 % 5), and the random
 //                                    seeds that found a fault no fixed seed reaches
-//   KX_FUZZ_SEED=S differential      that seed alone
+//   KX_FUZZ_SEED=S differential      that seed alone (one of the found seeds as it was found)
 //   KX_FUZZ_SECONDS=N differential   new seeds for N seconds
 //   KX_FUZZ_SEED=S KX_FUZZ_REPLAY=FILE differential
 //                                    the operations of a script the test wrote for seed S (edited, say)
@@ -67,16 +67,38 @@ struct stKnownOpen {
 // None open at present.
 const std::vector<stKnownOpen> KNOWN_OPEN = {};
 
-// Random seeds that once found a fault the fixed seeds do not reach, run with them since.
-const std::vector<uint64_t> FOUND_SEEDS = {
-    792154422,  // a browse's place kept before it read a row: the saved records' cache took its empty
-                // record for the layout of its reads, and a later read called on a null image
-    67655938,   // a view's browse that found nothing under a filter, its row given back by a rollback:
-                // the next read stayed at the end of the file
-    114748408,  // a view's text written and rolled back: ordered by the text, the browse read its row
-                // again
-    928207137,  // a partition's row written away from the browse and back inside a transaction
+// Random seeds that once found a fault the fixed seeds do not reach, run with them since, each as
+// it was found: among the tables named (all of them when none are) and with that many operations
+// (KX_FUZZ_STEPS when 0), without another client's VACUUM FULL between them (drawn since).
+struct stFoundSeed {
+    uint64_t nSeed;
+    const char* pszTables;
+    size_t nSteps;
 };
+const std::vector<stFoundSeed> FOUND_SEEDS = {
+    {792154422, nullptr, 0},  // a browse's place kept before it read a row: the saved records' cache
+                              // took its empty record for the layout of its reads, and a later read
+                              // called on a null image
+    {67655938, nullptr, 0},   // a view's browse that found nothing under a filter, its row given back
+                              // by a rollback: the next read stayed at the end of the file
+    {114748408, nullptr, 0},  // a view's text written and rolled back: ordered by the text, the
+                              // browse read its row again
+    {928207137, nullptr, 0},  // a partition's row written away from the browse and back inside a
+                              // transaction
+    // Two rows alike to the millisecond, a position saved on one: the browse put back on the other
+    // went on from the first one's microseconds.
+    {302773939, "cint,ctext,cts,ts6,tstz", 250},
+    // A child's row given a parent's key: a block ending between the two rows of the key never read
+    // the second (and read back).
+    {268867916, nullptr, 0},
+    {16952606, nullptr, 250},
+};
+
+const stFoundSeed* pstFound(uint64_t nSeed) {
+    for (const stFoundSeed& st : FOUND_SEEDS)
+        if (st.nSeed == nSeed) return &st;
+    return nullptr;
+}
 
 const char* pszKnownOpen(uint64_t nSeed) {
     for (const stKnownOpen& st : KNOWN_OPEN)
@@ -160,8 +182,9 @@ int main() {
         anSeeds.push_back(std::stoull(sSeed));
     } else if (nSeconds == 0) {
         for (uint64_t n = 0; n < apTables.size() * BLOCK_SETTINGS; n++) anSeeds.push_back(n);
-        // (Their table and operations are those of the whole set.)
-        if (asTables.empty() && asOps.empty()) anSeeds.insert(anSeeds.end(), FOUND_SEEDS.begin(), FOUND_SEEDS.end());
+        // (Their operations are those of the whole set.)
+        if (asTables.empty() && asOps.empty())
+            for (const stFoundSeed& st : FOUND_SEEDS) anSeeds.push_back(st.nSeed);
     }
     std::mt19937_64 clSeeds(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     const auto tStart = std::chrono::steady_clock::now();
@@ -201,13 +224,24 @@ int main() {
             fprintf(stderr, "differential: running seed %llu\n", static_cast<unsigned long long>(nSeed));
             fflush(stderr);
         }
-        const stDiffRun stRun = stSettings(nSeed, apTables);
-        CDiffGenerator clGenerator(nSeed, setAllowed);
+        // A found seed (of the fixed run, or alone) as it was found.
+        const stFoundSeed* pstSeed = nSeconds == 0 && asTables.empty() && asOps.empty() ? pstFound(nSeed) : nullptr;
+        std::vector<const stDiffTable*> apSeedTables = apTables;
+        if (pstSeed != nullptr && pstSeed->pszTables != nullptr) {
+            const std::vector<std::string> asSeedTables = asList(pstSeed->pszTables);
+            apSeedTables.clear();
+            for (const stDiffTable& st : g_aDiffTables())
+                if (std::find(asSeedTables.begin(), asSeedTables.end(), st.sKind) != asSeedTables.end())
+                    apSeedTables.push_back(&st);
+        }
+        const stDiffRun stRun = stSettings(nSeed, apSeedTables);
+        CDiffGenerator clGenerator(nSeed, setAllowed, pstSeed == nullptr);
         std::vector<stDiffOperation> aOperations;
         bool bApplicable = true;
         std::string sError;
         std::optional<stDiffFailure> oFailure =
-            clRunner.oRun(stRun, &aOperations, &clGenerator, nSteps, &bApplicable, &sError);
+            clRunner.oRun(stRun, &aOperations, &clGenerator,
+                          pstSeed != nullptr && pstSeed->nSteps != 0 ? pstSeed->nSteps : nSteps, &bApplicable, &sError);
         nRuns++;
         nOperations += aOperations.size();
         if (!sError.empty()) {
