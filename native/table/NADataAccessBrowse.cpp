@@ -784,6 +784,11 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
             if (pclCounter->nRowLocatorFound() == 0) pclStatement->m_bDuplicateLeft = 1;
         } else if (pclCounter != nullptr) {
             int nFound = pclCounter->nRowLocatorFound();
+            // A row that left outside a transaction (no gap of its own kept) is back by no rollback:
+            // its locator finds a twin of one statement that VACUUM FULL or CLUSTER moved to its
+            // place (the same version and values), not the row.
+            const std::vector<CNAStatement::stTwinGap>& astLeft = pclStatement->m_astTwinGaps;
+            if (nFound == 1 && (astLeft.empty() || astLeft.back().pclRow == nullptr)) nFound = 0;
             if (nFound == -1) nFound = pclCounter->nRowFoundByValues();
             if (nFound == 1) {
                 pclStatement->m_bDuplicateLeft = 0;

@@ -4,7 +4,9 @@
 # modify or delete reaches it, and it alone, also after a transaction rolled back over it; twins
 # that one statement added (alike in table, version and values) cannot be told apart once moved,
 # and the write is refused (error 13) without changing either; a row another session changed is
-# refused as before. Checked with psql, with the driver's blocks and with blocks of one row.
+# refused as before; a browse among twins whose own twin a write took away reads on from its place
+# once the table is stored anew. Checked with psql, with the driver's blocks and with blocks of one
+# row.
 #
 #   kxhost_moved_rows.sh KXHOST
 #
@@ -79,5 +81,27 @@ for option in "" "KX Cache Size=1"; do
   done
 done
 
-psql -X -q -c "DROP TABLE IF EXISTS kxm_rows" >/dev/null 2>&1
+# Twins of one statement read to the end and back, the browse's own twin written away, then the
+# table stored anew: a twin moved to where the one written was is not taken for it come back; the
+# browse reads on from its place among the twins, each of those after it once.
+psql -X -q -v ON_ERROR_STOP=1 >/dev/null <<'SQL' || { echo "the table could not be made"; exit 1; }
+SET client_min_messages = warning;
+DROP TABLE IF EXISTS kxm_twins;
+CREATE TABLE kxm_twins (a int, b varchar(12), c text);
+INSERT INTO kxm_twins SELECT CASE WHEN g % 9 < 2 THEN NULL ELSE g / 2 % 15 END, CASE WHEN g % 9 < 2 THEN NULL
+  ELSE 'w' || (g / 2 * 7 + 220) % 6 END, CASE WHEN g % 9 < 2 THEN NULL ELSE 'c' || g / 2 % 4 END
+  FROM generate_series(1, 92) g;
+SQL
+# The next that meets the end stands on the last twin (NULL in every column, ordered last); back from
+# it 9 more, and the twin written away is the 12th from the end: the twins after its place remain.
+want=$(q "SELECT count(*) - 12 FROM kxm_twins WHERE a IS NULL")
+for option in "" "KX Cache Size=1000"; do
+  args=()
+  [ -n "$option" ] && args=(--option "$option")
+  got=$("$kxhost" "${args[@]}" --null '<NULL>' "seek kxm_twins a 4; next kxm_twins a 181; previous kxm_twins a 9; modify kxm_twins a=27; sql VACUUM FULL kxm_twins; next kxm_twins a 30" 2>&1 |
+    sed -n '/^> next kxm_twins a 30/,$p' | grep -c '^<NULL>|<NULL>|<NULL>$')
+  [ "$got" = "$want" ] || problem "twins read on after their table was stored anew (${option:-default blocks}): $got rows, not $want"
+done
+
+psql -X -q -c "DROP TABLE IF EXISTS kxm_rows, kxm_twins" >/dev/null 2>&1
 exit $fail
