@@ -68,12 +68,14 @@ struct stKnownOpen {
 const std::vector<stKnownOpen> KNOWN_OPEN = {};
 
 // Random seeds that once found a fault the fixed seeds do not reach, run with them since, each as
-// it was found: among the tables named (all of them when none are) and with that many operations
-// (KX_FUZZ_STEPS when 0), without another client's VACUUM FULL between them (drawn since).
+// it was found: among the tables named (all of them when none are), with that many operations
+// (KX_FUZZ_STEPS when 0), and another client's VACUUM FULL drawn between them only for the seeds
+// found since it is.
 struct stFoundSeed {
     uint64_t nSeed;
     const char* pszTables;
     size_t nSteps;
+    bool bVacuum = false;
 };
 const std::vector<stFoundSeed> FOUND_SEEDS = {
     {792154422, nullptr, 0},  // a browse's place kept before it read a row: the saved records' cache
@@ -92,6 +94,11 @@ const std::vector<stFoundSeed> FOUND_SEEDS = {
     // the second (and read back).
     {268867916, nullptr, 0},
     {16952606, nullptr, 250},
+    // Keyless twins of one statement, the table stored anew: a twin moved to where the browse's own
+    // twin, written away, had been was taken for it given back; a write of a twin read before is
+    // refused.
+    {123154105, nullptr, 0, true},
+    {876746815, nullptr, 0, true},
 };
 
 const stFoundSeed* pstFound(uint64_t nSeed) {
@@ -235,7 +242,7 @@ int main() {
                     apSeedTables.push_back(&st);
         }
         const stDiffRun stRun = stSettings(nSeed, apSeedTables);
-        CDiffGenerator clGenerator(nSeed, setAllowed, pstSeed == nullptr);
+        CDiffGenerator clGenerator(nSeed, setAllowed, pstSeed == nullptr || pstSeed->bVacuum);
         std::vector<stDiffOperation> aOperations;
         bool bApplicable = true;
         std::string sError;
