@@ -26,4 +26,7 @@ public:
     uint16_t m_nKeyFlags = 0;
     CTString m_csTableName;
     CTString m_csNameInSource;
+    // The server's name of the type (as format_type writes it), for the errors of the values read;
+    // null for a type the driver does not know by name.
+    const wchar_t* m_pszServerTypeName = nullptr;
 };

@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 #include <utility>
@@ -34,6 +36,7 @@ constexpr unsigned SITE_LIBVERSION = 15;
 constexpr unsigned SITE_TRANSACTIONSTATUS = 20;
 constexpr unsigned SITE_TRANSACTION_CANCELLED = 21;
 constexpr unsigned SITE_NOTICERECEIVER = 22;
+constexpr unsigned SITE_CONSUMEINPUT = 23;
 
 constexpr unsigned USER_ERROR_TRANSACTION_CANCELLED = 76;
 
@@ -52,8 +55,18 @@ bool _bHasConnInfoSpace(const wchar_t* psz) {
 // Called by the client library inside the call that brought the notice; nothing may leave it.
 void _NoticeReceiver(void* pArg, const PGresult* pResult) {
     try {
+        auto* pclCnx = static_cast<CPSQLConnection*>(pArg);
         const char* pszMessage = pResult != nullptr ? __PQresultErrorMessage(pResult) : nullptr;
-        static_cast<CPSQLConnection*>(pArg)->_ReceiveNotice(pszMessage);
+        // A FATAL (or PANIC) ends the session: it is an error that came while nothing was asked.
+        // Servers before 9.6 send only the translated severity, which the message starts with.
+        const char* pszSeverity =
+            pResult != nullptr ? __PQresultErrorField(pResult, PG_DIAG_SEVERITY_NONLOCALIZED) : nullptr;
+        if (pszSeverity == nullptr && pResult != nullptr) pszSeverity = __PQresultErrorField(pResult, PG_DIAG_SEVERITY);
+        if (pszSeverity != nullptr && (strcmp(pszSeverity, "FATAL") == 0 || strcmp(pszSeverity, "PANIC") == 0)) {
+            pclCnx->_ReceiveSessionEnd(pszMessage, __PQresultErrorField(pResult, PG_DIAG_SQLSTATE));
+            return;
+        }
+        pclCnx->_ReceiveNotice(pszMessage);
     } catch (...) {
     }
 }
@@ -157,6 +170,8 @@ int CPSQLConnection::bOpen(CNAError* pclError) {
     if (!g_bPSQLCall(pclError, FILE_CONNECTION, SITE_CONNECTDB, [&] { m_pPGConn = __PQconnectdb(pszCnx); })) return 0;
     m_csLastNotice.Vide();
     m_nNotices = 0;
+    m_csSessionEnd.Vide();
+    m_szSessionEndState[0] = 0;
     // A library without the entry keeps printing the notices itself: nothing else to do about it.
     if (m_pPGConn != nullptr && __PQsetNoticeReceiver != &DefaultError_PQsetNoticeReceiver)
         g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_NOTICERECEIVER,
@@ -374,6 +389,20 @@ void CPSQLConnection::_ReceiveNotice(const char* pszMessage) {
     // The text ends with a line feed, as the library prints it.
     m_csLastNotice.SetANSI(pszMessage, m_nClientCodePage);
     m_csLastNotice.Trim();
+}
+
+void CPSQLConnection::_ReceiveSessionEnd(const char* pszMessage, const char* pszState) {
+    m_csSessionEnd.Vide();
+    if (pszMessage != nullptr) m_csSessionEnd.SetANSI(pszMessage, m_nClientCodePage);
+    m_csSessionEnd.Trim();
+    snprintf(m_szSessionEndState, sizeof(m_szSessionEndState), "%s", pszState != nullptr ? pszState : "");
+}
+
+void CPSQLConnection::ReadIdleInput() {
+    // A library without the entry reports such an end as it always did: the connection closed.
+    if (m_pPGConn == nullptr || __PQconsumeInput == &DefaultError_PQconsumeInput) return;
+    PGconn* pConn = m_pPGConn;
+    g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_CONSUMEINPUT, [&] { __PQconsumeInput(pConn); });
 }
 
 int CPSQLConnection::_bFreeCnx(CNAError* pclError) {

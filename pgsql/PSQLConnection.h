@@ -67,6 +67,17 @@ public:
     void _ReceiveNotice(const char* pszMessage);
     const wchar_t* pszGetLastNotice() const { return m_csLastNotice.pszGet(); }
     unsigned nGetNoticeCount() const { return m_nNotices; }
+    // The error the server sent before ending the session (a FATAL: a timeout, a termination, a
+    // shutdown), with its SQLSTATE. Sent while the connection was idle, it reaches the client
+    // library with the next statement, as a notice; it is kept here, since the statement's own
+    // failure then only says that the connection closed. Empty while the session goes on.
+    void _ReceiveSessionEnd(const char* pszMessage, const char* pszState);
+    const wchar_t* pszGetSessionEndMessage() const { return m_csSessionEnd.pszGet(); }
+    const char* pszGetSessionEndState() const { return m_szSessionEndState; }
+    // Reads what the server sent while the connection was idle, before a statement is sent: an
+    // ending session's error is then taken as a notice, with its SQLSTATE, rather than lost with
+    // the statement's failure.
+    void ReadIdleInput();
     // The statement sent ahead on this connection, if any.
     CPSQLPrefetch* pclGetPrefetch() { return &m_clPrefetch; }
     // Finishes whatever the connection has sent ahead of the host, so that it is free and answers
@@ -88,6 +99,9 @@ public:
     unsigned char* pUnescapeBytea(CNAError* pclError, const char* pszHexa, long nLength, const wchar_t* pszTable,
                                   const wchar_t* pszItem);
     static int _nGetHexaCaractValue(char c);
+    // The name the server gives a built-in type (its pg_type OID), as format_type writes it; null
+    // for any other type.
+    static const wchar_t* s_pszServerTypeName(int nOid);
     // The schema and the table of a name ("schema.table"; a leading catalogue is dropped).
     using CNAConnectionDescription::DecomposeTableName;
     void DecomposeTableName(CTString* pclSchema, CTString* pclTable, const wchar_t* pszName);
@@ -120,6 +134,8 @@ protected:
     int32_t m_nPort = 0;
     CTString m_csLastNotice;
     unsigned m_nNotices = 0;
+    CTString m_csSessionEnd;
+    char m_szSessionEndState[6] = {};
     CPSQLPrefetch m_clPrefetch;
     CPSQLPreparedStatements m_clPrepared;
 };

@@ -13,6 +13,7 @@
 #include "native/model/NAItemDescription.h"
 #include "native/model/NAItemType.h"
 #include "native/model/NAMapConvertType.h"
+#include "native/model/ServerTextNul.h"
 #include "pgsql/PSQLGuard.h"
 
 namespace {
@@ -24,6 +25,7 @@ constexpr unsigned SITE_FREEMEM = 9;
 constexpr unsigned SITE_HEXA_LENGTH = 18;
 constexpr unsigned SITE_HEXA_DIGIT = 19;
 constexpr unsigned SITE_PARAMETERSTATUS = 10;
+constexpr unsigned SITE_TEXT_NUL = 23;
 constexpr unsigned USER_ERROR_HEXA = 1000;
 
 // The value types written as bytea: binary, buffer, image memo.
@@ -161,7 +163,16 @@ int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peType, unsigned* pnSize, in
             break;
     }
     if (m_bServerUnicode != 0) {
-        if (eType == NA_IT_TEXTE) {
+        if (eType == NA_IT_TEXTE && (nOid == 1042 || nOid == 1043)) {
+            // The declared length counts characters, and one beyond U+FFFF takes two units of the
+            // slot: the room of a Unicode item of that many characters. A value cut to that room
+            // still holds more characters than the column takes, so the server refuses it rather
+            // than storing it cut.
+            eType = NA_IT_UNICODE;
+            nSize = CNAItemDescription::s_nGetYFSize(NA_IT_UNICODE, nSize - 1, 0);
+        } else if (eType == NA_IT_TEXTE) {
+            // The others (names, bit strings, uuids) are bounded in bytes or are ASCII: a unit a
+            // byte is room enough.
             eType = NA_IT_UNICODE;
             nSize *= 2;
         } else if (eType == NA_IT_MEMOTEXTE) {
@@ -209,8 +220,18 @@ int CPSQLConnection::bGetServerParameter(const wchar_t* pszName, CTString* pclVa
 
 int CPSQLConnection::_bEscapeString(CNAError* pclError, CTStringConcatAW* pclOut, unsigned short nType,
                                     unsigned char* pbyData, unsigned long nSize) {
-    if (nType != VQ_BINARY && nType != VQ_BUFFER && nType != VQ_IMAGE_MEMO)
+    if (nType != VQ_BINARY && nType != VQ_BUFFER && nType != VQ_IMAGE_MEMO) {
+        // The literal of a text would end at U+0000, and the statement with it: the value is
+        // refused. The writers that know the value's item have refused it already, naming it.
+        const bool bWide = NA_bVQWideBasic(nType) && nType != VQTYPE_CARW;
+        const bool bNarrow = NA_bVQNarrowBasic(nType) && nType != VQTYPE_CARA;
+        if ((bWide && NA_bTextHoldsNul(reinterpret_cast<const wchar_t*>(pbyData), nSize / sizeof(wchar_t))) ||
+            (bNarrow && NA_bTextHoldsNul(reinterpret_cast<const char*>(pbyData), nSize))) {
+            NA_RefuseTextHoldingNul(pclError, this, nullptr, nullptr, FILE_CONNECTION, SITE_TEXT_NUL);
+            return 0;
+        }
         return CNAConnectionDescription::_bEscapeString(pclError, pclOut, nType, pbyData, nSize);
+    }
     unsigned char* pszEscaped = nullptr;
     size_t nLength = 0;
     PGconn* pConn = m_pPGConn;
@@ -290,4 +311,45 @@ unsigned char* CPSQLConnection::pUnescapeBytea(CNAError* pclError, const char* p
 void CPSQLConnection::DecomposeTableName(CTString* pclSchema, CTString* pclTable, const wchar_t* pszName) {
     CTString clCatalogue;
     CNAConnectionDescription::DecomposeTableName(&clCatalogue, pclSchema, pclTable, pszName);
+}
+
+const wchar_t* CPSQLConnection::s_pszServerTypeName(int nOid) {
+    static const struct {
+        int nOid;
+        const wchar_t* pszName;
+    } s_tab[] = {
+        {16, L"boolean"},
+        {17, L"bytea"},
+        {18, L"\"char\""},
+        {19, L"name"},
+        {20, L"bigint"},
+        {21, L"smallint"},
+        {23, L"integer"},
+        {25, L"text"},
+        {26, L"oid"},
+        {114, L"json"},
+        {142, L"xml"},
+        {650, L"cidr"},
+        {700, L"real"},
+        {701, L"double precision"},
+        {790, L"money"},
+        {829, L"macaddr"},
+        {869, L"inet"},
+        {1042, L"character"},
+        {1043, L"character varying"},
+        {1082, L"date"},
+        {1083, L"time without time zone"},
+        {1114, L"timestamp without time zone"},
+        {1184, L"timestamp with time zone"},
+        {1186, L"interval"},
+        {1266, L"time with time zone"},
+        {1560, L"bit"},
+        {1562, L"bit varying"},
+        {1700, L"numeric"},
+        {2950, L"uuid"},
+        {3802, L"jsonb"},
+    };
+    for (const auto& st : s_tab)
+        if (st.nOid == nOid) return st.pszName;
+    return nullptr;
 }

@@ -23,7 +23,9 @@ const wchar_t* const CPSQLDataSourceDescription::s_pszShowColumnsStart =
     L"pg_attribute.attnum,      real_type.typtype as real_typtype, real_type.typnotnull as "
     L"domain_typnotnull, CASE WHEN real_type.typndims > 0 then real_type.typelem ELSE "
     L"real_type.typbasetype END as base_typid,       pg_get_expr(pg_attrdef.adbin, pg_class.oid) as "
-    L"default, pg_attribute.attidentity, pg_attribute.attgenerated FROM       pg_class JOIN pg_namespace ON (pg_class.relnamespace = pg_namespace.oid) \t  "
+    L"default, pg_attribute.attidentity, pg_attribute.attgenerated, format_type(CASE WHEN real_type.typtype = 'd' THEN "
+    L"real_type.typbasetype ELSE pg_attribute.atttypid END, NULL) as type_name FROM       pg_class JOIN pg_namespace "
+    L"ON (pg_class.relnamespace = pg_namespace.oid) \t  "
     L"JOIN pg_attribute ON (pg_attribute.attrelid = pg_class.oid)       LEFT JOIN pg_type as "
     L"real_type ON(real_type.oid=pg_attribute.atttypid)       LEFT JOIN pg_attrdef  ON (pg_class.oid "
     L"= pg_attrdef.adrelid AND pg_attribute.attnum=pg_attrdef.adnum) WHERE ";
@@ -67,6 +69,7 @@ enum : unsigned {
     COL_DEFAULT = 11,
     COL_ATTIDENTITY = 12,
     COL_ATTGENERATED = 13,
+    COL_TYPE_NAME = 14,
 };
 
 // Columns of the index query.
@@ -323,6 +326,11 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             (!clRead.bText(pclStatement, COL_ATTIDENTITY, &clIdentity) ||
              !clRead.bText(pclStatement, COL_ATTGENERATED, &clGenerated)))
             return 0;
+        // The server's name of the type (of a domain's base type), which the item's database type
+        // gives: "citext" is compared by its own operators, a prefix among them.
+        CTString clTypeName;
+        if (pclStatement->nGetNbColumn() > COL_TYPE_NAME && !clRead.bText(pclStatement, COL_TYPE_NAME, &clTypeName))
+            return 0;
         const bool bIdentity = clIdentity.nTaille() != 0;
         const bool bGenerated = clGenerated.nTaille() != 0;
         if (bIdentity) {
@@ -379,7 +387,7 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         pclItem->SetPhysicalIndiceDB(nNumber);
         // The server's type, which decides how the column is compared and read in SQL (text
         // comparisons of types that have none of their own, money read as a number).
-        pclItem->SetDBType(L"", static_cast<unsigned>(nType));
+        pclItem->SetDBType(clTypeName.pszGet() != nullptr ? clTypeName.pszGet() : L"", static_cast<unsigned>(nType));
         if (bNotNull) pclItem->SetNullable(0);
         if (bGenerated) pclItem->SetNotUpdatable();
         if (bDefault) pclItem->SetDefaultValue(&clDefault, -1);

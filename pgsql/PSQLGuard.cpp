@@ -35,6 +35,20 @@ void g_PSQLAddError(CNAError* pclError, eNA_ERRORTYPE eType, unsigned nFile, uns
     va_end(arguments);
 }
 
+void g_PSQLAddErrorWithText(CNAError* pclError, eNA_ERRORTYPE eType, unsigned nFile, unsigned nSite,
+                            CNAConnectionDescription* pclCnx, unsigned nCode, unsigned nTextId, ...) {
+    if (pclError == nullptr) return;
+    _CXErrorModule39 clError;
+    va_list arguments;
+    va_start(arguments, nTextId);
+    CNAError::g_SetUserErrorWithText(&clError, nCode, nTextId, arguments);
+    va_end(arguments);
+    uint32_t dwCode = nCode;
+    clError.AddInfo(CXError::EIT_NATIVECODE, &dwCode);
+    CNAError::g_AddDebugInfo(&clError, static_cast<int>(nFile), static_cast<int>(nSite));
+    pclError->AddError(eType, &clError, pclCnx);
+}
+
 void g_PSQLRecordFault(CNAError* pclError, unsigned nFile, unsigned nSite, const CTString* pclMissingEntry,
                        CNAConnectionDescription* pclStatementCnx) {
     if (pclMissingEntry != nullptr) {

@@ -30,6 +30,11 @@ void g_PSQLRecordFault(CNAError* pclError, unsigned nFile, unsigned nSite, const
 void g_PSQLAddError(CNAError* pclError, eNA_ERRORTYPE eType, unsigned nFile, unsigned nSite,
                     CNAConnectionDescription* pclCnx, unsigned nCode, ...);
 
+// The same for the user error nCode told with the text nTextId of the table and its arguments (a
+// case the code's own text does not fit).
+void g_PSQLAddErrorWithText(CNAError* pclError, eNA_ERRORTYPE eType, unsigned nFile, unsigned nSite,
+                            CNAConnectionDescription* pclCnx, unsigned nCode, unsigned nTextId, ...);
+
 // Gives the error already recorded in pclError the kind eType (nothing when none is recorded).
 void g_PSQLSetErrorType(CNAError* pclError, eNA_ERRORTYPE eType);
 

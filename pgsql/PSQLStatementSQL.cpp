@@ -49,8 +49,14 @@ constexpr unsigned SITE_PREPARE = 20;
 constexpr unsigned SITE_EXECPREPARED = 21;
 constexpr unsigned SITE_EXECPARAMS = 23;
 
+constexpr unsigned SITE_ERRORMESSAGE = 24;
+
 constexpr unsigned USER_ERROR_CONNECTION = 22;
 constexpr unsigned USER_ERROR_SERVER = 80;
+// The texts of user error 22 for a connection that was open and is lost, without and with the
+// server's SQLSTATE.
+constexpr unsigned MESSAGE_CONNECTION_LOST = 25888;
+constexpr unsigned MESSAGE_CONNECTION_LOST_STATE = 25889;
 // The row check is the SQL layer's own (its unit and site).
 constexpr unsigned FILE_STATEMENTSQL = 50;
 constexpr unsigned SITE_NO_ROW = 3;
@@ -190,6 +196,9 @@ bool CPSQLStatementSQL::_bSettleSentAhead(PGconn* pConn, const char* pszSQL) {
     m_szLastState[0] = 0;
     bool bTaken = false;
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
+    // Every statement is sent after this: why the server may have ended the session meanwhile is
+    // read first, while the client library can still tell it apart.
+    if (pclCnx != nullptr) pclCnx->ReadIdleInput();
     CPSQLPrefetch* pclPrefetch = pclCnx != nullptr ? pclCnx->pclGetPrefetch() : nullptr;
     const bool bForeseen = !m_sForeseen.empty() && pszSQL != nullptr && m_sForeseen == pszSQL;
     m_sForeseen.clear();
@@ -483,6 +492,7 @@ int CPSQLStatementSQL::_bInitTabNAColumn() {
         sNames.push_back('\0');
         clColumn.m_nFormat = static_cast<uint32_t>(nFormat);
         clColumn.m_nServerType = static_cast<int32_t>(nType);
+        clColumn.m_pszServerTypeName = CPSQLConnection::s_pszServerTypeName(static_cast<int>(nType));
         clColumn.m_llTypeModifier = nModifier;
         // A numeric without a modifier has no declared precision: its digits stay 0 and 0.
         if (nModifier != -1 && static_cast<int>(nType) == OID_NUMERIC) {
@@ -834,7 +844,11 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
                      [&] { pszText = __PQgetvalue(m_pResult, nRow, nField); }))
         return 0;
     if (pszText == nullptr || *pszText == 0) return _bSetEmptyField(pclValue, pclColumn, nRow, nField);
-    return _bSetFieldText(pclValue, pclColumn, pszText);
+    // A text that does not convert is told with the type the server sends it as.
+    pclValue->SetServerTypeName(pclColumn->m_pszServerTypeName);
+    const int bSet = _bSetFieldText(pclValue, pclColumn, pszText);
+    pclValue->SetServerTypeName(nullptr);
+    return bSet;
 }
 
 int CPSQLStatementSQL::_bSetRowFieldText(CNAConvertVariant* pclValue, const CNAColumnSQL* pclColumn,
@@ -948,11 +962,7 @@ int CPSQLStatementSQL::_bInitLastError(unsigned nFile, unsigned nSite) {
     if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_STATUS, [&] { eStatus = __PQstatus(pConn); }))
         return 0;
     const bool bBroken = eStatus == CONNECTION_BAD;
-    if (m_pResult == nullptr && bBroken) {
-        if (m_pclConnection != nullptr) m_pclConnection->bInitError(m_pclError, nFile, nSite);
-        g_PSQLSetErrorType(m_pclError, NA_ERRORTYPE_CONNECTIONLOST);
-        return 1;
-    }
+    if (m_pResult == nullptr && bBroken) return _bRecordConnectionLost(nFile, nSite, nullptr);
 
     const char* pszCode = nullptr;
     if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTERRORFIELD,
@@ -970,6 +980,7 @@ int CPSQLStatementSQL::_bInitLastError(unsigned nFile, unsigned nSite) {
         if (m_pResult != nullptr && !g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTERRORMESSAGE,
                                                  [&] { pszMessage = __PQresultErrorMessage(m_pResult); }))
             return 0;
+        if (bBroken) return _bRecordConnectionLost(nFile, nSite, pszMessage);
         if (pszMessage != nullptr && *pszMessage != 0) {
             g_PSQLAddError(m_pclError, NA_ERRORTYPE_GENERAL, nFile, nSite, m_pclConnection, USER_ERROR_CONNECTION,
                            pszDataBase);
@@ -986,7 +997,6 @@ int CPSQLStatementSQL::_bInitLastError(unsigned nFile, unsigned nSite) {
                 g_PSQLAddError(m_pclError, NA_ERRORTYPE_GENERAL, nFile, nSite, m_pclConnection, USER_ERROR_CONNECTION,
                                pszDataBase);
         }
-        if (bBroken) g_PSQLSetErrorType(m_pclError, NA_ERRORTYPE_CONNECTIONLOST);
         return 1;
     }
 
@@ -1012,5 +1022,45 @@ int CPSQLStatementSQL::_bInitLastError(unsigned nFile, unsigned nSite) {
     m_pclError->SetDataBaseErrorMessage(clMessage.pszGet());
     m_pclError->SetDataBaseErrorCode(nCode);
     if (bBroken) g_PSQLSetErrorType(m_pclError, NA_ERRORTYPE_CONNECTIONLOST);
+    return 1;
+}
+
+int CPSQLStatementSQL::_bRecordConnectionLost(unsigned nFile, unsigned nSite, const char* pszResultMessage) {
+    auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
+    PGconn* pConn = _pstGetPGConn();
+    // The connection's message holds the server's last error when it came with the statement, and
+    // the client library's own words on the close; a result the library made says only the latter.
+    const char* pszLibrary = nullptr;
+    if (pConn != nullptr && !g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_ERRORMESSAGE,
+                                         [&] { pszLibrary = __PQerrorMessage(pConn); }))
+        return 0;
+    if (pszLibrary == nullptr || *pszLibrary == 0) pszLibrary = pszResultMessage;
+    const unsigned nCodePage = m_pclConnection != nullptr ? m_pclConnection->nGetClientCodePage() : CODEPAGE_UTF8;
+    CTString clLibrary;
+    if (pszLibrary != nullptr) clLibrary.SetANSI(pszLibrary, nCodePage);
+    clLibrary.Trim();
+    // The error the server ended the session with while the connection was idle, and its code.
+    const wchar_t* pszEnd = pclCnx != nullptr ? pclCnx->pszGetSessionEndMessage() : nullptr;
+    const bool bEnd = pszEnd != nullptr && *pszEnd != 0;
+    const char* pszState = pclCnx != nullptr ? pclCnx->pszGetSessionEndState() : "";
+    if (m_pclError == nullptr) return 1;
+    const wchar_t* pszDataBase = m_pclConnection != nullptr ? m_pclConnection->pszGetDataBase() : nullptr;
+    if (pszDataBase == nullptr) pszDataBase = L"";
+    CTString clState;
+    clState.SetANSI(pszState, CODEPAGE_UTF8);
+    if (*pszState != 0)
+        g_PSQLAddErrorWithText(m_pclError, NA_ERRORTYPE_GENERAL, nFile, nSite, m_pclConnection, USER_ERROR_CONNECTION,
+                               MESSAGE_CONNECTION_LOST_STATE, pszDataBase, clState.pszGet());
+    else
+        g_PSQLAddErrorWithText(m_pclError, NA_ERRORTYPE_GENERAL, nFile, nSite, m_pclConnection, USER_ERROR_CONNECTION,
+                               MESSAGE_CONNECTION_LOST, pszDataBase);
+    if (bEnd) m_pclError->AddUserMessageNoFormat(pszEnd);
+    if (clLibrary.nTaille() != 0) m_pclError->AddUserMessageNoFormat(clLibrary.pszGet());
+    m_pclError->SetDataBaseErrorMessage(bEnd ? pszEnd : clLibrary.pszGet());
+    if (*pszState != 0) {
+        snprintf(m_szLastState, sizeof(m_szLastState), "%s", pszState);
+        m_pclError->SetDataBaseErrorCode(static_cast<unsigned>(strtoul(pszState, nullptr, 10)));
+    }
+    g_PSQLSetErrorType(m_pclError, NA_ERRORTYPE_CONNECTIONLOST);
     return 1;
 }

@@ -53,6 +53,10 @@ public:
     int _bCloseParse() override;
     int _bInitTabNAColumn() override;
     int _bInitLastError(unsigned nFile, unsigned nSite) override;
+    // User error 22 of a connection the client library found closed: said lost (it was open), with
+    // the error the server ended the session with and its SQLSTATE when they came, then the
+    // client library's words (pszResultMessage, a failed result's, when the connection has none).
+    int _bRecordConnectionLost(unsigned nFile, unsigned nSite, const char* pszResultMessage);
     int _bExecuteDirect(const char* pszSQL, CTabValParser* pclParameters, NA_WRITEPARSEFLAGS nFlags) override;
     using CNAStatementSQL::_bExecuteDirect;
     void PrefetchNextBlock(int bContinuing, int bOrderIndexed) override;
@@ -124,8 +128,12 @@ public:
         if (pszText == nullptr || *pszText == 0)
             return _bSetEmptyField(pclValue, &m_pTabColumn[nColumn], static_cast<int>(m_llCurrentRow),
                                    static_cast<int>(nColumn));
-        if (eRoad == ROWROAD_PLAIN) return pclValue->bSetRowValueDB(pszText, nCodePage);
-        return _bSetRowFieldText(pclValue, &m_pTabColumn[nColumn], pszText);
+        // A text that does not convert is told with the type the server sends it as.
+        pclValue->SetServerTypeName(m_pTabColumn[nColumn].m_pszServerTypeName);
+        const int bSet = eRoad == ROWROAD_PLAIN ? pclValue->bSetRowValueDB(pszText, nCodePage)
+                                                : _bSetRowFieldText(pclValue, &m_pTabColumn[nColumn], pszText);
+        pclValue->SetServerTypeName(nullptr);
+        return bSet;
     }
 
 private:

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds every target with the sanitizers and runs all tests. The tests
-# that talk to PostgreSQL use one throwaway server (scripts/pg-sandbox.sh) started for the run and
-# stopped whatever happens; its libpq settings and statement log reach them through the environment.
+# Installs what is missing, builds every target with the sanitizers and runs every test (CI runs
+# this; docs/testing.md tells the quicker loops): first the unit tests with no server and CI set, so
+# that a test that needs the server and is not labelled so fails; then, on one throwaway server
+# (scripts/pg-sandbox.sh) started for the run and stopped whatever happens, every other test but
+# the cases of faults still open; then those apart, reported without failing the run; then the
+# formatting of the tree, and the stress test under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpq-dev postgresql zip unzip locales"
+packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpq-dev postgresql zip unzip locales
+clang-format"
 missing=$(for p in $packages; do dpkg -s "$p" >/dev/null 2>&1 || echo "$p"; done)
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO="sudo"
 if [ -n "$missing" ]; then
@@ -28,15 +32,43 @@ jobs=$(nproc)
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON
 cmake --build build/test -j "$jobs"
 log=$(mktemp)
-trap 'bash scripts/pg-sandbox.sh stop; rm -f "$log"' EXIT
+open_log=$(mktemp)
+trap 'bash scripts/pg-sandbox.sh stop; rm -f "$log" "$open_log"' EXIT
 trap 'exit 1' INT TERM HUP
+failed=""
+
+# The unit tests, with no server to be found and CI set.
+env -u PGHOST -u PGHOSTADDR -u PGPORT -u PGUSER -u PGDATABASE -u PGPASSWORD -u PGSERVICE -u KX_PG_STATEMENT_LOG \
+  -u KX_PG_SOCKET_DIR -u KX_PG_SANDBOX CI=1 \
+  ctest --test-dir build/test -L '^unit$' --output-on-failure -j "$jobs" | tee -a "$log" || failed+=" unit"
+
 if sandbox_env=$(bash scripts/pg-sandbox.sh start); then
   eval "$sandbox_env"
 else
   # The tests that need the server say so themselves (they fail under CI).
   echo "test.sh: the PostgreSQL sandbox did not start; tests that need a server will not find one" >&2
 fi
-ctest --test-dir build/test --output-on-failure -j "$jobs" | tee "$log"
+ctest --test-dir build/test -LE '^(unit|open)$' --output-on-failure -j "$jobs" | tee -a "$log" || failed+=" server"
+
+# The faults known and still open: each case expected to fail; one that passes is reported for
+# moving out of tests/kx/open/. Neither fails the run.
+ctest --test-dir build/test -L '^open$' -j "$jobs" >"$open_log" 2>&1 || true
+echo
+echo "Faults known and still open (tests/kx/open; their differences: ctest --test-dir build/test -L open --output-on-failure):"
+opened=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$open_log" || true)
+if [ -z "$opened" ]; then
+  echo "  none"
+else
+  while read -r line; do
+    name=$(sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .*$/\1/' <<<"$line")
+    case "$line" in
+      *" Passed "*) echo "  fixed: $name passes; move tests/${name}.kx out of tests/kx/open/" ;;
+      *"Not Run"* | *Skipped*) echo "  not run: $name" ;;
+      *) echo "  still open: $name" ;;
+    esac
+  done <<<"$opened"
+fi
+echo
 
 # Under CI the installer's tests must run: its end-to-end tests run the built program as root in
 # namespaces, and one skipped there (namespaces or root refused) would leave the program untested
@@ -46,8 +78,16 @@ if [ -n "${CI:-}" ]; then
   if [ -n "$skipped" ]; then
     echo "Installer tests skipped under CI, where they must run:" >&2
     echo "$skipped" >&2
-    exit 1
+    failed+=" installer-skipped"
   fi
+fi
+
+# The formatting of every C and C++ file, as CI's clang-format writes it.
+bash scripts/check-format.sh --all || failed+=" format"
+
+if [ -n "$failed" ]; then
+  echo "test.sh: failed:$failed" >&2
+  exit 1
 fi
 
 # The stress test of many host threads once more under ThreadSanitizer, in a build of its own that

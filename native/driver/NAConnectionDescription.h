@@ -216,6 +216,14 @@ public:
     // connection never began one.
     int bTransactionCommit(CNAError* pclError, const wchar_t* pszName);
     int bTransactionRollBack(CNAError* pclError, const wchar_t* pszName);
+    // User error 9 of a commit or rollback (debug site nSite) that finds no transaction.
+    void _AddErrorNoTransaction(CNAError* pclError, int nSite, const wchar_t* pszName);
+    // The item whose value the literal writers are writing, named when one cannot be written (a
+    // date that names no day); null when the value is no item's. The caller that knows the item
+    // sets it around its call.
+    void SetLiteralItem(const wchar_t* pszItem) { m_pszLiteralItem = pszItem; }
+    // User error 43 of a date or time text (debug site nSite) that names no real date or time.
+    void _AddErrorDateUnreadable(CNAError* pclError, int nSite, const wchar_t* pszText);
     // The outermost transaction object (null before the first begin).
     CNATransaction* pclGetTransaction() const { return m_pclTransaction; }
 
@@ -367,6 +375,7 @@ protected:
     CTString m_csCloseQuote;
     unsigned m_nCloseQuoteLen = 0;
     CTString m_csBinaryPrefix, m_csBinarySuffix;
+    const wchar_t* m_pszLiteralItem = nullptr;
 
 private:
     // The date, time or date-time literal of a value, with or without the escape clause.

@@ -39,6 +39,10 @@ constexpr int SITE_VALUE_WITHOUT_TEXT = 18;
 
 constexpr unsigned USER_ERROR_VALUE_NOT_VALID = 42;
 constexpr unsigned USER_ERROR_DATE_UNREADABLE = 43;
+// Its texts naming the value, with and without the item it was given for.
+constexpr unsigned MESSAGE_DATE_OF_ITEM_UNREADABLE = 25891;
+constexpr unsigned MESSAGE_DATE_UNREADABLE = 25892;
+constexpr int SITE_DATETIME_UNREADABLE = 19;
 
 // The value classes whose data is wide text.
 bool _bWideTextType(unsigned short nType) {
@@ -79,6 +83,47 @@ bool _bNumberText(const wchar_t* psz) {
 bool _bCompactDigits(const wchar_t* psz, bool bBlankAfterDate) {
     for (int i = 0; psz[i] != 0; i++)
         if (!_bDigit(psz[i]) && !(bBlankAfterDate && i == 8 && psz[i] == L' ')) return false;
+    return true;
+}
+
+// The number of the nCount digits at psz[nAt], or -1 when the text ends before them.
+int _nField(const wchar_t* psz, size_t nLength, size_t nAt, size_t nCount) {
+    if (nAt + nCount > nLength) return -1;
+    int n = 0;
+    for (size_t i = nAt; i < nAt + nCount; i++) n = n * 10 + (psz[i] - L'0');
+    return n;
+}
+
+// Whether the fields a compact text of digits holds name a real date or time: a date
+// "AAAAMMJJ" (the month and day may be left out, or 00, as a partial value for a search has them),
+// a time "HHMMSSmmm" (its last fields may be left out), or both one after the other. A reader that
+// takes the fields apart whatever they hold would write month 13 or 25 o'clock for the server to
+// refuse; these are refused here, whatever form the host wrote them in.
+bool _bCompactFieldsValid(const wchar_t* psz, bool bDate, bool bTime) {
+    const size_t nLength = wcslen(psz);
+    size_t nAt = 0;
+    if (bDate) {
+        const int nYear = _nField(psz, nLength, 0, 4);
+        const int nMonth = _nField(psz, nLength, 4, 2);
+        const int nDay = _nField(psz, nLength, 6, 2);
+        if (nMonth > 12) return false;
+        const int nDaysMax = nMonth >= 1 ? CXTime::nGetDayInMonth(nYear > 0 ? nYear : 2000, nMonth) : 31;
+        if (nDay > nDaysMax) return false;
+        nAt = 8;
+        if (nLength > nAt && psz[nAt] == L' ') nAt++;
+        if (!bTime && nLength > 8) return false;
+    }
+    if (bTime) {
+        const int nHour = _nField(psz, nLength, nAt, 2);
+        const int nMinute = _nField(psz, nLength, nAt + 2, 2);
+        const int nSecond = _nField(psz, nLength, nAt + 4, 2);
+        if (nMinute > 59 || nSecond > 59 || nLength > nAt + 9) return false;
+        // The end of the day is 24:00:00, which the server takes for a time; no later hour.
+        if (nHour > 24) return false;
+        if (nHour == 24)
+            for (size_t i = nAt + 2; i < nLength; i++)
+                if (psz[i] != L'0') return false;
+    }
     return true;
 }
 
@@ -237,6 +282,17 @@ int CNAConnectionDescription::_bTimeToString(CNAError* pclError, CTStringConcatA
     return _bLiteralWritten(pclError, this, pclOut);
 }
 
+void CNAConnectionDescription::_AddErrorDateUnreadable(CNAError* pclError, int nSite, const wchar_t* pszText) {
+    if (pclError == nullptr) return;
+    if (m_pszLiteralItem != nullptr && *m_pszLiteralItem != 0)
+        pclError->AddErrorWithText(NA_ERRORTYPE_GENERAL, CNAError::FILE_CONNECTION, nSite, this,
+                                   USER_ERROR_DATE_UNREADABLE, MESSAGE_DATE_OF_ITEM_UNREADABLE, pszText,
+                                   m_pszLiteralItem);
+    else
+        pclError->AddErrorWithText(NA_ERRORTYPE_GENERAL, CNAError::FILE_CONNECTION, nSite, this,
+                                   USER_ERROR_DATE_UNREADABLE, MESSAGE_DATE_UNREADABLE, pszText);
+}
+
 int CNAConnectionDescription::_bDateToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue,
                                              eNA_ITEMTYPE eItemType) {
     const unsigned nKind = m_eDataSource;
@@ -290,10 +346,9 @@ int CNAConnectionDescription::_bDateToStringWorker(CNAError* pclError, CTStringC
         CXTime clTime;
         // Only digits make a date: a text the reader would take apart field by field whatever it
         // holds is refused rather than written as another day.
-        if (!_bCompactDigits(pszText, false) || !clTime.bSetVQDateTimeMin(pszText, -1)) {
-            if (pclError != nullptr)
-                pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_CONNECTION, SITE_DATE_UNREADABLE, this,
-                                   USER_ERROR_DATE_UNREADABLE);
+        if (!_bCompactDigits(pszText, false) || !_bCompactFieldsValid(pszText, true, false) ||
+            !clTime.bSetVQDateTimeMin(pszText, -1)) {
+            _AddErrorDateUnreadable(pclError, SITE_DATE_UNREADABLE, pszText);
             return 0;
         }
         if (nKind == KIND_11) {
@@ -307,10 +362,9 @@ int CNAConnectionDescription::_bDateToStringWorker(CNAError* pclError, CTStringC
 
     if (nType == VQTYPE_TIMEW || nType == VQTYPE_TIMEA) {
         CXTime clTime;
-        if (!_bCompactDigits(pszText, false) || !clTime.bSetVQTimeMin(pszText, -1)) {
-            if (pclError != nullptr)
-                pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_CONNECTION, SITE_TIME_UNREADABLE, this,
-                                   USER_ERROR_DATE_UNREADABLE);
+        if (!_bCompactDigits(pszText, false) || !_bCompactFieldsValid(pszText, false, true) ||
+            !clTime.bSetVQTimeMin(pszText, -1)) {
+            _AddErrorDateUnreadable(pclError, SITE_TIME_UNREADABLE, pszText);
             return 0;
         }
         if (nKind == KIND_11) {
@@ -324,7 +378,11 @@ int CNAConnectionDescription::_bDateToStringWorker(CNAError* pclError, CTStringC
 
     // A date-time.
     CXTime clTime;
-    clTime.bSetVQDateTimeMin(pszText, -1);
+    if (!_bCompactDigits(pszText, true) || !_bCompactFieldsValid(pszText, true, true) ||
+        !clTime.bSetVQDateTimeMin(pszText, -1)) {
+        _AddErrorDateUnreadable(pclError, SITE_DATETIME_UNREADABLE, pszText);
+        return 0;
+    }
     if (eItemType == NA_IT_HEURE) return _bTimeToString(pclError, pclOut, clTime, bEscape);
     if (nKind == KIND_5 && bZeroDate) {
         CTString clLiteral;

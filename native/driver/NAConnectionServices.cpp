@@ -27,6 +27,8 @@ constexpr int SITE_UNICODE_NOT_SUPPORTED = 11;
 
 constexpr unsigned USER_ERROR_NOT_AVAILABLE = 8;
 constexpr unsigned USER_ERROR_NO_TRANSACTION = 9;
+// The text of user error 9 when the host names no transaction.
+constexpr unsigned MESSAGE_NO_TRANSACTION_OPEN = 25890;
 constexpr unsigned USER_ERROR_UNICODE_NOT_SUPPORTED = 46;
 
 // Server kinds whose column declarations differ from the map's.
@@ -109,11 +111,20 @@ int CNAConnectionDescription::bTransactionBegin(CNAError* pclError, const wchar_
     return m_pclTransaction->bBegin(pclError, pszName, 0);
 }
 
+void CNAConnectionDescription::_AddErrorNoTransaction(CNAError* pclError, int nSite, const wchar_t* pszName) {
+    if (pclError == nullptr) return;
+    // Without a name the host ended "the" transaction: none is open, whatever it is called.
+    if (_bEmpty(pszName))
+        pclError->AddErrorWithText(NA_ERRORTYPE_GENERAL, CNAError::FILE_CONNECTION, nSite, this,
+                                   USER_ERROR_NO_TRANSACTION, MESSAGE_NO_TRANSACTION_OPEN);
+    else
+        pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_CONNECTION, nSite, this, USER_ERROR_NO_TRANSACTION,
+                           pszName);
+}
+
 int CNAConnectionDescription::bTransactionCommit(CNAError* pclError, const wchar_t* pszName) {
     if (m_pclTransaction == nullptr) {
-        if (pclError != nullptr)
-            pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_CONNECTION, SITE_COMMIT_WITHOUT_TRANSACTION, this,
-                               USER_ERROR_NO_TRANSACTION, _pszOrEmpty(pszName));
+        _AddErrorNoTransaction(pclError, SITE_COMMIT_WITHOUT_TRANSACTION, pszName);
         return 0;
     }
     int bResult = m_pclTransaction->bCommit(pclError, pszName);
@@ -123,9 +134,7 @@ int CNAConnectionDescription::bTransactionCommit(CNAError* pclError, const wchar
 
 int CNAConnectionDescription::bTransactionRollBack(CNAError* pclError, const wchar_t* pszName) {
     if (m_pclTransaction == nullptr) {
-        if (pclError != nullptr)
-            pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_CONNECTION, SITE_ROLLBACK_WITHOUT_TRANSACTION, this,
-                               USER_ERROR_NO_TRANSACTION, _pszOrEmpty(pszName));
+        _AddErrorNoTransaction(pclError, SITE_ROLLBACK_WITHOUT_TRANSACTION, pszName);
         return 0;
     }
     int bResult = m_pclTransaction->bRollBack(pclError, pszName);

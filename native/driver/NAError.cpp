@@ -202,6 +202,24 @@ void CNAError::AddError(eNA_ERRORTYPE eType, unsigned nMessageId, int nFileId, i
     AddError(eType, nFileId, nSite, pclCnx, nMessageId);
 }
 
+void CNAError::g_SetUserErrorWithText(CXError* pclError, unsigned nCode, unsigned nTextId, va_list arguments) {
+    // The code's row gives the code, the detail id and the level; its text gives way to the other.
+    pclError->SetUserErrorMessage(&gstMyModuleInfo39, nCode, L"");
+    pclError->RAZUserMessage();
+    pclError->AddUserMessageList(&gstMyModuleInfo39, nTextId, arguments);
+}
+
+void CNAError::AddErrorWithText(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
+                                unsigned nCode, unsigned nTextId, ...) {
+    _CXErrorModule39 clNew;
+    va_list arguments;
+    va_start(arguments, nTextId);
+    g_SetUserErrorWithText(&clNew, nCode, nTextId, arguments);
+    va_end(arguments);
+    g_AddDebugInfo(&clNew, nFileId, nSite);
+    AddError(eType, &clNew, pclCnx);
+}
+
 void CNAError::AddErrorFirst(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
                              unsigned nMessageId, ...) {
     CNAError& clMine = *_pclMine();

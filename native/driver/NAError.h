@@ -88,6 +88,10 @@ public:
     void AddError(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx, unsigned nMessageId,
                   ...);
     void AddError(eNA_ERRORTYPE eType, unsigned nMessageId, int nFileId, int nSite, CNAConnectionDescription* pclCnx);
+    // A user error nCode of the table (its code, detail id and level, as the host knows them) told
+    // with the text nTextId of the table and its arguments: a case the code's own text does not fit.
+    void AddErrorWithText(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx, unsigned nCode,
+                          unsigned nTextId, ...);
     // As AddError, but the new error becomes the main one and the previous main error its sub-error.
     void AddErrorFirst(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
                        unsigned nMessageId, ...);
@@ -138,6 +142,8 @@ public:
 
     // ---- on a bare error
     static void g_AddDebugInfo(CXError* pclError, int nFileId, int nSite);
+    // Makes pclError the user error nCode told with the text nTextId (see AddErrorWithText).
+    static void g_SetUserErrorWithText(CXError* pclError, unsigned nCode, unsigned nTextId, va_list arguments);
     static void g_SetInfoNames(CXError* pclError, const wchar_t* pszTable, const wchar_t* pszItem);
     static void g_AddInfoNative(CXError* pclError, CNAConnectionDescription* pclCnx);
 

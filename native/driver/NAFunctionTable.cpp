@@ -107,6 +107,9 @@ PGresult* DefaultError_PQexecParams(PGconn*, const char*, int, const Oid*, const
                                     int) {
     throw CTString(L"PQexecParams");
 }
+int DefaultError_PQconsumeInput(PGconn*) {
+    throw CTString(L"PQconsumeInput");
+}
 
 #define KX_PQ_DEFINE(name, optional) decltype(&::name) __##name = DefaultError_##name;
 KX_PQ_ENTRIES(KX_PQ_DEFINE)

@@ -44,7 +44,8 @@
     X(PQgetResult, 1)               \
     X(PQprepare, 1)                 \
     X(PQexecPrepared, 1)             \
-    X(PQexecParams, 1)
+    X(PQexecParams, 1)              \
+    X(PQconsumeInput, 1)
 
 #define KX_PQ_DECLARE(name, optional)    \
     decltype(::name) DefaultError_##name; \

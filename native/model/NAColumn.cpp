@@ -17,6 +17,7 @@
 #include "native/model/NARecord.h"
 #include "native/model/NAServerTypes.h"
 #include "native/model/NAYFRecord.h"
+#include "native/model/ServerTextNul.h"
 #include "native/model/StatementServices.h"
 #include "variant/VQCalc.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 // The value converter's unit, whose conversion failure a column write reports.
 constexpr int FILE_ID_CONVERTER = 12;
+constexpr int SITE_TEXT_NUL = 7;
 
 bool bTexteLike(eNA_ITEMTYPE e) {
     return e == NA_IT_TEXTE || e == NA_IT_MEMOTEXTE || e == NA_IT_UNICODE || e == NA_IT_MEMOUNICODE ||
@@ -397,7 +399,10 @@ int CNAColumn::bSetValue(const CAny* pclValue, unsigned n) {
     if (pclImage == nullptr) return 0;
     if (!pclImage->SetItemValue(m_piItem, pclValue, static_cast<int>(n))) {
         // The value cannot be held by the item: the slot and its bit were left as they were.
-        if (m_pclValue != nullptr) {
+        if (NA_bTextHoldsNul(pclValue)) {
+            NA_RefuseTextHoldingNul(m_pclError, pclGetCnx(), pszGetTableName(), pszGetName(), FILE_ID_CONVERTER,
+                                    SITE_TEXT_NUL);
+        } else if (m_pclValue != nullptr) {
             CXYString<wchar_t> clTexte;
             nGetString(&clTexte, *pclValue, nullptr, 0);
             m_pclValue->_SetErrorConversionFailed(pclValue->nGetTypeCode(), clTexte.pszGet(), FILE_ID_CONVERTER, 6);

@@ -2,6 +2,7 @@
 // reading the value back, comparison, copy and clone.
 #include "native/model/NAConvertVariant.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -16,6 +17,7 @@
 #include "native/model/DriverServices.h"
 #include "native/model/NAConvertVariantTypes.h"
 #include "native/model/NAItemDescription.h"
+#include "native/model/NAItemType.h"
 #include "native/model/NAYFRecord.h"
 #include "variant/Any_VQDECIMAL.h"
 #include "variant/DateTime.h"
@@ -711,11 +713,34 @@ CNAConvertVariant* CNAConvertVariant::pclGetCloneVariant() const {
 // Failure
 // ------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The texts of user error 53: a value of the host (its type's number), a row's text (the server's
+// type name).
+constexpr unsigned MESSAGE_VALUE_NOT_CONVERTED = 25621;
+constexpr unsigned MESSAGE_SERVER_VALUE_NOT_CONVERTED = 25893;
+
+void _SetUserErrorWithText(CXError* pclError, unsigned nCode, unsigned nTextId, ...) {
+    va_list arguments;
+    va_start(arguments, nTextId);
+    CNAError::g_SetUserErrorWithText(pclError, nCode, nTextId, arguments);
+    va_end(arguments);
+}
+
+}  // namespace
+
 void CNAConvertVariant::_SetErrorConversionFailed(int nSource, const wchar_t* pszValue, int nFileId, int nSite) {
     if (m_pclError == nullptr) return;
     _CXErrorModule39 clErr;
-    clErr.SetUserError(&gstMyModuleInfo39, 53, nSource, static_cast<int>(eNAGetItemType()),
-                       pszValue != nullptr ? pszValue : L"");
+    const wchar_t* pszItem = pszGetItemName();
+    if (pszItem == nullptr) pszItem = L"";
+    const wchar_t* pszItemType = g_pszGetNAItemTypeName(eNAGetItemType());
+    if (pszValue == nullptr) pszValue = L"";
+    if (nSource == VQTYPE_PSTRW && m_pszServerTypeName != nullptr)
+        _SetUserErrorWithText(&clErr, 53, MESSAGE_SERVER_VALUE_NOT_CONVERTED, pszValue, m_pszServerTypeName, pszItem,
+                              pszItemType);
+    else
+        _SetUserErrorWithText(&clErr, 53, MESSAGE_VALUE_NOT_CONVERTED, pszValue, nSource, pszItem, pszItemType);
     CNAError::g_SetInfoNames(&clErr, pszGetTableName(), pszGetItemName());
     const uint32_t nCode = 53;
     clErr.AddInfo(CXError::EIT_NATIVECODE, &nCode);

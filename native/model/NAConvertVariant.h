@@ -98,6 +98,10 @@ public:
     INAItemDescription* piGetItemDatabaseNoRef() const { return m_piItemDatabase; }
     // The layout in which date-times are written to text items; null: none.
     void SetDateFormatName(const wchar_t* psz) { m_pszDateFormat = psz; }
+    // The server's name of the type of the row's text the value is being set from, named when the
+    // text cannot be converted to the item (a column whose type changed since the table was
+    // described); null when unknown. The statement that reads the row sets it around the setting.
+    void SetServerTypeName(const wchar_t* psz) { m_pszServerTypeName = psz; }
 
     // ---- item types
     eNA_ITEMTYPE eNAGetItemTypeAnalyse() const;
@@ -307,6 +311,7 @@ protected:
     uint32_t m_nTypeBind = 0;
     eNASTORAGEDB m_eStorageDB = NASTORAGEDB_NONE;
     const wchar_t* m_pszDateFormat = nullptr;
+    const wchar_t* m_pszServerTypeName = nullptr;
     CNAError* m_pclError;
     // The server's text of the value held and the host value it was read as; made on first need.
     struct stServerText;

@@ -13,6 +13,7 @@
 #include "core/UnicodeToolkit.h"
 #include "core/XYString.h"
 #include "native/model/NAItemDescription.h"
+#include "native/model/ServerTextNul.h"
 #include "variant/Any.h"
 #include "variant/Any_VQBOOL.h"
 #include "variant/Any_VQCY.h"
@@ -582,6 +583,9 @@ int CNAYFRecord::SetItemValue(const INAItemDescription* piItem, const CAny* pclV
         return 1;
     }
     const eNA_ITEMTYPE eType = piItem->eNAGetItemType();
+    // A text slot ends at its first zero: a text holding U+0000 would be kept cut there, and
+    // stored so. It is refused, and the slot left as it was.
+    if ((eType == NA_IT_TEXTE || eType == NA_IT_UNICODE) && NA_bTextHoldsNul(pclValue)) return 0;
     const unsigned short nItemVQ = ConverteItemToVQType(eType, 0);
     const unsigned short nSource = pclValue->nGetTypeCode();
     if (nSource == VQTYPE_DATETIME && eType == NA_IT_HEURE) {

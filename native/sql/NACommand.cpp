@@ -20,6 +20,7 @@
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NAItemDescription.h"
 #include "native/model/NAServerTypes.h"
+#include "native/model/ServerTextNul.h"
 #include "native/sql/NAExpression.h"
 #include "native/sql/SQLParserInfo.h"
 #include "variant/Any.h"
@@ -36,6 +37,7 @@ unsigned _nSQLCodePage(CNAConnectionDescription* pclConnection) {
 
 // Sites of this unit's failures.
 constexpr int SITE_NO_MEMORY = 9;
+constexpr int SITE_TEXT_NUL = 11;
 
 // The labels of the command dump: message id and the text kept when the message is missing.
 struct stDumpLabel {
@@ -481,7 +483,7 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE 
         pclValue->bGetValue(&clValue);
         if (eTargetType == NA_IT_EMPTY) eTargetType = pclValue->eNAGetItemType();
     }
-    if (m_pclConnection == nullptr) return 0;
+    if (m_pclConnection == nullptr || !_bRefuseTextNul(pclParameter, clValue)) return 0;
     CTStringConcatAW clLiteral(NA_nGetClientCodePage(m_pclConnection), NA_nGetCodePage(m_pclConnection), TEXT_STEP);
     CNAColumn* pclColumn = pclParameter->pclGetColumnNoRef();
     size_t nKept = 0;
@@ -503,8 +505,13 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE 
             clLiteral.Add(&c, 1);
         }
         clLiteral.Add(L"'", 1);
-    } else if (!m_pclConnection->bConvertValueToString(m_pclError, &clLiteral, &clValue, eDataBaseType, eTargetType)) {
-        return 0;
+    } else {
+        // A value that cannot be written names its item.
+        m_pclConnection->SetLiteralItem(pclValue != nullptr ? pclValue->pszGetItemName() : nullptr);
+        const int bWritten =
+            m_pclConnection->bConvertValueToString(m_pclError, &clLiteral, &clValue, eDataBaseType, eTargetType);
+        m_pclConnection->SetLiteralItem(nullptr);
+        if (!bWritten) return 0;
     }
     if (pszCast != nullptr && !clValue.bIsNull()) {
         // Written through a number the server converts whatever its settings: a money column's
@@ -518,6 +525,27 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE 
         return _bAppendLiteral(&clCast);
     }
     return _bAppendLiteral(&clLiteral);
+}
+
+int CNACommand::_bRefuseTextNul(CNAParameter* pclParameter, const CAny& clValue) {
+    if (!NA_bTextHoldsNul(&clValue)) return 1;
+    // The item the value was given for: the column's, else the value's own, else the parameter's
+    // name in the host's query.
+    const CNAColumn* pclColumn = pclParameter->pclGetColumnNoRef();
+    const CNAConvertVariant* pclValue = pclParameter->pclGetValueNoRef();
+    const wchar_t* pszTable = nullptr;
+    const wchar_t* pszItem = nullptr;
+    if (pclColumn != nullptr) {
+        pszTable = pclColumn->pszGetTableName();
+        pszItem = pclColumn->pszGetName();
+    } else if (pclValue != nullptr && pclValue->pszGetItemName() != nullptr && pclValue->pszGetItemName()[0] != 0) {
+        pszTable = pclValue->pszGetTableName();
+        pszItem = pclValue->pszGetItemName();
+    } else {
+        pszItem = pclParameter->pszGetName();
+    }
+    NA_RefuseTextHoldingNul(m_pclError, m_pclConnection, pszTable, pszItem, CNAError::FILE_COMMAND, SITE_TEXT_NUL);
+    return 0;
 }
 
 bool CNACommand::_bGoesApart(CNAParameter* pclParameter) const {

@@ -65,6 +65,8 @@ int CNACommand::_bAddParameterFormatedLike(CNAParameter* pclParameter, eNA_ITEMT
                                            eNA_ITEMTYPE eTargetType, ePARAMTYPECONV, unsigned long* pnPosition) {
     CAny clValue;
     if (pclParameter->pclGetValueNoRef() != nullptr) pclParameter->pclGetValueNoRef()->bGetValue(&clValue);
+    // The pattern is taken as a C string below: a text holding U+0000 would be cut there.
+    if (!_bRefuseTextNul(pclParameter, clValue)) return 0;
     const wchar_t cEscape = pclParameter->cGetEscape() != 0 ? pclParameter->cGetEscape() : L'\\';
     const unsigned short nType = clValue.nGetTypeCode();
     const char cNarrowEscape = _cNarrowEscape(cEscape, NA_nGetCodePage(m_pclConnection));
@@ -117,7 +119,10 @@ int CNACommand::vbAddEscapedLikeValue(CNAParameter* pclParameter, CAny* pclValue
                                       eNA_ITEMTYPE eTargetType, unsigned long* pnPosition) {
     if (m_pclConnection == nullptr) return 0;
     CTStringConcatAW clLiteral(NA_nGetClientCodePage(m_pclConnection), NA_nGetCodePage(m_pclConnection), TEXT_STEP);
+    CNAConvertVariant* pclItemValue = pclParameter->pclGetValueNoRef();
+    m_pclConnection->SetLiteralItem(pclItemValue != nullptr ? pclItemValue->pszGetItemName() : nullptr);
     int bResult = m_pclConnection->bConvertValueToString(m_pclError, &clLiteral, pclValue, eDataBaseType, eTargetType);
+    m_pclConnection->SetLiteralItem(nullptr);
     const unsigned nKind = NA_nGetServerKind(m_pclConnection);
     if (bResult && nKind == KIND_3)
         _ChangeEscapement(&clLiteral, pclParameter->cGetEscape() != 0 ? pclParameter->cGetEscape() : L'\\');

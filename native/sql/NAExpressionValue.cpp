@@ -5,6 +5,7 @@
 // well (the server's comparisons never hold for NULL).
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <new>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "native/model/ColumnNullValueExcluded.h"
 #include "native/model/NAColumn.h"
 #include "native/model/NAConvertVariant.h"
+#include "native/model/NAItemDescription.h"
 #include "native/model/NAServerTypes.h"
 #include "native/sql/NACommand.h"
 #include "native/sql/NAExpression.h"
@@ -30,6 +32,19 @@ namespace {
 // Debug site of a condition the host parsed that cannot be written yet.
 constexpr int SITE_SQL_CONDITION_NOT_AVAILABLE = 901;
 constexpr unsigned USER_ERROR_NOT_AVAILABLE = 8;
+
+// A column the server matches as a string by its own operators, so that a prefix needs no cast to
+// text: a text type, or citext (a domain over it too), whose LIKE ignores case as its equality
+// does, where the text it would be cast to keeps the case.
+bool _bMatchedAsString(const CNAColumn* pclColumn) {
+    if (NA_bServerTypeIsText(pclColumn->nGetDBType())) return true;
+    const CNAItemDescription* pclItem = pclColumn->piGetImportedItemDescNoRef();
+    const wchar_t* pszType = pclItem != nullptr ? pclItem->pszGetDBType() : nullptr;
+    if (pszType == nullptr) return false;
+    // The catalogue names a type outside the search path with its schema.
+    const wchar_t* pszDot = wcsrchr(pszType, L'.');
+    return wcscmp(pszDot != nullptr ? pszDot + 1 : pszType, L"citext") == 0;
+}
 
 bool _bTextItem(eNA_ITEMTYPE e) {
     return e == NA_IT_TEXTE || e == NA_IT_MEMOTEXTE || e == NA_IT_CHAR || e == NA_IT_UNICODE || e == NA_IT_MEMOUNICODE;
@@ -89,8 +104,10 @@ int CNAExpression::s_bExpressionTrue(eNAOperator eOp, CNAConnectionDescription* 
     }
     const wchar_t* psz = nullptr;
     pclValue->pclGetValeur()->nGetPCWSTR(&psz);
+    // The largest wide character is the unit 65535 (or a value past every character): one beyond
+    // U+FFFF is an ordinary character, and a bound that starts with it bounds.
     const uint32_t c = psz != nullptr ? static_cast<uint32_t>(psz[0]) : 0;
-    return eOp == NAOP_GREATEREQUAL ? c == 0 : c > 65534;
+    return eOp == NAOP_GREATEREQUAL ? c == 0 : c == 0xFFFF || c > 0x10FFFF;
 }
 
 void CNAExpression::_ProcessBoolean() {
@@ -238,8 +255,7 @@ int CNAExpression::_bGetSQLFromValueString(const CTString& clColumn, CNACommand*
     // An empty 8-bit text is written as a literal: no parameter for it.
     const bool bLikeAll = m_eOperator == NAOP_EQUAL && bIsGenerique();
     CTString clCompared(clColumn.pszGet());
-    if (bLikeAll && !NA_bServerTypeIsText(m_pclColumn->nGetDBType()) &&
-        !NA_bServerTypeComparedAsText(m_pclColumn->nGetDBType())) {
+    if (bLikeAll && !_bMatchedAsString(m_pclColumn) && !NA_bServerTypeComparedAsText(m_pclColumn->nGetDBType())) {
         _AsText(&clCompared);
         clCompared.Add(L" ");
     }
@@ -556,8 +572,8 @@ int CNAExpression::_bGetSQLFromValueUsingParameter(const CTString& clColumn, CNA
     // A prefix, and the comparisons that continue past it, are of the value's text: the server
     // reads no part of a uuid, an enum or an address as a value of their type.
     CTString clCompared(clColumn.pszGet());
-    if ((bLike || (bIsGenerique() && _bTextItem(m_pclColumn->eNAGetItemType()))) &&
-        !NA_bServerTypeIsText(m_pclColumn->nGetDBType()) && !NA_bServerTypeComparedAsText(m_pclColumn->nGetDBType()))
+    if ((bLike || (bIsGenerique() && _bTextItem(m_pclColumn->eNAGetItemType()))) && !_bMatchedAsString(m_pclColumn) &&
+        !NA_bServerTypeComparedAsText(m_pclColumn->nGetDBType()))
         _AsText(&clCompared);
     int bResult = !bOrNull || pclCommand->bComplete(L"(");
     if (bResult) bResult = pclCommand->bComplete(clCompared.pszGet());

@@ -17,6 +17,7 @@
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NAInterfaces.h"
 #include "native/model/NARecord.h"
+#include "native/model/ServerTextNul.h"
 #include "native/model/StatementServices.h"
 #include "native/sql/NARecherche.h"
 #include "variant/Any.h"
@@ -28,6 +29,7 @@ constexpr unsigned USER_ERROR_PART_TOO_LONG = 88;
 constexpr unsigned USER_ERROR_PART_BINARY_MEMO = 89;
 constexpr int SITE_PART_TOO_LONG = 910;
 constexpr int SITE_PART_BINARY_MEMO = 911;
+constexpr int SITE_TEXT_NUL = 912;
 
 bool _bNarrowText(unsigned short n) {
     return n == 17 || n == 18 || n == 19 || (n >= 21 && n <= 23) || n == 134;
@@ -625,6 +627,14 @@ int CNARecherche::_bValueCarried(CNARecord* pclRecord, INAItemDescription* piIte
                                  unsigned nFlags) {
     if ((nFlags & (NARECH_CURRENTRECORD | NARECH_FROMRECORD)) != 0 || pclValue == nullptr || pclRecord == nullptr)
         return 1;
+    // A text holding U+0000 has no literal, and the patterns and bounds made of it would take it cut
+    // at the zero: it is sought on no row.
+    if (NA_bTextHoldsNul(pclValue)) {
+        NA_RefuseTextHoldingNul(m_pclError, m_pclConnection, pclRecord->pszGetTableName(),
+                                piItem != nullptr ? piItem->pszGetName() : nullptr, CNAError::FILE_EXPRESSION,
+                                SITE_TEXT_NUL);
+        return 0;
+    }
     CNAColumn* pclColumn = pclRecord->pclGetColumnNoRef(piItem);
     if (pclColumn == nullptr || !pclColumn->bIsComposedKey()) return 1;
     const CNARefArray<CNAColumn>* pTab = pclColumn->pclGetTabComponent();

@@ -13,6 +13,11 @@ namespace {
 
 // The fills' alphabet: letters of both cases, accents, LIKE's special characters, a blank, digits.
 const char* const WORD_CHARACTERS[] = {"a", "b", "c", "A", "B", "é", "É", "e", "-", "_", "%", " ", "0", "9", "~", "\\"};
+// Characters of every plane: ASCII (LIKE's special characters among them), Latin-1, Greek, CJK and
+// Hangul of the BMP, emoji, a musical symbol and a CJK ideograph beyond U+FFFF. No "|" nor ",",
+// which part the answers and a composite key's bounds.
+const char* const PLANE_CHARACTERS[] = {"a", "Z",  "0",  " ",  "%", "_", "é",  "ÿ",
+                                        "Ω", "中", "文", "가", "😀", "𝄞", "𠀋", "🎉"};
 
 }  // namespace
 
@@ -37,6 +42,12 @@ const stDiffItem& CDiffGenerator::_Item(const stDiffTable& stTable) {
 std::string CDiffGenerator::_sWord(long nMin, long nMax) {
     std::string s;
     for (long n = _nRandom(nMin, nMax); n > 0; n--) s += WORD_CHARACTERS[_nRandom(0, 15)];
+    return s;
+}
+
+std::string CDiffGenerator::_sPlanesWord(long nMin, long nMax) {
+    std::string s;
+    for (long n = _nRandom(nMin, nMax); n > 0; n--) s += PLANE_CHARACTERS[_nRandom(0, 15)];
     return s;
 }
 
@@ -71,7 +82,7 @@ std::string CDiffGenerator::_sVary(const stDiffColumn& stColumn, const std::stri
                 while (n > 0 && (static_cast<unsigned char>(sValue[n]) & 0xC0) == 0x80) n--;
                 return sValue.substr(0, n);
             }
-            return sValue + WORD_CHARACTERS[_nRandom(0, 15)];
+            return sValue + (stColumn.bEveryPlane ? PLANE_CHARACTERS : WORD_CHARACTERS)[_nRandom(0, 15)];
         case EColumn::Timestamp:
         case EColumn::TimestampTz: {
             if (_bChance(0.2)) return _bChance(0.5) ? "2023-06-01 00:00:00" : "2026-06-01 00:00:00";
@@ -123,6 +134,11 @@ std::optional<std::string> CDiffGenerator::_oValue(const stDiffTable& stTable, c
             }
             return _bChance(0.1) ? "0" : std::to_string(_nRandom(-3, 60));
         case EColumn::Text:
+            if (stColumn.bEveryPlane) {
+                // Up to the declared length and no further: a longer text is the server's refusal.
+                const long nMax = stColumn.nChars > 0 ? stColumn.nChars : 8;
+                return _sPlanesWord(stColumn.bNullable ? 0 : 1, nMax);
+            }
             if (bFresh) return _sWord(1, 3) + "#" + std::to_string(++m_nFresh);
             return _sWord(stColumn.bNullable ? 0 : 1, 5);
         case EColumn::Money:

@@ -36,6 +36,8 @@ private:
     // A value the host writes to a column: a fresh one for a key (unique), else any.
     std::optional<std::string> _oValue(const stDiffTable& stTable, const stDiffColumn& stColumn, bool bFresh);
     std::string _sWord(long nMin, long nMax);
+    // The same of characters of every plane (a column's bEveryPlane).
+    std::string _sPlanesWord(long nMin, long nMax);
     bool _bAmbiguousLocalTime(const stDiffTable& stTable, const std::vector<std::string>& asValues) const;
 
     stDiffOperation _Start(CDiffOracle* pclOracle, const stDiffItem* pstItem);

@@ -142,12 +142,30 @@ std::string g_sKxhostLine(const stDiffOperation& st, const stDiffTable& stTable)
 bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable,
                          std::vector<stDiffOperation>* paOperations, std::string* psError) {
     auto sUtf8 = [](const std::wstring& ws) { return g_sToUtf8(ws); };
+    // A case of tests/kx: its operations are the "> " lines of its kxhost run ("> ! " when the
+    // oracle expects a failure), its set-up apart; every sql line among them is the other client's.
+    const bool bCase = sText.rfind("--- kxhost", 0) == 0 || sText.find("\n--- kxhost") != std::string::npos;
+    bool bInRun = false;
     size_t nStart = 0;
     while (nStart < sText.size()) {
         size_t nEnd = sText.find('\n', nStart);
         if (nEnd == std::string::npos) nEnd = sText.size();
-        const std::string sLine = sText.substr(nStart, nEnd - nStart);
+        std::string sLine = sText.substr(nStart, nEnd - nStart);
         nStart = nEnd + 1;
+        if (bCase) {
+            if (sLine.rfind("--- ", 0) == 0) {
+                bInRun = sLine.rfind("--- kxhost", 0) == 0;
+                continue;
+            }
+            if (!bInRun) continue;
+            if (sLine.rfind("> ", 0) == 0) {
+                sLine.erase(0, 2);
+                if (sLine.rfind("! ", 0) == 0) sLine.erase(0, 2);
+            } else if (sLine.rfind("# another client writes", 0) != 0 &&
+                       sLine.rfind("# the other client stops", 0) != 0) {
+                continue;
+            }
+        }
         stDiffOperation st;
         if (sLine.rfind("# another client writes", 0) == 0) {
             st.eOp = EOp::PhaseStart;
@@ -157,7 +175,7 @@ bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable,
             continue;
         } else if (sLine.rfind("sql ", 0) == 0) {
             // The table's making, before the first operation; another client's statement after it.
-            if (paOperations->empty()) continue;
+            if (paOperations->empty() && !bCase) continue;
             st.eOp = EOp::Other;
             st.sSQL = sLine.substr(4);
             // The table stored anew (by a statement that may name more than the table).

@@ -65,8 +65,9 @@ std::string g_sKxhostLine(const stDiffOperation& st, const stDiffTable& stTable)
 std::vector<std::string> g_asDiffSplit(const std::string& s, char cSeparator);
 // A value as a word of a kxhost line: quoted, quotes doubled.
 std::string g_sKxhostWord(const std::string& s);
-// The operations of a kxhost script that the test wrote (the table's own sql lines before the first
-// operation are left out); false with the line that is not one of its operations.
+// The operations of a case of tests/kx that the test wrote, or of a kxhost script (the table's own
+// sql lines before the first operation are left out); false with the line that is not one of its
+// operations.
 bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable,
                          std::vector<stDiffOperation>* paOperations, std::string* psError);
 

@@ -69,7 +69,11 @@ std::string CDiffOracle::_sPrintExpression(const std::string& sAlias) const {
                     "), 'YYYY-MM-DD HH24:MI:SS.MS'), '\\.?0+$', '')";
                 break;
             default:
-                s = c + "::text";
+                // A char(n) as the server writes it, padded to its length (a cast to text drops the
+                // padding; format gives NULL as an empty text).
+                s = st.sSqlType.rfind("char(", 0) == 0
+                        ? "CASE WHEN " + c + " IS NOT NULL THEN format('%s', " + c + ") END"
+                        : c + "::text";
                 break;
         }
         as.push_back("coalesce(" + s + ", '" + NULL_TEXT + "')");
@@ -983,6 +987,18 @@ std::string CDiffOracle::sCheck(const stDiffOperation& st) {
                         st.eOp == EOp::Rollback || st.eOp == EOp::PhaseEnd;
     if (s.empty() && bWrite && m_nDepth == 0 && !m_bInPhase) s = _sCompareTables();
     return s;
+}
+
+std::string CDiffOracle::sTableRowsQuery() const {
+    return "SELECT " + _sPrintExpression() + " AS row FROM " + m_stTable.sReal() + " ORDER BY 1 COLLATE \"C\"";
+}
+
+std::vector<std::string> CDiffOracle::asMirrorRows() {
+    Rows a;
+    _bQuery("SELECT " + _sPrintExpression() + " FROM " + m_stTable.sMirror() + " ORDER BY 1 COLLATE \"C\"", &a);
+    std::vector<std::string> as;
+    for (const auto& aRow : a) as.push_back(aRow[0].value_or(""));
+    return as;
 }
 
 std::string CDiffOracle::_sCompareTables() {

@@ -49,6 +49,10 @@ public:
     // After an operation: "" when the rules hold, else what is wrong (the whole table against the
     // mirror after a write outside a transaction, the other client's phase at its end).
     std::string sCheck(const stDiffOperation& st);
+    // The query that prints every row of the table as kxhost prints rows, in a fixed order, and
+    // the mirror's rows printed so: what the table must hold (a check of a case file).
+    std::string sTableRowsQuery() const;
+    std::vector<std::string> asMirrorRows();
 
     // What the generator needs to know.
     const stDiffTable& Table() const { return m_stTable; }

@@ -39,8 +39,9 @@ CDiffRunner::CDiffRunner(pgtest::CPgSession* pclSession, pgtest::CPgSession* pcl
 
 std::optional<stDiffFailure> CDiffRunner::oRun(const stDiffRun& stRun, std::vector<stDiffOperation>* paOperations,
                                                CDiffGenerator* pclGenerator, size_t nOperations, bool* pbApplicable,
-                                               std::string* psError) {
+                                               std::string* psError, std::vector<stDiffStep>* paSteps) {
     *pbApplicable = true;
+    if (paSteps != nullptr) paSteps->clear();
     const stDiffTable& stTable = *stRun.pstTable;
     CDiffOracle clOracle(stTable, m_pclSession, m_pclOther);
     if (!clOracle.bSetUp(stRun.nRows, stRun.nSeedParameter, psError)) return std::nullopt;
@@ -96,14 +97,22 @@ std::optional<stDiffFailure> CDiffRunner::oRun(const stDiffRun& stRun, std::vect
                 const bool bOk = clScript.bRunLine(sLine);
                 stActual = g_stParseAnswer(st, asLines, !bOk, sHostError);
             }
+            // In the phase from its start to its end, both included.
+            const bool bInPhase = clOracle.bInPhase() || st.eOp == EOp::PhaseStart;
             const stDiffAnswer stExpected = clOracle.Expect(st, stActual);
+            if (paSteps != nullptr) paSteps->push_back({stExpected, bInPhase});
             if (m_bTrace)
                 printf("%zu: %s\n  server:\n%s  driver:\n%s", n + 1, sLine.c_str(), stExpected.sText(true).c_str(),
                        stActual.sText(true).c_str());
             std::string sRule;
             if (stExpected == stActual) sRule = clOracle.sCheck(st);
             if (!(stExpected == stActual) || !sRule.empty()) {
-                oFailure = stDiffFailure{n, sLine, stExpected, stActual, sRule};
+                oFailure = stDiffFailure{n, sLine, stExpected, stActual, sRule, "", {}};
+                // (The phase's rule is on what was read, not on what the table holds.)
+                if (!sRule.empty() && sRule.rfind("while another client", 0) != 0) {
+                    oFailure->sTableQuery = clOracle.sTableRowsQuery();
+                    oFailure->asMirrorRows = clOracle.asMirrorRows();
+                }
                 break;
             }
         }

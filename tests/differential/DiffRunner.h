@@ -36,10 +36,22 @@ struct stDiffFailure {
     stDiffAnswer stExpected, stActual;
     // A rule broken after the operation (the table against the mirror, the other client's phase).
     std::string sRule;
+    // With a rule broken by the table: the query that prints the table's rows and the rows the
+    // mirror holds, as the oracle printed them.
+    std::string sTableQuery;
+    std::vector<std::string> asMirrorRows;
 
     // The kind of difference: a shorter sequence still shows the fault when it shows this.
     std::string sSignature() const;
     std::string sReport() const;
+};
+
+// What the oracle answered for one operation of a run, and whether it was read while another
+// client wrote (the rows read then are the driver's to choose: the oracle holds them to its rule at
+// the phase's end, not to rows of its own).
+struct stDiffStep {
+    stDiffAnswer stExpected;
+    bool bInPhase = false;
 };
 
 class CDiffRunner {
@@ -51,10 +63,11 @@ public:
     // Runs the operations given and then, with a generator, new ones up to nOperations in all
     // (appended). nullopt when every answer was the server's. *pbApplicable is false when an
     // operation given could not be made in the state the ones before left (a replayed
-    // subsequence); *psError tells why the run could not be made at all.
+    // subsequence); *psError tells why the run could not be made at all. With paSteps, the oracle's
+    // answer to each operation run (a case file is written from them).
     std::optional<stDiffFailure> oRun(const stDiffRun& stRun, std::vector<stDiffOperation>* paOperations,
                                       CDiffGenerator* pclGenerator, size_t nOperations, bool* pbApplicable,
-                                      std::string* psError);
+                                      std::string* psError, std::vector<stDiffStep>* paSteps = nullptr);
 
 private:
     pgtest::CPgSession* m_pclSession;

@@ -1,6 +1,7 @@
 // The tables of the randomized differential test: shapes people have (serial keys, text keys in
 // three collations, microsecond and zoned date-time keys, composite keys, a nullable unique column,
-// a keyless table with twin rows, inheritance, partitions, an updatable view, server-made values).
+// a keyless table with twin rows, inheritance, partitions, an updatable view, server-made values,
+// char(n) and varchar(n) texts of characters of every plane).
 // Fills are deterministic functions of the row number and the seed's parameter, so that a seed
 // gives the same rows every time and a script can make them again.
 #include "tests/differential/DiffTable.h"
@@ -30,6 +31,22 @@ stDiffColumn Server(stDiffColumn st, bool bComputed = false) {
     st.bServerValue = true;
     st.bComputed = bComputed;
     return st;
+}
+
+// A text of characters of every plane, of a declared length (0: none).
+stDiffColumn Planes(stDiffColumn st, int nChars) {
+    st.bEveryPlane = true;
+    st.nChars = nChars;
+    return st;
+}
+
+// A fill's text of 1 + (g + k) % n characters of every plane (the alphabet of
+// CDiffGenerator::_sPlanesWord, in SQL): each character from the row number, the seed's parameter
+// and its place.
+std::string sPlanesFill(const std::string& sMaxChars, int k) {
+    return "(SELECT string_agg(substr('aZ0 %_éÿΩ中文가😀𝄞𠀋🎉', 1 + (g * 31 + {S} * 17 + i * (g % 7 + " +
+           std::to_string(k + 3) + ")) % 16, 1), '' ORDER BY i) FROM generate_series(1, 1 + (g + " + std::to_string(k) +
+           ") % " + sMaxChars + ") i)";
 }
 
 stDiffItem Item(const std::string& sName, std::vector<std::string> asColumns, bool bUnique) {
@@ -250,6 +267,27 @@ std::vector<stDiffTable> aMakeTables() {
                    "NULL ELSE 'n' || g END FROM generate_series(1, {N}) g"});
         st.asDrop = {sDropTable, "DROP FUNCTION IF EXISTS {T}_upper()"};
         st.sIdentity = "id";
+        a.push_back(st);
+    }
+    {
+        // Texts of every plane, to the full declared length: a char(n) padded by the server, a
+        // varchar(n) also sought and filtered as the first part of a composite key, a text without
+        // a length. (The key's other part is no unique column: a unique part found by itself would
+        // stand for the whole key.)
+        stDiffTable st = Table(
+            "chars",
+            {Key(Col("id", EColumn::Int4, "int")), Planes(Col("c", EColumn::Text, "char(3)"), 3),
+             Planes(Col("v", EColumn::Text, "varchar(5)", false), 5), Col("n", EColumn::Int4, "int", false),
+             Planes(Col("t", EColumn::Text, "text"), 0)},
+            {Item("id", {"id"}, true), Item("v", {"v"}, false), Item("c", {"c"}, false),
+             Item("dx_chars_vn", {"v", "n"}, true)},
+            {"id"},
+            {"CREATE TABLE {T} (id int PRIMARY KEY, c char(3), v varchar(5) NOT NULL DEFAULT 'Ω𝄞', n int NOT NULL "
+             "DEFAULT 0, t text, "
+             "CONSTRAINT {T}_vn UNIQUE (v, n))"},
+            {"INSERT INTO {T} SELECT g * 2, CASE WHEN g % 9 = 0 THEN NULL ELSE " + sPlanesFill("3", 0) + " END, " +
+             sPlanesFill("5", 1) + ", g % 40, CASE WHEN g % 7 = 0 THEN NULL ELSE " + sPlanesFill("8", 2) +
+             " END FROM generate_series(1, {N}) g ON CONFLICT DO NOTHING"});
         a.push_back(st);
     }
     return a;

@@ -28,6 +28,12 @@ struct stDiffColumn {
     bool bServerValue = false;
     // Computed by the server from other columns (generated column, trigger): never given on add.
     bool bComputed = false;
+    // A text whose values draw on characters of every plane (ASCII, Latin-1, the BMP's CJK, emoji
+    // and music beyond U+FFFF) rather than the fills' alphabet.
+    bool bEveryPlane = false;
+    // The declared length of a char(n) or varchar(n) column: written values hold at most that many
+    // characters (0: no length).
+    int nChars = 0;
 };
 
 // An item the host browses, seeks and filters along: a column or a composite key.

@@ -1,22 +1,31 @@
 // The randomized differential test (CTest "differential"): seeded random sequences of host
 // operations through the built driver library, loaded as the host loads it, each answer compared
 // with the server's own asked with plain SQL on other connections. A failure prints its seed and
-// the shortest sequence that still fails, as a kxhost script (also written to a file).
+// the shortest sequence that still fails, as a case of tests/kx (also written to a file).
 //
 //   differential                     the fixed seeds of CI (each table with each block size: seed S
-//                                    takes table S % 15 and block size S / 15 % 5), and the random
-//                                    seeds that found a fault no fixed seed reaches
-//   KX_FUZZ_SEED=S differential      that seed alone (one of the found seeds as it was found)
+//                                    takes table S % 16 and block size S / 16 % 5); the seeds random
+//                                    runs found faults with are cases of tests/kx/fuzz
+//
+// (The sixteenth table, "chars", came last: before it seed S took table S % 15 and block size
+// S / 15 % 5, so a seed named in an older note replays another table now; the cases of
+// tests/kx/fuzz hold their sequences whole and do not depend on it.)
+//   KX_FUZZ_SEED=S differential      that seed alone
 //   KX_FUZZ_SECONDS=N differential   new seeds for N seconds
 //   KX_FUZZ_SEED=S KX_FUZZ_REPLAY=FILE differential
-//                                    the operations of a script the test wrote for seed S (edited, say)
+//                                    the operations of a case the test wrote for seed S (edited, say)
+//   KX_FUZZ_SEED=S KX_FUZZ_CASE=FILE differential
+//                                    that seed's whole sequence written as a case with the oracle's
+//                                    answers (a seed that passes becomes a case of tests/kx/fuzz so)
 //
 // KX_FUZZ_TABLES=serial,ts6 runs only those tables (the seeds then pick among them) and
 // KX_FUZZ_OPS=browse,seek,... only those kinds of operations (browse, seek, filter, position, count,
 // write, transaction, other), to isolate a class of fault. KX_FUZZ_STEPS sets the operations of a
 // run (100), KX_FUZZ_SHRINK_SECONDS the time given to shortening a failure (60) and KX_FUZZ_SHRINK_TOTAL
-// to all of them (120), KX_FUZZ_SCRIPTS the
-// folder of the scripts (the current one); KX_FUZZ_TRACE=1 prints every operation with both answers.
+// to all of them (120), KX_FUZZ_SCRIPTS the folder of the cases written for failures (the current
+// one); KX_FUZZ_TRACE=1 prints every operation with both answers. KX_FUZZ_VACUUM=0 leaves out
+// another client's VACUUM FULL, drawn apart from the other operations: a seed found before it came
+// replays so the sequence it was found with.
 // Needs the test server of scripts/pg-sandbox.sh: without
 // it the test fails under CI and is skipped otherwise (exit 77).
 #include <algorithm>
@@ -30,9 +39,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/differential/DiffCaseWriter.h"
 #include "tests/differential/DiffGenerator.h"
 #include "tests/differential/DiffRunner.h"
-#include "tests/differential/DiffScriptWriter.h"
 #include "tests/differential/DiffShrinker.h"
 #include "tests/support/PgSandbox.h"
 #include "tests/support/PgSession.h"
@@ -59,53 +68,13 @@ long nEnv(const char* pszName, long nDefault) {
 // held on the client).
 // Fixed seeds whose failure is a fault known and still open, with what it is: reported as such, they
 // do not fail the fixed run (KX_FUZZ_SEED runs one as any other). A seed of the list that passes is
-// reported too, to be taken off it.
+// reported too, to be taken off it. (A fault known and open is shown by its case in tests/kx/open.)
 struct stKnownOpen {
     uint64_t nSeed;
     const char* pszFault;
 };
 // None open at present.
 const std::vector<stKnownOpen> KNOWN_OPEN = {};
-
-// Random seeds that once found a fault the fixed seeds do not reach, run with them since, each as
-// it was found: among the tables named (all of them when none are), with that many operations
-// (KX_FUZZ_STEPS when 0), and another client's VACUUM FULL drawn between them only for the seeds
-// found since it is.
-struct stFoundSeed {
-    uint64_t nSeed;
-    const char* pszTables;
-    size_t nSteps;
-    bool bVacuum = false;
-};
-const std::vector<stFoundSeed> FOUND_SEEDS = {
-    {792154422, nullptr, 0},  // a browse's place kept before it read a row: the saved records' cache
-                              // took its empty record for the layout of its reads, and a later read
-                              // called on a null image
-    {67655938, nullptr, 0},   // a view's browse that found nothing under a filter, its row given back
-                              // by a rollback: the next read stayed at the end of the file
-    {114748408, nullptr, 0},  // a view's text written and rolled back: ordered by the text, the
-                              // browse read its row again
-    {928207137, nullptr, 0},  // a partition's row written away from the browse and back inside a
-                              // transaction
-    // Two rows alike to the millisecond, a position saved on one: the browse put back on the other
-    // went on from the first one's microseconds.
-    {302773939, "cint,ctext,cts,ts6,tstz", 250},
-    // A child's row given a parent's key: a block ending between the two rows of the key never read
-    // the second (and read back).
-    {268867916, nullptr, 0},
-    {16952606, nullptr, 250},
-    // Keyless twins of one statement, the table stored anew: a twin moved to where the browse's own
-    // twin, written away, had been was taken for it given back; a write of a twin read before is
-    // refused.
-    {123154105, nullptr, 0, true},
-    {876746815, nullptr, 0, true},
-};
-
-const stFoundSeed* pstFound(uint64_t nSeed) {
-    for (const stFoundSeed& st : FOUND_SEEDS)
-        if (st.nSeed == nSeed) return &st;
-    return nullptr;
-}
 
 const char* pszKnownOpen(uint64_t nSeed) {
     for (const stKnownOpen& st : KNOWN_OPEN)
@@ -118,7 +87,7 @@ const char* const BLOCK_OPTIONS[] = {nullptr, "KX Cache Size=1", "KX Cache Size=
 constexpr size_t BLOCK_SETTINGS = sizeof(BLOCK_OPTIONS) / sizeof(BLOCK_OPTIONS[0]);
 
 // What a seed decides: the table and the block size by its place, the rest at random.
-stDiffRun stSettings(uint64_t nSeed, const std::vector<const stDiffTable*>& apTables) {
+stDiffRun stSettings(uint64_t nSeed, std::vector<const stDiffTable*> apTables) {
     stDiffRun st;
     st.pstTable = apTables[nSeed % apTables.size()];
     const char* pszBlock = BLOCK_OPTIONS[nSeed / apTables.size() % BLOCK_SETTINGS];
@@ -175,6 +144,7 @@ int main() {
     CDiffRunner clRunner(&clSession, &clOther, sLibrary);
     clRunner.SetTrace(!pgsandbox::sEnv("KX_FUZZ_TRACE").empty());
     const size_t nSteps = static_cast<size_t>(nEnv("KX_FUZZ_STEPS", 100));
+    const bool bVacuum = nEnv("KX_FUZZ_VACUUM", 1) != 0;
     const double dShrink = static_cast<double>(nEnv("KX_FUZZ_SHRINK_SECONDS", 60));
     // All the shortening of one run of the test together, so that a code with many faults still
     // ends in a bounded time (the failures after that show their whole sequence).
@@ -189,9 +159,6 @@ int main() {
         anSeeds.push_back(std::stoull(sSeed));
     } else if (nSeconds == 0) {
         for (uint64_t n = 0; n < apTables.size() * BLOCK_SETTINGS; n++) anSeeds.push_back(n);
-        // (Their operations are those of the whole set.)
-        if (asTables.empty() && asOps.empty())
-            for (const stFoundSeed& st : FOUND_SEEDS) anSeeds.push_back(st.nSeed);
     }
     std::mt19937_64 clSeeds(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     const auto tStart = std::chrono::steady_clock::now();
@@ -222,6 +189,37 @@ int main() {
         return oFailure.has_value() ? 1 : 0;
     }
 
+    // One seed's whole sequence as a case, with the oracle's answers.
+    const std::string sCaseFile = pgsandbox::sEnv("KX_FUZZ_CASE");
+    if (!sCaseFile.empty()) {
+        if (anSeeds.size() != 1) {
+            printf("differential: KX_FUZZ_CASE writes the case of one seed (KX_FUZZ_SEED)\n");
+            return 2;
+        }
+        const stDiffRun stRun = stSettings(anSeeds[0], apTables);
+        CDiffGenerator clGenerator(anSeeds[0], setAllowed, bVacuum);
+        std::vector<stDiffOperation> aOperations;
+        std::vector<stDiffStep> aSteps;
+        bool bApplicable = true;
+        std::string sError;
+        std::optional<stDiffFailure> oFailure =
+            clRunner.oRun(stRun, &aOperations, &clGenerator, nSteps, &bApplicable, &sError, &aSteps);
+        if (!sError.empty()) {
+            printf("differential: %s\n", sError.c_str());
+            return 1;
+        }
+        aOperations.resize(aSteps.size());
+        std::ofstream(sCaseFile) << CDiffCaseWriter::s_sCase(
+            anSeeds[0], stRun, aOperations, aSteps, oFailure.has_value() ? &*oFailure : nullptr,
+            oFailure.has_value() ? "The sequence of a seed that fails: the driver's answer to the last operation "
+                                   "differs from the server's."
+                                 : "The sequence of a seed, whole: every answer the driver gave was the server's.");
+        printf("differential: seed %llu written as %s (%zu operations, %s)\n",
+               static_cast<unsigned long long>(anSeeds[0]), sCaseFile.c_str(), aOperations.size(),
+               oFailure.has_value() ? "ending at its failure" : "every answer the server's");
+        return 0;
+    }
+
     std::vector<uint64_t> anFailed;
     size_t nRuns = 0, nOperations = 0;
     for (size_t nDone = 0; bMore(nDone); nDone++) {
@@ -231,24 +229,13 @@ int main() {
             fprintf(stderr, "differential: running seed %llu\n", static_cast<unsigned long long>(nSeed));
             fflush(stderr);
         }
-        // A found seed (of the fixed run, or alone) as it was found.
-        const stFoundSeed* pstSeed = nSeconds == 0 && asTables.empty() && asOps.empty() ? pstFound(nSeed) : nullptr;
-        std::vector<const stDiffTable*> apSeedTables = apTables;
-        if (pstSeed != nullptr && pstSeed->pszTables != nullptr) {
-            const std::vector<std::string> asSeedTables = asList(pstSeed->pszTables);
-            apSeedTables.clear();
-            for (const stDiffTable& st : g_aDiffTables())
-                if (std::find(asSeedTables.begin(), asSeedTables.end(), st.sKind) != asSeedTables.end())
-                    apSeedTables.push_back(&st);
-        }
-        const stDiffRun stRun = stSettings(nSeed, apSeedTables);
-        CDiffGenerator clGenerator(nSeed, setAllowed, pstSeed == nullptr || pstSeed->bVacuum);
+        const stDiffRun stRun = stSettings(nSeed, apTables);
+        CDiffGenerator clGenerator(nSeed, setAllowed, bVacuum);
         std::vector<stDiffOperation> aOperations;
         bool bApplicable = true;
         std::string sError;
         std::optional<stDiffFailure> oFailure =
-            clRunner.oRun(stRun, &aOperations, &clGenerator,
-                          pstSeed != nullptr && pstSeed->nSteps != 0 ? pstSeed->nSteps : nSteps, &bApplicable, &sError);
+            clRunner.oRun(stRun, &aOperations, &clGenerator, nSteps, &bApplicable, &sError);
         nRuns++;
         nOperations += aOperations.size();
         if (!sError.empty()) {
@@ -275,11 +262,24 @@ int main() {
             printf("(not shortened: the time for shortening is used up; KX_FUZZ_SEED=%llu shortens it)\n",
                    static_cast<unsigned long long>(nSeed));
         }
-        const std::string sScript = CDiffScriptWriter::s_sScript(nSeed, stRun, aOperations, *oFailure);
+        // The shortest sequence again, for the oracle's answer to each of its operations.
+        std::vector<stDiffStep> aSteps;
+        std::vector<stDiffOperation> aReplayed = aOperations;
+        std::optional<stDiffFailure> oReplayed =
+            clRunner.oRun(stRun, &aReplayed, nullptr, 0, &bApplicable, &sError, &aSteps);
+        if (oReplayed.has_value()) *oFailure = *oReplayed;
+        const std::string sCase = CDiffCaseWriter::s_sCase(
+            nSeed, stRun, aOperations, aSteps, oReplayed.has_value() ? &*oFailure : nullptr,
+            oReplayed.has_value()
+                ? "A fault the random runs found: the driver's answer to the last operation differs from "
+                  "the server's.\n(Say here what it shows, and keep it in tests/kx/open/ until it "
+                  "is mended, then in tests/kx/fuzz/.)"
+                : "A fault the random runs found, which its shortest sequence no longer showed when "
+                  "replayed once more.");
         const std::string sFile = sScripts + "/differential-seed-" + std::to_string(nSeed) + ".kx";
-        std::ofstream(sFile) << sScript;
-        printf("shortest sequence found (%zu operations, %d replays): %s\n%s", aOperations.size(), nReplays,
-               CDiffScriptWriter::s_sCommand(stRun, sFile).c_str(), sScript.c_str());
+        std::ofstream(sFile) << sCase;
+        printf("shortest sequence found (%zu operations, %d replays), as a case: %s\n%s", aOperations.size(), nReplays,
+               CDiffCaseWriter::s_sCommand(sFile).c_str(), sCase.c_str());
         fflush(stdout);
     }
     printf("\ndifferential: %zu runs, %zu operations, %zu failed", nRuns, nOperations, anFailed.size());

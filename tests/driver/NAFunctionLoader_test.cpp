@@ -103,7 +103,7 @@ protected:
 
 TEST_F(CNAFunctionLoaderTest, BeforeAnyLoadEveryEntryThrowsItsName) {
     EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
-    EXPECT_EQ(nEntriesOnStub(), 34);
+    EXPECT_EQ(nEntriesOnStub(), 35);
     EXPECT_EQ(sThrownName([] { __PQconnectdb("host=x"); }), "PQconnectdb");
     EXPECT_EQ(sThrownName([] { __PQexec(nullptr, "SELECT 1"); }), "PQexec");
     EXPECT_EQ(sThrownName([] { __PQlibVersion(); }), "PQlibVersion");
@@ -129,7 +129,7 @@ TEST_F(CNAFunctionLoaderTest, LoadsAndBindsTheSystemClientLibrary) {
         CNAFunctionLoader::g_Term();
         EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
         EXPECT_EQ(CNAFunctionLoader::g_hGetNativeLibHandle(), nullptr);
-        EXPECT_EQ(nEntriesOnStub(), 34);
+        EXPECT_EQ(nEntriesOnStub(), 35);
     }
 }
 
@@ -171,7 +171,7 @@ TEST_F(CNAFunctionLoaderTest, AMissingLibraryLoadsNothing) {
         for (int nAttempt = 0; nAttempt < 2; nAttempt++) {
             EXPECT_EQ(bLoad(sName), 0);
             EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
-            EXPECT_EQ(nEntriesOnStub(), 34);
+            EXPECT_EQ(nEntriesOnStub(), 35);
             // The name as it was asked for; what the dynamic linker said is the system message.
             ExpectError(52, 1, L"PostgreSQL");
             const CXError* pclError = m_clError.pclGetXError();
@@ -186,7 +186,8 @@ TEST_F(CNAFunctionLoaderTest, AMissingLibraryLoadsNothing) {
 }
 
 // The version entries, the transaction status, the notice receiver, the asynchronous query and
-// the prepared statements and the values sent apart are optional: the fake lacks all nine, they stay on their stubs, which
+// the prepared statements, the values sent apart and the reading of idle input are optional: the fake lacks all ten,
+// they stay on their stubs, which
 // tells their users they are absent, and everything else is bound.
 TEST_F(CNAFunctionLoaderTest, ALibraryWithoutOptionalFunctionsBinds) {
     ASSERT_EQ(bLoad(s_sNoVersion), 1);
@@ -200,7 +201,8 @@ TEST_F(CNAFunctionLoaderTest, ALibraryWithoutOptionalFunctionsBinds) {
     EXPECT_EQ(__PQprepare, &DefaultError_PQprepare);
     EXPECT_EQ(__PQexecPrepared, &DefaultError_PQexecPrepared);
     EXPECT_EQ(__PQexecParams, &DefaultError_PQexecParams);
-    EXPECT_EQ(nEntriesOnStub(), 9);
+    EXPECT_EQ(__PQconsumeInput, &DefaultError_PQconsumeInput);
+    EXPECT_EQ(nEntriesOnStub(), 10);
     EXPECT_EQ(__PQstatus(nullptr), 2);
     EXPECT_EQ(sThrownName([] { __PQlibVersion(); }), "PQlibVersion");
 }
@@ -216,7 +218,7 @@ TEST_F(CNAFunctionLoaderTest, BindingStopsAtAMissingFunction) {
     EXPECT_EQ(__PQstatus(nullptr), 3);
     EXPECT_NE(__PQntuples, &DefaultError_PQntuples);
     EXPECT_EQ(__PQfname, &DefaultError_PQfname);
-    EXPECT_EQ(nEntriesOnStub(), 21);  // PQfname and the 20 after it
+    EXPECT_EQ(nEntriesOnStub(), 22);  // PQfname and the 21 after it
     EXPECT_EQ(sThrownName([] { __PQfformat(nullptr, 0); }), "PQfformat");
     EXPECT_EQ(sThrownName([] { __PQparameterStatus(nullptr, "x"); }), "PQparameterStatus");
 }
@@ -238,7 +240,7 @@ TEST_F(CNAFunctionLoaderTest, TheModuleStopUnloadsTheLibrary) {
     EXPECT_EQ(TermLibrary(), 1);
     EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
     EXPECT_EQ(g_pclNAFunctionLoader, nullptr);
-    EXPECT_EQ(nEntriesOnStub(), 34);
+    EXPECT_EQ(nEntriesOnStub(), 35);
     ASSERT_EQ(bInitLibrary(reinterpret_cast<void*>(0x1000)), 1);
     EXPECT_EQ(bLoad("libpq.so.5"), 1);
     EXPECT_EQ(TermLibrary(), 1);

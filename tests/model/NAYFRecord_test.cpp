@@ -1,6 +1,6 @@
 // The host record image: flag field sizes and bit order, the slot encodings of every item type,
-// variants into and out of slots (with a cast that fails leaving the slot alone), defaults at
-// initialisation, memo markers, whole-buffer operations and the serial form.
+// variants into and out of slots (a cast that fails, or a text holding U+0000, leaving the slot
+// alone), defaults at initialisation, memo markers, whole-buffer operations and the serial form.
 #include "native/model/NAYFRecord.h"
 
 #include <gtest/gtest.h>
@@ -450,6 +450,40 @@ TEST_F(NAYFRecordTest, ACastThatFailsLeavesTheSlotAndItsBit) {
     pcl->SetItemValueDefined(pclInt, 0, 0);
     EXPECT_FALSE(pcl->SetItemValue(pclInt, &cl, 0));
     EXPECT_FALSE(pcl->bItemValueDefined(pclInt, 0));
+}
+
+// A text slot ends at its first zero: a text holding U+0000 before other characters is refused
+// whole, the slot and its bit as they were, where it would have been kept cut at the zero. Zeros
+// after the last character are a fixed buffer's padding, and the text is written.
+TEST_F(NAYFRecordTest, ATextHoldingNulLeavesTheSlotAndItsBit) {
+    CNAItemDescription* pclUni = pclAdd(L"u", NA_IT_UNICODE, 12);
+    CNAItemDescription* pclText = pclAdd(L"t", NA_IT_TEXTE, 6);
+    CNAYFRecord* pcl = pclRecord();
+    CAny cl;
+    cl.__SetType(VQTYPE_DSTRW, 0);
+    cl.pclGetValeur()->SetValue(L"xy", 2 * sizeof(wchar_t));
+    cl.ClearFlags(VQTYPE_FLAG_NULL);
+    ASSERT_TRUE(pcl->SetItemValue(pclUni, &cl, 0));
+    ASSERT_TRUE(pcl->SetItemValue(pclText, &cl, 0));
+    const std::vector<unsigned char> abyUni = Slot(pcl, pclUni), abyText = Slot(pcl, pclText);
+    for (const std::wstring& ws : {std::wstring(L"a\0b", 3), std::wstring(L"\0b", 2), std::wstring(L"a\0\0b", 4)}) {
+        cl.pclGetValeur()->SetValue(ws.data(), ws.size() * sizeof(wchar_t));
+        EXPECT_FALSE(pcl->SetItemValue(pclUni, &cl, 0));
+        EXPECT_FALSE(pcl->SetItemValue(pclText, &cl, 0));
+        CAny clNarrow;
+        SetDSTRA(&clNarrow, "");
+        clNarrow.pclGetValeur()->SetValue("a\0b", 3);
+        EXPECT_FALSE(pcl->SetItemValue(pclText, &clNarrow, 0));
+        EXPECT_EQ(Slot(pcl, pclUni), abyUni);
+        EXPECT_EQ(Slot(pcl, pclText), abyText);
+    }
+    pcl->SetItemValueDefined(pclUni, 0, 0);
+    cl.pclGetValeur()->SetValue(L"a\0b", 3 * sizeof(wchar_t));
+    EXPECT_FALSE(pcl->SetItemValue(pclUni, &cl, 0));
+    EXPECT_FALSE(pcl->bItemValueDefined(pclUni, 0));
+    cl.pclGetValeur()->SetValue(L"ab\0\0", 4 * sizeof(wchar_t));
+    EXPECT_TRUE(pcl->SetItemValue(pclUni, &cl, 0));
+    EXPECT_EQ(Slot(pcl, pclUni), Bytes("a\0b\0\0\0\0\0\0\0\0\0", 12));
 }
 
 TEST_F(NAYFRecordTest, DefaultValuesAtInitialisation) {

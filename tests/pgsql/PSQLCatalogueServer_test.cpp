@@ -268,7 +268,7 @@ TEST_F(PSQLCatalogueServerTest, FixtureTableDescribed) {
         bool bDefault;  // a default is described (its text comes from the server)
     } tabExpected[] = {
         {L"id", NA_IT_IDAUTO4, 4, 0xC800, false},
-        {L"name", NA_IT_UNICODE, 62, 0, false},
+        {L"name", NA_IT_UNICODE, 124, 0, false},  // varchar(30): thirty characters of any plane
         // A fixed-point of 8 and 2 digits is a currency item, whose defaults are not described.
         {L"balance", eBalance, nBalance, 0, false},
         // A numeric without precision: a decimal keeping each value's own scale (its whole form).

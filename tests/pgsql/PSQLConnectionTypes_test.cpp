@@ -55,14 +55,16 @@ TEST_F(PSQLConnectionTypesTest, ServerTypesAsItemTypes) {
         {703, -1, NA_IT_DATETIME, 8, NA_IT_DATETIME, 8},
         {704, -1, NA_IT_DATETIME, 8, NA_IT_DATETIME, 8},
         {790, -1, NA_IT_MONETAIRE, 10, NA_IT_MONETAIRE, 10},
-        {1042, 5, NA_IT_CHAR, 1, NA_IT_CHAR, 1},           // char(1)
-        {1043, 5, NA_IT_CHAR, 1, NA_IT_CHAR, 1},           // varchar(1)
-        {1043, 34, NA_IT_TEXTE, 31, NA_IT_UNICODE, 62},    // varchar(30)
-        {1042, 14, NA_IT_TEXTE, 11, NA_IT_UNICODE, 22},    // char(10)
+        {1042, 5, NA_IT_CHAR, 1, NA_IT_CHAR, 1},  // char(1)
+        {1043, 5, NA_IT_CHAR, 1, NA_IT_CHAR, 1},  // varchar(1)
+        // Declared in characters: n of them beyond U+FFFF take 2n units of the slot, and one cut
+        // to the slot still holds more than n.
+        {1043, 34, NA_IT_TEXTE, 31, NA_IT_UNICODE, 124},       // varchar(30)
+        {1042, 14, NA_IT_TEXTE, 11, NA_IT_UNICODE, 44},        // char(10)
         {1043, -1, NA_IT_MEMOTEXTE, 8, NA_IT_MEMOUNICODE, 8},  // varchar
         {1082, -1, NA_IT_DATE8, 9, NA_IT_DATE8, 9},
-        {1083, -1, NA_IT_HEURE, 10, NA_IT_HEURE, 10},   // HHMMSSmmm and its terminator
-        {1266, 3, NA_IT_HEURE, 10, NA_IT_HEURE, 10},    // timetz(3)
+        {1083, -1, NA_IT_HEURE, 10, NA_IT_HEURE, 10},  // HHMMSSmmm and its terminator
+        {1266, 3, NA_IT_HEURE, 10, NA_IT_HEURE, 10},   // timetz(3)
         {1114, -1, NA_IT_DATETIME, 8, NA_IT_DATETIME, 8},
         {1184, -1, NA_IT_DATETIME, 8, NA_IT_DATETIME, 8},
         {1186, -1, NA_IT_MEMOTEXTE, 8, NA_IT_MEMOUNICODE, 8},  // interval: the server's text
@@ -70,7 +72,7 @@ TEST_F(PSQLConnectionTypesTest, ServerTypesAsItemTypes) {
         {1562, -1, NA_IT_MEMOTEXTE, 8, NA_IT_MEMOUNICODE, 8},
         {2202, -1, NA_IT_I4, 4, NA_IT_I4, 4},
         {2206, -1, NA_IT_I4, 4, NA_IT_I4, 4},
-        {2950, -1, NA_IT_TEXTE, 37, NA_IT_UNICODE, 74},        // uuid
+        {2950, -1, NA_IT_TEXTE, 37, NA_IT_UNICODE, 74},         // uuid
         {16385, -1, NA_IT_MEMOTEXTE, 8, NA_IT_MEMOUNICODE, 8},  // a type of the database's own
         {2207, -1, NA_IT_MEMOTEXTE, 8, NA_IT_MEMOUNICODE, 8},
     };
@@ -222,6 +224,43 @@ TEST_F(PSQLConnectionTypesTest, BinaryLiteralsThroughTheClientLibrary) {
 }
 
 // ------------------------------------------------------------------------------------ names, dialect
+
+// A text holding U+0000 before another character has no literal: its quotes would be written
+// around a text the client library ends at the zero, and the statement with it. It is refused, 8-bit
+// or wide; zeros after the last character are a buffer's padding, and the text is written.
+TEST_F(PSQLConnectionTypesTest, TextLiteralsRefuseNul) {
+    const struct {
+        unsigned short nType;  // 16 wide, 19 8-bit
+        std::wstring wsText;
+        const wchar_t* pszLiteral;  // null: refused
+    } tabCases[] = {
+        {16, std::wstring(L"a\0b", 3), nullptr},   {16, std::wstring(L"\0\0x", 3), nullptr},
+        {16, std::wstring(L"ab\0\0", 4), L"'ab'"}, {16, std::wstring(L"\U0001F600b", 2), L"'\U0001F600b'"},
+        {19, std::wstring(L"a\0b", 3), nullptr},   {19, std::wstring(L"ab\0", 3), L"'ab'"},
+    };
+    for (const auto& stCase : tabCases) {
+        SCOPED_TRACE(std::to_string(stCase.nType) + ": " + std::to_string(stCase.wsText.size()) + " characters");
+        m_clError->Reset();
+        std::string sNarrow(stCase.wsText.begin(), stCase.wsText.end());
+        unsigned char* pby = stCase.nType == 16
+                                 ? reinterpret_cast<unsigned char*>(const_cast<wchar_t*>(stCase.wsText.data()))
+                                 : reinterpret_cast<unsigned char*>(sNarrow.data());
+        const unsigned long nSize = stCase.nType == 16 ? stCase.wsText.size() * sizeof(wchar_t) : sNarrow.size();
+        CTStringConcatAW clOut(CTStringConcatAW::s_nCodePageWide, 65001);
+        const int bWritten = m_clCnx->_bEscapeString(m_clError.p(), &clOut, stCase.nType, pby, nSize);
+        if (stCase.pszLiteral != nullptr) {
+            EXPECT_EQ(bWritten, 1);
+            EXPECT_EQ(std::wstring(clOut.pszGetW()), stCase.pszLiteral);
+            EXPECT_EQ(nErrorCount(m_clError.p()), 0);
+            continue;
+        }
+        EXPECT_EQ(bWritten, 0);
+        const stError st = stGetError(m_clError.p());
+        EXPECT_EQ(st.nCode, 42u);
+        EXPECT_TRUE(bContains(st.sUser, L"U+0000")) << std::string(st.sUser.begin(), st.sUser.end());
+        EXPECT_EQ(st.sDebug.rfind(wsDebugLine(101, 23), 0), 0u);
+    }
+}
 
 TEST_F(PSQLConnectionTypesTest, SchemaAndTable) {
     const struct {

@@ -258,7 +258,7 @@ TEST_F(PSQLDriverSQLServerTest, RowsColumnsAndTheResultsDescription) {
         EXPECT_EQ(pclItem->nGetPhysicalIndice(), static_cast<int>(i));
     }
     EXPECT_EQ(pclDesc->pclGetItemNoRef(2)->eNAGetItemType(), NA_IT_UNICODE);
-    EXPECT_EQ(pclDesc->pclGetItemNoRef(2)->nGetItemSize(), 22u);
+    EXPECT_EQ(pclDesc->pclGetItemNoRef(2)->nGetItemSize(), 44u);  // ten characters of any plane
     EXPECT_EQ(pclDesc->nGetExternalRef(), 1u);
     piDesc->nExternalRelease();
     bFree(nCnx, nStmt);

@@ -96,7 +96,7 @@ TEST_F(PSQLStatementSQLTest, ColumnTable) {
     } tabCases[] = {
         {L"n", 1700, (10 << 16 | 2) + 4, 8, 2, NA_IT_EMPTY, 0},
         {L"plain", 1700, -1, 0, 0, NA_IT_EMPTY, 0},
-        {L"v", 1043, 34, 0, 0, NA_IT_UNICODE, 62},
+        {L"v", 1043, 34, 0, 0, NA_IT_UNICODE, 124},
         {L"b", 16, -1, 0, 0, NA_IT_BOOLEEN, 1},
     };
     for (int i = 0; i < 4; i++) {
@@ -490,7 +490,8 @@ TEST_F(PSQLStatementSQLTest, SQLStates) {
 
 // A refusal without SQLSTATE (the client library's own, as when the server goes away) still says
 // why: user error 22 with the result's message; a connection the client library reports broken
-// gives the error the broken-connection kind; without any result, the connection's own message.
+// is said lost (it was open: not one that cannot be made) and gives the error the broken-connection
+// kind; without any result, the connection's own message.
 TEST_F(PSQLStatementSQLTest, RefusalsWithoutSQLState) {
     const struct {
         const char* pszName;
@@ -509,6 +510,9 @@ TEST_F(PSQLStatementSQLTest, RefusalsWithoutSQLState) {
         {"no message at all", "", -1, false, "", L"Cannot connect to the server: 127.0.0.1.", NA_ERRORTYPE_GENERAL},
         {"no result, connection broken", "", 1, true, "connection lost\n", L"connection lost",
          NA_ERRORTYPE_CONNECTIONLOST},
+        {"message of both, connection broken", "server closed the connection unexpectedly", 1, false,
+         "FATAL:  terminating connection due to administrator command\nserver closed the connection unexpectedly\n",
+         L"FATAL:  terminating connection due to administrator command", NA_ERRORTYPE_CONNECTIONLOST},
     };
     for (const auto& stCase : tabCases) {
         SCOPED_TRACE(stCase.pszName);
@@ -525,7 +529,12 @@ TEST_F(PSQLStatementSQLTest, RefusalsWithoutSQLState) {
         EXPECT_EQ(clStatement->bExecuteDirect(L"Q", nullptr, 0), 0);
         stError stMain = stGetError(m_clError.p());
         EXPECT_EQ(stMain.nCode, 22u);
-        EXPECT_TRUE(bContains(stMain.sUser, L"Cannot connect to the server: 127.0.0.1."));
+        EXPECT_EQ(stMain.nInfoCode, 22u);
+        const bool bLost = stCase.eType == NA_ERRORTYPE_CONNECTIONLOST;
+        EXPECT_EQ(bContains(stMain.sUser, L"The connection to the server 127.0.0.1 was lost."), bLost)
+            << sOf(stMain.sUser.c_str());
+        EXPECT_EQ(bContains(stMain.sUser, L"Cannot connect to the server: 127.0.0.1."), !bLost)
+            << sOf(stMain.sUser.c_str());
         EXPECT_TRUE(bContains(stMain.sUser, stCase.sInMessage)) << sOf(stMain.sUser.c_str());
         EXPECT_TRUE(bContains(stMain.sDebug, wsDebugLine(100, 19)));
         EXPECT_TRUE(bContains(stMain.sDebug, L"\r\nQ")) << sOf(stMain.sDebug.c_str());

@@ -284,6 +284,9 @@ TEST_F(NAExpressionTest, ComparisonsThatAlwaysHold) {
         {"text <= byte 254", NAOP_LESSEQUAL, clText("\xFE"), 0, 0},
         {"wide text <= unit above 65534", NAOP_LESSEQUAL, Wide(L"\xFFFF"), 0, 1},
         {"wide text <= unit 65534", NAOP_LESSEQUAL, Wide(L"\xFFFE"), 0, 0},
+        // A character beyond U+FFFF is a character like any other, not the largest.
+        {"wide text <= U+1F600", NAOP_LESSEQUAL, Wide(L"\U0001F600a"), 0, 0},
+        {"wide text <= U+10FFFF", NAOP_LESSEQUAL, Wide(L"\U0010FFFF"), 0, 0},
         {"NULL text >=, NULL first", NAOP_GREATEREQUAL, clNullText, 1, 1},
         {"NULL text >=, NULL last", NAOP_GREATEREQUAL, clNullText, 0, 0},
         {"NULL text <=, NULL last", NAOP_LESSEQUAL, clNullText, 0, 1},

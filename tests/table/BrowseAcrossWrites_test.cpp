@@ -144,6 +144,36 @@ TEST_F(BrowseAcrossWritesTest, UpdateOfTheBrowsedItemKeepsThePlace) {
     }
 }
 
+// The same, the "s" browse put back on its row by a return to a position saved on it (the row then
+// held in a saved record, the one the write of the row brings up to date): it still goes on from
+// where the row stood, not from the row's new value. Whether the "s" browse went elsewhere before
+// the return or not, both ways.
+TEST_F(BrowseAcrossWritesTest, UpdateOfTheBrowsedItemKeepsThePlaceOfABrowseReturnedToAPosition) {
+    KX_REQUIRE_PG_SERVER();
+    for (bool bElsewhere : {false, true}) {
+        for (bool bForward : {true, false}) {
+            SCOPED_TRACE(std::string(bElsewhere ? "gone elsewhere, " : "") + (bForward ? "next" : "previous"));
+            CNADataAccess* pclAccess = pclFresh();
+            ASSERT_NE(pclAccess, nullptr);
+            StandOn(pclAccess, "r20");
+            int nPosition = -1;
+            ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"s", 0), 1) << sError();
+            if (bElsewhere) {
+                for (int i = 0; i < 30; i++) ASSERT_EQ(bRead(pclAccess, L"s", NA_PARSE_NEXT), 1) << sError();
+            }
+            wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
+            ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+            ASSERT_EQ(wsValue(pclAccess, L"s"), L"r20");
+            ASSERT_EQ(bSeek(pclAccess, L"id", Int(20)), 1) << sError();
+            SetText(pclAccess, L"s", L"z20");
+            ASSERT_EQ(pclAccess->bHModifie(0, 0, static_cast<eNA_LOCKTYPE>(0)), 1) << sError();
+            ASSERT_EQ(m_clServer.sValue("SELECT s FROM " + m_sTable + " WHERE id = 20"), "z20");
+            EXPECT_EQ(ReadOn(pclAccess, L"s", bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS), After("r20", bForward));
+            Release(pclAccess);
+        }
+    }
+}
+
 // A write of the record (an add, or a modify that moves the row the browse stands on) brings the
 // browse back to its place with a search that reads the rows from there on. Reading back past the
 // first of them reads the rows before it, and the count is the table's, not that of the rows the
@@ -442,6 +472,60 @@ TEST_F(BrowseAcrossWritesTest, BrowseThatFoundNothingReadsTheRowsThatCameSince) 
                 EXPECT_EQ(ReadOn(pclAccess, L"s", bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS), vExpected);
                 Release(pclAccess);
             }
+}
+
+// A text without a length (a memo) as the browse's item, on the row the browse stands on, written
+// from NULL to a value and back, and from NULL to an empty text and back: the server orders NULL
+// after every value (the empty text first of them), so each write moves the row. The browse goes on
+// from the place the row left and meets the row again at its new place: the values read are the
+// server's in its order. With every block size.
+TEST_F(BrowseAcrossWritesTest, MemoItemWrittenFromNullToAValueAndBackMovesTheRow) {
+    KX_REQUIRE_PG_SERVER();
+    const std::string& sTable = m_sTable;
+    // The values of t the server gives for a condition, in an order (NULL as <NULL>).
+    auto Values = [&](const std::string& sWhere, const std::string& sOrder) {
+        std::vector<std::string> v;
+        for (const pgtest::Row& r : m_clServer.Query("SELECT coalesce(t, '<NULL>') FROM " + sTable + " WHERE " +
+                                                     sWhere + " ORDER BY " + sOrder))
+            v.push_back(r[0].value_or("?"));
+        return v;
+    };
+    // The memo written through the access (the table's one memo), NULL for a null pszValue.
+    auto WriteMemo = [&](CNADataAccess* pclAccess, const wchar_t* pszValue) {
+        CAny cl = Text(pszValue != nullptr ? pszValue : L"");
+        if (pszValue == nullptr) cl.SetNull(1);
+        ASSERT_EQ(pclAccess->bSetBLOB(0, &cl), 1) << sError();
+        ASSERT_EQ(pclAccess->bHModifie(0, 0, NO_LOCK), 1) << sError();
+    };
+    for (const wchar_t* pszOptions : {L"KX Cache Size=20;", L"KX Cache Size=1;", L"KX Cache Size=0;"}) {
+        for (const wchar_t* pszValue : {L"e", L""}) {
+            const std::string sValue = sOf(pszValue);
+            SCOPED_TRACE(sOf(pszOptions) + " '" + sValue + "'");
+            CreateTable(m_clServer, sTable, "id integer PRIMARY KEY, t text, v varchar(20)",
+                        "INSERT INTO " + sTable +
+                            " VALUES (1, 'b', 'r1'), (2, NULL, 'r2'), (3, 'd', 'r3'), (4, '', 'r4'), (5, 'f', 'r5'),"
+                            " (6, 'h', 'r6')");
+            m_clServer.Run("CREATE INDEX ON " + sTable + " (t)");
+            CNADataAccess* pclAccess = pclOpen(wsOf(sTable).c_str(), pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            // The NULL row, last along t, written to the value: read back from where it stood.
+            ASSERT_EQ(bRead(pclAccess, L"t", NA_PARSE_LAST), 1) << sError();
+            ASSERT_EQ(wsValue(pclAccess, L"id"), L"2");
+            WriteMemo(pclAccess, pszValue);
+            ASSERT_EQ(m_clServer.sValue("SELECT coalesce(t, '<NULL>') FROM " + sTable + " WHERE id = 2"), sValue);
+            EXPECT_EQ(ReadOn(pclAccess, L"t", NA_PARSE_PREVIOUS), Values("t IS NOT NULL", "t DESC, id DESC"));
+            // And back to NULL, from its place among the values: read on to the end, where it is now.
+            ASSERT_EQ(bRead(pclAccess, L"t", NA_PARSE_FIRST), 1) << sError();
+            for (int i = 0; i < 6 && wsValue(pclAccess, L"id") != L"2"; i++)
+                ASSERT_EQ(bRead(pclAccess, L"t", NA_PARSE_NEXT), 1) << sError();
+            ASSERT_EQ(wsValue(pclAccess, L"id"), L"2");
+            WriteMemo(pclAccess, nullptr);
+            ASSERT_EQ(m_clServer.sValue("SELECT coalesce(t, '<NULL>') FROM " + sTable + " WHERE id = 2"), "<NULL>");
+            EXPECT_EQ(ReadOn(pclAccess, L"t", NA_PARSE_NEXT),
+                      Values("t > '" + sValue + "' OR (t = '" + sValue + "' AND id > 2) OR t IS NULL", "t, id"));
+            Release(pclAccess);
+        }
+    }
 }
 
 }  // namespace

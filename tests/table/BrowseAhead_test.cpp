@@ -4,6 +4,9 @@
 // receives the same statements, plus the blocks sent ahead that something else on the connection
 // made useless. The road that waits is the one a client library without the asynchronous calls
 // takes.
+#include "host/StandInContext.h"
+#include "native/table/INATable.h"
+#include "native/table/NATable.h"
 #include "tests/table/BrowseRoadFixture.h"
 
 using namespace seektest;
@@ -298,6 +301,50 @@ TEST_F(BrowseAheadTest, NothingIsSentAheadInsideATransaction) {
     EXPECT_EQ(aRows.size(), 300u);
     EXPECT_EQ(CPSQLPrefetch::s_nSent, nSent);
     EXPECT_EQ(pclAccess->pclGetConnectionNoRef()->bTransactionCommitDirect(m_pclError), 1) << sError();
+}
+
+// Another session writes a row of the next block after that block was sent ahead, and the host
+// does something else on the table between two reads (saves a position, which runs nothing on the
+// server): the block sent ahead, though it is the very SELECT the browse sends next, was computed
+// before an operation of the host's, and the browse reads the rows as they are now. Through the
+// table as the host calls it, which counts the host's operations.
+TEST_F(BrowseAheadTest, ABlockSentAheadIsNotUsedAfterAnotherOperationOfTheHost) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s varchar(20)",
+                "INSERT INTO " + m_sTable + " SELECT i, i % 7, 'r' || i FROM generate_series(1, 300) AS i");
+    standin::CStandInConnectionDescription* pclHost = m_clServerDriver.pclHost(L"AHEADCNX", L"KX Cache Size=20;");
+    INADataSourceDescription* piDescription = m_clServerDriver.piDescription(wsOf(m_sTable).c_str(), pclHost);
+    ASSERT_NE(piDescription, nullptr) << m_clServerDriver.sFailure();
+    INATable* piTable = m_pclDriver->piGetTable(pclHost, piDescription);
+    ASSERT_NE(piTable, nullptr);
+    standin::CStandInContext clContext(401, 1);
+    ASSERT_EQ(piTable->bHOuvre(&clContext, static_cast<eNA_ACCESS>(0), L""), 1);
+    CNADataAccess* pclAccess = static_cast<CNATable*>(piTable)->_pclFindDataAccess(&clContext);
+    ASSERT_NE(pclAccess, nullptr);
+    auto Read = [&](eNA_PARSEDIRECTION eDirection) {
+        eNA_LOCKTYPE eLockOut = NO_LOCK;
+        EXPECT_EQ(piTable->bHLitxxx(&clContext, L"id", eDirection, 1, NO_LOCK, &eLockOut, 0), 1) << sError();
+        return sOf(wsValue(pclAccess, L"id") + L"/" + wsValue(pclAccess, L"s"));
+    };
+    // Two blocks read: the third (rows 41 to 60) is sent ahead, and the server has answered it.
+    const uint64_t nSent = CPSQLPrefetch::s_nSent;
+    std::vector<std::string> aRows = {Read(NA_PARSE_FIRST)};
+    while (aRows.size() < 30) aRows.push_back(Read(NA_PARSE_NEXT));
+    ASSERT_EQ(CPSQLPrefetch::s_nSent, nSent + 1);
+    pgsandbox::CStatementLog().Mark();
+    m_clServer.Run("UPDATE " + m_sTable + " SET s = 'changed' WHERE id = 45");
+    int nPosition = -1;
+    ASSERT_EQ(piTable->bHSauvePosition(&clContext, L"id", &nPosition, 0), 1);
+    std::vector<std::string> aAfter;
+    while (aAfter.size() < 30) aAfter.push_back(Read(NA_PARSE_NEXT));
+    std::vector<std::string> aPeer;
+    for (const pgtest::Row& r :
+         m_clServer.Query("SELECT id || '/' || s FROM " + m_sTable + " WHERE id BETWEEN 31 AND 60 ORDER BY id"))
+        aPeer.push_back(r[0].value_or(""));
+    EXPECT_EQ(aAfter, aPeer);
+    pclAccess->nRelease();
+    EXPECT_EQ(piTable->bHFerme(&clContext), 1);
+    piTable->nExternalRelease();
 }
 
 // The next block's text foreseen from the current one: the literals of the WHERE clause that are

@@ -364,6 +364,64 @@ TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
     Release(pclAccess);
 }
 
+// With a working memory that holds a few blocks, browses without an index read their rows through
+// many cursors, each declared again after the browse's last row when the one before ran out: the
+// next one sent ahead of the browse, taken by it or kept for it while another browse reads. The
+// cursors the driver counts as declared and closed are those whose DECLARE and CLOSE the server
+// received, and the rows are the server's in its order. One browse alone, and two in turn.
+TEST_F(BrowseNoIndexTest, CursorsCountedAsTheServerReceivedThem) {
+    KX_REQUIRE_PG_SERVER();
+    for (bool bTwo : {false, true}) {
+        SCOPED_TRACE(bTwo ? "two browses in turn" : "one browse");
+        CNADataAccess* pclAccess = pclFresh(
+            " SELECT i, (i * 37) % 101,"
+            " (ARRAY['apple','Apple','banana','Eclair','zebra','_x',' z','a b'])[1 + (i * 7) % 8]"
+            " || repeat('-', 60) FROM generate_series(1, 3000) AS i");
+        ASSERT_NE(pclAccess, nullptr);
+        const long nPid = nBackendPid(pclAccess);
+        ASSERT_EQ(bExec(pclAccess, "SET work_mem = '64kB'"), 1) << sError();
+        pgsandbox::CStatementLog clLog;
+        const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared, nClosed = CPSQLPrefetch::s_nCursorsClosed;
+        struct stBrowse {
+            const wchar_t* pszItem;
+            std::vector<std::string> aIds = {};
+            bool bStarted = false, bEnded = false;
+        };
+        std::vector<stBrowse> astBrowse = {{L"v"}};
+        if (bTwo) astBrowse.push_back({L"s"});
+        for (int nTurn = 0; nTurn < 1000; nTurn++) {
+            bool bAllEnded = true;
+            for (stBrowse& st : astBrowse) bAllEnded = bAllEnded && st.bEnded;
+            if (bAllEnded) break;
+            stBrowse& st = astBrowse[static_cast<size_t>(nTurn) % astBrowse.size()];
+            for (int n = 0; n < 30 && !st.bEnded; n++) {
+                ASSERT_EQ(bRead(pclAccess, st.pszItem, st.bStarted ? NA_PARSE_NEXT : NA_PARSE_FIRST), 1) << sError();
+                st.bStarted = true;
+                st.bEnded = bOut(pclAccess, st.pszItem) != 0;
+                if (!st.bEnded) st.aIds.push_back(sOf(wsValue(pclAccess, L"id")));
+            }
+        }
+        for (const stBrowse& st : astBrowse) {
+            std::vector<std::string> aPeer;
+            for (const pgtest::Row& r :
+                 m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY " + sOf(st.pszItem) + ", id"))
+                aPeer.push_back(r[0].value_or(""));
+            EXPECT_EQ(st.aIds, aPeer) << sOf(st.pszItem);
+        }
+        WaitLogged(pclAccess, clLog, nPid);
+        const std::vector<std::string> aStatements = StatementsThenRelease(pclAccess, clLog, nPid);
+        auto nCount = [&](const std::string& sPart) {
+            uint64_t n = 0;
+            for (const std::string& s : aStatements)
+                for (size_t nAt = s.find(sPart); nAt != std::string::npos; nAt = s.find(sPart, nAt + 1)) n++;
+            return n;
+        };
+        EXPECT_GT(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, 10u);
+        EXPECT_EQ(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, nCount("DECLARE kx_browse_"));
+        EXPECT_EQ(CPSQLPrefetch::s_nCursorsClosed - nClosed, nCount("CLOSE kx_browse_"));
+    }
+}
+
 // The texts that read a browse's blocks from a cursor, from the SELECT of a block: the SELECT
 // limited to the cursor's rows.
 TEST(BrowseNoIndexText, TheCursorReadsTheSelectLimitedToItsRows) {

@@ -589,4 +589,119 @@ TEST_F(BrowseTwinRowsServerTest, FoundAgainFromTheLastTwinThenOneGivenBack) {
     }
 }
 
+// A twin taken away (deleted or moved) inside a savepoint that is rolled back while the transaction
+// goes on, or inside a transaction rolled back before the next one begins; then, in the open
+// transaction, a read from the first row (not a twin), a return to a position saved on the middle
+// one of the three all-NULL twins, and an add that has the browse find its place again. The read
+// from an end counted the twins as they stand, the row given back among them: the browse reads the
+// last twin, then the end, and going back the twins before that one, each once.
+TEST_F(BrowseTwinRowsServerTest, ReturnAmongTwinsAfterARollbackGaveOneBackThenAReadFromAnEnd) {
+    KX_REQUIRE_PG_SERVER();
+    struct stCase {
+        const char* pszName;
+        bool bSavepoint;  // else the whole transaction, then a new one
+        bool bDelete;     // else a modify that moves the twin
+    };
+    const stCase aCases[] = {
+        {"savepoint, deleted", true, true},
+        {"savepoint, moved", true, false},
+        {"transaction, deleted", false, true},
+        {"transaction, moved", false, false},
+    };
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
+        for (const stCase& st : aCases) {
+            SCOPED_TRACE(sOf(pszOptions) + " " + st.pszName);
+            CNADataAccess* pclAccess = pclFreshInTransaction(pszOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            CNAConnectionDescription* pclCnx = pclAccess->pclGetConnectionNoRef();
+            // A transaction inside the transaction: its rollback ends the inner one only.
+            if (st.bSavepoint) {
+                ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+            }
+            CAny clThree = Int(3);
+            ASSERT_EQ(bSeek(pclAccess, L"a", clThree), 1) << sError();
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 3), Rows({"3|z|r", NUL, NUL}));
+            int nPosition = -1;
+            ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"a", 0), 1) << sError();
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 1), Rows({NUL}));
+            if (st.bDelete) {
+                ASSERT_EQ(bDelete(pclAccess), 1) << sError();
+            } else {
+                SetInt(pclAccess, L"a", 48);
+                ASSERT_EQ(bModify(pclAccess), 1) << sError();
+            }
+            RollBack(pclAccess);
+            if (!st.bSavepoint) {
+                ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+            }
+            EXPECT_EQ(m_clServer.sValue("SELECT count(*) FROM " + m_sTable + " WHERE a IS NULL"), "3");
+            ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+            wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
+            ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+            ASSERT_EQ(sRow(pclAccess), NUL);
+            AddRow(pclAccess, 26);
+            EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, 2), Rows({NUL, "(end)"}));
+            EXPECT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 4), Rows({NUL, NUL, "26|added|<NULL>", "3|z|r"}));
+            RollBack(pclAccess);
+            Release(pclAccess);
+        }
+    }
+}
+
+// A position saved on one of the three all-NULL twins (the first or the second met, going forward
+// or going back), then the browse started afresh from the first row: the return finds the row
+// again by its values, and the position's place among the twins, counted from the end the browse
+// met first, tells which twin it is, not the browse's rank on the first row. Read on both ways from
+// there, the rows are the server's in its order, each twin once.
+TEST_F(BrowseTwinRowsServerTest, ReturnToAPositionAmongTwinsAfterTheBrowseStartedAfresh) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
+        for (bool bFromEnd : {false, true}) {
+            for (int nTwinsRead : {1, 2}) {
+                for (eNA_PARSEDIRECTION eDirection : {NA_PARSE_NEXT, NA_PARSE_PREVIOUS}) {
+                    SCOPED_TRACE(sOf(pszOptions) + (bFromEnd ? " going back" : " going forward") + ", twin " +
+                                 std::to_string(nTwinsRead) + (eDirection == NA_PARSE_NEXT ? ", next" : ", previous"));
+                    CNADataAccess* pclAccess = pclFresh(pszOptions);
+                    ASSERT_NE(pclAccess, nullptr);
+                    // The table in the server's order; the place of the position's row in it.
+                    Rows aOrder;
+                    for (const pgtest::Row& r :
+                         m_clServer.Query("SELECT concat_ws('|', coalesce(a::text, '<NULL>'), coalesce(b, '<NULL>'), "
+                                          "coalesce(c, '<NULL>')) FROM " +
+                                          m_sTable + " ORDER BY a, b, c"))
+                        aOrder.push_back(r[0].value_or(""));
+                    ASSERT_EQ(aOrder.size(), 8u);
+                    size_t nPlace = 0;
+                    if (bFromEnd) {
+                        ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1), Rows({NUL}));
+                        ASSERT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, nTwinsRead - 1), Rows(nTwinsRead - 1, NUL));
+                        nPlace = aOrder.size() - static_cast<size_t>(nTwinsRead);
+                    } else {
+                        CAny clThree = Int(3);
+                        ASSERT_EQ(bSeek(pclAccess, L"a", clThree), 1) << sError();
+                        ASSERT_EQ(sRow(pclAccess), "3|z|r");
+                        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1 + nTwinsRead).back(), NUL);
+                        nPlace = aOrder.size() - 3 + static_cast<size_t>(nTwinsRead) - 1;
+                    }
+                    int nPosition = -1;
+                    ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"a", 0), 1) << sError();
+                    ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({aOrder.front()}));
+                    wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
+                    ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+                    EXPECT_EQ(sRow(pclAccess), aOrder[nPlace]);
+                    Rows aExpected;
+                    if (eDirection == NA_PARSE_NEXT) {
+                        aExpected.assign(aOrder.begin() + static_cast<long>(nPlace) + 1, aOrder.end());
+                        aExpected.push_back("(end)");
+                    } else {
+                        for (size_t n = nPlace; n-- > 0 && aExpected.size() < 4;) aExpected.push_back(aOrder[n]);
+                    }
+                    EXPECT_EQ(Read(pclAccess, eDirection, static_cast<int>(aExpected.size())), aExpected);
+                    Release(pclAccess);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

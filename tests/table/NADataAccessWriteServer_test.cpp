@@ -344,4 +344,44 @@ TEST_F(NADataAccessWriteServerTest, CharacterAboveTheBasicPlane) {
     EXPECT_EQ(wsValue(pclAccess, L"name"), wsOther);
 }
 
+// Bytes of a memo large enough to go to the server apart from the statement's text (as a parameter,
+// in the server's binary form): every byte value, NULs and backslashes among them, added then
+// modified, each stored as written. The value expected is built by the server itself from the same
+// formula: byte i is (i * nStep + nFirst) % 256.
+TEST_F(NADataAccessWriteServerTest, LargeBytesStoredAsWritten) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, "kx_write_bytes", "id serial PRIMARY KEY, name varchar(20), b bytea");
+    CNADataAccess* pclAccess = pclOpen(L"kx_write_bytes");
+    ASSERT_NE(pclAccess, nullptr);
+    constexpr size_t BYTES = 200000;
+    auto Bytes = [](unsigned nStep, unsigned nFirst) {
+        std::string s(BYTES, '\0');
+        for (size_t i = 0; i < BYTES; i++) s[i] = static_cast<char>((i * nStep + nFirst) % 256);
+        return s;
+    };
+    auto SetBytes = [&](const std::string& s) {
+        CAny cl;
+        cl.__SetType(VQTYPE_BIN, 0);
+        cl.pclGetValeur()->SetValue(s.data(), s.size());
+        ASSERT_EQ(pclAccess->bSetBLOB(0, &cl), 1) << sError();
+    };
+    // Whether row 1 holds the bytes of the formula, as the server compares them.
+    auto sStored = [&](unsigned nStep, unsigned nFirst) {
+        return m_clServer.sValue(
+            "SELECT length(b) || ' ' || (b = (SELECT string_agg(set_byte('\\x00'::bytea, 0, (i * " +
+            std::to_string(nStep) + " + " + std::to_string(nFirst) +
+            ") % 256), ''::bytea ORDER BY i) FROM generate_series(0, " + std::to_string(BYTES - 1) +
+            ") AS i)) FROM kx_write_bytes WHERE id = 1");
+    };
+    const std::string sExpected = std::to_string(BYTES) + " true";
+    SetText(pclAccess, L"name", L"added");
+    SetBytes(Bytes(7, 92));
+    ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+    EXPECT_EQ(sStored(7, 92), sExpected);
+    SetBytes(Bytes(13, 0));
+    ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    EXPECT_EQ(sStored(13, 0), sExpected);
+    Release(pclAccess);
+}
+
 }  // namespace

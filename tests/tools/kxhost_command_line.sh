@@ -2,7 +2,8 @@
 # kxhost's front door: --help; the connection text read by libpq's own parser (quoted values, URIs,
 # a text libpq refuses failing with libpq's message, as psql prints it); the driver's options
 # checked; the script's mistakes (a lone "!", an unterminated quote, a count that is no number of
-# records) each an error naming the bad input, and a script file's errors naming its file and line;
+# records) each an error naming the bad input, an unexpected failure ending the run with status 1,
+# and a script file's errors naming its file and line;
 # "-f -" reading standard input. Every change a refused line could have made is checked with psql.
 #
 #   kxhost_command_line.sh KXHOST
@@ -78,8 +79,7 @@ for option in "KX Cache Size=abc|abc" "KX Cache Size=12x|12x" "KX Command Timeou
   run --option "${option%%|*}" "count kxl_t"
   expect 2 "${option#*|}" "--option ${option%%|*}"
 done
-run --option "KX Cache Size=10" "first kxl_t id; next kxl_t id 4"
-[ "$status" -eq 0 ] && [ "$(tail -1 <<<"$out")" = "5|n5" ] || problem "--option \"KX Cache Size=10\": $out $err"
+# (An option taken, and the rows read under it: tests/kx/browse/ends-of-the-file.kx.)
 
 # ---- The script's mistakes: each an error naming the bad input; nothing is written.
 run "!"
@@ -95,11 +95,13 @@ for count in abc -5 0 3x 99999999999999999999; do
   run "first kxl_t id; next kxl_t id $count"
   expect 1 ": $count" "next kxl_t id $count"
 done
-run "first kxl_t id; previous kxl_t id 1"
-[ "$status" -eq 0 ] && [[ "$out" == *"(end of file)"* ]] || problem "previous kxl_t id 1: $out $err"
-# An SQL text keeps its own quotes.
-run "sql SELECT 'it''s' AS t, \$\$a'b\$\$ AS u"
-[ "$status" -eq 0 ] && [ "$(tail -1 <<<"$out")" = "it's|a'b" ] || problem "the quotes of an SQL text: $out $err"
+# (A count of 1 at the start of the file, and an SQL text's own quotes: tests/kx/browse and tests/kx/sql.)
+
+# ---- An operation that fails unexpectedly ends the run there with status 1, its error printed and
+# the operations after it not run.
+run "first kxl_no_such_table id; count kxl_t"
+expect 1 "kxl_no_such_table does not exist" "an unexpected failure"
+[[ "$out" != *"> count"* ]] || problem "the operation after an unexpected failure ran: $out"
 
 # ---- A script file's error names its file and line, as psql does; "-f -" reads standard input.
 printf 'count kxl_t\n\n# a comment\n! count kxl_no_such_table\nnext kxl_t id x\ncount kxl_t\n' >"$work/script.kx"

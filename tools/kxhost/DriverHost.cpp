@@ -78,6 +78,21 @@ size_t g_nUtf8Char(std::string_view s, size_t i, wchar_t* pc) {
     return nBytes;
 }
 
+size_t g_nMalformedUtf8(std::string_view s) {
+    wchar_t c = 0;
+    for (size_t i = 0; i < s.size();) {
+        // ASCII, the most of a script, a byte at a time without the decoding.
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            i++;
+            continue;
+        }
+        const size_t nBytes = g_nUtf8Char(s, i, &c);
+        if (nBytes == 0) return i;
+        i += nBytes;
+    }
+    return std::string_view::npos;
+}
+
 // A script's line or a value printed may hold many megabytes: well-formed text is converted in one
 // pass; anything else goes through the standard converter, whose answer for damaged text ("?") the
 // program has always given.

@@ -100,6 +100,8 @@ std::wstring g_wsFromUtf8(const std::string& s);
 std::string g_sToUtf8(const std::wstring& ws);
 // The character of well-formed UTF-8 at byte i of s into *pc, and its bytes; 0 for a malformed one.
 size_t g_nUtf8Char(std::string_view s, size_t i, wchar_t* pc);
+// The byte at which s stops being well-formed UTF-8; std::string_view::npos when it is all well-formed.
+size_t g_nMalformedUtf8(std::string_view s);
 // Appends the UTF-8 of n wide characters to *ps; false, and nothing appended, when one of them is
 // no Unicode character (a surrogate, a value past U+10FFFF).
 bool g_bAppendUtf8(const wchar_t* psz, size_t n, std::string* ps);

@@ -13,6 +13,7 @@
 
 #include "core/ManipAUB.h"
 #include "native/model/NAYFRecord.h"
+#include "native/model/ServerTextNul.h"
 #include "pgsql/INADriverSQL.h"
 #include "tools/kxhost/HostValueText.h"
 #include "variant/Any.h"
@@ -294,6 +295,14 @@ CHostScript::~CHostScript() {
 }
 
 bool CHostScript::bRunLine(const std::string& sLine, const std::string& sWhere) {
+    // A line is read as its bytes stand, a NUL among them: one that is not UTF-8 cannot be read
+    // as any operation, and is not guessed at.
+    const size_t nMalformed = g_nMalformedUtf8(sLine);
+    if (nMalformed != std::string_view::npos) {
+        m_wsError = L"kxhost: the line is not valid UTF-8 (byte " + std::to_wstring(nMalformed + 1) + L" of " +
+                    std::to_wstring(sLine.size()) + L")";
+        return _bLineEnded(false, false, sWhere);
+    }
     if (sLine.size() >= LONG_LINE) {
         const int nRun = _nRunLongLine(sLine, sWhere);
         if (nRun >= 0) return nRun != 0;
@@ -426,6 +435,11 @@ bool CHostScript::_bRun(std::vector<std::wstring>* pasWords, const std::vector<b
     }
     if (wsOp == L"sql") {
         if (wsRest.empty()) return bArguments(1, 1);
+        // The statement is handed on as a C string: it would end at the NUL, cut short.
+        if (wsRest.find(L'\0') != std::wstring::npos) {
+            m_wsError = L"kxhost: sql: the text holds the character U+0000, which no statement can hold";
+            return false;
+        }
         return _bSQL(wsRest);
     }
 
@@ -605,8 +619,10 @@ bool CHostScript::_bCompositeValue(stHostTable* pst, INAItemDescription* piItem,
         CAny clValue;
         bOk = _bValue(piComponent, asValues[k], asValues[k] == L"NULL" && !abQuoted[k], &clValue);
         if (bOk && !pclScratch->vSetItemValue(piComponent, &clValue, 0)) {
-            m_wsError = L"kxhost: item " + std::wstring(piComponent->pszGetName()) + L": '" + asValues[k] +
-                        L"' does not convert to the item's type";
+            m_wsError =
+                L"kxhost: item " + std::wstring(piComponent->pszGetName()) +
+                (NA_bTextHoldsNul(&clValue) ? L": the value holds the character U+0000, which the item cannot hold"
+                                            : L": '" + asValues[k] + L"' does not convert to the item's type");
             bOk = false;
         }
         const eNA_ITEMTYPE eType = piComponent->eNAGetItemType();
@@ -868,6 +884,10 @@ bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignm
             // NULL written is a value the host sets: the item is marked and its slot cleared.
             pclRecord->vSetItemValueDefined(pst->apiItems[nItem], 0, 0);
         } else if (!pclRecord->vSetItemValue(pst->apiItems[nItem], &clValue, 0)) {
+            if (NA_bTextHoldsNul(&clValue))
+                return bFail(L"kxhost: item " + std::wstring(pst->apiItems[nItem]->pszGetName()) + L" (" +
+                             pszTypeName(pst->apiItems[nItem]->eNAGetItemType()) +
+                             L"): the value holds the character U+0000, which the item cannot hold");
             std::wstring wsText;
             for (const std::string& sAssignment : asAssignments) {
                 const std::wstring ws = g_wsFromUtf8(sAssignment);

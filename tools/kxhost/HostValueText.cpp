@@ -140,6 +140,69 @@ bool bHexaToBytes(CAny* pclValue, std::basic_string_view<C> sText, std::wstring*
     return true;
 }
 
+// The number the nCount digits at ws[nAt] make, or -1 when they are not all there.
+int nDigitsAt(std::wstring_view ws, size_t nAt, size_t nCount) {
+    if (nAt + nCount > ws.size()) return -1;
+    int n = 0;
+    for (size_t i = nAt; i < nAt + nCount; i++) {
+        if (ws[i] < L'0' || ws[i] > L'9') return -1;
+        n = n * 10 + (ws[i] - L'0');
+    }
+    return n;
+}
+
+int nDaysInMonth(int nYear, int nMonth) {
+    static const int anDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bLeap = (nYear % 4 == 0 && nYear % 100 != 0) || nYear % 400 == 0;
+    return anDays[nMonth - 1] + (nMonth == 2 && bLeap ? 1 : 0);
+}
+
+// The fields of a compact text (digits only, the host's own form): a date "YYYYMMDD" then its time
+// "HHMMSSmmm", or a time alone. A partial text (a search by prefix) leaves the last fields out;
+// those it holds must name a real date or time, as they must in the dashed form.
+bool bCompactFields(std::wstring_view ws, bool bDateFirst) {
+    size_t nAt = 0;
+    if (bDateFirst) {
+        const int nYear = nDigitsAt(ws, 0, 4), nMonth = nDigitsAt(ws, 4, 2), nDay = nDigitsAt(ws, 6, 2);
+        if (nMonth > 12 || (nMonth == 0 && ws.size() >= 6)) return false;
+        if (nDay > (nMonth > 0 ? nDaysInMonth(nYear, nMonth) : 31) || (nDay == 0 && ws.size() >= 8)) return false;
+        nAt = 8;
+    }
+    const int nHour = nDigitsAt(ws, nAt, 2), nMinute = nDigitsAt(ws, nAt + 2, 2), nSecond = nDigitsAt(ws, nAt + 4, 2);
+    return nHour <= 23 && nMinute <= 59 && nSecond <= 59 && ws.size() <= nAt + 9;
+}
+
+// "HH:MM[:SS[.fff]]" from ws[nAt] to the end.
+bool bTimeForm(std::wstring_view ws, size_t nAt) {
+    const int nHour = nDigitsAt(ws, nAt, 2), nMinute = nDigitsAt(ws, nAt + 3, 2);
+    if (nHour < 0 || nHour > 23 || nMinute < 0 || nMinute > 59 || ws.size() < nAt + 5 || ws[nAt + 2] != L':')
+        return false;
+    nAt += 5;
+    if (nAt == ws.size()) return true;
+    const int nSecond = nDigitsAt(ws, nAt + 1, 2);
+    if (ws[nAt] != L':' || nSecond < 0 || nSecond > 59) return false;
+    nAt += 3;
+    if (nAt == ws.size()) return true;
+    if (ws[nAt] != L'.' || nAt + 1 == ws.size()) return false;
+    return ws.find_first_not_of(L"0123456789", nAt + 1) == std::wstring_view::npos;
+}
+
+// Whether a script's text is a date (bDate) or a time, in either of the forms the program reads:
+// compact digits or the dashed and colon forms psql prints; a date-time gives either part. Both
+// forms are checked alike, so that a month 13 written compact is refused as it is written dashed.
+bool bDateOrTimeText(std::wstring_view ws, bool bDate) {
+    if (ws.empty()) return true;
+    if (ws.find_first_not_of(L"0123456789") == std::wstring_view::npos)
+        return bCompactFields(ws, bDate || ws.size() > 9);
+    if (ws.size() >= 10 && ws[4] == L'-' && ws[7] == L'-') {
+        const int nYear = nDigitsAt(ws, 0, 4), nMonth = nDigitsAt(ws, 5, 2), nDay = nDigitsAt(ws, 8, 2);
+        if (nYear < 1 || nMonth < 1 || nMonth > 12 || nDay < 1 || nDay > nDaysInMonth(nYear, nMonth)) return false;
+        if (ws.size() == 10) return bDate;
+        return (ws[10] == L' ' || ws[10] == L'T') && bTimeForm(ws, 11);
+    }
+    return !bDate && bTimeForm(ws, 0);
+}
+
 }  // namespace
 
 bool g_bBytesFromHexa(CAny* pclValue, std::string_view sText, std::wstring* pwsError) {
@@ -405,6 +468,18 @@ bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, std::wstring_view 
             pclValue->SetBIN(reinterpret_cast<const unsigned char*>(sBytes.data()), sBytes.size());
             return true;
         }
+        case VQTYPE_DATEA:
+        case VQTYPE_DATEW:
+        case VQTYPE_TIMEA:
+        case VQTYPE_TIMEW:
+        case VQTYPE_DATETIME:
+            if (!bDateOrTimeText(wsText, nCode != VQTYPE_TIMEA && nCode != VQTYPE_TIMEW)) {
+                *pwsError = nCode == VQTYPE_DATETIME                         ? L"not a valid date-time"
+                            : nCode == VQTYPE_TIMEA || nCode == VQTYPE_TIMEW ? L"not a valid time"
+                                                                             : L"not a valid date";
+                return false;
+            }
+            [[fallthrough]];
         default:
             // Texts, dates, times and whatever else takes a text: the host's conversion makes the
             // item's value of it, or refuses it.
