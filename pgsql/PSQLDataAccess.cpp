@@ -221,6 +221,23 @@ int CPSQLDataAccess::bRowLocatorAvailable() {
     return m_nRowLocator;
 }
 
+int CPSQLDataAccess::bHasChildTables() {
+    if (m_nChildTables != -1) return m_nChildTables;
+    if (bSourceIsQuery() || m_pclCnx == nullptr) return 0;
+    CTString clLiteral;
+    if (!_bStringLiteral(&clLiteral, pszGetDBTableName())) return 0;
+    CTString clQuery(L"SELECT count(*) FROM pg_inherits WHERE inhparent = to_regclass(");
+    clQuery.Add(clLiteral.pszGet());
+    clQuery.Add(L")");
+    // Not knowing is not the caller's failure: the table's keys are then taken as they are.
+    CNAError clQuiet;
+    clQuiet.AddRef();
+    CTString clCount;
+    if (!m_pclCnx->bGetRequestedValueString(&clQuiet, &clCount, 0, clQuery.pszGet())) return 0;
+    m_nChildTables = clCount.pszGet() != nullptr && clCount.pszGet()[0] != 0 && wcscmp(clCount.pszGet(), L"0") != 0;
+    return m_nChildTables;
+}
+
 int CPSQLDataAccess::_bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn) {
     const int64_t llValue = _nGetSequenceCurrentVal(pclColumn);
     if (llValue == -1) return 0;

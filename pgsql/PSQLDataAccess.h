@@ -29,6 +29,8 @@ public:
     int _bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn) override;
     // A plain table of the server's (asked once): its rows have a ctid.
     int bRowLocatorAvailable() override;
+    // A table that others inherit from (pg_inherits, asked once).
+    int bHasChildTables() override;
 
     // The sequence of a serial column: [schema "."] table "_" column "_seq", unquoted.
     int _bGetSequenceName(CTString* pclName, CNAColumn* pclColumn);
@@ -36,8 +38,9 @@ public:
     int _bGetSequenceNameEscaped(CTString* pclName, CNAColumn* pclColumn);
 
 private:
-    // -1 not asked yet, else the answer of bRowLocatorAvailable.
+    // -1 not asked yet, else the answer of bRowLocatorAvailable, of bHasChildTables.
     int m_nRowLocator = -1;
+    int m_nChildTables = -1;
     // The schema part (empty without one) and the sequence's own name.
     int _bGetSequenceParts(CTString* pclSchema, CTString* pclSequence, CNAColumn* pclColumn,
                            CTString* pclTableOut = nullptr);

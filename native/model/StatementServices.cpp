@@ -89,6 +89,10 @@ bool NA_bDataAccessRowLocator(CNADataAccess* pclAccess) {
     return pclAccess != nullptr && pclAccess->bRowLocatorAvailable() != 0;
 }
 
+bool NA_bDataAccessKeyShared(const CNADataAccess* pclAccess) {
+    return pclAccess != nullptr && pclAccess->pclGetKeySharedNoRef() != nullptr;
+}
+
 CNARecord* NA_pclStatementRecord(CNAStatement* pclStatement) {
     return pclStatement != nullptr ? pclStatement->pclGetRecordNoRef() : nullptr;
 }

@@ -50,6 +50,9 @@ CSQLParserInfo* NA_pclDataAccessSourceQuery(const CNADataAccess* pclAccess);
 // CNADataAccess::bRowLocatorAvailable: the access's rows are a table's, each found again by where
 // it is stored (false without an access).
 bool NA_bDataAccessRowLocator(CNADataAccess* pclAccess);
+// CNADataAccess::pclGetKeySharedNoRef: the browse is being found again on a record whose key
+// another row holds too (false without an access).
+bool NA_bDataAccessKeyShared(const CNADataAccess* pclAccess);
 
 // The statement's record layout and its bind/define flag (CNAStatement::nGetBindDefineFlag).
 CNARecord* NA_pclStatementRecord(CNAStatement* pclStatement);

@@ -203,9 +203,13 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
     m_dwFlags = nFlags;
     _SetFetchItem(piItem);
 
-    // The current record is designated by its unique key when the browse item is not one.
+    // The current record is designated by its unique key when the browse item is not one; by the
+    // columns of the browse's order where another row holds that key too.
     CNAColumn* pclUnique = nullptr;
-    if ((nFlags & NARECH_CURRENTRECORD) && piItem != nullptr && !piItem->bUnique() && pclRecord != nullptr) {
+    const bool bKeyShared = (nFlags & NARECH_CURRENTRECORD) && _s_bKeyShared(pclRecord, pclOrder);
+    if (bKeyShared) pclColumns = pclOrder;
+    if ((nFlags & NARECH_CURRENTRECORD) && piItem != nullptr && !piItem->bUnique() && pclRecord != nullptr &&
+        !bKeyShared) {
         if (pclColumns != nullptr) {
             for (int i = 0; i < pclColumns->nGetNbElement() && pclUnique == nullptr; i++) {
                 CNAColumn* pcl = pclColumns->GetAt(i);

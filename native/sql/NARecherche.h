@@ -188,6 +188,9 @@ protected:
     // memo text that fills its room in the value, which a longer text was cut to).
     int _GetComponentValue(CNAColumn* pclComposite, const CAny* pclValue, unsigned nFlags, CAny* pclValues, int nMax,
                            int* pnValues, eFILLER* peFiller);
+    // Whether the current record is designated by the columns given (the browse's order), not by a
+    // unique key: another row holds its key too (see CNADataAccess::pclGetKeySharedNoRef).
+    static bool _s_bKeyShared(CNARecord* pclRecord, const CNARefArray<CNAColumn>* pclColumns);
     // Records that the value of the composite key does not carry that part; answers -1.
     int _RefuseComposedPart(CNAColumn* pclComposite, CNAColumn* pclPart, unsigned nUserError);
     // Whether the value given for the item carries every part of it that it reaches; false, with

@@ -18,6 +18,7 @@
 #include "native/model/NAInterfaces.h"
 #include "native/model/NARecord.h"
 #include "native/model/ServerTextNul.h"
+#include "native/model/StatementServices.h"
 #include "native/sql/NARecherche.h"
 #include "variant/Any.h"
 
@@ -105,6 +106,11 @@ struct stComponents {
 
 // ---------------------------------------------------------------------------------- one comparison
 
+bool CNARecherche::_s_bKeyShared(CNARecord* pclRecord, const CNARefArray<CNAColumn>* pclColumns) {
+    return pclRecord != nullptr && pclColumns != nullptr && pclColumns->nGetNbElement() > 0 &&
+           NA_bDataAccessKeyShared(pclRecord->pclGetDataAccessNoRef());
+}
+
 CNAExpression* CNARecherche::_pclAddExpression(CNARecord* pclRecord, INAItemDescription* piItem, eNAOperator eOp,
                                                const CAny* pclValue, unsigned nFlags,
                                                const CNARefArray<CNAColumn>* pclColumns) {
@@ -120,7 +126,7 @@ CNAExpression* CNARecherche::_pclAddExpression(CNARecord* pclRecord, INAItemDesc
     }
     if (piItem->bUnique() && !pclColumn->bIsComposedKey() && pclColumn->bValueDefined())
         return _pclAddExpressionOneItem(pclRecord, pclColumn, eOp, pclValue, nFlags);
-    if (eOp == NAOP_EQUAL) {
+    if (eOp == NAOP_EQUAL && !_s_bKeyShared(pclRecord, pclColumns)) {
         CNAColumn* pclUnique = pclRecord->pclGetUniqueKeyNotNullNoRef();
         if (pclUnique != nullptr && !pclUnique->bIsComposedKey())
             return _pclAddExpressionOneItem(pclRecord, pclUnique, eOp, pclValue, nFlags);
@@ -220,7 +226,9 @@ CNAExpression* CNARecherche::_pclAddExpressionComposite(CNARecord* pclRecord, CN
     } else {
         // The current record: by the columns given, or by the browse item followed by the record's
         // columns up to its unique key.
-        CNAColumn* pclUnique = eOp == NAOP_EQUAL ? pclRecord->pclGetUniqueKeyNotNullNoRef() : nullptr;
+        CNAColumn* pclUnique = eOp == NAOP_EQUAL && !_s_bKeyShared(pclRecord, pclColumns)
+                                   ? pclRecord->pclGetUniqueKeyNotNullNoRef()
+                                   : nullptr;
         const int nRecord = pclRecord->nGetNumColumns();
         if (!st.bAlloc(nRecord + (pclColumns != nullptr ? pclColumns->nGetNbElement() : 0) + 1)) {
             if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclConnection);

@@ -23,6 +23,7 @@
 #include "native/statement/NARecordID.h"
 #include "native/statement/NARecordValue.h"
 #include "native/statement/NAStatement.h"
+#include "native/table/NADataAccess.h"
 
 namespace {
 
@@ -390,6 +391,7 @@ int CNAStatement::_FormatORDERBYList(CNAColumn* pclLeading, int bAscending, CSQL
         if (bKeyword) bResult = pclCommand->bComplete(L" ORDER BY ");
         const int nMax = (pclCnx != nullptr ? pclCnx->nGetOrderByMaxExpressionNbr() : 0x7FFFFFFF) - nQueryItems;
         const int nWritten = nListed < nMax ? nListed : nMax;
+        int bLastAscending = 1;
         for (int i = 0; i < nWritten && bResult; i++) {
             if ((i > 0 || !bKeyword) && !pclCommand->bComplete(L",")) bResult = 0;
             CTString clExpression;
@@ -397,7 +399,15 @@ int CNAStatement::_FormatORDERBYList(CNAColumn* pclLeading, int bAscending, CSQL
             if (bResult) _FormatItemORDERBY(pclColumns->GetAt(i), pclParser, bByName, &clExpression, &bEntryAscending);
             if (bResult) bResult = pclCommand->bComplete(clExpression.pszGet());
             if (bResult && !bEntryAscending) bResult = pclCommand->bComplete(L" DESC");
+            bLastAscending = bEntryAscending;
         }
+        // Rows of tables that inherit from the table are read with its own, and a key unique among
+        // each table's rows may be a row's of each: such rows come in the order of their tables,
+        // the same every time and the reverse backwards, so that the browse can tell its place
+        // among them.
+        if (bResult && pclLeading != nullptr && !_bSourceIsQuery() && nListed < nMax && m_pclDataAccess != nullptr &&
+            m_pclDataAccess->bHasChildTables())
+            bResult = pclCommand->bComplete(bLastAscending ? L",tableoid" : L",tableoid DESC");
         if (bResult && bLimit) bResult = s_bAppendLimitClause(pclCommand, clLimit, &tabLimitParameters, nLimitStart);
         if (!bResult && tabAscending.nGetNbElement() != nListed && m_pclError != nullptr)
             m_pclError->SetErrorNoMemory(pclCnx);

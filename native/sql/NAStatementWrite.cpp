@@ -325,8 +325,9 @@ void CNAStatement::_RowLocatorColumns(CTString* pclOut) const {
 
 int CNAStatement::_bAddWHERERowToWrite(CNACommand* pclCommand) {
     if (pclCommand == nullptr) return 0;
-    const CNARecordValue* pclLatest =
-        m_pclRecord != nullptr && m_pclRecord->bOriginalExists() ? m_pclRecord->pclGetOriginalRecordValueNoRef() : nullptr;
+    const CNARecordValue* pclLatest = m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
+                                          ? m_pclRecord->pclGetOriginalRecordValueNoRef()
+                                          : nullptr;
     if (pclLatest != nullptr && _bDesignatesByRowLocator()) {
         // The locator the row had before the writes of the transaction that is open, when the
         // caller asks for it: a rollback has brought that version back.
@@ -339,22 +340,37 @@ int CNAStatement::_bAddWHERERowToWrite(CNACommand* pclCommand) {
             // "ctid,<digest>": each after its own AND.
             const wchar_t* pszLocator = clLocator.pszGet();
             const wchar_t* pszDigest = wcschr(pszLocator, L',') + 1;
-            const int bResult =
-                pclCommand->bComplete(L" WHERE ctid=") &&
-                pclCommand->bAddParameter(pclCtid, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN) &&
-                pclCommand->bComplete(L" AND ") && pclCommand->bComplete(pszDigest) && pclCommand->bComplete(L"=") &&
-                pclCommand->bAddParameter(pclDigest, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN);
+            auto bDigestEquals = [&] {
+                return pclCommand->bComplete(pszDigest) && pclCommand->bComplete(L"=") &&
+                       pclCommand->bAddParameter(pclDigest, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0,
+                                                 CNAParameter::NAPARAM_IN);
+            };
+            if (m_bLocatorMoved) {
+                // A row moved where it is stored (VACUUM FULL, CLUSTER: its version stays) is the row
+                // that has its table, version and values as read, when no other row has them too:
+                // twins of one statement share all three, and none of them is written for another.
+                const int bResult = pclCommand->bComplete(L" WHERE ") && bDigestEquals() &&
+                                    pclCommand->bComplete(L" AND (SELECT COUNT(*) FROM ") &&
+                                    pclCommand->bComplete(_pszGetDBTableName()) && pclCommand->bComplete(L" WHERE ") &&
+                                    bDigestEquals() && pclCommand->bComplete(L")=1");
+                return _bTextKept(pclCommand, bResult);
+            }
+            const int bResult = pclCommand->bComplete(L" WHERE ctid=") &&
+                                pclCommand->bAddParameter(pclCtid, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0,
+                                                          CNAParameter::NAPARAM_IN) &&
+                                pclCommand->bComplete(L" AND ") && bDigestEquals();
             return _bTextKept(pclCommand, bResult);
         }
         // A row without the locator asked for is designated by none: nothing matches it.
-        if (m_bLocatorBefore) return 0;
+        if (m_bLocatorBefore || m_bLocatorMoved) return 0;
     }
     return _bAddWHERELatestRead(pclCommand, 1, nullptr);
 }
 
 int CNAStatement::bHasRowLocatorBefore() {
-    const CNARecordValue* pclLatest =
-        m_pclRecord != nullptr && m_pclRecord->bOriginalExists() ? m_pclRecord->pclGetOriginalRecordValueNoRef() : nullptr;
+    const CNARecordValue* pclLatest = m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
+                                          ? m_pclRecord->pclGetOriginalRecordValueNoRef()
+                                          : nullptr;
     if (pclLatest == nullptr || !_bDesignatesByRowLocator()) return 0;
     const int n = _nRowLocatorIndex() + ROWLOCATOR_VALUES;
     const CNAConvertVariant* pclCtid = pclLatest->pclGetMemoValueNoRef(n);

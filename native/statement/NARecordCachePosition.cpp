@@ -2,6 +2,11 @@
 // reference counts, release.
 #include "native/statement/NARecordCachePosition.h"
 
+#include <cstring>
+
+#include "native/model/NAConvertVariant.h"
+#include "native/model/NAVariant.h"
+
 CNARecordCachePosition::CNARecordCachePosition() : m_tabRef(DEFAULT_REF_GROW_STEP, 30) {
     m_nFlags = FLAG_ACTIVE;
 }
@@ -36,9 +41,32 @@ int CNARecordCachePosition::_nAjoute(const CNARecordValue* pclValue) {
     return n;
 }
 
+bool CNARecordCachePosition::_bSameCompanions(int nSlot, const CNARecordValue* pclValue) const {
+    const CNARecordMemo* pclKept = _pclRowMemoNoRef(nSlot);
+    const CNARecordMemo* pclOwn = pclValue->pclGetRecordMemoNoRef();
+    const int nKept = pclKept != nullptr ? pclKept->nGetNbMemo() : 0;
+    const int nOwn = pclOwn != nullptr ? pclOwn->nGetNbMemo() : 0;
+    for (int i = 0; i < nKept || i < nOwn; i++) {
+        const CNAConvertVariant* pclA = pclKept != nullptr ? pclKept->pclGetMemoValueNoRef(i) : nullptr;
+        const CNAConvertVariant* pclB = pclOwn != nullptr ? pclOwn->pclGetMemoValueNoRef(i) : nullptr;
+        if (!CNAVariant::g_bEqualsNAVariant(pclA, pclB)) return false;
+        size_t nA = 0, nB = 0;
+        const char* pszA = pclA != nullptr ? pclA->pszGetServerText(&nA) : nullptr;
+        const char* pszB = pclB != nullptr ? pclB->pszGetServerText(&nB) : nullptr;
+        if ((pszA == nullptr) != (pszB == nullptr)) return false;
+        if (pszA != nullptr && (nA != nB || memcmp(pszA, pszB, nA) != 0)) return false;
+    }
+    return true;
+}
+
 int CNARecordCachePosition::nKeepRecordSave(const CNARecordValue* pclValue) {
+    // Two rows alike in every byte of the host's record are still two rows when what goes with
+    // them differs: their memos, the server's texts of values finer than the host holds (date-times
+    // a few microseconds apart, which the host holds to the millisecond), a keyless row's locator.
+    // A slot of the one is not the other's: restored for it, it would continue the browse from the
+    // other row, or write it.
     const int nFound = nGetRecordIndice(pclValue);
-    if (nFound >= 0) return nFound;
+    if (nFound >= 0 && _bSameCompanions(nFound, pclValue)) return nFound;
     if (m_nFirstFree >= 0) {
         for (int n = m_nFirstFree; n < m_tabRef.nGetNbElement(); n++) {
             if (m_tabRef[n] != 0) continue;

@@ -27,9 +27,9 @@ public:
     int _Insere(const CNARecordValue* pclValue, int n) override;
 
     // ---- saved-record slots
-    // The slot holding the value: the row of its identity when it is already kept, else a released
-    // slot overwritten, else a new slot; -1 when the value could not be stored. The caller then
-    // adds its reference.
+    // The slot holding the value: the row of its identity when it is already kept with the same
+    // memo values and server's texts, else a released slot overwritten, else a new slot; -1 when
+    // the value could not be stored. The caller then adds its reference.
     int nKeepRecordSave(const CNARecordValue* pclValue);
     void AddRefRecordSave(int nSlot);
     // Drops one reference; at 0 the slot's identity leaves the hash and the slot may be reused.
@@ -40,6 +40,9 @@ public:
     int nGetFirstFree() const { return m_nFirstFree; }
 
 private:
+    // Slot n's memo table holds the value's memo values and the server's texts that go with them.
+    bool _bSameCompanions(int nSlot, const CNARecordValue* pclValue) const;
+
     CTTableau<int> m_tabRef;
     // The lowest slot known to be free, -1 when none is known.
     int m_nFirstFree = -1;

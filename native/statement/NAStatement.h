@@ -200,9 +200,9 @@ public:
     int _FormatORDERBYList(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser, int bByName,
                            NA_WRITEPARSEFLAGS nFlags) const;
     // The columns of that list (the leading column's components first), each with its direction.
-    int _bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser, NA_WRITEPARSEFLAGS nFlags,
-                             CNARefArray<CNAColumn>* pclColumns, CTTableau<int>* ptabAscending,
-                             bool bNullsAnyway = false) const;
+    int _bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser,
+                             NA_WRITEPARSEFLAGS nFlags, CNARefArray<CNAColumn>* pclColumns,
+                             CTTableau<int>* ptabAscending, bool bNullsAnyway = false) const;
     // Adds one column to the list under construction unless it is there already; *pbStop becomes
     // 1 once the listed columns identify a row (with bNullsAnyway, a unique column that may hold
     // NULLs never does).
@@ -239,7 +239,8 @@ public:
     // value; a row read afresh has no locator from before.
     int _bReadRowLocator(unsigned n);
     // The WHERE of an UPDATE or DELETE: the locator of the latest row read when it has one (the one
-    // from before the transaction's writes with m_bLocatorBefore), else its values.
+    // from before the transaction's writes with m_bLocatorBefore; with m_bLocatorMoved its digest
+    // alone, on condition that no other row has it), else its values.
     int _bAddWHERERowToWrite(CNACommand* pclCommand);
     // Whether the latest row read keeps a locator from before the transaction's writes.
     int bHasRowLocatorBefore();
@@ -263,7 +264,8 @@ public:
     // Whether a new record of the host holds a value for the column's item (its default value).
     static bool _bNewRecordHoldsValue(CNAColumn* pclColumn);
     // The LIMIT clause (or an OFFSET before it or alone) that ends a host query's text is set aside
-    // while the ORDER BY is written before it: the clause's text and the parameters placed in it are taken out of the command...
+    // while the ORDER BY is written before it: the clause's text and the parameters placed in it are taken out of the
+    // command...
     static int s_bCutLimitClause(CNACommand* pclCommand, CNAConnectionDescription* pclConnection, CTString* pclClause,
                                  CRefArray<CNAParameter>* pclParameters, unsigned long* pnClauseStart);
     // ... and put back after a blank at the end of the text, each parameter at its place in it.
@@ -650,8 +652,10 @@ protected:
     int32_t m_nRowLocatorColumn = -1;
     uint32_t m_bReturnedLocator = 0;
     // Set by the data access around one write: the row is designated by its locator from before the
-    // transaction's writes; the write reads nothing back (the server refused to show the row).
+    // transaction's writes; by its locator's digest alone, where a single row has it (the row was
+    // moved: VACUUM FULL, CLUSTER); the write reads nothing back (the server refused to show the row).
     uint32_t m_bLocatorBefore = 0;
+    uint32_t m_bLocatorMoved = 0;
     uint32_t m_bNoReadBack = 0;
     // The plan of the row fill for the current result (made at the first row read into the
     // record; null before).

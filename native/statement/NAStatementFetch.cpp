@@ -375,6 +375,9 @@ int CNAStatement::_bFetchNextBloc(eNA_PARSEDIRECTION eDirection, int bReadRecord
         bResult = pclAccess->bGoToStmtOriginalRecord(m_pclDataAccess, 0, this, bReadRecord, eDirection, nCount);
     }
     *pbOut = m_bOutOfFile ? 1 : 0;
+    // The row the next block starts with is the original record already, its place among its
+    // twins counted by the fetch that found it: the fetch this one answers counts it no further.
+    if (bResult && !m_bOutOfFile) m_bOriginalSetByFill = 1;
     m_bContinuing = 0;
     m_bBlockAtStart = 0;
     return bResult;

@@ -718,7 +718,38 @@ bool CNAStatement::_bKeepsItemValue(const CNARecordValue* pclOld, const CNARecor
 }
 
 bool CNAStatement::bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pclB) const {
-    if (pclA == nullptr || pclB == nullptr || !pclA->bEquals(pclB, 0)) return false;
+    if (pclA == nullptr || pclB == nullptr) return false;
+    // Read with the rows of tables that inherit from its own, a table's key may be a row's of each:
+    // rows alike in every column the browse orders by are twins, whatever else they hold (the
+    // SELECT orders them by their table, the browse by its place among them).
+    if (m_pclRecord != nullptr && m_pclDataAccess != nullptr && !_bSourceIsQuery() &&
+        m_pclDataAccess->bHasChildTables() && m_piDataSource != nullptr && m_clItemName.nTaille() != 0) {
+        INAItemDescription* piItem = m_piDataSource->piNAGetItem(m_clItemName.pszGet());
+        CNARefArray<CNAColumn> tabOrder(10, 10);
+        const bool bOrder = piItem != nullptr && bGetBrowseOrderColumns(piItem, &tabOrder) != 0;
+        if (piItem != nullptr) piItem->nExternalRelease();
+        const CNAYFRecord* pclImageA = pclA->pclGetNAYFRecord();
+        const CNAYFRecord* pclImageB = pclB->pclGetNAYFRecord();
+        if (bOrder && pclImageA != nullptr && pclImageB != nullptr) {
+            for (int i = 0; i < tabOrder.nGetNbElement(); i++) {
+                CNAColumn* pcl = tabOrder.GetAt(i);
+                if (pcl->bIsMemo()) {
+                    if (!pclA->bSameMemo(pclB, pcl->nGetMemoIndice())) return false;
+                    continue;
+                }
+                // The item's value as the images hold it, or no value in both.
+                const INAItemDescription* piColumnItem = pcl->piGetItemNoRef();
+                const int bDefined = pclImageA->bItemValueDefined(piColumnItem, 0);
+                if (bDefined != pclImageB->bItemValueDefined(piColumnItem, 0)) return false;
+                if (!bDefined) continue;
+                const unsigned char* pbyA = pclImageA->pbyGetItemValue(piColumnItem, 0);
+                const unsigned char* pbyB = pclImageB->pbyGetItemValue(piColumnItem, 0);
+                if (pbyA == nullptr || pbyB == nullptr || memcmp(pbyA, pbyB, pcl->nGetItemSize()) != 0) return false;
+            }
+            return true;
+        }
+    }
+    if (!pclA->bEquals(pclB, 0)) return false;
     if (m_pclRecord == nullptr) return true;
     // Equal images: the memos the rows are ordered by, which no image holds, tell them apart too
     // (else a row equal to another but for a text would count as its twin, and the browse's place

@@ -338,6 +338,10 @@ int CNADataAccess::bRowLocatorAvailable() {
     return 0;
 }
 
+int CNADataAccess::bHasChildTables() {
+    return 0;
+}
+
 CNATableCache* CNADataAccess::_AllocTableCache() {
     return new (std::nothrow) CNATableCache(m_pclError, this);
 }

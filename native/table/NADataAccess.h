@@ -231,6 +231,13 @@ public:
     // moved safely; nothing was sent), 0 failed (the error recorded). The generic access runs
     // the text of _bGetQueryRestartSequenceIdAuto for llValue + 1.
     virtual int _nMoveSequencePast(CNAColumn* pclColumn, int64_t llValue);
+    // Whether other tables inherit from the table: their rows are read through it, and its keys
+    // are unique among its own rows alone, so that a key may designate a row of each.
+    virtual int bHasChildTables();
+    // The browse being found again on a record whose key another row holds too (a row of a table
+    // that inherits from this one), while it is: the record is designated by the columns of the
+    // browse's order, and its twins are the rows alike in them. Null otherwise.
+    CNAStatement* pclGetKeySharedNoRef() const { return m_pclKeyShared; }
 
     // ==================================================================== the object
     // ---- small accessors
@@ -550,6 +557,8 @@ protected:
     // What pclGetOwnStatementAccess found, once it looked.
     CNAStatementAccess* m_pclOwnStatementAccess = nullptr;
     bool m_bOwnStatementAccessKnown = false;
+    // See pclGetKeySharedNoRef (not referenced: set only while _bGoToCurrentRecord runs).
+    CNAStatement* m_pclKeyShared = nullptr;
 };
 
 template <>

@@ -712,15 +712,31 @@ int CNADataAccess::bGoToStmtOriginalRecord(int bKeep, CNAStatement* pclStatement
 int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t* pszItem, int bReadRecord,
                                        eNA_PARSEDIRECTION eDirection, long nCount) {
     if (m_pclRecord == nullptr) return 0;
+    // The record's key shared with another row is this search's alone.
+    struct stKeySharedGuard {
+        CNAStatement*& rpcl;
+        ~stKeySharedGuard() { rpcl = nullptr; }
+    } stKeyShared{m_pclKeyShared};
     // Without a unique best item that has a value, the record may have twins in the browse.
     bool bDuplicates = true;
     INAItemDescription* piBest = piGetBestParseItemDesc();
+    INAItemDescription* piItem = piGetItemDescription(pszItem);
     if (piBest != nullptr) {
         CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(piBest);
-        if (piBest->bUnique() && pclColumn != nullptr && pclColumn->bValueDefined()) bDuplicates = false;
+        if (piBest->bUnique() && pclColumn != nullptr && pclColumn->bValueDefined()) {
+            bDuplicates = false;
+            // Read with the rows of tables that inherit from this one, a key unique among each
+            // table's own rows may be a row's of each: where another row holds the record's, the
+            // record's twins are the rows alike in the browse's order (the SELECT orders them by
+            // their tables), and the record is designated by those columns.
+            int64_t llKeyRows = 0;
+            if (bHasChildTables() && bGetNbEnr(&llKeyRows, 16, 0, nullptr, NA_PARSE_CURRENT) && llKeyRows > 1) {
+                bDuplicates = true;
+                m_pclKeyShared = pclStatement;
+            }
+        }
         piBest->nExternalRelease();
     }
-    INAItemDescription* piItem = piGetItemDescription(pszItem);
     CNARecherche* pclSearch = pclStatement->pclGetRecherche();
     if (piItem == nullptr || pclSearch == nullptr) {
         if (piItem != nullptr) piItem->nExternalRelease();
@@ -768,6 +784,11 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
             if (pclCounter->nRowLocatorFound() == 0) pclStatement->m_bDuplicateLeft = 1;
         } else if (pclCounter != nullptr) {
             int nFound = pclCounter->nRowLocatorFound();
+            // A row that left outside a transaction (no gap of its own kept) is back by no rollback:
+            // its locator finds a twin of one statement that VACUUM FULL or CLUSTER moved to its
+            // place (the same version and values), not the row.
+            const std::vector<CNAStatement::stTwinGap>& astLeft = pclStatement->m_astTwinGaps;
+            if (nFound == 1 && (astLeft.empty() || astLeft.back().pclRow == nullptr)) nFound = 0;
             if (nFound == -1) nFound = pclCounter->nRowFoundByValues();
             if (nFound == 1) {
                 pclStatement->m_bDuplicateLeft = 0;

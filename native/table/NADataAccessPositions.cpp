@@ -290,8 +290,10 @@ int CNADataAccess::bGetNbEnr(int64_t* pllCount, unsigned nOptions, NA_WRITEPARSE
     int bResult = 1;
     if (nDirection != -1) {
         // The records that share the current record's key: the search runs on the browse
-        // statement's original record.
-        const wchar_t* pszItem = pclStatement != nullptr ? pclStatement->pszGetItemName() : pszGetBestParseItemName();
+        // statement's original record. While the browse is found again on a record whose key
+        // another row holds too, on the current record, with the columns of that browse's order.
+        CNAStatement* pclOrdered = pclStatement != nullptr ? pclStatement : m_pclKeyShared;
+        const wchar_t* pszItem = pclOrdered != nullptr ? pclOrdered->pszGetItemName() : pszGetBestParseItemName();
         INAItemDescription* piItem = piGetItemDescription(pszItem);
         CNARecordValue* pclOriginal = m_pclRecord != nullptr ? m_pclRecord->pclGetOriginalRecordValueNoRef() : nullptr;
         CNARecordValue* pclStmtOriginal = pclStatement != nullptr ? pclStatement->pclGetStmtOriginalRecord() : nullptr;
@@ -309,7 +311,7 @@ int CNADataAccess::bGetNbEnr(int64_t* pllCount, unsigned nOptions, NA_WRITEPARSE
             const eNA_PARSEDIRECTION eSearch = nDirection == NA_PARSE_PREVIOUS ? NA_PARSE_LAST : NA_PARSE_FIRST;
             // The records on a side of the current one are those the browse's order puts there.
             CNARefArray<CNAColumn> tabOrder(10, 10);
-            const bool bOrder = pclStatement != nullptr && pclStatement->bGetBrowseOrderColumns(piItem, &tabOrder) != 0;
+            const bool bOrder = pclOrdered != nullptr && pclOrdered->bGetBrowseOrderColumns(piItem, &tabOrder) != 0;
             bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, eSearch, 0, nullptr, bOrder ? &tabOrder : nullptr) & 1;
             // Next and previous count the records on that side of the current one.
             if (bResult && (nDirection == NA_PARSE_NEXT || nDirection == NA_PARSE_PREVIOUS))

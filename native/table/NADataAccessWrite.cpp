@@ -280,8 +280,8 @@ int CNADataAccess::_bExecuteRecordWrite(CNAStatement* pclStatement, CNACommand* 
     }
     if (eScope == WRITESCOPE_SAVEPOINT)
         bResult = _bEndWriteScope(bResult ? L"RELEASE SAVEPOINT kx_one_record"
-                                         : L"ROLLBACK TO SAVEPOINT kx_one_record; RELEASE SAVEPOINT kx_one_record",
-                                 bResult);
+                                          : L"ROLLBACK TO SAVEPOINT kx_one_record; RELEASE SAVEPOINT kx_one_record",
+                                  bResult);
     else if (eScope == WRITESCOPE_TRANSACTION)
         bResult = _bEndWriteScope(bResult ? L"COMMIT" : L"ROLLBACK", bResult);
     // The memos written are now the server's values: the next modify sends only what the host
@@ -328,8 +328,9 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
     // a transaction: after a rollback, that version is the row again.
     const int nLocator = pclStatement->_nRowLocatorIndex();
     CNAConvertVariant* apclBefore[CNAStatement::ROWLOCATOR_VALUES] = {};
-    const CNARecordValue* pclLatest =
-        m_pclRecord != nullptr && m_pclRecord->bOriginalExists() ? m_pclRecord->pclGetOriginalRecordValueNoRef() : nullptr;
+    const CNARecordValue* pclLatest = m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
+                                          ? m_pclRecord->pclGetOriginalRecordValueNoRef()
+                                          : nullptr;
     if (*peScope == WRITESCOPE_SAVEPOINT && eType == NAQUERYTYPE_UPDATE && pclLatest != nullptr) {
         const int nFrom = nLocator + (pclStatement->bHasRowLocatorBefore() ? CNAStatement::ROWLOCATOR_VALUES : 0);
         for (int k = 0; k < CNAStatement::ROWLOCATOR_VALUES; k++) {
@@ -347,8 +348,8 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
     // A write the server accepts is not refused for its read-back: where the server keeps the
     // row, or some of its columns, from the user's eyes (row-level security, column privileges),
     // or a rule of the table allows no RETURNING, the write runs again without it.
-    if (!bResult && (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE) &&
-        pclStatement->bReadBackRefused() && _bUndoInScope(peScope)) {
+    if (!bResult && (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE) && pclStatement->bReadBackRefused() &&
+        _bUndoInScope(peScope)) {
         pclStatement->m_bNoReadBack = 1;
         bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
     }
@@ -357,13 +358,29 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
     if (bSent && (eType == NAQUERYTYPE_UPDATE || eType == NAQUERYTYPE_DELETE)) {
         // No row: a rollback of the host's may have brought back the version the row had before
         // the transaction's writes.
-        const bool bNoRow = bResult ? pclStatement->bGetAffectedRows(&nRows) && nRows == 0
-                                    : eType == NAQUERYTYPE_UPDATE && m_pclError != nullptr &&
-                                          m_pclError->nGetUserErrorCode() == USER_ERROR_RECORD_LOST;
-        if (bNoRow && pclStatement->bHasRowLocatorBefore()) {
+        auto bNoRow = [&] {
+            return bResult ? pclStatement->bGetAffectedRows(&nRows) && nRows == 0
+                           : eType == NAQUERYTYPE_UPDATE && m_pclError != nullptr &&
+                                 m_pclError->nGetUserErrorCode() == USER_ERROR_RECORD_LOST;
+        };
+        const bool bBefore = pclStatement->bHasRowLocatorBefore();
+        if (bNoRow() && bBefore) {
             pclStatement->m_bLocatorBefore = 1;
             bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
             pclStatement->m_bLocatorBefore = 0;
+        }
+        // Nor where the locator says: the row may have moved where nobody changed it (VACUUM FULL
+        // and CLUSTER store every row anew and keep its version). Looked for by its digest alone,
+        // the row as read, then the one from before the transaction's writes.
+        if (bNoRow() && pclStatement->_bDesignatesByRowLocator()) {
+            pclStatement->m_bLocatorMoved = 1;
+            bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
+            if (bNoRow() && bBefore) {
+                pclStatement->m_bLocatorBefore = 1;
+                bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
+                pclStatement->m_bLocatorBefore = 0;
+            }
+            pclStatement->m_bLocatorMoved = 0;
         }
         nRows = 1;
         if (bResult && pclStatement->bGetAffectedRows(&nRows) && nRows != 1) {
@@ -381,8 +398,8 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
             // The statement found the UPDATE changed no row.
             *pbRefused = 1;
         }
-    } else if (bResult && bSent && eType == NAQUERYTYPE_INSERT &&
-               pclStatement->bGetAffectedRows(&nRows) && nRows == 0) {
+    } else if (bResult && bSent && eType == NAQUERYTYPE_INSERT && pclStatement->bGetAffectedRows(&nRows) &&
+               nRows == 0) {
         // The server answered without storing the row (a trigger returned NULL, a rule did
         // nothing instead): there is no row to read back, nor anything to recover.
         *pbRefused = 1;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "tests/differential/DiffOracle.h"
 #include "support/PgText.h"
+#include "tests/differential/DiffOracle.h"
 
 namespace difftest {
 
@@ -21,8 +21,11 @@ const char* const PLANE_CHARACTERS[] = {"a", "Z",  "0",  " ",  "%", "_", "é",  
 
 }  // namespace
 
-CDiffGenerator::CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed)
-    : m_clRandom(nSeed * 0x9E3779B97F4A7C15ULL + 1), m_setAllowed(setAllowed) {}
+CDiffGenerator::CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed, bool bVacuum)
+    : m_clRandom(nSeed * 0x9E3779B97F4A7C15ULL + 1),
+      m_clRandomVacuum(nSeed * 0xD1B54A32D192ED03ULL + 7),
+      m_bVacuum(bVacuum),
+      m_setAllowed(setAllowed) {}
 
 long CDiffGenerator::_nRandom(long nMin, long nMax) {
     return nMin + static_cast<long>(m_clRandom() % static_cast<uint64_t>(nMax - nMin + 1));
@@ -353,6 +356,14 @@ stDiffOperation CDiffGenerator::_Phase(CDiffOracle* pclOracle) {
 
 stDiffOperation CDiffGenerator::Next(CDiffOracle* pclOracle) {
     const stDiffTable& stTable = pclOracle->Table();
+    // Another client stores the table anew: every row moves, none changes (outside the host's
+    // transactions, whose locks it would wait for).
+    if (m_clRandomVacuum() % 1000 < 25 && m_bVacuum && _bAllowed(EOpClass::Other) && pclOracle->nDepth() == 0) {
+        stDiffOperation st;
+        st.eOp = EOp::Other;
+        st.sSQL = stTable.sVacuum;
+        return st;
+    }
     if (m_nPhase == 1) return _Phase(pclOracle);
     const std::optional<std::string> oFilter = pclOracle->oFilterItem();
     if (m_nPhase == 0 && stTable.bOtherClient && _bAllowed(EOpClass::Other) && pclOracle->nDepth() == 0 &&

@@ -2,7 +2,8 @@
 // several blocks), seeks and filters with values taken from the table, between them and beyond
 // them, saves positions and comes back to them, counts, adds, modifies and deletes the record it
 // stands on, nests transactions, and once in a run lets another client write while it reads the
-// table through. Each operation is chosen for the oracle's state after the one before, so that a
+// table through; now and then another client stores the table anew (VACUUM FULL) between two
+// operations. Each operation is chosen for the oracle's state after the one before, so that a
 // seed always gives the same sequence.
 #pragma once
 
@@ -19,7 +20,8 @@ class CDiffOracle;
 
 class CDiffGenerator {
 public:
-    CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed);
+    // bVacuum: another client's VACUUM FULL is drawn between the operations.
+    CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed, bool bVacuum = true);
 
     stDiffOperation Next(CDiffOracle* pclOracle);
 
@@ -44,6 +46,10 @@ private:
     stDiffOperation _OtherClient(CDiffOracle* pclOracle);
 
     std::mt19937_64 m_clRandom;
+    // Whether another client stores the table anew before the next operation, drawn apart so that a
+    // seed's other operations stay those it drew before the draw was added.
+    std::mt19937_64 m_clRandomVacuum;
+    bool m_bVacuum;
     std::set<EOpClass> m_setAllowed;
     long m_nFresh = 0;
     int m_nPositions = 0;

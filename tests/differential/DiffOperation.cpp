@@ -178,6 +178,8 @@ bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable,
             if (paOperations->empty() && !bCase) continue;
             st.eOp = EOp::Other;
             st.sSQL = sLine.substr(4);
+            // The table stored anew (by a statement that may name more than the table).
+            if (st.sSQL == g_sDiffInstantiate(stTable.sVacuum, stTable.sReal(), 0, 0)) st.sSQL = stTable.sVacuum;
             for (size_t n; (n = st.sSQL.find(stTable.sReal() + " ")) != std::string::npos;)
                 st.sSQL.replace(n, stTable.sReal().size(), "{T}");
         } else {

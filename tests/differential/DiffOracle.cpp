@@ -418,6 +418,7 @@ bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
     m_aTwinsWritten.clear();
     m_aUnwritten.clear();
     m_oRecordPrinted.reset();
+    m_bMovedSinceBrowse = false;
     m_nDepth = 0;
     m_bInPhase = false;
     return true;
@@ -626,6 +627,7 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
                 m_stCursor = stCursor();
                 m_stCursor.bStarted = true;
                 m_stCursor.sItem = st.sItem;
+                m_bMovedSinceBrowse = false;
             }
             const bool bForward = st.eOp == EOp::First || st.eOp == EOp::Next;
             stExpected.asRows =
@@ -643,6 +645,7 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             m_stCursor.bStarted = true;
             m_stCursor.sItem = st.sItem;
             m_stCursor.nSegment = 1;
+            m_bMovedSinceBrowse = false;
             m_stCursor.asSought = st.asValues;
             m_stCursor.bGeneric = st.eOp == EOp::SeekPrefix || st.asValues.size() < stItem.asColumns.size();
             bool bEnd = false;
@@ -739,6 +742,25 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
                 return stExpected;
             }
             const std::string sWhere = _sIdentityWhere(aIdentity);
+            // A keyless row the driver read before another client stored the table anew is found
+            // by its table, version and values when it is no longer where it was: twins of one
+            // statement alike in all three leave the write without a row it can tell is its own,
+            // and the driver may refuse it (error 13), changing nothing.
+            if (m_stTable.bKeyless && m_bMovedSinceBrowse && stActual.bFailed &&
+                stActual.sError.find("error 13:") != std::string::npos) {
+                std::vector<std::string> asAlike;
+                const std::vector<std::string> asColumns = m_stTable.asIdentity();
+                for (size_t n = 0; n < asColumns.size(); n++)
+                    asAlike.push_back(asColumns[n] + " IS NOT DISTINCT FROM " + sLiteralOrNull(aIdentity[n]));
+                if (_nScalar("SELECT coalesce(max(c), 0) FROM (SELECT count(*) AS c FROM " + sMirror + " WHERE " +
+                             sJoin(asAlike, " AND ") + " GROUP BY xmin) AS t") > 1) {
+                    stExpected.bFailed = true;
+                    stExpected.sError = "twins of one statement, moved: the driver cannot tell which one it read";
+                    m_oCurrent.reset();
+                    if (st.eOp == EOp::Modify) m_aUnwritten = aWritten;
+                    return stExpected;
+                }
+            }
             // A row designated by the values the host read, which another client changed since
             // (the host may read them from rows the driver fetched before that write): the write
             // would undo the other's change unseen, and is refused.
@@ -918,6 +940,11 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             const std::string sReal = g_sDiffInstantiate(st.sSQL, m_stTable.sReal(), 0, 0);
             const std::string sOnMirror = g_sDiffInstantiate(st.sSQL, sMirror, 0, 0);
             m_pclOther->bExec(sReal);
+            // The rows stored anew are the rows they were: the mirror stays as it is.
+            if (st.sSQL == m_stTable.sVacuum) {
+                m_bMovedSinceBrowse = true;
+                return stExpected;
+            }
             if (m_pclSession->bQuery(sOnMirror + " RETURNING " + _sTextList(m_stTable.asIdentity()), &a))
                 for (const auto& aRow : a) {
                     const Values aIdentity(aRow.begin(), aRow.end());

@@ -180,6 +180,10 @@ private:
     // The rows of a keyless table written inside the transaction (added, or modified into other
     // values): their values and the level that wrote them.
     std::vector<std::pair<Values, int>> m_aTwinsWritten;
+    // Another client stored the table anew (VACUUM FULL) since the browse last began: the rows the
+    // driver fetched before may be designated by where they were stored, which twins of one
+    // statement (alike in values and version) then cannot be told apart by.
+    bool m_bMovedSinceBrowse = false;
     // The row the host's record holds as it read or wrote it (printed): what a modify compares the
     // items it sets with. Unknown after a failed add, a delete, the end of the file.
     std::optional<std::string> m_oRecordPrinted;

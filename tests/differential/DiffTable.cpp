@@ -203,17 +203,21 @@ std::vector<stDiffTable> aMakeTables() {
         a.push_back(st);
     }
     {
-        // The child's rows are read through the parent.
+        // The child's rows are read through the parent; a key the parent's rows and the child's
+        // hold both is ordered by the table the row is in (the parent made first, its oid the
+        // lower), mirror and table alike.
         stDiffTable st = Table(
             "inherit",
             {Key(Col("id", EColumn::Int4, "int")), Col("v", EColumn::Text, "text"), Col("w", EColumn::Int4, "int")},
-            {Item("id", {"id"}, true), Item("v", {"v"}, false)}, {"id"},
+            {Item("id", {"id"}, true), Item("v", {"v"}, false)}, {"id", "tableoid"},
             {"CREATE TABLE {T} (id int PRIMARY KEY, v text, w int)", "CREATE TABLE {T}_child (x text) INHERITS ({T})"},
             {"INSERT INTO {T} (id, v, w) SELECT g * 2 - 1, dx_word(g, {S}, 2), g % 10 FROM "
              "generate_series(1, {N} / 2) g",
              "INSERT INTO {T}_child (id, v, w, x) SELECT g * 2, dx_word(g + 3, {S}, 2), g % 7, 'child' FROM "
              "generate_series(1, {N} / 2) g"});
         st.bChildRows = true;
+        // A parent's VACUUM leaves its children alone.
+        st.sVacuum = "VACUUM FULL {T}, {T}_child";
         a.push_back(st);
     }
     {
@@ -241,6 +245,7 @@ std::vector<stDiffTable> aMakeTables() {
                                {"INSERT INTO {T}_base SELECT g * 3, dx_word(g, {S}, 2), (g * 7 + {S}) % 9 FROM "
                                 "generate_series(1, {N}) g"});
         st.asDrop = {"DROP VIEW IF EXISTS {T}", "DROP TABLE IF EXISTS {T}_base"};
+        st.sVacuum = "VACUUM FULL {T}_base";
         st.bDesignatedByValues = true;
         a.push_back(st);
     }

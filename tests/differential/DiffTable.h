@@ -57,6 +57,9 @@ struct stDiffTable {
     std::vector<std::string> asFill;
     // Statements that remove it, before it is made again.
     std::vector<std::string> asDrop;
+    // What another client runs to store the table's rows anew (VACUUM FULL moves them and keeps
+    // their versions), with {T} for the table's name.
+    std::string sVacuum = "VACUUM FULL {T}";
     // The column whose value the server gives on add (serial, identity), or empty.
     std::string sIdentity;
     // No unique key: a row is designated by its values (twin rows are interchangeable).

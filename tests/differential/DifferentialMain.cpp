@@ -23,7 +23,9 @@
 // write, transaction, other), to isolate a class of fault. KX_FUZZ_STEPS sets the operations of a
 // run (100), KX_FUZZ_SHRINK_SECONDS the time given to shortening a failure (60) and KX_FUZZ_SHRINK_TOTAL
 // to all of them (120), KX_FUZZ_SCRIPTS the folder of the cases written for failures (the current
-// one); KX_FUZZ_TRACE=1 prints every operation with both answers.
+// one); KX_FUZZ_TRACE=1 prints every operation with both answers. KX_FUZZ_VACUUM=0 leaves out
+// another client's VACUUM FULL, drawn apart from the other operations: a seed found before it came
+// replays so the sequence it was found with.
 // Needs the test server of scripts/pg-sandbox.sh: without
 // it the test fails under CI and is skipped otherwise (exit 77).
 #include <algorithm>
@@ -88,6 +90,8 @@ constexpr size_t BLOCK_SETTINGS = sizeof(BLOCK_OPTIONS) / sizeof(BLOCK_OPTIONS[0
 stDiffRun stSettings(uint64_t nSeed, std::vector<const stDiffTable*> apTables) {
     stDiffRun st;
     st.pstTable = apTables[nSeed % apTables.size()];
+    if (apTables.size() != g_aDiffTables().size())
+        for (const stDiffTable* pst : apTables) st.sTables += (st.sTables.empty() ? "" : ",") + pst->sKind;
     const char* pszBlock = BLOCK_OPTIONS[nSeed / apTables.size() % BLOCK_SETTINGS];
     if (pszBlock != nullptr) st.asOptions.push_back(pszBlock);
     std::mt19937_64 clRandom(nSeed);
@@ -142,6 +146,7 @@ int main() {
     CDiffRunner clRunner(&clSession, &clOther, sLibrary);
     clRunner.SetTrace(!pgsandbox::sEnv("KX_FUZZ_TRACE").empty());
     const size_t nSteps = static_cast<size_t>(nEnv("KX_FUZZ_STEPS", 100));
+    const bool bVacuum = nEnv("KX_FUZZ_VACUUM", 1) != 0;
     const double dShrink = static_cast<double>(nEnv("KX_FUZZ_SHRINK_SECONDS", 60));
     // All the shortening of one run of the test together, so that a code with many faults still
     // ends in a bounded time (the failures after that show their whole sequence).
@@ -194,7 +199,7 @@ int main() {
             return 2;
         }
         const stDiffRun stRun = stSettings(anSeeds[0], apTables);
-        CDiffGenerator clGenerator(anSeeds[0], setAllowed);
+        CDiffGenerator clGenerator(anSeeds[0], setAllowed, bVacuum);
         std::vector<stDiffOperation> aOperations;
         std::vector<stDiffStep> aSteps;
         bool bApplicable = true;
@@ -227,7 +232,7 @@ int main() {
             fflush(stderr);
         }
         const stDiffRun stRun = stSettings(nSeed, apTables);
-        CDiffGenerator clGenerator(nSeed, setAllowed);
+        CDiffGenerator clGenerator(nSeed, setAllowed, bVacuum);
         std::vector<stDiffOperation> aOperations;
         bool bApplicable = true;
         std::string sError;

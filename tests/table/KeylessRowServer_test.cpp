@@ -17,8 +17,10 @@ protected:
     std::string sRows(const std::string& sQuery) { return m_clServer.sValue(sQuery); }
     // The whole table, in a fixed order, as the second session reads it.
     std::string sTable(const std::string& sTable) {
-        return sRows("SELECT string_agg(coalesce(a::text, '-') || '|' || coalesce(b, '-') || '|' || coalesce(c, '-'), "
-                     "',' ORDER BY a, b, c) FROM " + sTable);
+        return sRows(
+            "SELECT string_agg(coalesce(a::text, '-') || '|' || coalesce(b, '-') || '|' || coalesce(c, '-'), "
+            "',' ORDER BY a, b, c) FROM " +
+            sTable);
     }
     CNAConnectionDescription* pclCnx(CNADataAccess* pclAccess) { return pclAccess->pclGetConnectionNoRef(); }
 
@@ -27,13 +29,14 @@ protected:
 
 // The rows inserted by one statement share their xmin, and VACUUM FULL packs them keeping it: the
 // place of the row read then holds another row of the same version. Neither a modify nor a delete
-// takes it for the row read.
+// takes it for the row read: each reaches the row read where it stands now, and it alone.
 TEST_F(KeylessRowServerTest, RowMovedByVacuumFull) {
     KX_REQUIRE_PG_SERVER();
     for (bool bDeleting : {false, true}) {
         SCOPED_TRACE(bDeleting ? "delete" : "modify");
-        CreateTable(m_clServer, "kx_keyless_vacuum", "a int, b varchar(20), c varchar(20)",
-                    "INSERT INTO kx_keyless_vacuum VALUES (1,'x','one'),(NULL,NULL,NULL),(3,'z','three'),(NULL,NULL,NULL)");
+        CreateTable(
+            m_clServer, "kx_keyless_vacuum", "a int, b varchar(20), c varchar(20)",
+            "INSERT INTO kx_keyless_vacuum VALUES (1,'x','one'),(NULL,NULL,NULL),(3,'z','three'),(NULL,NULL,NULL)");
         m_clServer.Run("DELETE FROM kx_keyless_vacuum WHERE a = 1");
         CNADataAccess* pclAccess = pclOpen(L"kx_keyless_vacuum");
         ASSERT_NE(pclAccess, nullptr);
@@ -49,18 +52,6 @@ TEST_F(KeylessRowServerTest, RowMovedByVacuumFull) {
             usleep(200000);
         }
         ASSERT_EQ(sRows(sMoved), "1");
-        const std::string sBefore = sTable("kx_keyless_vacuum");
-        if (bDeleting) {
-            EXPECT_EQ(bDelete(pclAccess), 0);
-        } else {
-            SetText(pclAccess, L"b", L"fromA");
-            EXPECT_EQ(bModify(pclAccess), 0);
-        }
-        EXPECT_EQ(m_pclError->nGetUserErrorCode(), 13u) << sError();
-        EXPECT_EQ(sTable("kx_keyless_vacuum"), sBefore);
-        m_pclError->Reset();
-        // Read again, the row is found where it stands now.
-        ASSERT_EQ(bFirst(pclAccess, L"a"), 1) << sError();
         if (bDeleting) {
             ASSERT_EQ(bDelete(pclAccess), 1) << sError();
             EXPECT_EQ(sTable("kx_keyless_vacuum"), "-|-|-,-|-|-");
@@ -82,11 +73,13 @@ TEST_F(KeylessRowServerTest, ParentAndChildRowsShareAPlace) {
     m_clServer.Run("DROP TABLE IF EXISTS kx_keyless_child, kx_keyless_parent");
     m_clServer.Run("CREATE TABLE kx_keyless_parent (a int, b varchar(20), c varchar(20))");
     m_clServer.Run("CREATE TABLE kx_keyless_child (tag text) INHERITS (kx_keyless_parent)");
-    m_clServer.Run("BEGIN; INSERT INTO kx_keyless_parent VALUES (1, 'same', 's'); "
-                   "INSERT INTO kx_keyless_child VALUES (1, 'same', 's', 'child'); COMMIT");
+    m_clServer.Run(
+        "BEGIN; INSERT INTO kx_keyless_parent VALUES (1, 'same', 's'); "
+        "INSERT INTO kx_keyless_child VALUES (1, 'same', 's', 'child'); COMMIT");
     ASSERT_EQ(sRows("SELECT count(DISTINCT ctid::text || xmin::text) FROM kx_keyless_parent"), "1");
-    const std::string sByTable = "SELECT string_agg(tableoid::regclass || '=' || b, ',' ORDER BY tableoid::regclass::text) "
-                                 "FROM kx_keyless_parent";
+    const std::string sByTable =
+        "SELECT string_agg(tableoid::regclass || '=' || b, ',' ORDER BY tableoid::regclass::text) "
+        "FROM kx_keyless_parent";
     CNADataAccess* pclAccess = pclOpen(L"kx_keyless_parent");
     ASSERT_NE(pclAccess, nullptr);
     ASSERT_EQ(bFirst(pclAccess, L"a"), 1) << sError();
@@ -107,8 +100,9 @@ TEST_F(KeylessRowServerTest, ParentAndChildRowsShareAPlace) {
 
     // The issue's own case: the child's row, read through the parent, deleted meanwhile.
     m_clServer.Run("TRUNCATE kx_keyless_parent, kx_keyless_child");
-    m_clServer.Run("BEGIN; INSERT INTO kx_keyless_parent VALUES (1, 'parent', 'p'); "
-                   "INSERT INTO kx_keyless_child VALUES (2, 'child', 'c', 'child'); COMMIT");
+    m_clServer.Run(
+        "BEGIN; INSERT INTO kx_keyless_parent VALUES (1, 'parent', 'p'); "
+        "INSERT INTO kx_keyless_child VALUES (2, 'child', 'c', 'child'); COMMIT");
     pclAccess = pclOpen(L"kx_keyless_parent");
     ASSERT_NE(pclAccess, nullptr);
     CAny clTwo;

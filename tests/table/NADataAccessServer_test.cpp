@@ -192,11 +192,12 @@ protected:
         return v;
     }
 
-    // The SELECTs sent to the server since the log was marked, by the access's connection.
+    // The SELECTs of the table's rows sent to the server since the log was marked, by the access's
+    // connection (not the catalogue's, asked whether other tables inherit from it).
     static std::vector<std::string> vSelects(const pgsandbox::CStatementLog& clLog, long nPid) {
         std::vector<std::string> v;
         for (const std::string& s : clLog.Statements(nPid))
-            if (s.rfind("SELECT", 0) == 0) v.push_back(s);
+            if (s.rfind("SELECT", 0) == 0 && s.find(" FROM pg_") == std::string::npos) v.push_back(s);
         return v;
     }
 

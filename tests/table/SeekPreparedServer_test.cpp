@@ -76,8 +76,9 @@ TEST_F(SeekPreparedServerTest, SeeksRunPrepared) {
         vExpected.push_back(sSelect + "=" + std::to_string(10 * n + 1) + " ORDER BY \"id\" LIMIT 20");
         vExpected.push_back(sSelect + ">" + std::to_string(10 * n + 1) + " ORDER BY \"id\" LIMIT 20");
     }
+    // (The catalogue's answer whether other tables inherit from it names the table too.)
     for (const auto& st : clLog.Executions(nPid))
-        if (st.sText.find(m_sTable) != std::string::npos) {
+        if (st.sText.find(m_sTable) != std::string::npos && st.sText.find(" FROM pg_") == std::string::npos) {
             vSent.push_back(st.sText);
             vPrepared.push_back(!st.sPrepared.empty());
             if (!st.sPrepared.empty()) {
