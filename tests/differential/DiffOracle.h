@@ -114,6 +114,17 @@ private:
     };
 
     stDiffAnswer _Expect(const stDiffOperation& st, const stDiffAnswer& stActual);
+    // The answer by kind of operation.
+    stDiffAnswer _ExpectBrowse(const stDiffOperation& st, const stDiffAnswer& stActual);
+    stDiffAnswer _ExpectSeek(const stDiffOperation& st);
+    stDiffAnswer _ExpectFilter(const stDiffOperation& st);
+    stDiffAnswer _ExpectCount();
+    stDiffAnswer _ExpectAdd(const stDiffOperation& st, const stDiffAnswer& stActual);
+    stDiffAnswer _ExpectChange(const stDiffOperation& st, const stDiffAnswer& stActual);
+    stDiffAnswer _ExpectTransaction(const stDiffOperation& st);
+    stDiffAnswer _ExpectPosition(const stDiffOperation& st);
+    stDiffAnswer _ExpectOther(const stDiffOperation& st);
+    stDiffAnswer _ExpectPhase(const stDiffOperation& st);
     // The row the host's record holds as read or written, after the operation's answer.
     void _FollowRecord(const stDiffOperation& st, const stDiffAnswer& stExpected);
     // The items of a modify that change the record as read: the host sends only those.
