@@ -421,6 +421,7 @@ bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
     m_bMovedSinceBrowse = false;
     m_nDepth = 0;
     m_bInPhase = false;
+    m_oAhead.reset();
     return true;
 }
 
@@ -496,10 +497,16 @@ std::vector<std::vector<std::string>> CDiffOracle::aOtherIdentities(long nMax) {
 // ---------------------------------------------------------------------------------- operations
 
 bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
+    // Among blocks ahead the host reads the browse on and does nothing else.
+    if (m_oAhead.has_value() && st.eOp != EOp::Next && st.eOp != EOp::Other && st.eOp != EOp::AheadEnd &&
+        !(st.eOp == EOp::First && !m_oAhead->bStarted && st.sItem == m_oAhead->sItem))
+        return false;
     switch (st.eOp) {
         case EOp::Next:
         case EOp::Previous:
             if (m_bInPhase) return !m_sPhaseItem.empty() && m_sPhaseItem == st.sItem;
+            if (m_oAhead.has_value())
+                return st.eOp == EOp::Next && m_oAhead->bStarted && !m_oAhead->bEnded && m_oAhead->sItem == st.sItem;
             return m_stCursor.bStarted && m_stCursor.sItem == st.sItem;
         case EOp::Modify:
         case EOp::Delete:
@@ -517,6 +524,11 @@ bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
             return !m_bInPhase && m_nDepth == 0 && !m_oFilter.has_value();
         case EOp::PhaseEnd:
             return m_bInPhase;
+        case EOp::AheadStart:
+            return !m_bInPhase && !m_oAhead.has_value() && m_nDepth == 0 && !m_oFilter.has_value() &&
+                   m_nBlockRows >= 0 && !sAheadItem().empty();
+        case EOp::AheadEnd:
+            return m_oAhead.has_value();
         case EOp::Other:
             return m_nDepth == 0;
         default:
@@ -552,6 +564,8 @@ void CDiffOracle::_FollowRecord(const stDiffOperation& st, const stDiffAnswer& s
         case EOp::Delete:
         case EOp::PhaseStart:
         case EOp::PhaseEnd:
+        case EOp::AheadStart:
+        case EOp::AheadEnd:
             m_oRecordPrinted.reset();
             break;
         default:
@@ -577,8 +591,17 @@ std::vector<std::pair<std::string, std::optional<std::string>>> CDiffOracle::_aC
                                  : "NULL::" + stColumn.sSqlType;
         };
         const std::optional<std::string> oRead = sRead == NULL_TEXT ? std::nullopt : std::optional<std::string>(sRead);
-        if (_nScalar("SELECT (" + value(stItem.second) + " IS NOT DISTINCT FROM " + value(oRead) + ")::int") == 1)
-            continue;
+        // A value its column cannot hold is refused where it is compared: inside a transaction, the
+        // refusal is undone so that the mirror's transaction goes on.
+        const bool bLevel = m_nDepth > 0;
+        if (bLevel) m_pclSession->bExec("SAVEPOINT dx_compare");
+        Rows a;
+        const bool bCompared =
+            _bQuery("SELECT (" + value(stItem.second) + " IS NOT DISTINCT FROM " + value(oRead) + ")::int", &a);
+        if (bLevel)
+            m_pclSession->bExec(bCompared ? "RELEASE SAVEPOINT dx_compare"
+                                          : "ROLLBACK TO SAVEPOINT dx_compare; RELEASE SAVEPOINT dx_compare");
+        if (bCompared && !a.empty() && a[0][0].value_or("") == "1") continue;
         aChanged.push_back(stItem);
     }
     return aChanged;
@@ -627,6 +650,9 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
         case EOp::PhaseStart:
         case EOp::PhaseEnd:
             return _ExpectPhase(st);
+        case EOp::AheadStart:
+        case EOp::AheadEnd:
+            return _ExpectAhead(st);
     }
     return stDiffAnswer();
 }
@@ -634,6 +660,7 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
 // First, last, next and previous.
 stDiffAnswer CDiffOracle::_ExpectBrowse(const stDiffOperation& st, const stDiffAnswer& stActual) {
     stDiffAnswer stExpected;
+    if (m_oAhead.has_value()) return _ExpectAheadRead(st);
     if (m_bInPhase) {
         // The rule of the phase is checked at its end on what was read.
         stExpected = stActual;
@@ -993,7 +1020,13 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
     Rows a;
     const std::string sReal = g_sDiffInstantiate(st.sSQL, m_stTable.sReal(), 0, 0);
     const std::string sOnMirror = g_sDiffInstantiate(st.sSQL, sMirror, 0, 0);
+    if (m_oAhead.has_value()) _WaitSentAhead();
     m_pclOther->bExec(sReal);
+    // A column's type changed: the mirror's changes too (its rows stay as they are).
+    if (st.sSQL.rfind("ALTER TABLE ", 0) == 0) {
+        m_pclSession->bExec(sOnMirror);
+        return stExpected;
+    }
     // The rows stored anew are the rows they were: the mirror stays as it is.
     if (st.sSQL == m_stTable.sVacuum) {
         m_bMovedSinceBrowse = true;
@@ -1031,6 +1064,118 @@ stDiffAnswer CDiffOracle::_ExpectPhase(const stDiffOperation& st) {
     m_bInPhase = false;
     m_stCursor = stCursor();
     m_oCurrent.reset();
+    return stExpected;
+}
+
+// ---------------------------------------------------------------------------------- blocks ahead
+
+std::string CDiffOracle::sAheadItem() const {
+    // (A partitioned table's browse finds its row again at every read, and reads its blocks
+    // afresh: the rows it reads are newer than the blocks it held.)
+    if (m_stTable.bKeyless || m_stTable.bChildRows || m_stTable.bDesignatedByValues || m_stTable.sKind == "part")
+        return "";
+    for (const stDiffItem& stItem : m_stTable.aItems) {
+        if (!stItem.bUnique) continue;
+        if (stItem.asColumns.size() != 1) return "";
+        const stDiffColumn& stColumn = m_stTable.Column(stItem.asColumns[0]);
+        const bool bType = stColumn.eKind == EColumn::Int4 || stColumn.eKind == EColumn::Text;
+        return bType && stColumn.bKey ? stItem.sName : "";
+    }
+    return "";
+}
+
+std::vector<CDiffOracle::stRow> CDiffOracle::_aBlockAfter(const std::optional<Values>& oKey, long nRows) {
+    const std::vector<std::string> asOrder = m_stTable.asOrder(*m_stTable.pItem(m_oAhead->sItem));
+    const std::string sAfter =
+        oKey.has_value() ? "NOT (" + _sKeyLess(asOrder, *oKey) + " OR " + _sKeyEqual(asOrder, *oKey) + ")" : "true";
+    return _aRows(sAfter, 0, nRows > 0 ? nRows : 1000000);
+}
+
+void CDiffOracle::_WaitSentAhead() {
+    // The statement sent ahead takes its snapshot when the server starts it: the other client's
+    // write waits for that (a statement blocked on handing its rows over has it), a few seconds at
+    // most.
+    if (m_sOtherPid.empty()) {
+        Rows a;
+        if (m_pclOther->bQuery("SELECT pg_backend_pid()::text", &a) && !a.empty()) m_sOtherPid = a[0][0].value_or("");
+    }
+    if (m_sOtherPid.empty()) return;
+    const std::string sSQL =
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid NOT IN "
+        "(pg_backend_pid(), " +
+        m_sOtherPid + ") AND state = 'active' AND wait_event IS DISTINCT FROM 'ClientWrite' " + "AND query LIKE " +
+        pgtest::sLiteral("%" + m_stTable.sReal() + "%");
+    for (int n = 0; n < 300 && _nScalar(sSQL) > 0; n++) m_pclSession->bExec("SELECT pg_sleep(0.01)");
+}
+
+std::vector<std::vector<std::string>> CDiffOracle::aAheadIdentities(long nMax) {
+    std::vector<std::vector<std::string>> aResult;
+    if (!m_oAhead.has_value() || m_oAhead->nNext == 0 || m_oAhead->nNext > m_oAhead->aCurrent.size()) return aResult;
+    m_stCursor.sItem = m_oAhead->sItem;
+    for (const stRow& st : _aBlockAfter(m_oAhead->aCurrent[m_oAhead->nNext - 1].aKey, nMax)) {
+        std::vector<std::string> as;
+        for (const auto& o : st.aIdentity) as.push_back(o.value_or(""));
+        aResult.push_back(as);
+    }
+    return aResult;
+}
+
+stDiffAnswer CDiffOracle::_ExpectAhead(const stDiffOperation& st) {
+    if (st.eOp == EOp::AheadStart) {
+        m_oAhead = stAhead();
+        m_oAhead->sItem = sAheadItem();
+    } else {
+        m_oAhead.reset();
+    }
+    m_stCursor = stCursor();
+    m_oCurrent.reset();
+    return stDiffAnswer();
+}
+
+stDiffAnswer CDiffOracle::_ExpectAheadRead(const stDiffOperation& st) {
+    stDiffAnswer stExpected;
+    stAhead& stAt = *m_oAhead;
+    // (_aRows reads along the cursor's item.)
+    m_stCursor = stCursor();
+    m_stCursor.sItem = stAt.sItem;
+    const long nBlock = m_nBlockRows;
+    auto ReadBlock = [&](std::vector<stRow> aRows) {
+        stAt.aCurrent = std::move(aRows);
+        stAt.nNext = 0;
+        stAt.bCurrentShort = nBlock == 0 || static_cast<long>(stAt.aCurrent.size()) < nBlock;
+    };
+    if (st.eOp == EOp::First) {
+        stAt.bStarted = true;
+        ReadBlock(_aBlockAfter(std::nullopt, nBlock));
+        stAt.oSentAhead.reset();
+    }
+    const long nCount = st.eOp == EOp::First ? 1 : st.nCount;
+    for (long n = 0; n < nCount; n++) {
+        if (stAt.nNext >= stAt.aCurrent.size()) {
+            if (stAt.bCurrentShort) {
+                stExpected.bEndOfFile = true;
+                stAt.bEnded = true;
+                break;
+            }
+            const Values aLast = stAt.aCurrent.back().aKey;
+            // The block sent ahead, else the next one read now; the one after it is sent for at once.
+            if (stAt.oSentAhead.has_value())
+                ReadBlock(*stAt.oSentAhead);
+            else
+                ReadBlock(_aBlockAfter(aLast, nBlock));
+            stAt.oSentAhead.reset();
+            if (!stAt.bCurrentShort) stAt.oSentAhead = _aBlockAfter(stAt.aCurrent.back().aKey, nBlock);
+            if (stAt.aCurrent.empty()) {
+                stExpected.bEndOfFile = true;
+                stAt.bEnded = true;
+                break;
+            }
+        }
+        stExpected.asRows.push_back(stAt.aCurrent[stAt.nNext].sPrinted);
+        m_oCurrent = stAt.aCurrent[stAt.nNext].aIdentity;
+        stAt.nNext++;
+    }
+    if (stExpected.bEndOfFile) m_oCurrent.reset();
     return stExpected;
 }
 
