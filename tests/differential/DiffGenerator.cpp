@@ -358,9 +358,11 @@ stDiffOperation CDiffGenerator::_Phase(CDiffOracle* pclOracle) {
 
 std::vector<const stDiffColumn*> CDiffGenerator::_apSwitchable(const stDiffTable& stTable) const {
     // A view's column, one a generated column is computed from and a partition's key cannot change
-    // their type.
+    // their type. A keyless table's rows are designated by their version, which the table stored
+    // anew by the change gives them afresh: a row read before is not found again, and a write of it
+    // is refused.
     std::vector<const stDiffColumn*> ap;
-    if (stTable.bDesignatedByValues || stTable.sKind == "rich") return ap;
+    if (stTable.bDesignatedByValues || stTable.bKeyless || stTable.sKind == "rich") return ap;
     for (const stDiffColumn& stColumn : stTable.aColumns) {
         if (stColumn.eKind != EColumn::Int4 || stColumn.bServerValue) continue;
         if (stColumn.bKey && stTable.sKind == "part") continue;

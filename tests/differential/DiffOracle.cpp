@@ -1234,14 +1234,17 @@ std::string CDiffOracle::_sPhaseRule() {
         for (size_t n = 0; n < a.size(); n++) s += (n > 0 ? "," : "") + a[n].value_or(NULL_TEXT);
         return s;
     };
-    for (const Values& a : m_aPhaseStart) {
+    // (A parent's row and its child's may hold the same key: each is read once.)
+    std::map<Values, int> mapStart;
+    for (const Values& a : m_aPhaseStart) mapStart[a]++;
+    for (const auto& [a, nThere] : mapStart) {
         if (m_setTouched.count(a) != 0) continue;
         const int n = mapRead.count(a) != 0 ? mapRead[a] : 0;
-        if (n != 1 && nWrong++ < 5)
+        if (n != nThere && nWrong++ < 5)
             s += "    row " + sIdentity(a) + " (there throughout) read " + std::to_string(n) + " times\n";
     }
     for (const auto& [a, n] : mapRead)
-        if (n > 1 && m_setTouched.count(a) != 0 && nWrong++ < 5)
+        if (n > std::max(1, mapStart.count(a) != 0 ? mapStart[a] : 0) && m_setTouched.count(a) != 0 && nWrong++ < 5)
             s += "    row " + sIdentity(a) + " read " + std::to_string(n) + " times\n";
     // The order of what was read, as the server orders it.
     if (nWrong == 0 && m_aPhaseRead.size() > 1 && !m_sPhaseItem.empty()) {
@@ -1258,7 +1261,8 @@ std::string CDiffOracle::_sPhaseRule() {
                                 ")");
         }
         Rows a;
-        _bQuery("SELECT ord FROM dx_phase" + _sOrderBy(asOrder), &a);
+        // (Rows alike in the order's columns, a parent's and its child's, in the order they were read.)
+        _bQuery("SELECT ord FROM dx_phase" + _sOrderBy(asOrder) + ", ord", &a);
         for (size_t n = 0; n < a.size(); n++)
             if (a[n][0].value_or("") != std::to_string(n)) {
                 const size_t nRead = static_cast<size_t>(std::stol(a[n][0].value_or("0")));
