@@ -79,8 +79,9 @@ std::string CDiffCaseWriter::s_sCase(uint64_t nSeed, const stDiffRun& stRun,
          "# writes, the rows a browse reads are the driver's to choose (the test holds them to a rule of its\n"
          "# own: each row there throughout read once, in order), and are not compared here.\n"
          "#   " +
-         s_sCommand("THIS-FILE") + "\n" + "#   KX_FUZZ_SEED=" + std::to_string(nSeed) +
-         " KX_FUZZ_REPLAY=THIS-FILE build/test/tests/differential\n";
+         s_sCommand("THIS-FILE") + "\n" + "#   " +
+         (stRun.sTables.empty() ? std::string() : "KX_FUZZ_TABLES=" + stRun.sTables + " ") +
+         "KX_FUZZ_SEED=" + std::to_string(nSeed) + " KX_FUZZ_REPLAY=THIS-FILE build/test/tests/differential\n";
 
     // The set-up: the sessions' time zone is the test's, the table made and filled as the run did.
     s += "\n--- setup\nSET client_min_messages = warning;\nSET timezone = 'Europe/Paris';\n"

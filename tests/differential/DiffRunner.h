@@ -27,6 +27,8 @@ struct stDiffRun {
     std::vector<std::string> asOptions;
     int nRows = 0;
     int nSeedParameter = 0;
+    // The tables the seed chose among when not all of them (KX_FUZZ_TABLES): its replay needs them.
+    std::string sTables;
 };
 
 struct stDiffFailure {

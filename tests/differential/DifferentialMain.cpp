@@ -93,6 +93,8 @@ constexpr size_t BLOCK_SETTINGS = sizeof(BLOCK_OPTIONS) / sizeof(BLOCK_OPTIONS[0
 stDiffRun stSettings(uint64_t nSeed, std::vector<const stDiffTable*> apTables) {
     stDiffRun st;
     st.pstTable = apTables[nSeed % apTables.size()];
+    if (apTables.size() != g_aDiffTables().size())
+        for (const stDiffTable* pst : apTables) st.sTables += (st.sTables.empty() ? "" : ",") + pst->sKind;
     const char* pszBlock = BLOCK_OPTIONS[nSeed / apTables.size() % BLOCK_SETTINGS];
     if (pszBlock != nullptr) st.asOptions.push_back(pszBlock);
     std::mt19937_64 clRandom(nSeed);
