@@ -34,6 +34,8 @@ std::string sExpected(const stDiffOperation& st, const stDiffAnswer& stAnswer, c
         case EOp::Unfilter:
         case EOp::PhaseStart:
         case EOp::PhaseEnd:
+        case EOp::AheadStart:
+        case EOp::AheadEnd:
             return "";
         case EOp::Filter:
             return "(filter on " + st.sItem + ")\n";
@@ -98,7 +100,8 @@ std::string CDiffCaseWriter::s_sCase(uint64_t nSeed, const stDiffRun& stRun,
         const stDiffOperation& st = aOperations[n];
         const stDiffStep& stStep = aSteps[n];
         const std::string sLine = g_sKxhostLine(st, stTable);
-        if (st.eOp == EOp::PhaseStart || st.eOp == EOp::PhaseEnd) {
+        if (st.eOp == EOp::PhaseStart || st.eOp == EOp::PhaseEnd || st.eOp == EOp::AheadStart ||
+            st.eOp == EOp::AheadEnd) {
             s += sLine + "\n";
             continue;
         }

@@ -21,10 +21,12 @@ const char* const PLANE_CHARACTERS[] = {"a", "Z",  "0",  " ",  "%", "_", "é",  
 
 }  // namespace
 
-CDiffGenerator::CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed, bool bVacuum)
+CDiffGenerator::CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed, bool bVacuum, bool bKinds)
     : m_clRandom(nSeed * 0x9E3779B97F4A7C15ULL + 1),
       m_clRandomVacuum(nSeed * 0xD1B54A32D192ED03ULL + 7),
       m_bVacuum(bVacuum),
+      m_clRandomKinds(nSeed * 0xA0761D6478BD642FULL + 13),
+      m_bKinds(bKinds),
       m_setAllowed(setAllowed) {}
 
 long CDiffGenerator::_nRandom(long nMin, long nMax) {
@@ -354,6 +356,255 @@ stDiffOperation CDiffGenerator::_Phase(CDiffOracle* pclOracle) {
     return _Write(pclOracle, EOp::Modify);
 }
 
+std::vector<const stDiffColumn*> CDiffGenerator::_apSwitchable(const stDiffTable& stTable) const {
+    // A view's column, one a generated column is computed from and a partition's key cannot change
+    // their type. A keyless table's rows are designated by their version, which the table stored
+    // anew by the change gives them afresh: a row read before is not found again, and a write of it
+    // is refused.
+    std::vector<const stDiffColumn*> ap;
+    if (stTable.bDesignatedByValues || stTable.bKeyless || stTable.sKind == "rich") return ap;
+    for (const stDiffColumn& stColumn : stTable.aColumns) {
+        if (stColumn.eKind != EColumn::Int4 || stColumn.bServerValue) continue;
+        if (stColumn.bKey && stTable.sKind == "part") continue;
+        bool bInItem = false;
+        for (const stDiffItem& stItem : stTable.aItems)
+            bInItem = bInItem || std::find(stItem.asColumns.begin(), stItem.asColumns.end(), stColumn.sName) !=
+                                     stItem.asColumns.end();
+        if (bInItem) ap.push_back(&stColumn);
+    }
+    return ap;
+}
+
+stDiffOperation CDiffGenerator::_SeekAlong(CDiffOracle* pclOracle, const stDiffItem& stItem) {
+    stDiffOperation st;
+    st.sItem = stItem.sName;
+    const long nRows = pclOracle->nRows();
+    for (int nTry = 0; nTry < 5 && st.asValues.empty() && nRows > 0; nTry++)
+        st.asValues = _asValues(pclOracle, stItem, _nRandom(0, nRows - 1), _bChance(0.3));
+    st.eOp = st.asValues.empty() ? EOp::First : EOp::Seek;
+    return st;
+}
+
+stDiffOperation CDiffGenerator::_RefusedWrite(CDiffOracle* pclOracle) {
+    const stDiffTable& stTable = pclOracle->Table();
+    const bool bModify = pclOracle->bHasCurrentRow() && _bChance(0.6);
+    stDiffOperation st = _Write(pclOracle, bModify ? EOp::Modify : EOp::Add);
+    auto Set = [&](const std::string& sColumn, const std::optional<std::string>& o) {
+        for (auto& [sName, oValue] : st.aAssignments)
+            if (sName == sColumn) {
+                oValue = o;
+                return;
+            }
+        st.aAssignments.emplace_back(sColumn, o);
+    };
+    // Each way the server refuses a value, where the table has a column for it.
+    std::vector<std::pair<const stDiffColumn*, int>> aWays;
+    for (const stDiffColumn& stColumn : stTable.aColumns) {
+        if (stColumn.bServerValue) continue;
+        // (A column that is no key may have a default, which the driver writes for NULL.)
+        if (stColumn.bKey) aWays.emplace_back(&stColumn, 0);  // NULL
+        const bool bLength = stColumn.sSqlType.find("char(") != std::string::npos;
+        if (stColumn.eKind == EColumn::Int4 || bLength || stColumn.eKind == EColumn::Money)
+            aWays.emplace_back(&stColumn, 1);  // out of range
+    }
+    for (const stDiffItem& stItem : stTable.aItems)
+        if (stItem.bUnique && pclOracle->nRows() > 0) aWays.emplace_back(nullptr, 2);  // another row's values
+    if (stTable.sKind == "rich") aWays.emplace_back(&stTable.Column("qty"), 3);        // the check
+    if (aWays.empty()) return st;
+    const auto& [pColumn, nWay] = aWays[static_cast<size_t>(_nRandom(0, static_cast<long>(aWays.size()) - 1))];
+    switch (nWay) {
+        case 0:
+            Set(pColumn->sName, std::nullopt);
+            break;
+        case 1:
+            if (pColumn->eKind == EColumn::Int4) {
+                // Beyond int, or a value whose tenfold (a generated column's) is.
+                if (stTable.sKind == "rich" && pColumn->sName == "qty" && _bChance(0.5))
+                    Set(pColumn->sName, "300000000");
+                else
+                    Set(pColumn->sName, _bChance(0.5) ? "2147483648" : "-2147483649");
+            } else if (pColumn->eKind == EColumn::Money) {
+                Set(pColumn->sName, "123456789.25");
+            } else {
+                // One character more than the declared length.
+                const size_t nOpen = pColumn->sSqlType.find('(');
+                const long nChars = std::stol(pColumn->sSqlType.substr(nOpen + 1));
+                Set(pColumn->sName, std::string(static_cast<size_t>(nChars + 1), 'x'));
+            }
+            break;
+        case 2: {
+            std::vector<const stDiffItem*> apUnique;
+            for (const stDiffItem& stItem : stTable.aItems)
+                if (stItem.bUnique) apUnique.push_back(&stItem);
+            const stDiffItem& stItem =
+                *apUnique[static_cast<size_t>(_nRandom(0, static_cast<long>(apUnique.size()) - 1))];
+            const std::vector<std::optional<std::string>> aRow =
+                pclOracle->aRowValues(stItem, _nRandom(0, pclOracle->nRows() - 1), stTable.bChildRows);
+            for (const std::string& sColumn : stItem.asColumns) {
+                const int n = stTable.nColumn(sColumn);
+                if (stTable.Column(sColumn).bServerValue || static_cast<size_t>(n) >= aRow.size()) continue;
+                Set(sColumn, aRow[static_cast<size_t>(n)]);
+            }
+            break;
+        }
+        default:
+            Set(pColumn->sName, "-500000");
+            break;
+    }
+    return st;
+}
+
+std::optional<stDiffOperation> CDiffGenerator::_oKind(CDiffOracle* pclOracle) {
+    if (m_nKind != 0) return _oKindStep(pclOracle);
+    if (_nRandom(0, 999) >= 40) return std::nullopt;
+    const stDiffTable& stTable = pclOracle->Table();
+    const bool bOther = _bAllowed(EOpClass::Other) && pclOracle->nDepth() == 0 && !pclOracle->bInPhase();
+    // 1 a refused write, 2 the row written gone or given a twin by another client first, 3 an
+    // integer item switched, 4 another client's writes among the blocks ahead of a browse.
+    std::vector<int> anKinds;
+    if (_bAllowed(EOpClass::Write)) anKinds.push_back(1);
+    if (bOther && _bAllowed(EOpClass::Write) && pclOracle->oCurrentIdentity().has_value()) anKinds.push_back(2);
+    if (bOther && _bAllowed(EOpClass::Seek) && _bAllowed(EOpClass::Transaction) && !_apSwitchable(stTable).empty())
+        anKinds.push_back(3);
+    if (bOther && _bAllowed(EOpClass::Browse) && pclOracle->nBlockRows() >= 0 && !pclOracle->sAheadItem().empty() &&
+        !pclOracle->oFilterItem().has_value())
+        anKinds.push_back(4);
+    if (anKinds.empty()) return std::nullopt;
+    m_nKind = anKinds[static_cast<size_t>(_nRandom(0, static_cast<long>(anKinds.size()) - 1))];
+    m_nKindStep = 0;
+    if (m_nKind == 3) {
+        const std::vector<const stDiffColumn*> ap = _apSwitchable(stTable);
+        m_sKindColumn = ap[static_cast<size_t>(_nRandom(0, static_cast<long>(ap.size()) - 1))]->sName;
+        std::vector<std::string> asItems;
+        for (const stDiffItem& stItem : stTable.aItems)
+            if (std::find(stItem.asColumns.begin(), stItem.asColumns.end(), m_sKindColumn) != stItem.asColumns.end())
+                asItems.push_back(stItem.sName);
+        m_sKindItem = asItems[static_cast<size_t>(_nRandom(0, static_cast<long>(asItems.size()) - 1))];
+    }
+    return _oKindStep(pclOracle);
+}
+
+std::optional<stDiffOperation> CDiffGenerator::_oKindStep(CDiffOracle* pclOracle) {
+    const stDiffTable& stTable = pclOracle->Table();
+    const int nStep = m_nKindStep++;
+    stDiffOperation st;
+    auto Done = [&] { m_nKind = 0; };
+    switch (m_nKind) {
+        case 1:
+            Done();
+            return _RefusedWrite(pclOracle);
+        case 2: {
+            // Another client deletes the host's record, or (keyless) adds its twin; the host writes
+            // it; the browse starts again (its blocks hold the row as it was).
+            if (nStep == 0) {
+                const std::optional<std::vector<std::optional<std::string>>> oIdentity = pclOracle->oCurrentIdentity();
+                if (!oIdentity.has_value() || pclOracle->nDepth() != 0) break;
+                const std::vector<std::string> asIdentity = stTable.asIdentity();
+                std::vector<std::string> asLiterals;
+                for (const auto& o : *oIdentity) asLiterals.push_back(o.has_value() ? pgtest::sLiteral(*o) : "NULL");
+                st.eOp = EOp::Other;
+                if (stTable.bKeyless) {
+                    std::string sColumns, sValues;
+                    for (size_t n = 0; n < asIdentity.size(); n++) {
+                        sColumns += (n > 0 ? ", " : "") + asIdentity[n];
+                        sValues += (n > 0 ? ", " : "") + asLiterals[n];
+                    }
+                    st.sSQL = "INSERT INTO {T} (" + sColumns + ") VALUES (" + sValues + ")";
+                } else {
+                    std::string sWhere;
+                    for (size_t n = 0; n < asIdentity.size(); n++)
+                        sWhere += (n > 0 ? " AND " : "") + asIdentity[n] + " = " + asLiterals[n];
+                    st.sSQL = "DELETE FROM {T} WHERE " + sWhere;
+                }
+                return st;
+            }
+            if (nStep == 1 && pclOracle->bHasCurrentRow())
+                return _Write(pclOracle, _bChance(0.6) ? EOp::Modify : EOp::Delete);
+            Done();
+            return _Start(pclOracle, nullptr);
+        }
+        case 3: {
+            // The item sought twice (its statement is prepared on the server the second time);
+            // another client switches its integer to bigint; the item sought again (the statement
+            // meets the table changed, and is prepared afresh, and so may those the seek runs
+            // next); the integer switched back, the same seek again (its statements meet the table
+            // changed again); a transaction begins and seeks along the item. (A statement that ran
+            // before a switch and not since is refused by the server: inside a transaction the
+            // driver answers the refusal, and the host's transaction is aborted, a fault still
+            // open. Here each statement the switches changed runs again outside a transaction.)
+            const stDiffItem* pstItem = stTable.pItem(m_sKindItem);
+            if (nStep == 0 || nStep == 1) return _SeekAlong(pclOracle, *pstItem);
+            if (nStep == 3) {
+                m_stKindSeek = _SeekAlong(pclOracle, *pstItem);
+                return m_stKindSeek;
+            }
+            if (nStep == 5) return m_stKindSeek;
+            if (nStep == 2 || nStep == 4) {
+                if (pclOracle->nDepth() != 0) break;
+                st.eOp = EOp::Other;
+                st.sSQL = "ALTER TABLE {T} ALTER COLUMN " + m_sKindColumn + " TYPE " + (nStep == 2 ? "bigint" : "int");
+                return st;
+            }
+            if (nStep == 6 && pclOracle->nDepth() < 3) {
+                st.eOp = EOp::Begin;
+                return st;
+            }
+            Done();
+            return _SeekAlong(pclOracle, *pstItem);
+        }
+        case 4: {
+            // A browse read from its first row, in steps that cross blocks, while another client
+            // writes between them.
+            if (nStep == 0) {
+                st.eOp = EOp::AheadStart;
+                return st;
+            }
+            st.sItem = pclOracle->sAheadItem();
+            if (nStep == 1) {
+                st.eOp = EOp::First;
+                return st;
+            }
+            if (nStep > 30 || pclOracle->bAheadEnded()) {
+                Done();
+                st.eOp = EOp::AheadEnd;
+                return st;
+            }
+            const long nBlock = pclOracle->nBlockRows();
+            if (_bChance(0.35)) {
+                // Mostly among the rows the browse reads next, which the driver may hold already.
+                const std::vector<std::vector<std::string>> aAhead =
+                    pclOracle->aAheadIdentities(nBlock > 0 && nBlock < 20 ? 2 * nBlock + 2 : 30);
+                if (aAhead.empty() || _bChance(0.3)) return _OtherClient(pclOracle);
+                const std::vector<std::string>& asRow =
+                    aAhead[static_cast<size_t>(_nRandom(0, static_cast<long>(aAhead.size()) - 1))];
+                const std::vector<std::string> asIdentity = stTable.asIdentity();
+                std::string sWhere;
+                for (size_t n = 0; n < asIdentity.size(); n++)
+                    sWhere += (n > 0 ? " AND " : "") + asIdentity[n] + " = " + pgtest::sLiteral(asRow[n]);
+                st.eOp = EOp::Other;
+                st.sSQL = "DELETE FROM {T} WHERE " + sWhere;
+                if (_bChance(0.5))
+                    for (const stDiffColumn& stColumn : stTable.aColumns) {
+                        if (stColumn.bKey || stColumn.bServerValue) continue;
+                        const std::optional<std::string> o = _oValue(stTable, stColumn, false);
+                        st.sSQL = "UPDATE {T} SET " + stColumn.sName + " = " +
+                                  (o.has_value() ? pgtest::sLiteral(*o) : std::string("NULL")) + " WHERE " + sWhere;
+                        if (_bChance(0.5)) break;
+                    }
+                return st;
+            }
+            st.eOp = EOp::Next;
+            st.nCount = _nRandom(1, nBlock > 0 && nBlock < 20 ? 2 * nBlock + 3 : 25);
+            return st;
+        }
+        default:
+            break;
+    }
+    // The kind no longer applies where the operations before left the state.
+    Done();
+    return std::nullopt;
+}
+
 stDiffOperation CDiffGenerator::Next(CDiffOracle* pclOracle) {
     const stDiffTable& stTable = pclOracle->Table();
     // Another client stores the table anew: every row moves, none changes (outside the host's
@@ -365,6 +616,13 @@ stDiffOperation CDiffGenerator::Next(CDiffOracle* pclOracle) {
         return st;
     }
     if (m_nPhase == 1) return _Phase(pclOracle);
+    if (m_bKinds) {
+        // The kinds drawn apart use their own stream for every choice they make.
+        std::swap(m_clRandom, m_clRandomKinds);
+        std::optional<stDiffOperation> o = _oKind(pclOracle);
+        std::swap(m_clRandom, m_clRandomKinds);
+        if (o.has_value()) return *o;
+    }
     const std::optional<std::string> oFilter = pclOracle->oFilterItem();
     if (m_nPhase == 0 && stTable.bOtherClient && _bAllowed(EOpClass::Other) && pclOracle->nDepth() == 0 &&
         (m_bPhaseWanted || _bChance(0.025))) {

@@ -3,14 +3,19 @@
 // them, saves positions and comes back to them, counts, adds, modifies and deletes the record it
 // stands on, nests transactions, and once in a run lets another client write while it reads the
 // table through; now and then another client stores the table anew (VACUUM FULL) between two
-// operations. Each operation is chosen for the oracle's state after the one before, so that a
-// seed always gives the same sequence.
+// operations. Drawn apart from those: writes the server refuses, writes whose row another client
+// deleted first or gave a twin, an integer item another client switches between int and bigint
+// before a transaction seeks along it, and another client's writes among the rows of blocks the
+// driver read or sent for ahead of the browse. Each operation is chosen for the oracle's state after the one before, so
+// that a seed always gives the same sequence.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/differential/DiffOperation.h"
 
@@ -20,8 +25,9 @@ class CDiffOracle;
 
 class CDiffGenerator {
 public:
-    // bVacuum: another client's VACUUM FULL is drawn between the operations.
-    CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed, bool bVacuum = true);
+    // bVacuum: another client's VACUUM FULL is drawn between the operations; bKinds: so are the
+    // kinds of operations drawn apart (refused writes, rows gone, integers switched, blocks ahead).
+    CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed, bool bVacuum = true, bool bKinds = true);
 
     stDiffOperation Next(CDiffOracle* pclOracle);
 
@@ -44,12 +50,32 @@ private:
     stDiffOperation _Write(CDiffOracle* pclOracle, EOp eOp);
     stDiffOperation _Phase(CDiffOracle* pclOracle);
     stDiffOperation _OtherClient(CDiffOracle* pclOracle);
+    // The kinds drawn apart: the next operation of the one going on, or of one begun now; nothing
+    // when none goes on or begins.
+    std::optional<stDiffOperation> _oKind(CDiffOracle* pclOracle);
+    std::optional<stDiffOperation> _oKindStep(CDiffOracle* pclOracle);
+    // A write the server refuses: a NULL where none may be, a value out of its column's range, a
+    // value a unique item or a check does not take.
+    stDiffOperation _RefusedWrite(CDiffOracle* pclOracle);
+    // The integer columns of items that another client may switch between int and bigint.
+    std::vector<const stDiffColumn*> _apSwitchable(const stDiffTable& stTable) const;
+    // A seek along the item, or a first when the table gives no values for one.
+    stDiffOperation _SeekAlong(CDiffOracle* pclOracle, const stDiffItem& stItem);
 
     std::mt19937_64 m_clRandom;
     // Whether another client stores the table anew before the next operation, drawn apart so that a
     // seed's other operations stay those it drew before the draw was added.
     std::mt19937_64 m_clRandomVacuum;
     bool m_bVacuum;
+    // The kinds drawn apart, from a stream of their own for the same reason.
+    std::mt19937_64 m_clRandomKinds;
+    bool m_bKinds;
+    // The kind going on (0 none) and its step; the item and column it works on.
+    int m_nKind = 0;
+    int m_nKindStep = 0;
+    std::string m_sKindItem;
+    std::string m_sKindColumn;
+    stDiffOperation m_stKindSeek;
     std::set<EOpClass> m_setAllowed;
     long m_nFresh = 0;
     int m_nPositions = 0;

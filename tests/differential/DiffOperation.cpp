@@ -35,6 +35,8 @@ EOpClass g_eOpClass(EOp eOp) {
         case EOp::Other:
         case EOp::PhaseStart:
         case EOp::PhaseEnd:
+        case EOp::AheadStart:
+        case EOp::AheadEnd:
             return EOpClass::Other;
     }
     return EOpClass::Browse;
@@ -135,6 +137,10 @@ std::string g_sKxhostLine(const stDiffOperation& st, const stDiffTable& stTable)
             return "# another client writes from here while the table is read through";
         case EOp::PhaseEnd:
             return "# the other client stops";
+        case EOp::AheadStart:
+            return "# another client writes from here among the blocks the driver holds and sent for ahead";
+        case EOp::AheadEnd:
+            return "# the other client stops writing among the blocks ahead";
     }
     return "";
 }
@@ -167,7 +173,11 @@ bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable,
             }
         }
         stDiffOperation st;
-        if (sLine.rfind("# another client writes", 0) == 0) {
+        if (sLine.rfind("# another client writes from here among the blocks", 0) == 0) {
+            st.eOp = EOp::AheadStart;
+        } else if (sLine.rfind("# the other client stops writing among the blocks", 0) == 0) {
+            st.eOp = EOp::AheadEnd;
+        } else if (sLine.rfind("# another client writes", 0) == 0) {
             st.eOp = EOp::PhaseStart;
         } else if (sLine.rfind("# the other client stops", 0) == 0) {
             st.eOp = EOp::PhaseEnd;

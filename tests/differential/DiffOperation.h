@@ -35,6 +35,10 @@ enum class EOp {
     // The phase where another client writes while the host reads the table through.
     PhaseStart,
     PhaseEnd,
+    // A browse read from its first row while another client writes among the rows of the blocks
+    // the driver holds and sent for ahead.
+    AheadStart,
+    AheadEnd,
 };
 
 // The classes of operations that a run may be restricted to (KX_FUZZ_OPS).

@@ -421,6 +421,7 @@ bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
     m_bMovedSinceBrowse = false;
     m_nDepth = 0;
     m_bInPhase = false;
+    m_oAhead.reset();
     return true;
 }
 
@@ -496,10 +497,16 @@ std::vector<std::vector<std::string>> CDiffOracle::aOtherIdentities(long nMax) {
 // ---------------------------------------------------------------------------------- operations
 
 bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
+    // Among blocks ahead the host reads the browse on and does nothing else.
+    if (m_oAhead.has_value() && st.eOp != EOp::Next && st.eOp != EOp::Other && st.eOp != EOp::AheadEnd &&
+        !(st.eOp == EOp::First && !m_oAhead->bStarted && st.sItem == m_oAhead->sItem))
+        return false;
     switch (st.eOp) {
         case EOp::Next:
         case EOp::Previous:
             if (m_bInPhase) return !m_sPhaseItem.empty() && m_sPhaseItem == st.sItem;
+            if (m_oAhead.has_value())
+                return st.eOp == EOp::Next && m_oAhead->bStarted && !m_oAhead->bEnded && m_oAhead->sItem == st.sItem;
             return m_stCursor.bStarted && m_stCursor.sItem == st.sItem;
         case EOp::Modify:
         case EOp::Delete:
@@ -517,6 +524,11 @@ bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
             return !m_bInPhase && m_nDepth == 0 && !m_oFilter.has_value();
         case EOp::PhaseEnd:
             return m_bInPhase;
+        case EOp::AheadStart:
+            return !m_bInPhase && !m_oAhead.has_value() && m_nDepth == 0 && !m_oFilter.has_value() &&
+                   m_nBlockRows >= 0 && !sAheadItem().empty();
+        case EOp::AheadEnd:
+            return m_oAhead.has_value();
         case EOp::Other:
             return m_nDepth == 0;
         default:
@@ -552,6 +564,8 @@ void CDiffOracle::_FollowRecord(const stDiffOperation& st, const stDiffAnswer& s
         case EOp::Delete:
         case EOp::PhaseStart:
         case EOp::PhaseEnd:
+        case EOp::AheadStart:
+        case EOp::AheadEnd:
             m_oRecordPrinted.reset();
             break;
         default:
@@ -577,16 +591,23 @@ std::vector<std::pair<std::string, std::optional<std::string>>> CDiffOracle::_aC
                                  : "NULL::" + stColumn.sSqlType;
         };
         const std::optional<std::string> oRead = sRead == NULL_TEXT ? std::nullopt : std::optional<std::string>(sRead);
-        if (_nScalar("SELECT (" + value(stItem.second) + " IS NOT DISTINCT FROM " + value(oRead) + ")::int") == 1)
-            continue;
+        // A value its column cannot hold is refused where it is compared: inside a transaction, the
+        // refusal is undone so that the mirror's transaction goes on.
+        const bool bLevel = m_nDepth > 0;
+        if (bLevel) m_pclSession->bExec("SAVEPOINT dx_compare");
+        Rows a;
+        const bool bCompared =
+            _bQuery("SELECT (" + value(stItem.second) + " IS NOT DISTINCT FROM " + value(oRead) + ")::int", &a);
+        if (bLevel)
+            m_pclSession->bExec(bCompared ? "RELEASE SAVEPOINT dx_compare"
+                                          : "ROLLBACK TO SAVEPOINT dx_compare; RELEASE SAVEPOINT dx_compare");
+        if (bCompared && !a.empty() && a[0][0].value_or("") == "1") continue;
         aChanged.push_back(stItem);
     }
     return aChanged;
 }
 
 stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer& stActual) {
-    stDiffAnswer stExpected;
-    const std::string sMirror = m_stTable.sMirror();
     // The items a refused modify left in the host's record stay there until the record is read or
     // written anew; the other client's writes, a count, a filter, a transaction begun and a position
     // saved leave the record alone.
@@ -602,379 +623,559 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
         case EOp::First:
         case EOp::Last:
         case EOp::Next:
-        case EOp::Previous: {
-            if (m_bInPhase) {
-                // The rule of the phase is checked at its end on what was read.
-                stExpected = stActual;
-                stExpected.bFailed = false;
-                if (m_sPhaseItem.empty()) {
-                    m_sPhaseItem = st.sItem;
-                    m_bPhaseFromFirst = st.eOp == EOp::First;
-                }
-                for (const std::string& s : stActual.asRows) {
-                    m_aPhaseRead.push_back(_aIdentityFromPrinted(s));
-                    m_oPhaseCurrent = m_aPhaseRead.back();
-                    m_sPhasePrinted = s;
-                }
-                if (stActual.bEndOfFile) {
-                    m_oPhaseCurrent.reset();
-                    m_sPhasePrinted.clear();
-                    m_bPhaseToEnd = true;
-                }
-                return stExpected;
-            }
-            if (st.eOp == EOp::First || st.eOp == EOp::Last) {
-                m_stCursor = stCursor();
-                m_stCursor.bStarted = true;
-                m_stCursor.sItem = st.sItem;
-                m_bMovedSinceBrowse = false;
-            }
-            const bool bForward = st.eOp == EOp::First || st.eOp == EOp::Next;
-            stExpected.asRows =
-                _asRead(bForward, st.eOp == EOp::First || st.eOp == EOp::Last ? 1 : st.nCount, &stExpected.bEndOfFile);
-            if (stExpected.bEndOfFile)
-                m_oCurrent.reset();
-            else if (!stExpected.asRows.empty())
-                m_oCurrent = m_stCursor.aIdentity;
-            return stExpected;
-        }
+        case EOp::Previous:
+            return _ExpectBrowse(st, stActual);
         case EOp::Seek:
-        case EOp::SeekPrefix: {
-            const stDiffItem& stItem = *m_stTable.pItem(st.sItem);
-            m_stCursor = stCursor();
-            m_stCursor.bStarted = true;
-            m_stCursor.sItem = st.sItem;
-            m_stCursor.nSegment = 1;
-            m_bMovedSinceBrowse = false;
-            m_stCursor.asSought = st.asValues;
-            m_stCursor.bGeneric = st.eOp == EOp::SeekPrefix || st.asValues.size() < stItem.asColumns.size();
-            bool bEnd = false;
-            const std::vector<std::string> as = _asRead(true, 1, &bEnd);
-            if (!as.empty() && m_stCursor.nSegment == 1) {
-                stExpected.asRows = as;
-                m_oCurrent = m_stCursor.aIdentity;
-            } else {
-                stExpected.bNotFound = true;
-                m_oCurrent.reset();
-            }
-            return stExpected;
-        }
+        case EOp::SeekPrefix:
+            return _ExpectSeek(st);
         case EOp::Filter:
-        case EOp::Unfilter: {
-            if (st.eOp == EOp::Filter)
-                m_oFilter = stFilter{st.sItem, st.asLow, st.asHigh};
-            else if (m_oFilter.has_value() && m_oFilter->sItem == st.sItem)
-                m_oFilter.reset();
-            // Reading goes on from a first, last or seek.
-            if (m_stCursor.sItem == st.sItem || st.eOp == EOp::Filter) m_stCursor.bStarted = false;
-            for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;
-            return stExpected;
-        }
+        case EOp::Unfilter:
+            return _ExpectFilter(st);
         case EOp::Count:
-            stExpected.nCount = nRows();
-            return stExpected;
-        case EOp::Add: {
-            std::vector<std::string> asColumns, asValues;
-            for (const auto& [sColumn, oValue] : st.aAssignments) {
-                asColumns.push_back(sColumn);
-                asValues.push_back(oValue.has_value() ? _sHostValue(sColumn, *oValue, false) : "NULL");
-            }
-            // The identifier the server gave the host's row; when the host's add failed, one that
-            // no row has, to tell whether the server takes the row.
-            bool bOverriding = false;
-            if (!m_stTable.sIdentity.empty()) {
-                const int n = m_stTable.nColumn(m_stTable.sIdentity);
-                std::string sValue;
-                const std::vector<std::string> asField = !stActual.bFailed && !stActual.asRows.empty()
-                                                             ? asFields(stActual.asRows[0])
-                                                             : std::vector<std::string>();
-                if (static_cast<size_t>(n) < asField.size() && asField[static_cast<size_t>(n)] != NULL_TEXT)
-                    sValue = pgtest::sLiteral(asField[static_cast<size_t>(n)]);
-                else
-                    sValue = "(SELECT coalesce(max(" + m_stTable.sIdentity + "), 0) + 1000 FROM " + sMirror + ")";
-                asColumns.push_back(m_stTable.sIdentity);
-                asValues.push_back(sValue);
-                bOverriding = m_stTable.sKind == "rich";
-            }
-            Rows a;
-            std::string sError;
-            // A record added with no value given holds every column's default.
-            const std::string sValues = asColumns.empty() ? " DEFAULT VALUES"
-                                                          : " (" + sJoin(asColumns, ", ") + ")" +
-                                                                (bOverriding ? " OVERRIDING SYSTEM VALUE" : "") +
-                                                                " VALUES (" + sJoin(asValues, ", ") + ")";
-            const std::string sSQL = "INSERT INTO " + sMirror + sValues + " RETURNING " + _sPrintExpression() + ", " +
-                                     _sTextList(m_stTable.asIdentity());
-            if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
-                // The record still holds what the failed add put in it: it is read again first.
-                stExpected.bFailed = true;
-                stExpected.sError = sError;
-                m_oCurrent.reset();
-                return stExpected;
-            }
-            stExpected.asRows = {a[0][0].value_or("")};
-            m_oCurrent = Values(a[0].begin() + 1, a[0].end());
-            m_bCurrentAdded = true;
-            if (m_stTable.bKeyless && m_nDepth > 0) m_aTwinsWritten.emplace_back(*m_oCurrent, m_nDepth);
-            return stExpected;
-        }
+            return _ExpectCount();
+        case EOp::Add:
+            return _ExpectAdd(st, stActual);
         case EOp::Modify:
-        case EOp::Delete: {
-            const Values aIdentity = m_bInPhase ? *m_oPhaseCurrent : *m_oCurrent;
-            // A modify's record holds the items it sets, and those a refused modify of the same
-            // record set before and it does not set again; it sends those whose value differs from
-            // the record as read.
-            std::vector<std::pair<std::string, std::optional<std::string>>> aWritten = m_aUnwritten;
-            for (const auto& stAssignment : st.aAssignments) {
-                auto it = std::find_if(aWritten.begin(), aWritten.end(),
-                                       [&](const auto& stHeld) { return stHeld.first == stAssignment.first; });
-                if (it != aWritten.end())
-                    it->second = stAssignment.second;
-                else
-                    aWritten.push_back(stAssignment);
-            }
-            const auto aChanged = st.eOp == EOp::Modify ? _aChanged(aWritten) : aWritten;
-            // One that changes nothing sends nothing, whatever another client did to the row
-            // meanwhile, and the record stays as read.
-            if (st.eOp == EOp::Modify && m_oRecordPrinted.has_value() && aChanged.empty()) {
-                m_aUnwritten.clear();
-                stExpected.asRows = {*m_oRecordPrinted};
-                return stExpected;
-            }
-            const std::string sWhere = _sIdentityWhere(aIdentity);
-            // A keyless row the driver read before another client stored the table anew is found
-            // by its table, version and values when it is no longer where it was: twins of one
-            // statement alike in all three leave the write without a row it can tell is its own,
-            // and the driver may refuse it (error 13), changing nothing.
-            if (m_stTable.bKeyless && m_bMovedSinceBrowse && stActual.bFailed &&
-                stActual.sError.find("error 13:") != std::string::npos) {
-                std::vector<std::string> asAlike;
-                const std::vector<std::string> asColumns = m_stTable.asIdentity();
-                for (size_t n = 0; n < asColumns.size(); n++)
-                    asAlike.push_back(asColumns[n] + " IS NOT DISTINCT FROM " + sLiteralOrNull(aIdentity[n]));
-                if (_nScalar("SELECT coalesce(max(c), 0) FROM (SELECT count(*) AS c FROM " + sMirror + " WHERE " +
-                             sJoin(asAlike, " AND ") + " GROUP BY xmin) AS t") > 1) {
-                    stExpected.bFailed = true;
-                    stExpected.sError = "twins of one statement, moved: the driver cannot tell which one it read";
-                    m_oCurrent.reset();
-                    if (st.eOp == EOp::Modify) m_aUnwritten = aWritten;
-                    return stExpected;
-                }
-            }
-            // A row designated by the values the host read, which another client changed since
-            // (the host may read them from rows the driver fetched before that write): the write
-            // would undo the other's change unseen, and is refused.
-            if (m_bInPhase && m_stTable.bDesignatedByValues && !m_sPhasePrinted.empty()) {
-                Rows aNow;
-                _bQuery("SELECT " + _sPrintExpression() + " FROM " + sMirror + " WHERE " + sWhere, &aNow);
-                if (!aNow.empty() && aNow[0][0].value_or("") != m_sPhasePrinted) {
-                    stExpected.bFailed = true;
-                    stExpected.sError = "another client changed the row since the host read it";
-                    m_oCurrent.reset();
-                    m_oPhaseCurrent.reset();
-                    m_sPhasePrinted.clear();
-                    return stExpected;
-                }
-            }
-            // The browse's order key of the row before the write, to tell whether it moved.
-            Rows aBefore;
-            if (m_stCursor.bStarted)
-                _bQuery("SELECT " + _sTextList(m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem))) + " FROM " +
-                            sMirror + " WHERE " + sWhere,
-                        &aBefore);
-            Rows a;
-            std::string sError;
-            std::string sSQL;
-            if (st.eOp == EOp::Modify) {
-                std::vector<std::string> asSet;
-                for (const auto& [sColumn, oValue] : aChanged)
-                    asSet.push_back(sColumn + " = " +
-                                    (oValue.has_value() ? _sHostValue(sColumn, *oValue, false) : "NULL"));
-                sSQL = "UPDATE " + sMirror + " SET " + sJoin(asSet, ", ") + " WHERE " + sWhere + " RETURNING " +
-                       _sPrintExpression() + ", " + _sTextList(m_stTable.asIdentity());
-                if (m_stCursor.bStarted)
-                    sSQL += ", " + _sTextList(m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem)));
-            } else {
-                sSQL = "DELETE FROM " + sMirror + " WHERE " + sWhere + " RETURNING 1";
-            }
-            // No row: the record is gone (another client deleted it), the write must fail.
-            if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
-                stExpected.bFailed = true;
-                stExpected.sError = sError.empty() ? "the row is no longer there" : sError;
-                m_oCurrent.reset();
-                if (st.eOp == EOp::Modify) m_aUnwritten = aWritten;
-                return stExpected;
-            }
-            m_aUnwritten.clear();
-            _Invalidate(aIdentity);
-            // A row the host added is not the browse's row, though it be a twin of it.
-            const bool bBrowseRow = !m_bCurrentAdded;
-            if (st.eOp == EOp::Delete) {
-                if (bBrowseRow) _LeaveRow(aIdentity, true);
-                m_oCurrent.reset();
-                return stExpected;
-            }
-            const size_t nIdentity = m_stTable.asIdentity().size();
-            const Values aNewIdentity(a[0].begin() + 1, a[0].begin() + 1 + static_cast<long>(nIdentity));
-            const Values aNewKey(a[0].begin() + 1 + static_cast<long>(nIdentity), a[0].end());
-            if (m_stTable.bKeyless && m_nDepth > 0 && aNewIdentity != aIdentity)
-                m_aTwinsWritten.emplace_back(aNewIdentity, m_nDepth);
-            // The row keeps its place while the browse item's own value is unchanged, whatever else
-            // the write changed.
-            const size_t nItemColumns =
-                m_stCursor.bStarted ? m_stTable.pItem(m_stCursor.sItem)->asColumns.size() : aNewKey.size();
-            const bool bMoved =
-                !aBefore.empty() && aBefore[0].size() >= nItemColumns && aNewKey.size() >= nItemColumns &&
-                !std::equal(aNewKey.begin(), aNewKey.begin() + static_cast<long>(nItemColumns), aBefore[0].begin());
-            // The row the browse stood on, which an earlier write moved away, written back to the
-            // very place the browse stands: the browse is on it again, and does not read it twice.
-            const bool bBack = bBrowseRow && bMoved && m_stCursor.bStarted && m_stCursor.bAt && !m_stCursor.bOnRow &&
-                               m_stCursor.aIdentity == aIdentity && aNewKey == m_stCursor.aKey;
-            if (bBrowseRow) _LeaveRow(aIdentity, bMoved);
-            if (bBack) {
-                m_stCursor.bOnRow = true;
-                m_stCursor.nPassed++;
-                m_stCursor.nLeftAtDepth = -1;
-            }
-            if (bBrowseRow && (bBack || !bMoved) && m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity) {
-                // A twin whose other columns changed keeps its place in the browse, but has left its
-                // twins all the same: a rollback gives it back to them at that place.
-                if (m_stTable.bKeyless && !bBack && m_nDepth > 0 && aNewIdentity != aIdentity)
-                    m_aTwinGaps.push_back(
-                        stTwinGap{aIdentity, m_stCursor.nPassed - 1, m_nDepth, aNewIdentity, m_stCursor.sItem});
-                m_stCursor.aIdentity = aNewIdentity;
-                m_stCursor.sPrinted = a[0][0].value_or("");
-            }
-            stExpected.asRows = {a[0][0].value_or("")};
-            m_oCurrent = aNewIdentity;
-            if (m_bInPhase) {
-                m_oPhaseCurrent = aNewIdentity;
-                m_sPhasePrinted = a[0][0].value_or("");
-            }
-            return stExpected;
-        }
+        case EOp::Delete:
+            return _ExpectChange(st, stActual);
         case EOp::Begin:
-            m_pclSession->bExec(m_nDepth == 0 ? "BEGIN" : "SAVEPOINT dx_level" + std::to_string(m_nDepth));
-            m_nDepth++;
-            return stExpected;
         case EOp::Commit:
-        case EOp::Rollback: {
-            const bool bCommit = st.eOp == EOp::Commit;
-            m_nDepth--;
-            if (m_nDepth == 0) {
-                m_pclSession->bExec(bCommit ? "COMMIT" : "ROLLBACK");
-            } else {
-                const std::string sLevel = "dx_level" + std::to_string(m_nDepth);
-                if (!bCommit) m_pclSession->bExec("ROLLBACK TO SAVEPOINT " + sLevel);
-                m_pclSession->bExec("RELEASE SAVEPOINT " + sLevel);
-            }
-            if (bCommit) {
-                // The row left inside the level released left in the level that holds it.
-                if (m_stCursor.nLeftAtDepth > m_nDepth) m_stCursor.nLeftAtDepth = m_nDepth > 0 ? m_nDepth : -1;
-                for (stTwinGap& stGap : m_aTwinGaps) stGap.nDepth = std::min(stGap.nDepth, m_nDepth);
-                if (m_nDepth == 0) m_aTwinGaps.clear();
-                for (auto& stWritten : m_aTwinsWritten) stWritten.second = std::min(stWritten.second, m_nDepth);
-                if (m_nDepth == 0) m_aTwinsWritten.clear();
-            } else {
-                // The row the browse stood on left it inside the work rolled back: the row is back
-                // where it was, and so is the browse.
-                bool bOwnBack = false;
-                if (m_stCursor.nLeftAtDepth > m_nDepth && m_stCursor.bAt && !m_stCursor.bOnRow && m_stCursor.bStarted &&
-                    _nScalar("SELECT count(*) FROM " + m_stTable.sMirror() + " WHERE " +
-                             _sIdentityWhere(m_stCursor.aIdentity) + " AND " +
-                             _sKeyEqual(m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem)), m_stCursor.aKey)) > 0) {
-                    m_stCursor.bOnRow = true;
-                    m_stCursor.nPassed++;
-                    bOwnBack = true;
-                }
-                if (m_stCursor.nLeftAtDepth > m_nDepth) m_stCursor.nLeftAtDepth = -1;
-                // The twins given back, latest first (each at its place as the rows were then): one
-                // before the browse's row is one more twin it has passed, wherever the browse went
-                // since (the row given back keeps its place; the browse's count follows it). A browse
-                // along another item began after the row left: the row is one more it has not read,
-                // beyond the end of the twins the browse counts its place from.
-                while (!m_aTwinGaps.empty() && m_aTwinGaps.back().nDepth > m_nDepth) {
-                    const stTwinGap& stGap = m_aTwinGaps.back();
-                    if (bOwnBack)
-                        bOwnBack = false;
-                    else if (!stGap.aInPlace.empty() && m_stCursor.bOnRow && m_stCursor.aIdentity == stGap.aInPlace)
-                        // The browse still on the row written in place: on it again with its values.
-                        m_stCursor.aIdentity = stGap.aIdentity;
-                    else if (m_stCursor.bStarted && m_stCursor.bAt && m_stCursor.aIdentity == stGap.aIdentity &&
-                             (stGap.sItem == m_stCursor.sItem ? stGap.nBefore < m_stCursor.nPassed
-                                                              : m_stCursor.bFromEnd))
-                        m_stCursor.nPassed++;
-                    m_aTwinGaps.pop_back();
-                }
-                // What the rolled back work wrote is gone: the record is read again first.
-                m_oCurrent.reset();
-                // Twins equal in every column, one of them written in the work rolled back (added,
-                // or modified into one): the rollback may take the very row the browse stands on,
-                // which only the server's locator of that row tells, or another one; the browse's
-                // place among them is the driver's to know, and the browse is read again from an end
-                // or a seek before it is compared again.
-                bool bTwinTakenAway = false;
-                for (size_t n = m_aTwinsWritten.size(); n-- > 0;) {
-                    if (m_aTwinsWritten[n].second <= m_nDepth) continue;
-                    bTwinTakenAway = bTwinTakenAway || (m_stCursor.bStarted && m_stCursor.bAt &&
-                                                        m_aTwinsWritten[n].first == m_stCursor.aIdentity);
-                    m_aTwinsWritten.erase(m_aTwinsWritten.begin() + static_cast<long>(n));
-                }
-                if (bTwinTakenAway) m_stCursor = stCursor();
-                for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;
-            }
-            return stExpected;
-        }
+        case EOp::Rollback:
+            return _ExpectTransaction(st);
         case EOp::SavePosition:
-            m_mapPositions[st.sName] = stPosition{m_stCursor, m_stCursor.sPrinted, m_stCursor.aIdentity, true};
-            return stExpected;
-        case EOp::ReturnPosition: {
-            const stPosition& stSaved = m_mapPositions[st.sName];
-            m_stCursor = stSaved.stAt;
-            m_oCurrent = stSaved.aIdentity;
-            stExpected.asRows = {stSaved.sPrinted};
-            return stExpected;
+        case EOp::ReturnPosition:
+            return _ExpectPosition(st);
+        case EOp::Other:
+            return _ExpectOther(st);
+        case EOp::PhaseStart:
+        case EOp::PhaseEnd:
+            return _ExpectPhase(st);
+        case EOp::AheadStart:
+        case EOp::AheadEnd:
+            return _ExpectAhead(st);
+    }
+    return stDiffAnswer();
+}
+
+// First, last, next and previous.
+stDiffAnswer CDiffOracle::_ExpectBrowse(const stDiffOperation& st, const stDiffAnswer& stActual) {
+    stDiffAnswer stExpected;
+    if (m_oAhead.has_value()) return _ExpectAheadRead(st);
+    if (m_bInPhase) {
+        // The rule of the phase is checked at its end on what was read.
+        stExpected = stActual;
+        stExpected.bFailed = false;
+        if (m_sPhaseItem.empty()) {
+            m_sPhaseItem = st.sItem;
+            m_bPhaseFromFirst = st.eOp == EOp::First;
         }
-        case EOp::Other: {
-            Rows a;
-            const std::string sReal = g_sDiffInstantiate(st.sSQL, m_stTable.sReal(), 0, 0);
-            const std::string sOnMirror = g_sDiffInstantiate(st.sSQL, sMirror, 0, 0);
-            m_pclOther->bExec(sReal);
-            // The rows stored anew are the rows they were: the mirror stays as it is.
-            if (st.sSQL == m_stTable.sVacuum) {
-                m_bMovedSinceBrowse = true;
-                return stExpected;
-            }
-            if (m_pclSession->bQuery(sOnMirror + " RETURNING " + _sTextList(m_stTable.asIdentity()), &a))
-                for (const auto& aRow : a) {
-                    const Values aIdentity(aRow.begin(), aRow.end());
-                    m_setTouched.insert(aIdentity);
-                    _Invalidate(aIdentity);
-                }
-            return stExpected;
+        for (const std::string& s : stActual.asRows) {
+            m_aPhaseRead.push_back(_aIdentityFromPrinted(s));
+            m_oPhaseCurrent = m_aPhaseRead.back();
+            m_sPhasePrinted = s;
         }
-        case EOp::PhaseStart: {
-            m_bInPhase = true;
-            m_aPhaseStart.clear();
-            m_setTouched.clear();
-            m_aPhaseRead.clear();
+        if (stActual.bEndOfFile) {
             m_oPhaseCurrent.reset();
             m_sPhasePrinted.clear();
-            m_sPhaseItem.clear();
-            m_bPhaseFromFirst = m_bPhaseToEnd = false;
-            Rows a;
-            _bQuery("SELECT " + _sTextList(m_stTable.asIdentity()) + " FROM " + sMirror, &a);
-            for (const auto& aRow : a) m_aPhaseStart.emplace_back(aRow.begin(), aRow.end());
-            m_stCursor = stCursor();
+            m_bPhaseToEnd = true;
+        }
+        return stExpected;
+    }
+    if (st.eOp == EOp::First || st.eOp == EOp::Last) {
+        m_stCursor = stCursor();
+        m_stCursor.bStarted = true;
+        m_stCursor.sItem = st.sItem;
+        m_bMovedSinceBrowse = false;
+    }
+    const bool bForward = st.eOp == EOp::First || st.eOp == EOp::Next;
+    stExpected.asRows =
+        _asRead(bForward, st.eOp == EOp::First || st.eOp == EOp::Last ? 1 : st.nCount, &stExpected.bEndOfFile);
+    if (stExpected.bEndOfFile)
+        m_oCurrent.reset();
+    else if (!stExpected.asRows.empty())
+        m_oCurrent = m_stCursor.aIdentity;
+    return stExpected;
+}
+
+// A seek of whole values or of a start.
+stDiffAnswer CDiffOracle::_ExpectSeek(const stDiffOperation& st) {
+    stDiffAnswer stExpected;
+    const stDiffItem& stItem = *m_stTable.pItem(st.sItem);
+    m_stCursor = stCursor();
+    m_stCursor.bStarted = true;
+    m_stCursor.sItem = st.sItem;
+    m_stCursor.nSegment = 1;
+    m_bMovedSinceBrowse = false;
+    m_stCursor.asSought = st.asValues;
+    m_stCursor.bGeneric = st.eOp == EOp::SeekPrefix || st.asValues.size() < stItem.asColumns.size();
+    bool bEnd = false;
+    const std::vector<std::string> as = _asRead(true, 1, &bEnd);
+    if (!as.empty() && m_stCursor.nSegment == 1) {
+        stExpected.asRows = as;
+        m_oCurrent = m_stCursor.aIdentity;
+    } else {
+        stExpected.bNotFound = true;
+        m_oCurrent.reset();
+    }
+    return stExpected;
+}
+
+// A filter set or taken off.
+stDiffAnswer CDiffOracle::_ExpectFilter(const stDiffOperation& st) {
+    stDiffAnswer stExpected;
+    if (st.eOp == EOp::Filter)
+        m_oFilter = stFilter{st.sItem, st.asLow, st.asHigh};
+    else if (m_oFilter.has_value() && m_oFilter->sItem == st.sItem)
+        m_oFilter.reset();
+    // Reading goes on from a first, last or seek.
+    if (m_stCursor.sItem == st.sItem || st.eOp == EOp::Filter) m_stCursor.bStarted = false;
+    for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;
+    return stExpected;
+}
+
+// A count of the rows.
+stDiffAnswer CDiffOracle::_ExpectCount() {
+    stDiffAnswer stExpected;
+    stExpected.nCount = nRows();
+    return stExpected;
+}
+
+// An add: what the host added, as the server stores it.
+stDiffAnswer CDiffOracle::_ExpectAdd(const stDiffOperation& st, const stDiffAnswer& stActual) {
+    stDiffAnswer stExpected;
+    const std::string sMirror = m_stTable.sMirror();
+    std::vector<std::string> asColumns, asValues;
+    for (const auto& [sColumn, oValue] : st.aAssignments) {
+        asColumns.push_back(sColumn);
+        asValues.push_back(oValue.has_value() ? _sHostValue(sColumn, *oValue, false) : "NULL");
+    }
+    // The identifier the server gave the host's row; when the host's add failed, one that
+    // no row has, to tell whether the server takes the row.
+    bool bOverriding = false;
+    if (!m_stTable.sIdentity.empty()) {
+        const int n = m_stTable.nColumn(m_stTable.sIdentity);
+        std::string sValue;
+        const std::vector<std::string> asField =
+            !stActual.bFailed && !stActual.asRows.empty() ? asFields(stActual.asRows[0]) : std::vector<std::string>();
+        if (static_cast<size_t>(n) < asField.size() && asField[static_cast<size_t>(n)] != NULL_TEXT)
+            sValue = pgtest::sLiteral(asField[static_cast<size_t>(n)]);
+        else
+            sValue = "(SELECT coalesce(max(" + m_stTable.sIdentity + "), 0) + 1000 FROM " + sMirror + ")";
+        asColumns.push_back(m_stTable.sIdentity);
+        asValues.push_back(sValue);
+        bOverriding = m_stTable.sKind == "rich";
+    }
+    Rows a;
+    std::string sError;
+    // A record added with no value given holds every column's default.
+    const std::string sValues = asColumns.empty() ? " DEFAULT VALUES"
+                                                  : " (" + sJoin(asColumns, ", ") + ")" +
+                                                        (bOverriding ? " OVERRIDING SYSTEM VALUE" : "") + " VALUES (" +
+                                                        sJoin(asValues, ", ") + ")";
+    const std::string sSQL = "INSERT INTO " + sMirror + sValues + " RETURNING " + _sPrintExpression() + ", " +
+                             _sTextList(m_stTable.asIdentity());
+    if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
+        // The record still holds what the failed add put in it: it is read again first.
+        stExpected.bFailed = true;
+        stExpected.sError = sError;
+        m_oCurrent.reset();
+        return stExpected;
+    }
+    stExpected.asRows = {a[0][0].value_or("")};
+    m_oCurrent = Values(a[0].begin() + 1, a[0].end());
+    m_bCurrentAdded = true;
+    if (m_stTable.bKeyless && m_nDepth > 0) m_aTwinsWritten.emplace_back(*m_oCurrent, m_nDepth);
+    return stExpected;
+}
+
+// A modify or a delete of the host's record.
+stDiffAnswer CDiffOracle::_ExpectChange(const stDiffOperation& st, const stDiffAnswer& stActual) {
+    stDiffAnswer stExpected;
+    const std::string sMirror = m_stTable.sMirror();
+    const Values aIdentity = m_bInPhase ? *m_oPhaseCurrent : *m_oCurrent;
+    // A modify's record holds the items it sets, and those a refused modify of the same
+    // record set before and it does not set again; it sends those whose value differs from
+    // the record as read.
+    std::vector<std::pair<std::string, std::optional<std::string>>> aWritten = m_aUnwritten;
+    for (const auto& stAssignment : st.aAssignments) {
+        auto it = std::find_if(aWritten.begin(), aWritten.end(),
+                               [&](const auto& stHeld) { return stHeld.first == stAssignment.first; });
+        if (it != aWritten.end())
+            it->second = stAssignment.second;
+        else
+            aWritten.push_back(stAssignment);
+    }
+    const auto aChanged = st.eOp == EOp::Modify ? _aChanged(aWritten) : aWritten;
+    // One that changes nothing sends nothing, whatever another client did to the row
+    // meanwhile, and the record stays as read.
+    if (st.eOp == EOp::Modify && m_oRecordPrinted.has_value() && aChanged.empty()) {
+        m_aUnwritten.clear();
+        stExpected.asRows = {*m_oRecordPrinted};
+        return stExpected;
+    }
+    const std::string sWhere = _sIdentityWhere(aIdentity);
+    // A keyless row the driver read before another client stored the table anew is found
+    // by its table, version and values when it is no longer where it was: twins of one
+    // statement alike in all three leave the write without a row it can tell is its own,
+    // and the driver may refuse it (error 13), changing nothing.
+    if (m_stTable.bKeyless && m_bMovedSinceBrowse && stActual.bFailed &&
+        stActual.sError.find("error 13:") != std::string::npos) {
+        std::vector<std::string> asAlike;
+        const std::vector<std::string> asColumns = m_stTable.asIdentity();
+        for (size_t n = 0; n < asColumns.size(); n++)
+            asAlike.push_back(asColumns[n] + " IS NOT DISTINCT FROM " + sLiteralOrNull(aIdentity[n]));
+        if (_nScalar("SELECT coalesce(max(c), 0) FROM (SELECT count(*) AS c FROM " + sMirror + " WHERE " +
+                     sJoin(asAlike, " AND ") + " GROUP BY xmin) AS t") > 1) {
+            stExpected.bFailed = true;
+            stExpected.sError = "twins of one statement, moved: the driver cannot tell which one it read";
             m_oCurrent.reset();
+            if (st.eOp == EOp::Modify) m_aUnwritten = aWritten;
             return stExpected;
         }
-        case EOp::PhaseEnd:
-            m_bInPhase = false;
-            m_stCursor = stCursor();
-            m_oCurrent.reset();
-            return stExpected;
     }
+    // A row designated by the values the host read, which another client changed since
+    // (the host may read them from rows the driver fetched before that write): the write
+    // would undo the other's change unseen, and is refused.
+    if (m_bInPhase && m_stTable.bDesignatedByValues && !m_sPhasePrinted.empty()) {
+        Rows aNow;
+        _bQuery("SELECT " + _sPrintExpression() + " FROM " + sMirror + " WHERE " + sWhere, &aNow);
+        if (!aNow.empty() && aNow[0][0].value_or("") != m_sPhasePrinted) {
+            stExpected.bFailed = true;
+            stExpected.sError = "another client changed the row since the host read it";
+            m_oCurrent.reset();
+            m_oPhaseCurrent.reset();
+            m_sPhasePrinted.clear();
+            return stExpected;
+        }
+    }
+    // The browse's order key of the row before the write, to tell whether it moved.
+    Rows aBefore;
+    if (m_stCursor.bStarted)
+        _bQuery("SELECT " + _sTextList(m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem))) + " FROM " + sMirror +
+                    " WHERE " + sWhere,
+                &aBefore);
+    Rows a;
+    std::string sError;
+    std::string sSQL;
+    if (st.eOp == EOp::Modify) {
+        std::vector<std::string> asSet;
+        for (const auto& [sColumn, oValue] : aChanged)
+            asSet.push_back(sColumn + " = " + (oValue.has_value() ? _sHostValue(sColumn, *oValue, false) : "NULL"));
+        sSQL = "UPDATE " + sMirror + " SET " + sJoin(asSet, ", ") + " WHERE " + sWhere + " RETURNING " +
+               _sPrintExpression() + ", " + _sTextList(m_stTable.asIdentity());
+        if (m_stCursor.bStarted) sSQL += ", " + _sTextList(m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem)));
+    } else {
+        sSQL = "DELETE FROM " + sMirror + " WHERE " + sWhere + " RETURNING 1";
+    }
+    // No row: the record is gone (another client deleted it), the write must fail.
+    if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
+        stExpected.bFailed = true;
+        stExpected.sError = sError.empty() ? "the row is no longer there" : sError;
+        m_oCurrent.reset();
+        if (st.eOp == EOp::Modify) m_aUnwritten = aWritten;
+        return stExpected;
+    }
+    m_aUnwritten.clear();
+    _Invalidate(aIdentity);
+    // A row the host added is not the browse's row, though it be a twin of it.
+    const bool bBrowseRow = !m_bCurrentAdded;
+    if (st.eOp == EOp::Delete) {
+        if (bBrowseRow) _LeaveRow(aIdentity, true);
+        m_oCurrent.reset();
+        return stExpected;
+    }
+    const size_t nIdentity = m_stTable.asIdentity().size();
+    const Values aNewIdentity(a[0].begin() + 1, a[0].begin() + 1 + static_cast<long>(nIdentity));
+    const Values aNewKey(a[0].begin() + 1 + static_cast<long>(nIdentity), a[0].end());
+    if (m_stTable.bKeyless && m_nDepth > 0 && aNewIdentity != aIdentity)
+        m_aTwinsWritten.emplace_back(aNewIdentity, m_nDepth);
+    // The row keeps its place while the browse item's own value is unchanged, whatever else
+    // the write changed.
+    const size_t nItemColumns =
+        m_stCursor.bStarted ? m_stTable.pItem(m_stCursor.sItem)->asColumns.size() : aNewKey.size();
+    const bool bMoved =
+        !aBefore.empty() && aBefore[0].size() >= nItemColumns && aNewKey.size() >= nItemColumns &&
+        !std::equal(aNewKey.begin(), aNewKey.begin() + static_cast<long>(nItemColumns), aBefore[0].begin());
+    // The row the browse stood on, which an earlier write moved away, written back to the
+    // very place the browse stands: the browse is on it again, and does not read it twice.
+    const bool bBack = bBrowseRow && bMoved && m_stCursor.bStarted && m_stCursor.bAt && !m_stCursor.bOnRow &&
+                       m_stCursor.aIdentity == aIdentity && aNewKey == m_stCursor.aKey;
+    if (bBrowseRow) _LeaveRow(aIdentity, bMoved);
+    if (bBack) {
+        m_stCursor.bOnRow = true;
+        m_stCursor.nPassed++;
+        m_stCursor.nLeftAtDepth = -1;
+    }
+    if (bBrowseRow && (bBack || !bMoved) && m_stCursor.bOnRow && m_stCursor.aIdentity == aIdentity) {
+        // A twin whose other columns changed keeps its place in the browse, but has left its
+        // twins all the same: a rollback gives it back to them at that place.
+        if (m_stTable.bKeyless && !bBack && m_nDepth > 0 && aNewIdentity != aIdentity)
+            m_aTwinGaps.push_back(
+                stTwinGap{aIdentity, m_stCursor.nPassed - 1, m_nDepth, aNewIdentity, m_stCursor.sItem});
+        m_stCursor.aIdentity = aNewIdentity;
+        m_stCursor.sPrinted = a[0][0].value_or("");
+    }
+    stExpected.asRows = {a[0][0].value_or("")};
+    m_oCurrent = aNewIdentity;
+    if (m_bInPhase) {
+        m_oPhaseCurrent = aNewIdentity;
+        m_sPhasePrinted = a[0][0].value_or("");
+    }
+    return stExpected;
+}
+
+// A transaction begun, committed or rolled back.
+stDiffAnswer CDiffOracle::_ExpectTransaction(const stDiffOperation& st) {
+    stDiffAnswer stExpected;
+    const std::string sMirror = m_stTable.sMirror();
+    if (st.eOp == EOp::Begin) {
+        m_pclSession->bExec(m_nDepth == 0 ? "BEGIN" : "SAVEPOINT dx_level" + std::to_string(m_nDepth));
+        m_nDepth++;
+        return stExpected;
+    }
+    const bool bCommit = st.eOp == EOp::Commit;
+    m_nDepth--;
+    if (m_nDepth == 0) {
+        m_pclSession->bExec(bCommit ? "COMMIT" : "ROLLBACK");
+    } else {
+        const std::string sLevel = "dx_level" + std::to_string(m_nDepth);
+        if (!bCommit) m_pclSession->bExec("ROLLBACK TO SAVEPOINT " + sLevel);
+        m_pclSession->bExec("RELEASE SAVEPOINT " + sLevel);
+    }
+    if (bCommit) {
+        // The row left inside the level released left in the level that holds it.
+        if (m_stCursor.nLeftAtDepth > m_nDepth) m_stCursor.nLeftAtDepth = m_nDepth > 0 ? m_nDepth : -1;
+        for (stTwinGap& stGap : m_aTwinGaps) stGap.nDepth = std::min(stGap.nDepth, m_nDepth);
+        if (m_nDepth == 0) m_aTwinGaps.clear();
+        for (auto& stWritten : m_aTwinsWritten) stWritten.second = std::min(stWritten.second, m_nDepth);
+        if (m_nDepth == 0) m_aTwinsWritten.clear();
+    } else {
+        // The row the browse stood on left it inside the work rolled back: the row is back
+        // where it was, and so is the browse.
+        bool bOwnBack = false;
+        if (m_stCursor.nLeftAtDepth > m_nDepth && m_stCursor.bAt && !m_stCursor.bOnRow && m_stCursor.bStarted &&
+            _nScalar("SELECT count(*) FROM " + m_stTable.sMirror() + " WHERE " + _sIdentityWhere(m_stCursor.aIdentity) +
+                     " AND " + _sKeyEqual(m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem)), m_stCursor.aKey)) >
+                0) {
+            m_stCursor.bOnRow = true;
+            m_stCursor.nPassed++;
+            bOwnBack = true;
+        }
+        if (m_stCursor.nLeftAtDepth > m_nDepth) m_stCursor.nLeftAtDepth = -1;
+        // The twins given back, latest first (each at its place as the rows were then): one
+        // before the browse's row is one more twin it has passed, wherever the browse went
+        // since (the row given back keeps its place; the browse's count follows it). A browse
+        // along another item began after the row left: the row is one more it has not read,
+        // beyond the end of the twins the browse counts its place from.
+        while (!m_aTwinGaps.empty() && m_aTwinGaps.back().nDepth > m_nDepth) {
+            const stTwinGap& stGap = m_aTwinGaps.back();
+            if (bOwnBack)
+                bOwnBack = false;
+            else if (!stGap.aInPlace.empty() && m_stCursor.bOnRow && m_stCursor.aIdentity == stGap.aInPlace)
+                // The browse still on the row written in place: on it again with its values.
+                m_stCursor.aIdentity = stGap.aIdentity;
+            else if (m_stCursor.bStarted && m_stCursor.bAt && m_stCursor.aIdentity == stGap.aIdentity &&
+                     (stGap.sItem == m_stCursor.sItem ? stGap.nBefore < m_stCursor.nPassed : m_stCursor.bFromEnd))
+                m_stCursor.nPassed++;
+            m_aTwinGaps.pop_back();
+        }
+        // What the rolled back work wrote is gone: the record is read again first.
+        m_oCurrent.reset();
+        // Twins equal in every column, one of them written in the work rolled back (added,
+        // or modified into one): the rollback may take the very row the browse stands on,
+        // which only the server's locator of that row tells, or another one; the browse's
+        // place among them is the driver's to know, and the browse is read again from an end
+        // or a seek before it is compared again.
+        bool bTwinTakenAway = false;
+        for (size_t n = m_aTwinsWritten.size(); n-- > 0;) {
+            if (m_aTwinsWritten[n].second <= m_nDepth) continue;
+            bTwinTakenAway = bTwinTakenAway || (m_stCursor.bStarted && m_stCursor.bAt &&
+                                                m_aTwinsWritten[n].first == m_stCursor.aIdentity);
+            m_aTwinsWritten.erase(m_aTwinsWritten.begin() + static_cast<long>(n));
+        }
+        if (bTwinTakenAway) m_stCursor = stCursor();
+        for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;
+    }
+    return stExpected;
+}
+
+// A position saved or taken back.
+stDiffAnswer CDiffOracle::_ExpectPosition(const stDiffOperation& st) {
+    stDiffAnswer stExpected;
+    if (st.eOp == EOp::SavePosition) {
+        m_mapPositions[st.sName] = stPosition{m_stCursor, m_stCursor.sPrinted, m_stCursor.aIdentity, true};
+        return stExpected;
+    }
+    const stPosition& stSaved = m_mapPositions[st.sName];
+    m_stCursor = stSaved.stAt;
+    m_oCurrent = stSaved.aIdentity;
+    stExpected.asRows = {stSaved.sPrinted};
+    return stExpected;
+}
+
+// Another client's statement.
+stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
+    stDiffAnswer stExpected;
+    const std::string sMirror = m_stTable.sMirror();
+    Rows a;
+    const std::string sReal = g_sDiffInstantiate(st.sSQL, m_stTable.sReal(), 0, 0);
+    const std::string sOnMirror = g_sDiffInstantiate(st.sSQL, sMirror, 0, 0);
+    if (m_oAhead.has_value()) _WaitSentAhead();
+    m_pclOther->bExec(sReal);
+    // A column's type changed: the mirror's changes too (its rows stay as they are).
+    if (st.sSQL.rfind("ALTER TABLE ", 0) == 0) {
+        m_pclSession->bExec(sOnMirror);
+        return stExpected;
+    }
+    // The rows stored anew are the rows they were: the mirror stays as it is.
+    if (st.sSQL == m_stTable.sVacuum) {
+        m_bMovedSinceBrowse = true;
+        return stExpected;
+    }
+    if (m_pclSession->bQuery(sOnMirror + " RETURNING " + _sTextList(m_stTable.asIdentity()), &a))
+        for (const auto& aRow : a) {
+            const Values aIdentity(aRow.begin(), aRow.end());
+            m_setTouched.insert(aIdentity);
+            _Invalidate(aIdentity);
+        }
+    return stExpected;
+}
+
+// The start and the end of the phase where another client writes while the host reads.
+stDiffAnswer CDiffOracle::_ExpectPhase(const stDiffOperation& st) {
+    stDiffAnswer stExpected;
+    const std::string sMirror = m_stTable.sMirror();
+    if (st.eOp == EOp::PhaseStart) {
+        m_bInPhase = true;
+        m_aPhaseStart.clear();
+        m_setTouched.clear();
+        m_aPhaseRead.clear();
+        m_oPhaseCurrent.reset();
+        m_sPhasePrinted.clear();
+        m_sPhaseItem.clear();
+        m_bPhaseFromFirst = m_bPhaseToEnd = false;
+        Rows a;
+        _bQuery("SELECT " + _sTextList(m_stTable.asIdentity()) + " FROM " + sMirror, &a);
+        for (const auto& aRow : a) m_aPhaseStart.emplace_back(aRow.begin(), aRow.end());
+        m_stCursor = stCursor();
+        m_oCurrent.reset();
+        return stExpected;
+    }
+    m_bInPhase = false;
+    m_stCursor = stCursor();
+    m_oCurrent.reset();
+    return stExpected;
+}
+
+// ---------------------------------------------------------------------------------- blocks ahead
+
+std::string CDiffOracle::sAheadItem() const {
+    // (A partitioned table's browse finds its row again at every read, and reads its blocks
+    // afresh: the rows it reads are newer than the blocks it held.)
+    if (m_stTable.bKeyless || m_stTable.bChildRows || m_stTable.bDesignatedByValues || m_stTable.sKind == "part")
+        return "";
+    for (const stDiffItem& stItem : m_stTable.aItems) {
+        if (!stItem.bUnique) continue;
+        if (stItem.asColumns.size() != 1) return "";
+        const stDiffColumn& stColumn = m_stTable.Column(stItem.asColumns[0]);
+        const bool bType = stColumn.eKind == EColumn::Int4 || stColumn.eKind == EColumn::Text;
+        return bType && stColumn.bKey ? stItem.sName : "";
+    }
+    return "";
+}
+
+std::vector<CDiffOracle::stRow> CDiffOracle::_aBlockAfter(const std::optional<Values>& oKey, long nRows) {
+    const std::vector<std::string> asOrder = m_stTable.asOrder(*m_stTable.pItem(m_oAhead->sItem));
+    const std::string sAfter =
+        oKey.has_value() ? "NOT (" + _sKeyLess(asOrder, *oKey) + " OR " + _sKeyEqual(asOrder, *oKey) + ")" : "true";
+    return _aRows(sAfter, 0, nRows > 0 ? nRows : 1000000);
+}
+
+void CDiffOracle::_WaitSentAhead() {
+    // The statement sent ahead takes its snapshot when the server starts it: the other client's
+    // write waits for that (a statement blocked on handing its rows over has it), a few seconds at
+    // most.
+    if (m_sOtherPid.empty()) {
+        Rows a;
+        if (m_pclOther->bQuery("SELECT pg_backend_pid()::text", &a) && !a.empty()) m_sOtherPid = a[0][0].value_or("");
+    }
+    if (m_sOtherPid.empty()) return;
+    const std::string sSQL =
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid NOT IN "
+        "(pg_backend_pid(), " +
+        m_sOtherPid + ") AND state = 'active' AND wait_event IS DISTINCT FROM 'ClientWrite' " + "AND query LIKE " +
+        pgtest::sLiteral("%" + m_stTable.sReal() + "%");
+    for (int n = 0; n < 300 && _nScalar(sSQL) > 0; n++) m_pclSession->bExec("SELECT pg_sleep(0.01)");
+}
+
+std::vector<std::vector<std::string>> CDiffOracle::aAheadIdentities(long nMax) {
+    std::vector<std::vector<std::string>> aResult;
+    if (!m_oAhead.has_value() || m_oAhead->nNext == 0 || m_oAhead->nNext > m_oAhead->aCurrent.size()) return aResult;
+    m_stCursor.sItem = m_oAhead->sItem;
+    for (const stRow& st : _aBlockAfter(m_oAhead->aCurrent[m_oAhead->nNext - 1].aKey, nMax)) {
+        std::vector<std::string> as;
+        for (const auto& o : st.aIdentity) as.push_back(o.value_or(""));
+        aResult.push_back(as);
+    }
+    return aResult;
+}
+
+stDiffAnswer CDiffOracle::_ExpectAhead(const stDiffOperation& st) {
+    if (st.eOp == EOp::AheadStart) {
+        m_oAhead = stAhead();
+        m_oAhead->sItem = sAheadItem();
+    } else {
+        m_oAhead.reset();
+    }
+    m_stCursor = stCursor();
+    m_oCurrent.reset();
+    return stDiffAnswer();
+}
+
+stDiffAnswer CDiffOracle::_ExpectAheadRead(const stDiffOperation& st) {
+    stDiffAnswer stExpected;
+    stAhead& stAt = *m_oAhead;
+    // (_aRows reads along the cursor's item.)
+    m_stCursor = stCursor();
+    m_stCursor.sItem = stAt.sItem;
+    const long nBlock = m_nBlockRows;
+    auto ReadBlock = [&](std::vector<stRow> aRows) {
+        stAt.aCurrent = std::move(aRows);
+        stAt.nNext = 0;
+        stAt.bCurrentShort = nBlock == 0 || static_cast<long>(stAt.aCurrent.size()) < nBlock;
+    };
+    if (st.eOp == EOp::First) {
+        stAt.bStarted = true;
+        ReadBlock(_aBlockAfter(std::nullopt, nBlock));
+        stAt.oSentAhead.reset();
+    }
+    const long nCount = st.eOp == EOp::First ? 1 : st.nCount;
+    for (long n = 0; n < nCount; n++) {
+        if (stAt.nNext >= stAt.aCurrent.size()) {
+            if (stAt.bCurrentShort) {
+                stExpected.bEndOfFile = true;
+                stAt.bEnded = true;
+                break;
+            }
+            const Values aLast = stAt.aCurrent.back().aKey;
+            // The block sent ahead, else the next one read now; the one after it is sent for at once.
+            if (stAt.oSentAhead.has_value())
+                ReadBlock(*stAt.oSentAhead);
+            else
+                ReadBlock(_aBlockAfter(aLast, nBlock));
+            stAt.oSentAhead.reset();
+            if (!stAt.bCurrentShort) stAt.oSentAhead = _aBlockAfter(stAt.aCurrent.back().aKey, nBlock);
+            if (stAt.aCurrent.empty()) {
+                stExpected.bEndOfFile = true;
+                stAt.bEnded = true;
+                break;
+            }
+        }
+        stExpected.asRows.push_back(stAt.aCurrent[stAt.nNext].sPrinted);
+        m_oCurrent = stAt.aCurrent[stAt.nNext].aIdentity;
+        stAt.nNext++;
+    }
+    if (stExpected.bEndOfFile) m_oCurrent.reset();
     return stExpected;
 }
 
@@ -1033,14 +1234,17 @@ std::string CDiffOracle::_sPhaseRule() {
         for (size_t n = 0; n < a.size(); n++) s += (n > 0 ? "," : "") + a[n].value_or(NULL_TEXT);
         return s;
     };
-    for (const Values& a : m_aPhaseStart) {
+    // (A parent's row and its child's may hold the same key: each is read once.)
+    std::map<Values, int> mapStart;
+    for (const Values& a : m_aPhaseStart) mapStart[a]++;
+    for (const auto& [a, nThere] : mapStart) {
         if (m_setTouched.count(a) != 0) continue;
         const int n = mapRead.count(a) != 0 ? mapRead[a] : 0;
-        if (n != 1 && nWrong++ < 5)
+        if (n != nThere && nWrong++ < 5)
             s += "    row " + sIdentity(a) + " (there throughout) read " + std::to_string(n) + " times\n";
     }
     for (const auto& [a, n] : mapRead)
-        if (n > 1 && m_setTouched.count(a) != 0 && nWrong++ < 5)
+        if (n > std::max(1, mapStart.count(a) != 0 ? mapStart[a] : 0) && m_setTouched.count(a) != 0 && nWrong++ < 5)
             s += "    row " + sIdentity(a) + " read " + std::to_string(n) + " times\n";
     // The order of what was read, as the server orders it.
     if (nWrong == 0 && m_aPhaseRead.size() > 1 && !m_sPhaseItem.empty()) {
@@ -1057,7 +1261,8 @@ std::string CDiffOracle::_sPhaseRule() {
                                 ")");
         }
         Rows a;
-        _bQuery("SELECT ord FROM dx_phase" + _sOrderBy(asOrder), &a);
+        // (Rows alike in the order's columns, a parent's and its child's, in the order they were read.)
+        _bQuery("SELECT ord FROM dx_phase" + _sOrderBy(asOrder) + ", ord", &a);
         for (size_t n = 0; n < a.size(); n++)
             if (a[n][0].value_or("") != std::to_string(n)) {
                 const size_t nRead = static_cast<size_t>(std::stol(a[n][0].value_or("0")));

@@ -73,6 +73,23 @@ public:
     std::vector<std::optional<std::string>> aRowValues(const stDiffItem& stItem, long nOffset, bool bOwnRows = false);
     // Identities (server texts) of rows other than the host's current one, for the other client.
     std::vector<std::vector<std::string>> aOtherIdentities(long nMax);
+    // The host's current record's identity (server texts, nullopt for NULL) when it is a row of the
+    // table.
+    std::optional<std::vector<std::optional<std::string>>> oCurrentIdentity() const { return m_oCurrent; }
+
+    // The rows of a browse's block, as the driver's options set them (0: the whole result at once;
+    // -1: the driver chooses, from the size of a row).
+    void SetBlockRows(long nRows) { m_nBlockRows = nRows; }
+    long nBlockRows() const { return m_nBlockRows; }
+    // The item a browse reads the blocks ahead along: a single column, unique and never NULL, of a
+    // type whose last value read the driver writes into its next block's text as the server wrote
+    // it ("" when the table has none).
+    std::string sAheadItem() const;
+    // The identities (server texts) of the rows after the last one the browse among blocks ahead
+    // read, as the table holds them now.
+    std::vector<std::vector<std::string>> aAheadIdentities(long nMax);
+    // A browse among blocks ahead is going on, and its end was read.
+    bool bAheadEnded() const { return m_oAhead.has_value() && m_oAhead->bEnded; }
 
 private:
     typedef std::vector<std::optional<std::string>> Values;
@@ -114,6 +131,26 @@ private:
     };
 
     stDiffAnswer _Expect(const stDiffOperation& st, const stDiffAnswer& stActual);
+    // The answer by kind of operation.
+    stDiffAnswer _ExpectBrowse(const stDiffOperation& st, const stDiffAnswer& stActual);
+    stDiffAnswer _ExpectSeek(const stDiffOperation& st);
+    stDiffAnswer _ExpectFilter(const stDiffOperation& st);
+    stDiffAnswer _ExpectCount();
+    stDiffAnswer _ExpectAdd(const stDiffOperation& st, const stDiffAnswer& stActual);
+    stDiffAnswer _ExpectChange(const stDiffOperation& st, const stDiffAnswer& stActual);
+    stDiffAnswer _ExpectTransaction(const stDiffOperation& st);
+    stDiffAnswer _ExpectPosition(const stDiffOperation& st);
+    stDiffAnswer _ExpectOther(const stDiffOperation& st);
+    stDiffAnswer _ExpectPhase(const stDiffOperation& st);
+    stDiffAnswer _ExpectAhead(const stDiffOperation& st);
+    // A read of the browse among blocks ahead.
+    stDiffAnswer _ExpectAheadRead(const stDiffOperation& st);
+    // The next nRows rows of the ahead item after aKey (all from the first with no key; every
+    // one with nRows 0), as they are now.
+    std::vector<stRow> _aBlockAfter(const std::optional<Values>& oKey, long nRows);
+    // Before another client writes: the statement the driver sent ahead has its snapshot (the
+    // server runs it, or has, or is handing its rows over).
+    void _WaitSentAhead();
     // The row the host's record holds as read or written, after the operation's answer.
     void _FollowRecord(const stDiffOperation& st, const stDiffAnswer& stExpected);
     // The items of a modify that change the record as read: the host sends only those.
@@ -200,6 +237,25 @@ private:
     // The rule holds for a browse of the whole table: from its first row to the end of the file.
     bool m_bPhaseFromFirst = false;
     bool m_bPhaseToEnd = false;
+
+    long m_nBlockRows = -1;
+    // A browse among blocks ahead: the driver reads a block of the browse from the server when it
+    // needs the block's first row and, from the browse's second block on, sends for the block after
+    // it at once. Another client's writes meanwhile change neither: the browse reads the rows of the
+    // block it holds, then those of the block sent ahead, as they were when each was read or sent
+    // for; the block after them is read afresh after the last row they hold. A block short of its
+    // rows is the last.
+    struct stAhead {
+        std::string sItem;
+        std::vector<stRow> aCurrent;
+        size_t nNext = 0;
+        bool bCurrentShort = false;
+        std::optional<std::vector<stRow>> oSentAhead;
+        bool bEnded = false;
+        bool bStarted = false;
+    };
+    std::optional<stAhead> m_oAhead;
+    std::string m_sOtherPid;
 };
 
 }  // namespace difftest

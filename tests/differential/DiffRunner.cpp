@@ -44,6 +44,9 @@ std::optional<stDiffFailure> CDiffRunner::oRun(const stDiffRun& stRun, std::vect
     if (paSteps != nullptr) paSteps->clear();
     const stDiffTable& stTable = *stRun.pstTable;
     CDiffOracle clOracle(stTable, m_pclSession, m_pclOther);
+    // The rows of a block, when the options say.
+    for (const std::string& sOption : stRun.asOptions)
+        if (sOption.rfind("KX Cache Size=", 0) == 0) clOracle.SetBlockRows(std::stol(sOption.substr(14)));
     if (!clOracle.bSetUp(stRun.nRows, stRun.nSeedParameter, psError)) return std::nullopt;
 
     CDriverHost clHost;
@@ -91,7 +94,8 @@ std::optional<stDiffFailure> CDiffRunner::oRun(const stDiffRun& stRun, std::vect
             }
             const std::string sLine = g_sKxhostLine(st, stTable);
             stDiffAnswer stActual;
-            if (st.eOp != EOp::Other && st.eOp != EOp::PhaseStart && st.eOp != EOp::PhaseEnd) {
+            if (st.eOp != EOp::Other && st.eOp != EOp::PhaseStart && st.eOp != EOp::PhaseEnd &&
+                st.eOp != EOp::AheadStart && st.eOp != EOp::AheadEnd) {
                 asLines.clear();
                 sHostError.clear();
                 const bool bOk = clScript.bRunLine(sLine);

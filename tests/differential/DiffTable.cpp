@@ -257,7 +257,8 @@ std::vector<stDiffTable> aMakeTables() {
                    Server(Col("total", EColumn::Int4, "int"), true), Col("note", EColumn::Text, "varchar(30)")},
                   {Item("id", {"id"}, true), Item("upper_name", {"upper_name"}, false)}, {"id"},
                   {"CREATE TABLE {T} (id int GENERATED ALWAYS AS IDENTITY PRIMARY KEY, name text NOT NULL "
-                   "DEFAULT 'unnamed', upper_name text, qty int DEFAULT 1, total int GENERATED ALWAYS AS (qty * "
+                   "DEFAULT 'unnamed', upper_name text, qty int DEFAULT 1 CONSTRAINT {T}_qty CHECK (qty > -100000), "
+                   "total int GENERATED ALWAYS AS (qty * "
                    "10) STORED, note varchar(30) DEFAULT 'n/a')",
                    "CREATE FUNCTION {T}_upper() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN NEW.upper_name := "
                    "upper(NEW.name); RETURN NEW; END$$",

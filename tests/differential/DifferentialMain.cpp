@@ -25,7 +25,10 @@
 // to all of them (120), KX_FUZZ_SCRIPTS the folder of the cases written for failures (the current
 // one); KX_FUZZ_TRACE=1 prints every operation with both answers. KX_FUZZ_VACUUM=0 leaves out
 // another client's VACUUM FULL, drawn apart from the other operations: a seed found before it came
-// replays so the sequence it was found with.
+// replays so the sequence it was found with. KX_FUZZ_KINDS=0 leaves out, for the same reason, the
+// kinds drawn apart after it: writes the server refuses, writes of a row another client deleted
+// first or gave a twin, an integer item another client switches between int and bigint before a
+// transaction seeks along it, another client's writes among a browse's blocks held and sent for ahead.
 // Needs the test server of scripts/pg-sandbox.sh: without
 // it the test fails under CI and is skipped otherwise (exit 77).
 #include <algorithm>
@@ -147,6 +150,7 @@ int main() {
     clRunner.SetTrace(!pgsandbox::sEnv("KX_FUZZ_TRACE").empty());
     const size_t nSteps = static_cast<size_t>(nEnv("KX_FUZZ_STEPS", 100));
     const bool bVacuum = nEnv("KX_FUZZ_VACUUM", 1) != 0;
+    const bool bKinds = nEnv("KX_FUZZ_KINDS", 1) != 0;
     const double dShrink = static_cast<double>(nEnv("KX_FUZZ_SHRINK_SECONDS", 60));
     // All the shortening of one run of the test together, so that a code with many faults still
     // ends in a bounded time (the failures after that show their whole sequence).
@@ -199,7 +203,7 @@ int main() {
             return 2;
         }
         const stDiffRun stRun = stSettings(anSeeds[0], apTables);
-        CDiffGenerator clGenerator(anSeeds[0], setAllowed, bVacuum);
+        CDiffGenerator clGenerator(anSeeds[0], setAllowed, bVacuum, bKinds);
         std::vector<stDiffOperation> aOperations;
         std::vector<stDiffStep> aSteps;
         bool bApplicable = true;
@@ -232,7 +236,7 @@ int main() {
             fflush(stderr);
         }
         const stDiffRun stRun = stSettings(nSeed, apTables);
-        CDiffGenerator clGenerator(nSeed, setAllowed, bVacuum);
+        CDiffGenerator clGenerator(nSeed, setAllowed, bVacuum, bKinds);
         std::vector<stDiffOperation> aOperations;
         bool bApplicable = true;
         std::string sError;
