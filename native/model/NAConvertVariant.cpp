@@ -715,8 +715,8 @@ CNAConvertVariant* CNAConvertVariant::pclGetCloneVariant() const {
 
 namespace {
 
-// The texts of user error 53: a value of the host (its type's number), a row's text (the server's
-// type name).
+// The texts of user error 53: a value of the host (its language type's name), a row's value (the
+// server's type name).
 constexpr unsigned MESSAGE_VALUE_NOT_CONVERTED = 25621;
 constexpr unsigned MESSAGE_SERVER_VALUE_NOT_CONVERTED = 25893;
 
@@ -736,11 +736,14 @@ void CNAConvertVariant::_SetErrorConversionFailed(int nSource, const wchar_t* ps
     if (pszItem == nullptr) pszItem = L"";
     const wchar_t* pszItemType = g_pszGetNAItemTypeName(eNAGetItemType());
     if (pszValue == nullptr) pszValue = L"";
-    if (nSource == VQTYPE_PSTRW && m_pszServerTypeName != nullptr)
+    // While a row's field is set, whatever the road hands the value on as (a wide text, the 8-bit
+    // text a decimal is read from), the value is the server's, of the server's type.
+    if (m_pszServerTypeName != nullptr)
         _SetUserErrorWithText(&clErr, 53, MESSAGE_SERVER_VALUE_NOT_CONVERTED, pszValue, m_pszServerTypeName, pszItem,
                               pszItemType);
     else
-        _SetUserErrorWithText(&clErr, 53, MESSAGE_VALUE_NOT_CONVERTED, pszValue, nSource, pszItem, pszItemType);
+        _SetUserErrorWithText(&clErr, 53, MESSAGE_VALUE_NOT_CONVERTED, pszValue,
+                              g_pszGetVQTypeName(static_cast<unsigned short>(nSource)), pszItem, pszItemType);
     CNAError::g_SetInfoNames(&clErr, pszGetTableName(), pszGetItemName());
     const uint32_t nCode = 53;
     clErr.AddInfo(CXError::EIT_NATIVECODE, &nCode);

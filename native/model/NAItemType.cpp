@@ -137,6 +137,59 @@ const wchar_t* g_pszGetNAItemTypeName(eNA_ITEMTYPE eType) {
     return s_tabpszNom[eType];
 }
 
+const wchar_t* g_pszGetVQTypeName(unsigned short nVQType) {
+    // The host language's words for its types: a value of two classes (a shared string and an
+    // owned one) is of one type to the language.
+    static const struct {
+        unsigned short nType;
+        const wchar_t* pszNom;
+    } s_tabNom[] = {
+        {VQTYPE_VIDE, L"empty"},
+        {VQTYPE_BOOL, L"boolean"},
+        {VQTYPE_UI1, L"unsigned 1-byte integer"},
+        {VQTYPE_UI2, L"unsigned 2-byte integer"},
+        {VQTYPE_UI4, L"unsigned 4-byte integer"},
+        {VQTYPE_UI8, L"unsigned 8-byte integer"},
+        {VQTYPE_I1, L"1-byte integer"},
+        {VQTYPE_I2, L"2-byte integer"},
+        {VQTYPE_I4, L"4-byte integer"},
+        {VQTYPE_I8, L"8-byte integer"},
+        {VQTYPE_I8_BIS, L"8-byte integer"},
+        {VQTYPE_CY, L"currency"},
+        {VQTYPE_R4, L"4-byte real"},
+        {VQTYPE_R8, L"8-byte real"},
+        {VQTYPE_DECIMAL, L"numeric"},
+        {VQTYPE_UIX, L"system integer"},
+        {VQTYPE_DSTRW, L"Unicode string"},
+        {VQTYPE_PSTRW, L"Unicode string"},
+        {VQTYPE_PSTRA, L"ANSI string"},
+        {VQTYPE_DSTRA, L"ANSI string"},
+        {VQTYPE_CARA, L"ANSI character"},
+        {VQTYPE_CARW, L"Unicode character"},
+        {VQTYPE_DATEW, L"date"},
+        {VQTYPE_DATEA, L"date"},
+        {VQTYPE_TIMEW, L"time"},
+        {VQTYPE_TIMEA, L"time"},
+        {VQTYPE_DATETIME, L"datetime"},
+        {VQTYPE_DUREE, L"duration"},
+        {VQTYPE_BIN, L"buffer"},
+        {VQTYPE_BUFFER, L"buffer"},
+        {VQTYPE_MEMOIMG, L"image memo"},
+        {VQTYPE_TABANY, L"array"},
+        {VQTYPE_CONVOYEUR, L"object"},
+        {VQTYPE_POLICE, L"object"},
+        {VQTYPE_OBJET_BASE, L"object"},
+        {VQTYPE_DINO, L"object"},
+        {VQTYPE_OBJET_141, L"object"},
+        {VQTYPE_OBJET_142, L"object"},
+        {VQTYPE_OBJET_143, L"object"},
+    };
+    const unsigned short nCode = nVQType & VQTYPE_MASK_CODE;
+    for (const auto& st : s_tabNom)
+        if (st.nType == nCode) return st.pszNom;
+    return L"unknown type";
+}
+
 unsigned short ConverteItemToVQType(eNA_ITEMTYPE eType, int) {
     if (eType < 1 || eType > NA_IT_MAX) return VQTYPE_VIDE;
     return s_tabnVQType[eType - 1];

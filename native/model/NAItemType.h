@@ -60,6 +60,10 @@ enum eNA_CHECKVALUE : int {
 // The type's name ("NA_IT_TEXTE"...), "Type inconnu" for 8 and every value outside 0..31.
 const wchar_t* g_pszGetNAItemTypeName(eNA_ITEMTYPE eType);
 
+// The host language's name of a language value type ("Unicode string", "numeric"...), as a user
+// of the language knows it; the flags are ignored, "unknown type" for a code of none.
+const wchar_t* g_pszGetVQTypeName(unsigned short nVQType);
+
 // The language value type of an item type (1..31), 0 for the others; the int is not used.
 unsigned short ConverteItemToVQType(eNA_ITEMTYPE eType, int nInutilise);
 // The same for an item, by its type (its size is asked and not used).

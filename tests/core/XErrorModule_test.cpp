@@ -203,9 +203,9 @@ TEST_F(XErrorModuleTest, PackedTableTextsWithoutHostCallback) {
     }
     _CXErrorModule39 clError(14u, L"cnx");
     EXPECT_EQ(sOf(clError.pszGetUserMessage()), L"The connection cnx is not open.");
-    clError.SetUserError(&gstMyModuleInfo39, 53, L"12a", 16, L"qty", L"NA_IT_I1");
+    clError.SetUserError(&gstMyModuleInfo39, 53, L"12a", L"Unicode string", L"qty", L"NA_IT_I1");
     EXPECT_EQ(sOf(clError.pszGetUserMessage()),
-              L"The value '12a' of type 16 cannot be converted to the item qty (NA_IT_I1).");
+              L"The value '12a' (Unicode string) cannot be converted to the item qty (NA_IT_I1).");
 }
 
 // Each text puts every argument where its callers mean it: the table first where they pass the

@@ -26,6 +26,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 db=$(kx_database "$case_file" kxcase)
 kx_fresh_database "$db" || { echo "the case's database $db could not be made"; exit 1; }
+# The sandbox's own database, from which the case's is dropped (a database cannot drop itself).
+home_db=${PGDATABASE:-}
 export PGDATABASE=$db
 
 mapfile -t lines <"$case_file"
@@ -209,7 +211,7 @@ end_section
 resolved=$work/resolved
 awk -f "$here/kx-match.awk" "$expected" "$actual" >"$resolved"
 if diff -q "$resolved" "$actual" >/dev/null; then
-  kx_drop_database "$db"
+  PGDATABASE=$home_db kx_drop_database "$db"
   if [ "$open" = "--open" ]; then
     echo "fixed: $case_file passes; move it out of tests/kx/open/"
   else

@@ -149,7 +149,10 @@ TEST_F(NAConvertVariantDBTest, DatesAndTimesInEveryFormTheServerWrites) {
         {NA_IT_DATETIME, 8, "2024-03-05 10:2\xFF:30", sZero8},
         {NA_IT_DATETIME, 8, "2024-03-05 10:20:3\xFA", sZero8},
         {NA_IT_DATETIME, 8, "2024-0?-05 10:20:30", sZero8},
-        {NA_IT_DATETIME, 8, "\xFA" "024-03-05 10:20:30", sZero8},
+        {NA_IT_DATETIME, 8,
+         "\xFA"
+         "024-03-05 10:20:30",
+         sZero8},
         {NA_IT_DATETIME, 8, "2024-03-05 10:20:30.99", sDateTime(2024, 3, 5, nMs(10, 20, 30, 990))},
         {NA_IT_DATETIME, 8, "2099-12-31T23:59:59", sDateTime(2099, 12, 31, nMs(23, 59, 59, 0))},
         // The extremes of every part.
@@ -208,8 +211,8 @@ TEST_F(NAConvertVariantDBTest, DateTimeReadAndHandedOnInOnePassAsInTwo) {
         {"0000-00-00 00:00:00", "0000-00-00 00:00:00"},
         {"9999-99-99 99:99:99.999999", "9999-99-99 99:99:99.999999"},
     };
-    for (const auto& [eType, nSize] : std::vector<std::pair<eNA_ITEMTYPE, unsigned>>{
-             {NA_IT_DATETIME, 8}, {NA_IT_DATE8, 9}, {NA_IT_HEURE, 10}}) {
+    for (const auto& [eType, nSize] :
+         std::vector<std::pair<eNA_ITEMTYPE, unsigned>>{{NA_IT_DATETIME, 8}, {NA_IT_DATE8, 9}, {NA_IT_HEURE, 10}}) {
         SCOPED_TRACE(g_pszGetNAItemTypeName(eType));
         CSlotFixture clOne(eType, nSize), clTwo(eType, nSize);
         auto* pclTarget = new CNAConvertVariant(nullptr, nullptr);
@@ -324,14 +327,15 @@ TEST_F(NAConvertVariantDBTest, TextsBooleansNumbersAndBytes) {
 // or (damaged text, NaN, Infinity, a value below the normal doubles) the general one.
 TEST_F(NAConvertVariantDBTest, WideTextsAndRealsAsThePlatformAndTheHostGiveThem) {
     for (unsigned nSize : {4u, 12u, 600u}) {
-        for (const char* psz : {"plain ascii text", "h\xC3\xA9llo", "a\xF0\x9F\x98\x80z", "\xE2\x82\xAC",
-                                "abc\xE9xyz", "\xED\xA0\x80x", "ab\xC3"}) {
+        for (const char* psz : {"plain ascii text", "h\xC3\xA9llo", "a\xF0\x9F\x98\x80z", "\xE2\x82\xAC", "abc\xE9xyz",
+                                "\xED\xA0\x80x", "ab\xC3"}) {
             SCOPED_TRACE(std::to_string(nSize) + " " + psz);
             CSlotFixture cl(NA_IT_UNICODE, nSize);
             ASSERT_TRUE(cl.bFetch(psz));
             std::string sExpected(nSize, '\0');
             unsigned short aw[300] = {};
-            const int n = MultiByteToUTF16(65001, 0, psz, static_cast<int>(strlen(psz)), aw, static_cast<int>(nSize / 2) - 1);
+            const int n =
+                MultiByteToUTF16(65001, 0, psz, static_cast<int>(strlen(psz)), aw, static_cast<int>(nSize / 2) - 1);
             memcpy(sExpected.data(), aw, static_cast<size_t>(n) * 2);
             EXPECT_EQ(cl.sSlot(), sExpected);
         }
@@ -405,6 +409,41 @@ TEST_F(NAConvertVariantDBTest, ANumberTheHostCannotReadIsReported) {
     EXPECT_NE(clErr.sUser().find(L"12a"), std::wstring::npos);
     EXPECT_EQ(clErr.sText(CXError::EIT_LOGICALTABLENAME), L"tab");
     EXPECT_EQ(clErr.sText(CXError::EIT_ITEMNAME), L"item");
+}
+
+// A row's value that does not convert names the type the server sends it as, whichever road the
+// item's type reads it by (an integer's through the host, a decimal's as an 8-bit text); without
+// the server's type, the type the value is handed on as is named in the host's language.
+TEST_F(NAConvertVariantDBTest, ARowValueThatDoesNotConvertNamesItsTypes) {
+    const std::string s1e38 = "1" + std::string(38, '0');
+    const std::wstring sw1e38(s1e38.begin(), s1e38.end());
+    struct Case {
+        eNA_ITEMTYPE eType;
+        unsigned nSize;
+        std::string sServer;
+        const wchar_t* pszServerType;  // null: not known
+        std::wstring sMessage;
+    } aCases[] = {
+        {NA_IT_I4, 4, "v101", L"text",
+         L"The value 'v101' that the server sends as text cannot be converted to the item item (NA_IT_I4)."},
+        {NA_IT_DECIMAL, 20, s1e38, L"numeric",
+         L"The value '" + sw1e38 +
+             L"' that the server sends as numeric cannot be converted to the item item (NA_IT_DECIMAL)."},
+        {NA_IT_I4, 4, "v101", nullptr,
+         L"The value 'v101' (Unicode string) cannot be converted to the item item (NA_IT_I4)."},
+        {NA_IT_DECIMAL, 20, s1e38, nullptr,
+         L"The value '" + sw1e38 + L"' (ANSI string) cannot be converted to the item item (NA_IT_DECIMAL)."},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.sServer + (c.pszServerType != nullptr ? " known" : " unknown"));
+        CErrorHolder clErr;
+        CSlotFixture cl(c.eType, c.nSize, clErr.p, 38, 0);
+        cl.m_clConv.SetServerTypeName(c.pszServerType);
+        EXPECT_FALSE(cl.bFetch(c.sServer));
+        cl.m_clConv.SetServerTypeName(nullptr);
+        EXPECT_EQ(clErr.nCode(), 53u);
+        EXPECT_EQ(clErr.sUser(), c.sMessage);
+    }
 }
 
 TEST_F(NAConvertVariantDBTest, ValuesHeldInTheVariant) {
@@ -514,7 +553,7 @@ TEST_F(NAConvertVariantDBTest, MemoStringMadeAsThroughATemporaryString) {
         {false, sASCII(5000)},
         {false, "xy"},  // after a long text
         {false, sASCII(255) + "\xC3\xA9"},
-        {false, sASCII(100)},  // after a longer one made by the conversion
+        {false, sASCII(100)},             // after a longer one made by the conversion
         {false, std::string(1, '\x80')},  // not UTF-8
         {false, sASCII(3)},
     };
@@ -523,7 +562,8 @@ TEST_F(NAConvertVariantDBTest, MemoStringMadeAsThroughATemporaryString) {
     std::wstring sAvant = L"";
     bool bAvantNull = false;
     for (const Case& c : tab) {
-        SCOPED_TRACE(testing::Message() << (c.bNull ? "NULL" : "") << c.sServer.size() << " bytes: " << c.sServer.substr(0, 20));
+        SCOPED_TRACE(testing::Message() << (c.bNull ? "NULL" : "") << c.sServer.size()
+                                        << " bytes: " << c.sServer.substr(0, 20));
         // The previous row's value, kept by a copy that shares its string.
         CAny clCopie;
         ASSERT_TRUE(cl.bGetValue(&clCopie));
@@ -540,7 +580,8 @@ TEST_F(NAConvertVariantDBTest, MemoStringMadeAsThroughATemporaryString) {
         for (char ch : s) bASCII = bASCII && static_cast<unsigned char>(ch) < 0x80;
         if (bASCII) {
             std::wstring w(s.begin(), s.end());
-            ASSERT_EQ(clPair.__nNew(static_cast<int>(s.size()) + 1, w.data(), static_cast<int>(w.size()), 0), STRMEM_OK);
+            ASSERT_EQ(clPair.__nNew(static_cast<int>(s.size()) + 1, w.data(), static_cast<int>(w.size()), 0),
+                      STRMEM_OK);
         } else if (!s.empty()) {
             clPair.nAffecteConversionExplicite(s.data(), static_cast<int>(s.size()), 65001);
         }
@@ -743,24 +784,88 @@ TEST_F(NAConvertVariantDBTest, WideServerTextWithoutSeparators) {
 // the type, damaged UTF-8, another code page).
 TEST_F(NAConvertVariantDBTest, RowReadAsTheGeneralRead) {
     const std::vector<std::string> tabTexts = {
-        "0", "7", "-0", "-1", "123", "255", "256", "-128", "-129", "32767", "32768", "-32769", "65535", "65536",
-        "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295", "4294967296",
-        "9223372036854775807", "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
-        "18446744073709551615", "18446744073709551616", "1234567890123456789", "12345678901234567890",
-        "00000000000000000001", "+1", " 1", "1 ", "1-", "--1", "-", "1e3", "0x10",
-        "12345.67", "0.00", "-0.5", "99999.99", "1.", ".5", "1.1", "1.123456", "1.1234567", "-1.000000",
-        "123456789012", "1234567890123", "123456789012.123456", "-123456789012.999999", "1,5", "1.2.3",
-        "1.5e2", "NaN", "Infinity", "-Infinity", "3.4028235e38", "1e-320",
-        "abc", "h\xC3\xA9llo", "\xE2\x82\xAC\xF0\x9F\x98\x80", "a\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xFF",
-        std::string(300, 'x'), "caf\xC3\xA9 " + std::string(70, 'y'),
-        "2024-03-05 10:20:30", "2024-03-05", "10:20:30", "t", "f", "true", "false",
+        "0",
+        "7",
+        "-0",
+        "-1",
+        "123",
+        "255",
+        "256",
+        "-128",
+        "-129",
+        "32767",
+        "32768",
+        "-32769",
+        "65535",
+        "65536",
+        "2147483647",
+        "2147483648",
+        "-2147483648",
+        "-2147483649",
+        "4294967295",
+        "4294967296",
+        "9223372036854775807",
+        "9223372036854775808",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "18446744073709551615",
+        "18446744073709551616",
+        "1234567890123456789",
+        "12345678901234567890",
+        "00000000000000000001",
+        "+1",
+        " 1",
+        "1 ",
+        "1-",
+        "--1",
+        "-",
+        "1e3",
+        "0x10",
+        "12345.67",
+        "0.00",
+        "-0.5",
+        "99999.99",
+        "1.",
+        ".5",
+        "1.1",
+        "1.123456",
+        "1.1234567",
+        "-1.000000",
+        "123456789012",
+        "1234567890123",
+        "123456789012.123456",
+        "-123456789012.999999",
+        "1,5",
+        "1.2.3",
+        "1.5e2",
+        "NaN",
+        "Infinity",
+        "-Infinity",
+        "3.4028235e38",
+        "1e-320",
+        "abc",
+        "h\xC3\xA9llo",
+        "\xE2\x82\xAC\xF0\x9F\x98\x80",
+        "a\xC3",
+        "\xED\xA0\x80",
+        "\xC0\xAF",
+        "\xFF",
+        std::string(300, 'x'),
+        "caf\xC3\xA9 " + std::string(70, 'y'),
+        "2024-03-05 10:20:30",
+        "2024-03-05",
+        "10:20:30",
+        "t",
+        "f",
+        "true",
+        "false",
     };
     const std::vector<std::pair<eNA_ITEMTYPE, unsigned>> tabItems = {
-        {NA_IT_UI1, 1}, {NA_IT_UI2, 2}, {NA_IT_UI4, 4}, {NA_IT_UI8, 8}, {NA_IT_I1, 1},
-        {NA_IT_I2, 2}, {NA_IT_I4, 4}, {NA_IT_I8, 8}, {NA_IT_MONETAIRE, 10}, {NA_IT_R4, 4},
-        {NA_IT_R8, 8}, {NA_IT_UNICODE, 12}, {NA_IT_UNICODE, 2}, {NA_IT_UNICODE, 202}, {NA_IT_UNICODE, 1000},
-        {NA_IT_TEXTE, 11}, {NA_IT_CHAR, 1}, {NA_IT_DATETIME, 8}, {NA_IT_DATE8, 9},
-        {NA_IT_BOOLEEN, 1}, {NA_IT_BINAIRE, 10}, {NA_IT_MEMOUNICODE, 8}, {NA_IT_MEMOTEXTE, 8},
+        {NA_IT_UI1, 1},      {NA_IT_UI2, 2},         {NA_IT_UI4, 4},       {NA_IT_UI8, 8},        {NA_IT_I1, 1},
+        {NA_IT_I2, 2},       {NA_IT_I4, 4},          {NA_IT_I8, 8},        {NA_IT_MONETAIRE, 10}, {NA_IT_R4, 4},
+        {NA_IT_R8, 8},       {NA_IT_UNICODE, 12},    {NA_IT_UNICODE, 2},   {NA_IT_UNICODE, 202},  {NA_IT_UNICODE, 1000},
+        {NA_IT_TEXTE, 11},   {NA_IT_CHAR, 1},        {NA_IT_DATETIME, 8},  {NA_IT_DATE8, 9},      {NA_IT_BOOLEEN, 1},
+        {NA_IT_BINAIRE, 10}, {NA_IT_MEMOUNICODE, 8}, {NA_IT_MEMOTEXTE, 8},
     };
     auto sState = [](const CSlotFixture& cl) {
         CAny clValue;
@@ -769,10 +874,9 @@ TEST_F(NAConvertVariantDBTest, RowReadAsTheGeneralRead) {
         std::string sText;
         if (bValue && clValue.pclGetValeur()->nGetPCWSTR(&psz) == VQERR_OK && psz != nullptr)
             for (; *psz != 0; psz++) sText += std::to_string(static_cast<unsigned>(*psz)) + ",";
-        return testing::PrintToString(std::make_tuple(cl.sSlot(), cl.m_clConv.bIsNull(), cl.m_clConv.nGetDataSize(),
-                                                      static_cast<int>(cl.m_clConv.eGetVarType()),
-                                                      static_cast<int>(cl.m_clConv.eGetStorageDB()),
-                                                      cl.m_clConv.pclGetValue()->nGetType(), bValue, sText));
+        return testing::PrintToString(std::make_tuple(
+            cl.sSlot(), cl.m_clConv.bIsNull(), cl.m_clConv.nGetDataSize(), static_cast<int>(cl.m_clConv.eGetVarType()),
+            static_cast<int>(cl.m_clConv.eGetStorageDB()), cl.m_clConv.pclGetValue()->nGetType(), bValue, sText));
     };
     for (bool bVariant : {false, true}) {
         for (const auto& [eType, nSize] : tabItems) {

@@ -139,8 +139,8 @@ TEST_F(NAConvertVariantSetTest, ACastThatFailsRaisesUserError53) {
     EXPECT_FALSE(pcl->bSetValue(&cl));
     EXPECT_EQ(clErr.nCode(), 53u);
     EXPECT_EQ(clErr.nInfo(CXError::EIT_NATIVECODE), 53u);
-    EXPECT_NE(clErr.sUser().find(L"12a"), std::wstring::npos);
-    EXPECT_NE(clErr.sUser().find(L"19"), std::wstring::npos);  // the source type
+    // The source type by its name in the host's language.
+    EXPECT_EQ(clErr.sUser(), L"The value '12a' (ANSI string) cannot be converted to the item Quantite (NA_IT_I4).");
     EXPECT_EQ(clErr.sText(CXError::EIT_LOGICALTABLENAME), L"tab");
     EXPECT_EQ(clErr.sText(CXError::EIT_ITEMNAME), L"Quantite");
     EXPECT_EQ(clErr.sDebug(), L"IEKXPSQL=12.3\r\nModule=<KXPSQL>\r\nVersion=<20.0.5.0>");
@@ -457,8 +457,8 @@ TEST_F(NAConvertVariantSetTest, ServerTextNamesOnlyTheValueItWasReadAs) {
 TEST_F(NAConvertVariantSetTest, RepeatedCopiesOfHeldValues) {
     CNAItemDescription* pclMemo = pclAdd(L"m", NA_IT_MEMOUNICODE, 8);
     CNAConvertVariant* pclTarget = pclNew();
-    const std::vector<const wchar_t*> apszRows = {L"first row's note", L"second", nullptr, L"after a NULL", L"",
-                                                  nullptr, nullptr, L"last \U0001F600"};
+    const std::vector<const wchar_t*> apszRows = {
+        L"first row's note", L"second", nullptr, L"after a NULL", L"", nullptr, nullptr, L"last \U0001F600"};
     for (const wchar_t* psz : apszRows) {
         SCOPED_TRACE(psz != nullptr ? psz : L"(NULL)");
         // The current record's memo as a fetch leaves it: a fresh value held in the variant.
@@ -504,9 +504,9 @@ TEST_F(NAConvertVariantSetTest, ReusedCopyEqualsAFreshOneAndStandsAlone) {
         unsigned long nCapacity;
     };
     const std::vector<Row> aRows = {
-        {L"first", pclMemo, 0},  {nullptr, pclMemo, 0},      {L"after a NULL", pclMemo, 64},
-        {L"", pclMemo, 0},       {sLong.c_str(), pclMemo, 0}, {L"short again", pclOther, 0},
-        {nullptr, pclOther, 0},  {nullptr, pclMemo, 0},       {L"last", pclMemo, 0},
+        {L"first", pclMemo, 0}, {nullptr, pclMemo, 0},       {L"after a NULL", pclMemo, 64},
+        {L"", pclMemo, 0},      {sLong.c_str(), pclMemo, 0}, {L"short again", pclOther, 0},
+        {nullptr, pclOther, 0}, {nullptr, pclMemo, 0},       {L"last", pclMemo, 0},
     };
     CNAConvertVariant* pclTarget = pclNew();
     for (size_t i = 0; i < aRows.size(); i++) {
