@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kxhost over every character a text column holds: char(n) and varchar(n) values with characters
 # of every plane (beyond U+FFFF too) read, added, modified, sought and browsed whole, compared with
-# psql; a value longer than its column refused as psql's INSERT refuses it (22001), nothing stored;
+# psql; a value longer than its column refused as psql's INSERT refuses it (22001, or before it is
+# sent where the item's room would cut it), nothing stored;
 # a value holding U+0000 (a script line read whole, "-f -" and "-f FILE") refused before anything
 # is sent, the error naming its item, where the server cannot hold it; a script line that is not
 # UTF-8 an error naming its file and line.
@@ -100,16 +101,25 @@ KX
 grep -q '^4|😀😀😀😀|😀😀😀😀|$' <<<"$out" && grep -q '^1|😀😁$' <<<"$out" ||
   problem "the records printed after the writes are not those stored: $out"
 
-# ---- Too long for the column: refused as psql refuses it, with the server's 22001, nothing stored.
-for case in "add kxc_planes id=6 v='😀😀😀😀😀'" "add kxc_planes id=6 v='😀😀😀😀😀😀'" \
-            "add kxc_planes id=6 c='𝄞𝄞𝄞𝄞𝄞'" "add kxc_planes id=6 v='abcde'" \
-            "add kxc_planes id=6 v='😀😀😀😀😀😀😀😀😀😀😀😀😀'"; do
+# ---- Too long for the column: refused as psql refuses it, nothing stored: with the server's 22001
+# where the value fits the item's room (n characters of any plane), before anything is sent where
+# it does not (the room would have kept it cut).
+for case in "22001:add kxc_planes id=6 v='😀😀😀😀😀'" "room:add kxc_planes id=6 v='😀😀😀😀😀😀'" \
+            "22001:add kxc_planes id=6 c='𝄞𝄞𝄞𝄞𝄞'" "22001:add kxc_planes id=6 v='abcde'" \
+            "room:add kxc_planes id=6 v='😀😀😀😀😀😀😀😀😀😀😀😀😀'"; do
+  refusal=${case%%:*}
+  case=${case#*:}
   psql_status=0
   psql -X -q -v ON_ERROR_STOP=1 -c "BEGIN; INSERT INTO kxc_planes (id, ${case#*id=6 }); ROLLBACK" >/dev/null 2>&1 ||
     psql_status=$?
   [ "$psql_status" -ne 0 ] || problem "psql took what kxhost should refuse: $case"
   run <<<"$case"
-  [ "$status" -eq 1 ] && [[ "$err" == *"22001"* ]] || problem "$case should fail with 22001 (status $status): $err"
+  if [ "$refusal" = 22001 ]; then
+    [ "$status" -eq 1 ] && [[ "$err" == *"22001"* ]] || problem "$case should fail with 22001 (status $status): $err"
+  else
+    [ "$status" -eq 1 ] && [[ "$err" == *"item v "*"longer than the item holds"* ]] ||
+      problem "$case should be refused before it is sent (status $status): $err"
+  fi
 done
 run <<'KX'
 first kxc_short id
