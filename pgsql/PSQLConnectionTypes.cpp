@@ -1,8 +1,6 @@
 // CPSQLConnection: PostgreSQL described to the rest of the driver: server types as item types,
 // the SQL type names of columns, binary and boolean literals, hexadecimal byte texts, schema and
 // table names.
-#include "pgsql/PSQLConnection.h"
-
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +12,7 @@
 #include "native/model/NAItemType.h"
 #include "native/model/NAMapConvertType.h"
 #include "native/model/ServerTextNul.h"
+#include "pgsql/PSQLConnection.h"
 #include "pgsql/PSQLGuard.h"
 
 namespace {
@@ -38,10 +37,10 @@ constexpr unsigned short VQ_IMAGE_MEMO = 30;
 // ---------------------------------------------------------------------------------- server types
 
 const CPSQLConnection::stYF2NativeType CPSQLConnection::s_tabYF2NativeType[12] = {
-    {NA_IT_IDAUTO, L"SERIAL8", 0},      {NA_IT_IDAUTO4, L"SERIAL4", 0},   {NA_IT_I8, L"BIGINT", 0},
-    {NA_IT_BOOLEEN, L"BOOLEAN", 0},     {NA_IT_R8, L"FLOAT8", 0},         {NA_IT_REELTURBO, L"FLOAT8", 0},
-    {NA_IT_TIMELENGHT, L"BIGINT", 0},   {NA_IT_MEMOBINAIRE, L"BYTEA", 0}, {NA_IT_MEMOBINAIRE4, L"BYTEA", 0},
-    {NA_IT_BINAIRE, L"BYTEA", 0},       {NA_IT_UNICODE, L"VARCHAR(%d)", 1}, {NA_IT_MEMOUNICODE, L"TEXT", 0},
+    {NA_IT_IDAUTO, L"SERIAL8", 0},    {NA_IT_IDAUTO4, L"SERIAL4", 0},     {NA_IT_I8, L"BIGINT", 0},
+    {NA_IT_BOOLEEN, L"BOOLEAN", 0},   {NA_IT_R8, L"FLOAT8", 0},           {NA_IT_REELTURBO, L"FLOAT8", 0},
+    {NA_IT_TIMELENGHT, L"BIGINT", 0}, {NA_IT_MEMOBINAIRE, L"BYTEA", 0},   {NA_IT_MEMOBINAIRE4, L"BYTEA", 0},
+    {NA_IT_BINAIRE, L"BYTEA", 0},     {NA_IT_UNICODE, L"VARCHAR(%d)", 1}, {NA_IT_MEMOUNICODE, L"TEXT", 0},
 };
 
 int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peType, unsigned* pnSize, int nOid, int nModifier,
@@ -163,13 +162,15 @@ int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peType, unsigned* pnSize, in
             break;
     }
     if (m_bServerUnicode != 0) {
-        if (eType == NA_IT_TEXTE && (nOid == 1042 || nOid == 1043)) {
+        if ((eType == NA_IT_TEXTE || eType == NA_IT_CHAR) && (nOid == 1042 || nOid == 1043)) {
             // The declared length counts characters, and one beyond U+FFFF takes two units of the
             // slot: the room of a Unicode item of that many characters. A value cut to that room
             // still holds more characters than the column takes, so the server refuses it rather
-            // than storing it cut.
+            // than storing it cut. A column of one character is no byte of the code page here:
+            // its character may be any.
+            const unsigned nCharacters = eType == NA_IT_CHAR ? 1 : nSize - 1;
             eType = NA_IT_UNICODE;
-            nSize = CNAItemDescription::s_nGetYFSize(NA_IT_UNICODE, nSize - 1, 0);
+            nSize = CNAItemDescription::s_nGetYFSize(NA_IT_UNICODE, nCharacters, 0);
         } else if (eType == NA_IT_TEXTE) {
             // The others (names, bit strings, uuids) are bounded in bytes or are ASCII: a unit a
             // byte is room enough.

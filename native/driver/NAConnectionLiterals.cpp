@@ -5,6 +5,7 @@
 // A literal is the only place where a host value enters SQL text, so every value that is not a
 // number is written between quotes with its quotes doubled, and its backslashes doubled exactly
 // when the server reads them as escapes.
+#include <cmath>
 #include <cstring>
 #include <cwchar>
 
@@ -136,6 +137,13 @@ int _nTextOf(const CAny* pclValue, CXYString<wchar_t>* pclOut) {
     if (clCopy.nGetTypeCode() != VQTYPE_DSTRW || clCopy.bIsNull()) return VQERR_TYPE;
     clCopy.pclGetValeur()->nFillBuffer(pclOut);
     return VQERR_OK;
+}
+
+// Whether the number's text is a zero with a minus sign ("-0", "-0.0", "-0E+00").
+bool _bNegativeZero(const wchar_t* psz) {
+    if (psz == nullptr || psz[0] != L'-') return false;
+    const double d = wcstod(psz, nullptr);
+    return d == 0 && std::signbit(d);
 }
 
 // A time cast from a text shorter than this is padded with '0' on the right: hours and minutes.
@@ -522,6 +530,14 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
             clNumber.Remplace(L',', L'.');
             if (!_bNumberText(clNumber.pszGet())) break;
             pclOut->Vide();
+            if ((nType == VQTYPE_R4 || nType == VQTYPE_R8) && _bNegativeZero(clNumber.pszGet())) {
+                // The server reads -0 as the integer 0, which has no sign: only a float's text keeps it.
+                if (nType == VQTYPE_R4)
+                    pclOut->AddStrCte(L"CAST('-0' AS REAL)", 18);
+                else
+                    pclOut->AddStrCte(L"CAST('-0' AS DOUBLE PRECISION)", 30);
+                return _bLiteralWritten(pclError, this, pclOut);
+            }
             if (nType == VQTYPE_R4) pclOut->AddStrCte(L"CAST(", 5);
             pclOut->Add(clNumber);
             if (nType == VQTYPE_R4) pclOut->AddStrCte(L" AS REAL)", 9);

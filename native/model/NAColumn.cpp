@@ -26,6 +26,7 @@ namespace {
 // The value converter's unit, whose conversion failure a column write reports.
 constexpr int FILE_ID_CONVERTER = 12;
 constexpr int SITE_TEXT_NUL = 7;
+constexpr int SITE_TEXT_TOO_LONG = 8;
 
 bool bTexteLike(eNA_ITEMTYPE e) {
     return e == NA_IT_TEXTE || e == NA_IT_MEMOTEXTE || e == NA_IT_UNICODE || e == NA_IT_MEMOUNICODE ||
@@ -85,9 +86,8 @@ int CNAColumn::bFormatName() {
         const wchar_t* pszOriginal = pszGetOriginalName();
         const wchar_t* pszName = pszGetName();
         return pclCnx->bFormatServerName(m_pclError, pszOriginal, &m_clFormatedOriginalName) &&
-               (wcscmp(pszName, pszOriginal) == 0
-                    ? pclCnx->bFormatServerName(m_pclError, pszName, &m_clFormatedName)
-                    : pclCnx->bFormatItemName(m_pclError, pszName, &m_clFormatedName));
+               (wcscmp(pszName, pszOriginal) == 0 ? pclCnx->bFormatServerName(m_pclError, pszName, &m_clFormatedName)
+                                                  : pclCnx->bFormatItemName(m_pclError, pszName, &m_clFormatedName));
     }
     return pclCnx->bFormatItemName(m_pclError, pszGetName(), &m_clFormatedName) &&
            pclCnx->bFormatItemName(m_pclError, pszGetOriginalName(), &m_clFormatedOriginalName);
@@ -402,6 +402,9 @@ int CNAColumn::bSetValue(const CAny* pclValue, unsigned n) {
         if (NA_bTextHoldsNul(pclValue)) {
             NA_RefuseTextHoldingNul(m_pclError, pclGetCnx(), pszGetTableName(), pszGetName(), FILE_ID_CONVERTER,
                                     SITE_TEXT_NUL);
+        } else if (CNAYFRecord::s_bTextCut(m_piItem, pclValue, static_cast<int>(n))) {
+            NA_RefuseTextTooLong(m_pclError, pclGetCnx(), pszGetTableName(), pszGetName(), NA_nItemCharacters(m_piItem),
+                                 FILE_ID_CONVERTER, SITE_TEXT_TOO_LONG);
         } else if (m_pclValue != nullptr) {
             CXYString<wchar_t> clTexte;
             nGetString(&clTexte, *pclValue, nullptr, 0);

@@ -1,6 +1,8 @@
 // The PostgreSQL types that SQL generation treats apart, by their codes.
 #include "native/model/NAServerTypes.h"
 
+#include "native/model/NAItemDescription.h"
+
 namespace {
 
 constexpr unsigned OID_NAME = 19;
@@ -99,4 +101,14 @@ bool NA_bServerMemoTypeOrders(unsigned nServerType) {
         default:
             return false;
     }
+}
+
+unsigned NA_nItemCharacters(const INAItemDescription* piItem) {
+    if (piItem == nullptr) return 0;
+    const auto* pclItem = dynamic_cast<const CNAItemDescription*>(piItem);
+    const unsigned nCode = pclItem != nullptr ? pclItem->nGetDBTypeCode() : 0;
+    if (piItem->eNAGetItemType() == NA_IT_UNICODE && (nCode == OID_BPCHAR || nCode == OID_VARCHAR) &&
+        piItem->nGetItemSize() >= 8)
+        return (piItem->nGetItemSize() - 4) / 4;
+    return piItem->nGetLogicalSize(0);
 }

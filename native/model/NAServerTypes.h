@@ -3,6 +3,8 @@
 // as their text, and the types read and written through another type than their own.
 #pragma once
 
+class INAItemDescription;
+
 // A type the server compares as text itself: text, varchar, bpchar, name, and an unknown type.
 bool NA_bServerTypeIsText(unsigned nServerType);
 // A type with no equality of its own (json, xml and their arrays): any comparison of such a
@@ -23,6 +25,10 @@ bool NA_bServerTypeIsInstant(unsigned nServerType);
 // A type the server can sort (a btree ordering of its own or of a type it reads as): false for
 // the geometric types, xid and cid, json and xml, which an ORDER BY refuses.
 bool NA_bServerTypeOrders(unsigned nServerType);
+// The characters a text item holds: the declared length of a char(n) or varchar(n) the server
+// described, whose slot on a Unicode connection takes n characters of any plane (4n + 4 bytes);
+// the logical size of any other item.
+unsigned NA_nItemCharacters(const INAItemDescription* piItem);
 // A type held as a memo whose values the server sorts as the host compares them: text, the
 // character strings without a length, bytea, the bit strings, interval and jsonb.
 bool NA_bServerMemoTypeOrders(unsigned nServerType);

@@ -37,6 +37,28 @@ bool bTexte8Bits(eNA_ITEMTYPE e) {
     return e == NA_IT_TEXTE || e == NA_IT_DATE6 || e == NA_IT_DATE8 || e == NA_IT_HEURE;
 }
 
+// Whether a text slot's room (nRoom bytes of 8-bit text, or UTF-16 units of a wide text) would
+// cut the text of more than blanks.
+bool bTexteCoupe(eNA_ITEMTYPE eType, const void* p, unsigned long nLength, unsigned long nSlot) {
+    if (p == nullptr || nSlot == 0) return false;
+    if (eType == NA_IT_TEXTE) {
+        const char* psz = static_cast<const char*>(p);
+        for (unsigned long i = nSlot - 1; i < nLength && psz[i] != 0; i++)
+            if (psz[i] != ' ') return true;
+        return false;
+    }
+    const wchar_t* psz = static_cast<const wchar_t*>(p);
+    const unsigned long nCar = nLength / sizeof(wchar_t), nRoom = nSlot / 2;
+    unsigned long nUnites = 0, i = 0;
+    for (; i < nCar && psz[i] != 0; i++) {
+        nUnites += psz[i] >= 0x10000 && psz[i] <= 0x10FFFF ? 2 : 1;
+        if (nUnites > nRoom) break;
+    }
+    for (; i < nCar && psz[i] != 0; i++)
+        if (psz[i] != L' ') return true;
+    return false;
+}
+
 // Language types whose value is an 8-bit or a wide text.
 bool bVQTexteNarrow(unsigned short n) {
     switch (n) {
@@ -632,8 +654,32 @@ int CNAYFRecord::SetItemValue(const INAItemDescription* piItem, const CAny* pclV
         p = nullptr;
         nBytes = 0;
     }
+    // A text cut to its slot would be stored cut, and reported written.
+    if ((eType == NA_IT_TEXTE || eType == NA_IT_UNICODE) && bTexteCoupe(eType, p, nBytes, s_nGetSlotSize(piItem, n)))
+        return 0;
     SetItemValue(piItem, p, nBytes, n);
     return 1;
+}
+
+bool CNAYFRecord::s_bTextCut(const INAItemDescription* piItem, const CAny* pclValue, int n) {
+    if (piItem == nullptr || pclValue == nullptr || pclValue->bIsNull()) return false;
+    const eNA_ITEMTYPE eType = piItem->eNAGetItemType();
+    if (eType != NA_IT_TEXTE && eType != NA_IT_UNICODE) return false;
+    const unsigned short nItemVQ = ConverteItemToVQType(eType, 0);
+    CAny clCopie(*pclValue);
+    if (clCopie.nGetTypeCode() != nItemVQ) {
+        const unsigned short nSource = clCopie.nGetTypeCode();
+        if ((nSource == VQTYPE_DSTRW || nSource == VQTYPE_PSTRW) && nItemVQ == VQTYPE_CARA &&
+            nCastTo(&clCopie, VQTYPE_PSTRA, piItem) > VQERR_DERNIER_SUCCES_HOTE)
+            return false;
+        if (nCastTo(&clCopie, nItemVQ, piItem) > VQERR_DERNIER_SUCCES_HOTE) return false;
+    }
+    void* p = nullptr;
+    unsigned long nBytes = 0;
+    const CAny_Intern* pclObjet = clCopie.pclGetValeur();
+    if (pclObjet == nullptr || pclObjet->nGetDataAdr(&p) != VQERR_OK || pclObjet->nGetDataSize(&nBytes) != VQERR_OK)
+        return false;
+    return bTexteCoupe(eType, p, nBytes, s_nGetSlotSize(piItem, n));
 }
 
 void CNAYFRecord::GetItemValue(CAny* pclValue, const INAItemDescription* piItem, int n) const {

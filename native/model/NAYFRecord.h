@@ -129,9 +129,15 @@ public:
     // ---- values
     // The bytes in the slot's encoding for the item's type, then the element marked defined.
     void SetItemValue(const INAItemDescription* piItem, const void* p, unsigned long nLength, int n);
-    // A variant, cast to the item's type when it is not of it. False when the cast fails: the
-    // slot and its bit are then left as they were.
+    // A variant, cast to the item's type when it is not of it. False when the cast fails, or when
+    // a text would lose more than blanks to the room of its slot (s_bTextCut): the slot and its
+    // bit are then left as they were.
     int SetItemValue(const INAItemDescription* piItem, const CAny* pclValue, int n);
+    // Whether the text value, cast to the text item's type, is longer than the room of the item's
+    // slot by more than blanks. The server trims the blanks beyond a column's length as it stores
+    // a value and refuses any other character there: a text cut of its blanks alone is stored as
+    // the whole one would be, one cut of any other character would be stored short.
+    static bool s_bTextCut(const INAItemDescription* piItem, const CAny* pclValue, int n);
     // The slot as a variant of the item's type; the NULL bit is not consulted.
     void GetItemValue(CAny* pclValue, const INAItemDescription* piItem, int n) const;
     // The slot's bytes.

@@ -50,6 +50,12 @@ inline bool NA_bTextHoldsNul(const CAny* pclValue) {
     return NA_bTextHoldsNul(static_cast<const char*>(pData), nSize);
 }
 
+// Records the refusal of a text longer than its item holds, which its record slot would keep cut
+// (and the server store so): user error 42, a text naming the item and the characters it holds,
+// and the table and item names.
+void NA_RefuseTextTooLong(CNAError* pclError, CNAConnectionDescription* pclCnx, const wchar_t* pszTable,
+                          const wchar_t* pszItem, unsigned nCharacters, int nFileId, int nSite);
+
 // Records the refusal of such a value: user error 42 (the value is not valid for the item), a
 // text naming the item when one is given (else the value alone), and the table and item names.
 void NA_RefuseTextHoldingNul(CNAError* pclError, CNAConnectionDescription* pclCnx, const wchar_t* pszTable,

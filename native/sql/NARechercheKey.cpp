@@ -425,7 +425,10 @@ CNAExpression* CNARecherche::_pclAddKeyExpressionEq(CNARecord* pclRecord, CNACol
     const int n = (nFlags & (NARECH_BOUND | NARECH_GENERIC)) ? nValues : nColumns;
     if (n < 1) return nullptr;
     const bool bGeneric = (nFlags & NARECH_GENERIC) != 0;
-    if ((nFlags & NARECH_CURRENTRECORD) == 0) {
+    // Values taken from a record are a row's own: a unique component among them designates that
+    // row alone. Values sought are another matter: a row whose unique component equals the one
+    // sought and whose other components differ is no match, and every component is compared.
+    if ((nFlags & NARECH_CURRENTRECORD) == 0 && (nFlags & NARECH_FROMRECORD) != 0) {
         for (int i = 0; i < n; i++) {
             CNAColumn* pcl = ppclColumns[i];
             CAny clEmpty;

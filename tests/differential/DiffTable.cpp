@@ -273,21 +273,22 @@ std::vector<stDiffTable> aMakeTables() {
     {
         // Texts of every plane, to the full declared length: a char(n) padded by the server, a
         // varchar(n) also sought and filtered as the first part of a composite key, a text without
-        // a length. (The key's other part is no unique column: a unique part found by itself would
-        // stand for the whole key.)
+        // a length, a char(1) of one character of any plane. (The key's other part is no unique column: a unique part
+        // found by itself would stand for the whole key.)
         stDiffTable st = Table(
             "chars",
             {Key(Col("id", EColumn::Int4, "int")), Planes(Col("c", EColumn::Text, "char(3)"), 3),
              Planes(Col("v", EColumn::Text, "varchar(5)", false), 5), Col("n", EColumn::Int4, "int", false),
-             Planes(Col("t", EColumn::Text, "text"), 0)},
-            {Item("id", {"id"}, true), Item("v", {"v"}, false), Item("c", {"c"}, false),
+             Planes(Col("t", EColumn::Text, "text"), 0), Planes(Col("o", EColumn::Text, "char(1)"), 1)},
+            {Item("id", {"id"}, true), Item("v", {"v"}, false), Item("c", {"c"}, false), Item("o", {"o"}, false),
              Item("dx_chars_vn", {"v", "n"}, true)},
             {"id"},
             {"CREATE TABLE {T} (id int PRIMARY KEY, c char(3), v varchar(5) NOT NULL DEFAULT 'Ω𝄞', n int NOT NULL "
-             "DEFAULT 0, t text, "
+             "DEFAULT 0, t text, o char(1), "
              "CONSTRAINT {T}_vn UNIQUE (v, n))"},
             {"INSERT INTO {T} SELECT g * 2, CASE WHEN g % 9 = 0 THEN NULL ELSE " + sPlanesFill("3", 0) + " END, " +
              sPlanesFill("5", 1) + ", g % 40, CASE WHEN g % 7 = 0 THEN NULL ELSE " + sPlanesFill("8", 2) +
+             " END, CASE WHEN g % 5 = 0 THEN NULL ELSE " + sPlanesFill("1", 3) +
              " END FROM generate_series(1, {N}) g ON CONFLICT DO NOTHING"});
         a.push_back(st);
     }

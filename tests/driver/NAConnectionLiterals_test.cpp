@@ -289,6 +289,10 @@ TEST_F(LiteralsTest, NumbersAreBare) {
         {[](CAny& c) { c.SetR8(1.5); }, L"1.5"},
         {[](CAny& c) { c.SetR8(-0.25); }, L"-0.25"},
         {[](CAny& c) { c.SetR4(1.5f); }, L"CAST(1.5 AS REAL)"},
+        // The server reads a bare -0 as the integer 0: a negative zero is written as a float's text.
+        {[](CAny& c) { c.SetR8(-0.0); }, L"CAST('-0' AS DOUBLE PRECISION)"},
+        {[](CAny& c) { c.SetR4(-0.0f); }, L"CAST('-0' AS REAL)"},
+        {[](CAny& c) { c.SetR8(0.0); }, L"0"},
         {[](CAny& c) {
              CDuree cl;
              cl.SetMilli(90061001);
@@ -575,9 +579,12 @@ TEST_F(LiteralsTest, CastKeepsNumbersThatWouldLoseRange) {
         int bConvertAll;
         unsigned short nExpectedType;
     } tabCases[] = {
-        {3000000000L, 0, VQTYPE_I8},  {5, 0, VQTYPE_I4},
-        {2147483647L, 0, VQTYPE_I8},  {2147483646L, 0, VQTYPE_I4},
-        {-2147483647L, 0, VQTYPE_I4}, {-2147483648L, 0, VQTYPE_I8},
+        {3000000000L, 0, VQTYPE_I8},
+        {5, 0, VQTYPE_I4},
+        {2147483647L, 0, VQTYPE_I8},
+        {2147483646L, 0, VQTYPE_I4},
+        {-2147483647L, 0, VQTYPE_I4},
+        {-2147483648L, 0, VQTYPE_I8},
         {5, 1, VQTYPE_I4},
     };
     for (const auto& st : tabCases) {

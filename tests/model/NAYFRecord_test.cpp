@@ -229,10 +229,10 @@ TEST_F(NAYFRecordTest, WideSlotsReadBackAsTheirUnits) {
         {},
         {'a'},
         {0xE9, 't', 0xE9},
-        {'a', 0xD83D, 0xDE00, 'z'},  // a pair
-        {0xD83D, 'x'},               // a high surrogate alone
-        {'x', 0xDE00},               // a low one alone
-        {'y', 0xD83D},               // a high one at the end
+        {'a', 0xD83D, 0xDE00, 'z'},      // a pair
+        {0xD83D, 'x'},                   // a high surrogate alone
+        {'x', 0xDE00},                   // a low one alone
+        {'y', 0xD83D},                   // a high one at the end
         {'1', '2', '3', '4', '5', '6'},  // the whole short slot
     };
     for (CNAItemDescription* pclItem : {pclShort, pclMiddle, pclLong}) {
@@ -293,7 +293,8 @@ TEST_F(NAYFRecordTest, AReadIntoAFreshVariantIsTheGeneralRoadsRead) {
         std::vector<std::vector<unsigned char>> aaby;  // slot contents read in turn
     };
     auto vDe = [](const void* p, size_t n) {
-        return std::vector<unsigned char>(static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + n);
+        return std::vector<unsigned char>(static_cast<const unsigned char*>(p),
+                                          static_cast<const unsigned char*>(p) + n);
     };
     const int32_t anI4[] = {0, -1, 0x7FFFFFFF, static_cast<int32_t>(0x80000000)};
     const double adR8[] = {0.0, -2.5, 1e308};
@@ -309,13 +310,19 @@ TEST_F(NAYFRecordTest, AReadIntoAFreshVariantIsTheGeneralRoadsRead) {
         {NA_IT_BOOLEEN, 1, {{0}, {1}}},
         {NA_IT_MONETAIRE, 10, {std::vector<unsigned char>(10, 0), {1, 2, 3, 4, 5, 6, 7, 0x80, 0xFF, 0xFF}}},
         {NA_IT_DATETIME, 8, {std::vector<unsigned char>(8, 0), {0x05, 0x03, 0xe8, 0x07, 0x2b, 0x16, 0x38, 0x02}}},
-        {NA_IT_TEXTE, 12, {std::vector<unsigned char>(12, 0), vDe("bonjour", 7), vDe("\xe9t\xe9", 3),
-                           std::vector<unsigned char>(12, 'z')}},
+        {NA_IT_TEXTE,
+         12,
+         {std::vector<unsigned char>(12, 0), vDe("bonjour", 7), vDe("\xe9t\xe9", 3),
+          std::vector<unsigned char>(12, 'z')}},
         {NA_IT_DATE8, 9, {vDe("20240305", 8), std::vector<unsigned char>(9, 0)}},
         {NA_IT_HEURE, 10, {vDe("102030123", 9)}},
         {NA_IT_BINAIRE, 8, {{3, 0, 1, 2, 3}, {0, 0}, {0xFF, 0xFF, 1, 2, 3, 4, 5, 6}}},
-        {NA_IT_UNICODE, 20, {std::vector<unsigned char>(20, 0), {'a', 0}, {0xE9, 0, 't', 0, 0x2D, 0x4E, 0x3D, 0xD8, 0x00, 0xDE},
-                             std::vector<unsigned char>(20, 'u')}},
+        {NA_IT_UNICODE,
+         20,
+         {std::vector<unsigned char>(20, 0),
+          {'a', 0},
+          {0xE9, 0, 't', 0, 0x2D, 0x4E, 0x3D, 0xD8, 0x00, 0xDE},
+          std::vector<unsigned char>(20, 'u')}},
     };
     std::vector<CNAItemDescription*> apItems;
     for (size_t i = 0; i < aCases.size(); i++)
@@ -484,6 +491,59 @@ TEST_F(NAYFRecordTest, ATextHoldingNulLeavesTheSlotAndItsBit) {
     cl.pclGetValeur()->SetValue(L"ab\0\0", 4 * sizeof(wchar_t));
     EXPECT_TRUE(pcl->SetItemValue(pclUni, &cl, 0));
     EXPECT_EQ(Slot(pcl, pclUni), Bytes("a\0b\0\0\0\0\0\0\0\0\0", 12));
+}
+
+// A text longer than its slot's room (UTF-16 units of a wide slot, bytes less the end of an 8-bit
+// one) is refused whole, the slot and its bit as they were, where it would have been kept cut and
+// stored short. Blanks alone beyond the room are cut: the server trims them beyond the column's
+// length, and stores what it would have stored of the whole text.
+TEST_F(NAYFRecordTest, ATextLongerThanItsSlotIsRefusedUnlessBlanksAreCut) {
+    CNAItemDescription* pclUni = pclAdd(L"u", NA_IT_UNICODE, 12);
+    CNAItemDescription* pclText = pclAdd(L"t", NA_IT_TEXTE, 3);
+    CNAYFRecord* pcl = pclRecord();
+    const struct {
+        CNAItemDescription* pclItem;
+        const wchar_t* pszValue;
+        bool bCut;
+    } aCases[] = {
+        {pclUni, L"abcdef", false},
+        {pclUni, L"ab        ", false},
+        {pclUni, L"ab        x", true},
+        {pclUni, L"abcdefg", true},
+        {pclUni, L"\U0001F600\U0001F600\U0001F600", false},
+        {pclUni, L"\U0001F600\U0001F600\U0001F600  ", false},
+        {pclUni, L"\U0001F600\U0001F600\U0001F600a", true},
+        {pclUni, L"abcde\U0001F600", true},
+        {pclText, L"ab", false},
+        {pclText, L"ab     ", false},
+        {pclText, L"ab x", true},
+        {pclText, L"abc", true},
+    };
+    for (const auto& st : aCases) {
+        SCOPED_TRACE(testing::Message() << st.pclItem->pszGetName() << " " << st.pszValue);
+        CAny clBefore;
+        clBefore.__SetType(VQTYPE_DSTRW, 0);
+        clBefore.pclGetValeur()->SetValue(L"z", sizeof(wchar_t));
+        clBefore.ClearFlags(VQTYPE_FLAG_NULL);
+        ASSERT_TRUE(pcl->SetItemValue(st.pclItem, &clBefore, 0));
+        const std::vector<unsigned char> abyBefore = Slot(pcl, st.pclItem);
+        CAny cl;
+        cl.__SetType(VQTYPE_DSTRW, 0);
+        cl.pclGetValeur()->SetValue(st.pszValue, wcslen(st.pszValue) * sizeof(wchar_t));
+        cl.ClearFlags(VQTYPE_FLAG_NULL);
+        EXPECT_EQ(CNAYFRecord::s_bTextCut(st.pclItem, &cl, 0), st.bCut);
+        EXPECT_EQ(pcl->SetItemValue(st.pclItem, &cl, 0), st.bCut ? 0 : 1);
+        if (st.bCut) {
+            EXPECT_EQ(Slot(pcl, st.pclItem), abyBefore);
+        }
+    }
+    // The blanks were cut, the characters before them kept.
+    CAny cl;
+    cl.__SetType(VQTYPE_DSTRW, 0);
+    cl.pclGetValeur()->SetValue(L"ab        ", 10 * sizeof(wchar_t));
+    cl.ClearFlags(VQTYPE_FLAG_NULL);
+    ASSERT_TRUE(pcl->SetItemValue(pclUni, &cl, 0));
+    EXPECT_EQ(Slot(pcl, pclUni), Bytes("a\0b\0 \0 \0 \0 \0", 12));
 }
 
 TEST_F(NAYFRecordTest, DefaultValuesAtInitialisation) {

@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "core/TStringConcatAW.h"
-#include "tests/host/TestSupport.h"
-#include "tests/pgsql/PSQLTestSupport.h"
-
 #include "native/model/NAItemDescription.h"
 #include "native/model/NAItemType.h"
+#include "tests/host/TestSupport.h"
+#include "tests/pgsql/PSQLTestSupport.h"
 
 using namespace pgtest;
 
@@ -55,8 +54,8 @@ TEST_F(PSQLConnectionTypesTest, ServerTypesAsItemTypes) {
         {703, -1, NA_IT_DATETIME, 8, NA_IT_DATETIME, 8},
         {704, -1, NA_IT_DATETIME, 8, NA_IT_DATETIME, 8},
         {790, -1, NA_IT_MONETAIRE, 10, NA_IT_MONETAIRE, 10},
-        {1042, 5, NA_IT_CHAR, 1, NA_IT_CHAR, 1},  // char(1)
-        {1043, 5, NA_IT_CHAR, 1, NA_IT_CHAR, 1},  // varchar(1)
+        {1042, 5, NA_IT_CHAR, 1, NA_IT_UNICODE, 8},  // char(1)
+        {1043, 5, NA_IT_CHAR, 1, NA_IT_UNICODE, 8},  // varchar(1)
         // Declared in characters: n of them beyond U+FFFF take 2n units of the slot, and one cut
         // to the slot still holds more than n.
         {1043, 34, NA_IT_TEXTE, 31, NA_IT_UNICODE, 124},       // varchar(30)
@@ -94,9 +93,7 @@ TEST_F(PSQLConnectionTypesTest, ServerTypesAsItemTypes) {
 // numeric declared without them is a decimal that keeps each value's own digits and scale (the
 // host decimal's whole form), never a double.
 TEST_F(PSQLConnectionTypesTest, NumericFollowsTheDecimalRule) {
-    const struct {
-        int nIntegerDigits, nDecimals;
-    } tabCases[] = {{8, 2}, {4, 0}, {18, 0}, {30, 8}, {1, 37}};
+    const struct { int nIntegerDigits, nDecimals; } tabCases[] = {{8, 2}, {4, 0}, {18, 0}, {30, 8}, {1, 37}};
     for (unsigned bUnicode : {0u, 1u}) {
         m_clCnx->SetServerUnicode(bUnicode);
         for (const auto& stCase : tabCases) {
@@ -104,8 +101,8 @@ TEST_F(PSQLConnectionTypesTest, NumericFollowsTheDecimalRule) {
             unsigned nExpected = 0, nSize = 0;
             CNAItemDescription::s_GetTypeFromFormat(stCase.nIntegerDigits, stCase.nDecimals, &eExpected, &nExpected);
             const int nModifier = ((stCase.nIntegerDigits + stCase.nDecimals) << 16 | stCase.nDecimals) + 4;
-            EXPECT_EQ(m_clCnx->bConvertItemType(&eType, &nSize, 1700, nModifier, stCase.nIntegerDigits, stCase.nDecimals),
-                      1);
+            EXPECT_EQ(
+                m_clCnx->bConvertItemType(&eType, &nSize, 1700, nModifier, stCase.nIntegerDigits, stCase.nDecimals), 1);
             EXPECT_EQ(eType, eExpected);
             EXPECT_EQ(nSize, nExpected);
         }

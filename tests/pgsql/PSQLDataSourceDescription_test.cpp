@@ -178,7 +178,7 @@ TEST_F(PSQLDataSourceDescriptionTest, ItemsFromTheColumnsQuery) {
         {L"small", NA_IT_I2, 2, 4, true, std::nullopt, 1, 0, 0},
         {L"money", eMoney, nMoney, 5, true, std::nullopt, 1, 0, 0},
         {L"plain", NA_IT_DECIMAL, 18, 6, true, L"1.5", 1, 0, 0},
-        {L"flag", NA_IT_CHAR, 1, 7, true, L"N", 1, 0, 0},
+        {L"flag", NA_IT_UNICODE, 8, 7, true, L"N", 1, 0, 0},
         {L"created", NA_IT_DATETIME, 8, 8, true, std::nullopt, 1, 0, 0},
         {L"owner", NA_IT_MEMOUNICODE, 8, 9, true, L"O'Brien's", 1, 0, 0},
         {L"code", NA_IT_I4, 4, 10, false, std::nullopt, 1, 0, 0},

@@ -1,7 +1,8 @@
 // Writes of the data access on the test server: add with the identifier the server returns,
 // modify, delete, a modify of a row deleted elsewhere, the repair of a duplicate automatic
 // identifier (serial, and bigserial past 2^31), the item a duplicate key or a missing value is on,
-// hostile values, creation with its indexes, and names holding quotes. Each effect is read back
+// hostile values, texts longer than their items, creation with its indexes and the lengths it
+// declares, and names holding quotes. Each effect is read back
 // with a connection of the test's own and the SQL checked in the server's log.
 #include "tests/table/NADataAccessSeekFixture.h"
 
@@ -202,6 +203,49 @@ TEST_F(NADataAccessWriteServerTest, HostileValuesStoredAsWritten) {
     EXPECT_EQ(m_clServer.sValue("SELECT count(*) FROM kx_write_hostile"), "10");
 }
 
+// A text longer than its item holds, which its record slot would keep cut (the server trimming
+// the blanks at its end and storing what is left), is refused as it is given to the column: the
+// error names the item and the characters it holds, and nothing is sent. One whose characters
+// beyond the item's length are blanks alone is stored as psql's INSERT stores it.
+TEST_F(NADataAccessWriteServerTest, TextLongerThanItsItemRefusedBeforeAnythingIsSent) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, "kx_write_long", "id int PRIMARY KEY, v varchar(2), c char(3)");
+    CNADataAccess* pclAccess = pclOpen(L"kx_write_long");
+    ASSERT_NE(pclAccess, nullptr);
+    const long nPid = nBackendPid(pclAccess);
+    pgsandbox::CStatementLog clLog;
+    const struct {
+        const wchar_t* pszItem;
+        const wchar_t* pszValue;
+        const char* pszHolds;
+    } aCases[] = {
+        {L"v", L"ab        x", "2 characters"},
+        {L"v", L"\U0001F600\U0001F600\U0001F600\U0001F600", "2 characters"},
+        {L"c", L"abc             d", "3 characters"},
+    };
+    for (const auto& st : aCases) {
+        SCOPED_TRACE(sOf(st.pszValue));
+        CAny cl = Text(st.pszValue);
+        cl.ClearFlags(VQTYPE_FLAG_NULL);
+        CNAColumn* pclColumn = pclAccess->pclGetCurrentRecordNoRef()->pclGetColumnNoRef(st.pszItem);
+        EXPECT_FALSE(pclColumn->bSetValue(&cl, 0));
+        EXPECT_EQ(m_pclError->nGetUserErrorCode(), 42u);
+        const std::string sMessage = sError();
+        EXPECT_NE(sMessage.find("item " + sOf(st.pszItem) + " "), std::string::npos) << sMessage;
+        EXPECT_NE(sMessage.find(st.pszHolds), std::string::npos) << sMessage;
+        m_pclError->Reset();
+    }
+    SetInt(pclAccess, L"id", 1);
+    SetText(pclAccess, L"v", L"ab        ");
+    SetText(pclAccess, L"c", L"abc      ");
+    ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+    EXPECT_EQ(m_clServer.sValue("SELECT v || '|' || c || '|' || octet_length(c) FROM kx_write_long"), "ab|abc|3");
+    WaitLogged(pclAccess, clLog, nPid);
+    const std::vector<std::string> vInserts = Sent(clLog, nPid, "INSERT");
+    ASSERT_EQ(vInserts.size(), 1u);
+    EXPECT_EQ(vInserts[0].find("x'"), std::string::npos) << vInserts[0];
+}
+
 // Creation over a description the server does not have yet, dropped first when asked: the table
 // with its columns, and an index named KXIDX<time><n> on each key of the description. The table
 // goes to a schema of its own: index names are unique per schema, and other processes of the
@@ -209,7 +253,8 @@ TEST_F(NADataAccessWriteServerTest, HostileValuesStoredAsWritten) {
 TEST_F(NADataAccessWriteServerTest, CreationWithDropAndIndexes) {
     KX_REQUIRE_PG_SERVER();
     CreateTable(m_clServer, "kx_write_model",
-                "id serial PRIMARY KEY, code varchar(10) NOT NULL UNIQUE, city varchar(20), n int");
+                "id serial PRIMARY KEY, code varchar(10) NOT NULL UNIQUE, city varchar(20), n int, letter char(1), "
+                "initial varchar(1), zip char(5)");
     m_clServer.Run("CREATE INDEX ON kx_write_model (city)");
     m_clServer.Run("CREATE SCHEMA IF NOT EXISTS kx_write_ns");
     m_clServer.Run("DROP TABLE IF EXISTS kx_write_ns.kx_write_made");
@@ -222,7 +267,13 @@ TEST_F(NADataAccessWriteServerTest, CreationWithDropAndIndexes) {
         ASSERT_EQ(pclAccess->bHCreation(L"", bDrop), 1) << sError();
         EXPECT_EQ(m_clServer.sValue("SELECT string_agg(attname, ',' ORDER BY attnum) FROM pg_attribute WHERE attrelid "
                                     "= 'kx_write_ns.kx_write_made'::regclass AND attnum > 0"),
-                  "id,code,city,n");
+                  "id,code,city,n,letter,initial,zip");
+        // Each text column is declared with the length it was described with, as psql's \d shows it.
+        EXPECT_EQ(m_clServer.sValue("SELECT string_agg(format_type(atttypid, atttypmod), ',' ORDER BY attnum) FROM "
+                                    "pg_attribute WHERE attrelid = 'kx_write_ns.kx_write_made'::regclass AND attnum > "
+                                    "1"),
+                  "character varying(10),character varying(20),integer,character varying(1),character varying(1),"
+                  "character varying(5)");
         // The keys with duplicates get theirs; the unique ones are the table's constraints.
         EXPECT_EQ(
             m_clServer
@@ -272,9 +323,10 @@ TEST_F(NADataAccessWriteServerTest, NamesHoldingQuotes) {
     WaitLogged(pclAccess, clLog, nPid);
     const std::vector<std::string> vSent = clLog.Statements(nPid);
     EXPECT_TRUE(bHas(vSent, "SELECT CURRVAL('public.\"kx_w''q\"\"t_i''d\"\"x_seq\"')"));
-    EXPECT_TRUE(bHas(vSent, "WITH RECURSIVE kx_step(v, n) AS (SELECT nextval('public.\"kx_w''q\"\"t_i''d\"\"x_seq\"'), 1 "
-                            "UNION ALL SELECT nextval('public.\"kx_w''q\"\"t_i''d\"\"x_seq\"'), n + 1 FROM kx_step "
-                            "WHERE v < 3 AND n < 10000000) SELECT max(v) FROM kx_step"));
+    EXPECT_TRUE(bHas(vSent,
+                     "WITH RECURSIVE kx_step(v, n) AS (SELECT nextval('public.\"kx_w''q\"\"t_i''d\"\"x_seq\"'), 1 "
+                     "UNION ALL SELECT nextval('public.\"kx_w''q\"\"t_i''d\"\"x_seq\"'), n + 1 FROM kx_step "
+                     "WHERE v < 3 AND n < 10000000) SELECT max(v) FROM kx_step"));
     EXPECT_EQ(m_clServer.sValue("SELECT name FROM \"kx_w'q\"\"t\" WHERE \"i'd\"\"x\" = 4"), "n4");
     EXPECT_EQ(m_clServer.sValue("SELECT nextval(pg_get_serial_sequence('\"kx_w''q\"\"t\"', 'i''d\"x'))"), "5");
 }

@@ -145,11 +145,10 @@ bool bBlank(wchar_t c) {
 // The item type's name as the host program shows it.
 const wchar_t* pszTypeName(eNA_ITEMTYPE eType) {
     static const wchar_t* const s_apszNames[] = {
-        L"empty",    L"auto id",   L"text",      L"int2",     L"int1",         L"int4",      L"real4",
-        L"real8",    L"type 8",    L"uint2",     L"date6",    L"time",         L"uint1",     L"real",
-        L"date",     L"memo text", L"memo bin4", L"money",    L"memo binary",  L"int8",      L"uint8",
-        L"image",    L"uint4",     L"binary",    L"datetime", L"duration",     L"char",      L"boolean",
-        L"auto id4", L"unicode",   L"memo unicode", L"decimal",
+        L"empty",     L"auto id",  L"text",        L"int2",    L"int1",     L"int4",    L"real4",        L"real8",
+        L"type 8",    L"uint2",    L"date6",       L"time",    L"uint1",    L"real",    L"date",         L"memo text",
+        L"memo bin4", L"money",    L"memo binary", L"int8",    L"uint8",    L"image",   L"uint4",        L"binary",
+        L"datetime",  L"duration", L"char",        L"boolean", L"auto id4", L"unicode", L"memo unicode", L"decimal",
     };
     return eType < sizeof(s_apszNames) / sizeof(s_apszNames[0]) ? s_apszNames[eType] : L"?";
 }
@@ -385,8 +384,8 @@ int CHostScript::_nRunLongLine(const std::string& sLine, const std::string& sWhe
         std::vector<std::string> asAssignments(std::make_move_iterator(asWords.begin() + 2),
                                                std::make_move_iterator(asWords.end()));
         asWords.clear();
-        bOk = pst != nullptr && _bWrite(pst, &asAssignments, std::vector<bool>(abQuoted.begin() + 2, abQuoted.end()),
-                                        sOp == "add");
+        bOk = pst != nullptr &&
+              _bWrite(pst, &asAssignments, std::vector<bool>(abQuoted.begin() + 2, abQuoted.end()), sOp == "add");
     }
     return _bLineEnded(bOk, bExpectFailure, sWhere) ? 1 : 0;
 }
@@ -448,9 +447,9 @@ bool CHostScript::_bRun(std::vector<std::wstring>* pasWords, const std::vector<b
         m_wsError = L"kxhost: unknown operation or no table: " + wsOp;
         return false;
     }
-    static const wchar_t* const s_apszTableOps[] = {L"describe", L"first",  L"last",     L"next",  L"previous",
+    static const wchar_t* const s_apszTableOps[] = {L"describe", L"first",      L"last",   L"next",     L"previous",
                                                     L"seek",     L"seekprefix", L"filter", L"unfilter", L"count",
-                                                    L"add",      L"modify", L"delete", L"savepos", L"returnpos"};
+                                                    L"add",      L"modify",     L"delete", L"savepos",  L"returnpos"};
     bool bKnown = false;
     for (const wchar_t* psz : s_apszTableOps) bKnown = bKnown || wsOp == psz;
     if (!bKnown) {
@@ -471,16 +470,17 @@ bool CHostScript::_bRun(std::vector<std::wstring>* pasWords, const std::vector<b
             errno = 0;
             nCount = wcstol(wsCount.c_str(), &pszEnd, 10);
             if (wsCount.empty() || !iswdigit(wsCount[0]) || *pszEnd != 0 || errno != 0 || nCount < 1) {
-                m_wsError = L"kxhost: " + wsOp + L": the number of records is not a whole number of 1 or more: " + wsCount;
+                m_wsError =
+                    L"kxhost: " + wsOp + L": the number of records is not a whole number of 1 or more: " + wsCount;
                 return false;
             }
         }
         return _bRead(pst, asWords[2], wsOp == L"next" ? DIRECTION_NEXT : DIRECTION_PREVIOUS, nCount);
     }
     if (wsOp == L"seek" || wsOp == L"seekprefix")
-        return bArguments(3, 64) && _bSeek(pst, asWords[2], std::vector<std::wstring>(asWords.begin() + 3, asWords.end()),
-                                           std::vector<bool>(abQuoted.begin() + 3, abQuoted.end()),
-                                           wsOp == L"seekprefix");
+        return bArguments(3, 64) &&
+               _bSeek(pst, asWords[2], std::vector<std::wstring>(asWords.begin() + 3, asWords.end()),
+                      std::vector<bool>(abQuoted.begin() + 3, abQuoted.end()), wsOp == L"seekprefix");
     if (wsOp == L"filter") return bArguments(4, 4) && _bFilter(pst, asWords[2], asWords[3], asWords[4]);
     if (wsOp == L"unfilter") {
         if (!bArguments(2, 2) || _piItem(pst, asWords[2]) == nullptr) return false;
@@ -659,10 +659,10 @@ bool CHostScript::_bSearchValue(stHostTable* pst, INAItemDescription* piItem, co
 bool CHostScript::_bDescribe(stHostTable* pst) {
     Print(L"item|type|size|key");
     for (INAItemDescription* piItem : pst->apiItems) {
-        const wchar_t* pszKey = !piItem->bIsKey()       ? L""
-                                : piItem->bPrimary()    ? L"primary"
-                                : piItem->bUnique()     ? L"unique"
-                                                        : L"duplicates";
+        const wchar_t* pszKey = !piItem->bIsKey()    ? L""
+                                : piItem->bPrimary() ? L"primary"
+                                : piItem->bUnique()  ? L"unique"
+                                                     : L"duplicates";
         if (piItem->bIsComposedKey()) {
             std::wstring wsComponents;
             for (int k = 1; k <= piItem->nGetNumComponents(); k++) {
@@ -778,7 +778,8 @@ bool CHostScript::_bFilter(stHostTable* pst, const std::wstring& wsItem, const s
         std::vector<std::wstring> as;
         if (!piItem->bIsComposedKey()) return std::vector<std::wstring>{ws};
         size_t nStart = 0;
-        for (size_t n; (n = ws.find(L',', nStart)) != std::wstring::npos; nStart = n + 1) as.push_back(ws.substr(nStart, n - nStart));
+        for (size_t n; (n = ws.find(L',', nStart)) != std::wstring::npos; nStart = n + 1)
+            as.push_back(ws.substr(nStart, n - nStart));
         as.push_back(ws.substr(nStart));
         return as;
     };
@@ -828,8 +829,8 @@ bool CHostScript::_bCount(stHostTable* pst) {
     return true;
 }
 
-bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignments,
-                          const std::vector<bool>& abQuoted, bool bAdd) {
+bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignments, const std::vector<bool>& abQuoted,
+                          bool bAdd) {
     const std::vector<std::string>& asAssignments = *pasAssignments;
     // The values first, so that a mistake in the script changes nothing.
     std::vector<std::pair<size_t, CAny>> aValues;
@@ -888,6 +889,11 @@ bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignm
                 return bFail(L"kxhost: item " + std::wstring(pst->apiItems[nItem]->pszGetName()) + L" (" +
                              pszTypeName(pst->apiItems[nItem]->eNAGetItemType()) +
                              L"): the value holds the character U+0000, which the item cannot hold");
+            if (CNAYFRecord::s_bTextCut(pst->apiItems[nItem], &clValue, 0))
+                return bFail(L"kxhost: item " + std::wstring(pst->apiItems[nItem]->pszGetName()) + L" (" +
+                             pszTypeName(pst->apiItems[nItem]->eNAGetItemType()) + L", " +
+                             std::to_wstring(pst->apiItems[nItem]->nGetItemSize()) +
+                             L" bytes): the text is longer than the item holds; it was not sent");
             std::wstring wsText;
             for (const std::string& sAssignment : asAssignments) {
                 const std::wstring ws = g_wsFromUtf8(sAssignment);
@@ -919,8 +925,8 @@ bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignm
         if (!pst->piTable->bSetBLOB(piContext, static_cast<unsigned>(pst->anMemo[n]), &clValue))
             return _bTableFailed(pst);
     }
-    const int bOk = bAdd ? pst->piTable->bHAjoute(piContext, 0, LOCK_NONE)
-                         : pst->piTable->bHModifie(piContext, 0, 0, LOCK_NONE);
+    const int bOk =
+        bAdd ? pst->piTable->bHAjoute(piContext, 0, LOCK_NONE) : pst->piTable->bHModifie(piContext, 0, 0, LOCK_NONE);
     if (!bOk) return _bTableFailed(pst);
     _PrintHeader(pst);
     return _bPrintCurrentRecord(pst);
