@@ -35,6 +35,7 @@
 #include "native/sql/NABrowseTypes.h"
 #include "native/sql/NACommand.h"
 #include "native/sql/NAFilter.h"
+#include "native/statement/NABrowseState.h"
 #include "native/statement/NAUserSearch.h"
 
 class CAny;
@@ -84,7 +85,7 @@ public:
         NA_ST_PREPARE = 1,
     };
     // A block limit of -1: the whole result is on the client.
-    static constexpr int32_t NO_LIMIT = -1;
+    static constexpr int32_t NO_LIMIT = CNABrowseState::NO_LIMIT;
     // Entries of the record-save table besides saved-record slots.
     static constexpr int32_t RECORDSAVE_NONE = -1;
     static constexpr int32_t RECORDSAVE_DELETED = -2;
@@ -200,9 +201,9 @@ public:
     int _FormatORDERBYList(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser, int bByName,
                            NA_WRITEPARSEFLAGS nFlags) const;
     // The columns of that list (the leading column's components first), each with its direction.
-    int _bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser, NA_WRITEPARSEFLAGS nFlags,
-                             CNARefArray<CNAColumn>* pclColumns, CTTableau<int>* ptabAscending,
-                             bool bNullsAnyway = false) const;
+    int _bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser,
+                             NA_WRITEPARSEFLAGS nFlags, CNARefArray<CNAColumn>* pclColumns,
+                             CTTableau<int>* ptabAscending, bool bNullsAnyway = false) const;
     // Adds one column to the list under construction unless it is there already; *pbStop becomes
     // 1 once the listed columns identify a row (with bNullsAnyway, a unique column that may hold
     // NULLs never does).
@@ -263,7 +264,8 @@ public:
     // Whether a new record of the host holds a value for the column's item (its default value).
     static bool _bNewRecordHoldsValue(CNAColumn* pclColumn);
     // The LIMIT clause (or an OFFSET before it or alone) that ends a host query's text is set aside
-    // while the ORDER BY is written before it: the clause's text and the parameters placed in it are taken out of the command...
+    // while the ORDER BY is written before it: the clause's text and the parameters placed in it are taken out of the
+    // command...
     static int s_bCutLimitClause(CNACommand* pclCommand, CNAConnectionDescription* pclConnection, CTString* pclClause,
                                  CRefArray<CNAParameter>* pclParameters, unsigned long* pnClauseStart);
     // ... and put back after a blank at the end of the text, each parameter at its place in it.
@@ -493,6 +495,9 @@ public:
     CNARecordCache* pclGetRecordCacheNoRef() const { return m_pclRecordCache; }
     CNATableCacheIndex* pclGetTableCacheIndexNoRef() const { return m_pclTableCacheIndex; }
     const CNAUserSearch* pclGetUserSearchNoRef() const { return &m_clUserSearch; }
+    // Where the browse stands, which the data access's reads change through its operations.
+    CNABrowseState* pclGetBrowseNoRef() { return &m_clBrowse; }
+    const CNABrowseState* pclGetBrowseNoRef() const { return &m_clBrowse; }
 
 protected:
     // The data access reads and sets the browse state it decides on (started, row lost, block
@@ -572,16 +577,12 @@ protected:
     uint32_t m_bOutOfFile = 1;
     uint32_t m_bFoundThisFetch = 0;
     uint32_t m_bFound = 0;
-    uint32_t m_bStarted = 0;
-    uint32_t m_bRowLost = 0;
     eNA_PARSEDIRECTION m_eLastDirection = NA_PARSE_FIRST;
     int64_t m_llCurrentPosition = -1;
     int32_t m_nReferenceSlot = -1;
     ePARSENEEDUPDATECAUSE m_eParseNeedUpdate = PARSENEEDUPDATE_NONE;
-    int32_t m_nBlockLimit = NO_LIMIT;
-    uint32_t m_bBlockAtStart = 1;
-    uint32_t m_bContinuing = 0;
-    uint32_t m_nBlockBase = 0;
+    // Where the browse stands: started, its flags, its block, its place among twins.
+    CNABrowseState m_clBrowse;
     uint32_t m_nDuplicateRank = 0;
     // The rank counts from the last of the twins in the browse's order (it was met going back).
     uint32_t m_bDuplicateRankFromEnd = 0;
@@ -617,7 +618,6 @@ protected:
     uint32_t m_bNoRowRead = 1;
     uint32_t m_bCurrentRowDeleted = 0;
     CNAColumn* m_pclBestColumn = nullptr;
-    NA_WRITEPARSEFLAGS m_nBrowseFlags = 0;
     uint32_t m_bRestoredFromCache = 0;
     uint32_t m_bRowReady = 0;
     CNAFilter* m_pclFilter = nullptr;

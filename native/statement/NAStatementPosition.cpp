@@ -49,7 +49,7 @@ constexpr unsigned POSITION_WITH_FILTER = 1;
 int CNAStatement::bCanUpdateParse() {
     if (_bRequeteSansCorrection()) return 0;
     // In the query's own order a rebuilt query can only find its place again by an ORDER BY.
-    if (_bSourceIsQuery() && (m_nBrowseFlags & WPF_QUERY_ORDER) != 0)
+    if (_bSourceIsQuery() && (m_clBrowse.nGetBrowseFlags() & WPF_QUERY_ORDER) != 0)
         return NA_nGetOrderByItemNbr(_pclGetParsedQueryNoRef()) > 0 ? 1 : 0;
     return 1;
 }
@@ -197,7 +197,7 @@ int CNAStatement::bGetPosition(CNAPosition* pclPosition, unsigned) {
                                  ? m_pclFilter
                                  : pclAccess->pclGetLatestFilterNoRef(m_pclDataAccess));
     const auto nPlace = static_cast<int>(nGetDuplicatePlace());
-    if (m_bStarted && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE && m_llCurrentPosition >= 0 &&
+    if (m_clBrowse.bStarted() && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE && m_llCurrentPosition >= 0 &&
         !m_bCurrentRowDeleted) {
         const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, this);
         if (nSlot < 0) return 0;
@@ -254,7 +254,8 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
     const uint32_t nPlace = pclPosition != nullptr ? pclPosition->nGetExtra() : 0;
     if (m_pclRecord == nullptr) return 0;
     if (bCacheEnabled()) {
-        if (llRow < 0 || !m_pclRecordCache->bGetAt(m_pclRecord->pclGetOriginalRecordValueNoRef(), static_cast<int>(llRow))) {
+        if (llRow < 0 ||
+            !m_pclRecordCache->bGetAt(m_pclRecord->pclGetOriginalRecordValueNoRef(), static_cast<int>(llRow))) {
             _AddError(NA_ERRORTYPE_GENERAL, SITE_POSITION_LOST, _pszGetLogicalName(), m_clItemName.pszGet(),
                       USER_ERROR_POSITION_LOST, _pszGetLogicalName());
             return 0;
@@ -279,7 +280,7 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
     SetDuplicatePlace(nPlace);
     // The row is one of the SQL result's: a row outside it cannot be gone to, and the current row
     // is read again in place.
-    const int64_t llSQLRow = llRow - m_nBlockBase;
+    const int64_t llSQLRow = llRow - m_clBrowse.nGetBlockBase();
     const int64_t llRows = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetNbRow() : 0;
     if (llSQLRow < 0 || llSQLRow >= llRows) {
         _AddError(NA_ERRORTYPE_GENERAL, SITE_POSITION_LOST, _pszGetLogicalName(), m_clItemName.pszGet(),
@@ -447,8 +448,8 @@ int CNAStatement::bSetFilter(const wchar_t* pszItem, const CAny* pclMin, int bMi
         }
         _SetFilter(pcl);
     }
-    const int bResult = m_pclFilter->bSetFilter(m_pclRecord, piItem, pclMin, bMinIncluded, pclMax, bMaxIncluded,
-                                                piCondition, 0);
+    const int bResult =
+        m_pclFilter->bSetFilter(m_pclRecord, piItem, pclMin, bMinIncluded, pclMax, bMaxIncluded, piCondition, 0);
     piItem->nExternalRelease();
     return bResult;
 }
@@ -484,8 +485,8 @@ void CNAStatement::_SetFilter(const CNAFilterSave* pclSave) {
 // ---------------------------------------------------------------------------------- notifications
 
 CNARecordValue* CNAStatement::_pclNotifiedValue(CNAStatement* pclSource) const {
-    CNARecord* pclRecord = pclSource != nullptr ? pclSource->pclGetRecordNoRef()
-                                                : _pclAccess()->pclGetCurrentRecordNoRef(m_pclDataAccess);
+    CNARecord* pclRecord =
+        pclSource != nullptr ? pclSource->pclGetRecordNoRef() : _pclAccess()->pclGetCurrentRecordNoRef(m_pclDataAccess);
     return pclRecord != nullptr ? pclRecord->pclGetCurrentRecordValueNoRef() : nullptr;
 }
 
@@ -520,7 +521,8 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             m_pclTableCacheIndex->OnNotifyOperation(eType, llRow, nFlags);
         } else {
             // The data access's table cache follows the writes itself.
-            CNATableCache* pclTableCache = m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetTableCacheNoRef() : nullptr;
+            CNATableCache* pclTableCache =
+                m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetTableCacheNoRef() : nullptr;
             const bool bTableCacheRows = pclTableCache != nullptr && m_pclRecordCache != nullptr &&
                                          pclTableCache->bIsRecordCache(m_pclRecordCache) &&
                                          m_pclRecordCache->bIsComplete();
@@ -536,12 +538,12 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     }
     // A browse put back on a saved row and not moved since, still to find its place again, stands
     // on that row all the same.
-    if (eType == NAQUERYTYPE_UPDATE && (!m_bStarted || m_llCurrentPosition == -1) && m_nReferenceSlot != -1 &&
-        pclOldValue != nullptr && m_pclRecord != nullptr) {
+    if (eType == NAQUERYTYPE_UPDATE && (!m_clBrowse.bStarted() || m_llCurrentPosition == -1) &&
+        m_nReferenceSlot != -1 && pclOldValue != nullptr && m_pclRecord != nullptr) {
         const CNARecordValue* pclRow = pclGetStmtOriginalRecord();
         if (pclRow != nullptr && pclOldValue->bEquals(pclRow, 1)) _bFollowRowWritten(pclOldValue, pclSource);
     }
-    if (!m_bStarted) return;
+    if (!m_clBrowse.bStarted()) return;
     // The browse's own row deleted, or moved away from its twins: the browse stands in the gap it
     // left, be it on the row or still to find it again.
     if (eType == NAQUERYTYPE_DELETE || eType == NAQUERYTYPE_UPDATE) {
@@ -741,7 +743,8 @@ bool CNAStatement::bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pcl
 // A memo's value is not in the record's image: the two records' memos are compared.
 bool CNAStatement::_bSameMemoValue(CNAColumn* pclMemo, const CNARecordValue* pclOld, const CNARecordValue* pclNew) {
     CAny clOld, clNew;
-    if (!pclOld->bGetMemoValue(&clOld, pclMemo->nGetMemoIndice()) || !pclNew->bGetMemoValue(&clNew, pclMemo->nGetMemoIndice()))
+    if (!pclOld->bGetMemoValue(&clOld, pclMemo->nGetMemoIndice()) ||
+        !pclNew->bGetMemoValue(&clNew, pclMemo->nGetMemoIndice()))
         return false;
     if (clOld.bIsNull() || clNew.bIsNull()) return clOld.bIsNull() && clNew.bIsNull();
     int bEqual = 0;
@@ -774,7 +777,7 @@ void CNAStatement::KeepReferenceAsBefore(const CNARecordValue* pclOldValue) {
 }
 
 void CNAStatement::OnNotifyInsertOperation(CNAStatement* pclSource, NA_WRITEPARSEFLAGS nFlags) {
-    const bool bCountBrowse = (m_nBrowseFlags & WPF_COUNT_BROWSE) != 0;
+    const bool bCountBrowse = (m_clBrowse.nGetBrowseFlags() & WPF_COUNT_BROWSE) != 0;
     const bool bMoveToWritten = (nFlags & WPF_MOVE_TO_WRITTEN) != 0;
     if ((!bCountBrowse && !bMoveToWritten) || m_pclRecordCache == nullptr) return;
     const CNARecordValue* pclValue = _pclNotifiedValue(pclSource);
@@ -803,7 +806,7 @@ int CNAStatement::OnNotifyDeleteOperation(CNAStatement* pclSource, NA_WRITEPARSE
     if (!_bIsReferenceRow(pclDeleted)) return 1;
     if (m_eParseNeedUpdate == PARSENEEDUPDATE_REPOSITION) return bSetParseNeedUpdate(PARSENEEDUPDATE_REBUILD);
     if (m_eParseNeedUpdate != PARSENEEDUPDATE_NONE) return 1;
-    const int64_t llSQLRow = m_llCurrentPosition - m_nBlockBase;
+    const int64_t llSQLRow = m_llCurrentPosition - m_clBrowse.nGetBlockBase();
     const int64_t llRows = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetNbRow() : 0;
     if (m_llCurrentPosition < 0 || llSQLRow < 0 || llSQLRow >= llRows) return 1;
     if (!_bAllocRecordSaveTab()) {

@@ -75,7 +75,7 @@ int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
         const wchar_t* pszCurrentItem = pclCurrent->pszGetItemName();
         if ((m_nQueryFlags & QUERYFLAG_AS_WRITTEN) != 0 || (nFlags & WPF_QUERY_ORDER) != 0 ||
             (STR_nCompareW(pszCurrentItem != nullptr ? pszCurrentItem : L"", pszItem, 3) == 0 &&
-             (pclCurrent->m_nBrowseFlags & WPF_QUERY_ORDER) == 0)) {
+             (pclCurrent->pclGetBrowseNoRef()->nGetBrowseFlags() & WPF_QUERY_ORDER) == 0)) {
             nFlags |= WPF_READ_ONLY_WHAT_IS_THERE;
             if ((nFlags & WPF_NO_CACHE) != 0) {
                 pclCurrent->EnableCache(0);
@@ -104,8 +104,8 @@ int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
     } else {
         _ForgetTwinGapsGivenBack(pclStatement);
         // a. A browse asked in another order than the one it runs in starts afresh.
-        if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && pclStatement->m_bStarted &&
-            (nFlags & WPF_QUERY_ORDER) != (pclStatement->m_nBrowseFlags & WPF_QUERY_ORDER) &&
+        if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && pclStatement->pclGetBrowseNoRef()->bStarted() &&
+            (nFlags & WPF_QUERY_ORDER) != (pclStatement->pclGetBrowseNoRef()->nGetBrowseFlags() & WPF_QUERY_ORDER) &&
             m_pclTableCache == nullptr)
             nFlags &= ~WPF_READ_ONLY_WHAT_IS_THERE;
         // b. The end the statement does not run towards is only there when the whole result is.
@@ -115,8 +115,8 @@ int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
             const bool bOtherEnd =
                 (eDirection == NA_PARSE_LAST && !bInverted) || (eDirection == NA_PARSE_FIRST && bInverted);
             if (bOtherEnd &&
-                !(!pclStatement->bExistRechercheObject() && pclStatement->m_nBlockLimit == CNAStatement::NO_LIMIT &&
-                  pclStatement->m_bBlockAtStart && pclStatement->bCacheCompleted()))
+                !(!pclStatement->bExistRechercheObject() && pclStatement->pclGetBrowseNoRef()->bBlockIsWholeBrowse() &&
+                  pclStatement->bCacheCompleted()))
                 bReopen = 1;
         }
         // c. A search left on the statement is over.
@@ -126,7 +126,7 @@ int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
         }
         pclStatement->AnnuleRechercheUser();
         // d.
-        pclStatement->m_nBrowseFlags = nFlags;
+        pclStatement->pclGetBrowseNoRef()->SetBrowseFlags(nFlags);
         pclStatement->SetItemName((nFlags & WPF_QUERY_ORDER) != 0 ? pszGetBestParseItemName() : pszItem);
         // e.
         if (bReopen || (nFlags & WPF_READ_ONLY_WHAT_IS_THERE) == 0) _FreeTableCache();
@@ -144,7 +144,7 @@ int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
                     } else if (_bRecordCacheOn(pclStatement->m_pclRecordCache) && !bFilterChanged &&
                                !pclStatement->bExistRechercheObject() &&
                                pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
-                               pclStatement->m_nBlockLimit == CNAStatement::NO_LIMIT && pclStatement->m_bBlockAtStart) {
+                               pclStatement->pclGetBrowseNoRef()->bBlockIsWholeBrowse()) {
                         m_pclTableCache->bSetStatementParse(pclStatement);
                     } else {
                         bReopen = 1;
@@ -217,10 +217,10 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
         pclSearch->bSetContinueParcours(eOther);
         // Continuing only while the search goes on: left set, every later run of the statement
         // would keep this browse's place and cached rows as if it were its next block.
-        pclStatement->m_bContinuing = 1;
+        pclStatement->pclGetBrowseNoRef()->BeginContinuing();
         const int bResult = _bFetch(pclStatement, pszItem, eOther, nLeft, bReadRecord, static_cast<eNA_LOCKTYPE>(1),
                                     peLockOut, nFlags, 1);
-        pclStatement->m_bContinuing = 0;
+        pclStatement->pclGetBrowseNoRef()->EndContinuing();
         // The search past twins given back (or set) by that read: the statement's search is no
         // longer the one continued here but the host's, which the read left on the part it
         // stands on; turned back here, it would be taken to the part before that one.
@@ -242,7 +242,8 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
         int bOut = 1;
         if (bResult) pclStatement->HEndehors(&bOut);
         if (bResult && bOut && m_pclTableCache == nullptr && pclStatement->bExistRechercheObject() &&
-            (nFlags & WPF_REPOSITIONING) == 0 && (pclStatement->m_nBrowseFlags & WPF_REPOSITIONING) == 0 &&
+            (nFlags & WPF_REPOSITIONING) == 0 &&
+            (pclStatement->pclGetBrowseNoRef()->nGetBrowseFlags() & WPF_REPOSITIONING) == 0 &&
             eDirection != NA_PARSE_CURRENT) {
             // A search that found no equal record goes on forward (first, next) or backward (last,
             // previous) from its value.
@@ -271,7 +272,7 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                     // The host's search is already on its part past the twins, whose rows on this
                     // side of them alone the result holds: read back past its first row, the
                     // browse fetches the twins and the rest of the part, not the next part.
-                    pclStatement->m_bBlockAtStart = 0;
+                    pclStatement->pclGetBrowseNoRef()->MarkBlockPastStart();
                 }
                 pclSearch->nRelease();
             }
@@ -280,11 +281,12 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
     };
     if (!bReopen) {
         if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
-            if (pclStatement->m_bRowLost) return 1;
+            if (pclStatement->pclGetBrowseNoRef()->bRowLost()) return 1;
             const int bInverted = pclStatement->bInvertFetch();
             const bool bAgainstOrder =
                 (eDirection == NA_PARSE_PREVIOUS && !bInverted) || (eDirection == NA_PARSE_NEXT && bInverted);
-            if (pclStatement->m_bStarted && pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
+            if (pclStatement->pclGetBrowseNoRef()->bStarted() &&
+                pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
                 !pclStatement->bCanFetchBackward() && m_pclTableCache == nullptr &&
                 !_bRecordCacheOn(pclStatement->m_pclRecordCache) && bAgainstOrder) {
                 if (pclStatement->bCanUpdateParse()) {
@@ -296,11 +298,12 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                 }
             }
             // A prefix search given back once its browse was found again goes on past its part.
-            if ((pclStatement->eParseNeedUpdate() != CNAStatement::PARSENEEDUPDATE_NONE || !pclStatement->m_bStarted) &&
+            if ((pclStatement->eParseNeedUpdate() != CNAStatement::PARSENEEDUPDATE_NONE ||
+                 !pclStatement->pclGetBrowseNoRef()->bStarted()) &&
                 m_pclTableCache == nullptr) {
                 // A browse that read no row has none to find again: it starts afresh from the end
                 // it moves away from, its search (a seek that found nothing) where it stands.
-                if (pclStatement->m_bStarted && pclStatement->m_bNoRowRead)
+                if (pclStatement->pclGetBrowseNoRef()->bStarted() && pclStatement->m_bNoRowRead)
                     return _bFetch(pclStatement, pszItem, eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST,
                                    nCount, bReadRecord, eLock, peLockOut, nFlags, 1);
                 return bGoOnWithSearch(_bUpdateParse(0, pclStatement, bReadRecord, eDirection, nCount), 0);
@@ -314,15 +317,16 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                 bReopen = 0;
             } else {
                 const int bInverted = pclStatement->bInvertFetch();
-                const bool bNoLimit = pclStatement->m_nBlockLimit == CNAStatement::NO_LIMIT;
+                const bool bNoLimit = pclStatement->pclGetBrowseNoRef()->nGetBlockLimit() == CNAStatement::NO_LIMIT;
                 bool bEndServed;
                 if (eDirection == NA_PARSE_FIRST)
-                    bEndServed = bInverted ? bNoLimit : pclStatement->m_bBlockAtStart != 0;
+                    bEndServed = bInverted ? bNoLimit : pclStatement->pclGetBrowseNoRef()->bBlockAtStart();
                 else
-                    bEndServed = bInverted ? pclStatement->m_bBlockAtStart != 0 : bNoLimit;
-                const bool bKeep = pclStatement->m_bStarted &&
+                    bEndServed = bInverted ? pclStatement->pclGetBrowseNoRef()->bBlockAtStart() : bNoLimit;
+                const bool bKeep = pclStatement->pclGetBrowseNoRef()->bStarted() &&
                                    pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
-                                   (bNoLimit || nCount <= pclStatement->m_nBlockLimit) && bEndServed;
+                                   (bNoLimit || nCount <= pclStatement->pclGetBrowseNoRef()->nGetBlockLimit()) &&
+                                   bEndServed;
                 bReopen = bKeep ? 0 : 1;
             }
         } else {
@@ -330,7 +334,7 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
         }
     }
     if (bReopen) {
-        pclStatement->m_bRowLost = 0;
+        pclStatement->pclGetBrowseNoRef()->ForgetRowLost();
         pclStatement->m_eParseNeedUpdate = CNAStatement::PARSENEEDUPDATE_NONE;
         if (bRequeteSansCorrection() && pclStatement->bExistFilter()) {
             _AddError(NA_ERRORTYPE_GENERAL, SITE_QUERY_FILTERED, pszItem, USER_ERROR_QUERY_FILTERED);
@@ -577,7 +581,8 @@ int CNADataAccess::bEvalHTrouve(const wchar_t* pszItem, int* pbFound, int* pbIns
 
 int CNADataAccess::_bUpdateParse(int bKeep, CNAStatement* pclStatement, int bReadRecord, eNA_PARSEDIRECTION eDirection,
                                  long nCount) {
-    if (!pclStatement->bCanUpdateParse() && (pclStatement->m_nBrowseFlags & WPF_NO_CACHE) != 0) {
+    if (!pclStatement->bCanUpdateParse() &&
+        (pclStatement->pclGetBrowseNoRef()->nGetBrowseFlags() & WPF_NO_CACHE) != 0) {
         const wchar_t* pszItem = pclStatement->pszGetItemName();
         _AddError(NA_ERRORTYPE_GENERAL, SITE_CANNOT_REPOSITION, pszItem, USER_ERROR_CANNOT_REPOSITION,
                   pszGetLogicalName(), pszItem != nullptr ? pszItem : L"");
@@ -751,7 +756,8 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     // The browse goes on from the record in the order its SELECT sorts the rows by.
     CNARefArray<CNAColumn> tabOrder(10, 10);
     const bool bOrder = pclStatement->bGetBrowseOrderColumns(piItem, &tabOrder) != 0;
-    int bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr, bOrder ? &tabOrder : nullptr) & 1;
+    int bResult =
+        pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr, bOrder ? &tabOrder : nullptr) & 1;
     piItem->nExternalRelease();
     if (bResult && pclAside != nullptr) bResult = pclSearch->bRestrictTo(pclAside->pclGetExpressionNoRef(3));
     // Whether the browse's row is there, where that may have changed since it was read:
@@ -793,7 +799,7 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     // The record is found again among its twins, in a result of the twins alone.
     const bool bAmongTwins = bDuplicates && eDirection == NA_PARSE_CURRENT;
     if (bResult) {
-        const NA_WRITEPARSEFLAGS nFlags = pclStatement->m_nBrowseFlags | WPF_REPOSITIONING;
+        const NA_WRITEPARSEFLAGS nFlags = pclStatement->pclGetBrowseNoRef()->nGetBrowseFlags() | WPF_REPOSITIONING;
         const auto eNoLock = static_cast<eNA_LOCKTYPE>(0);
         switch (eDirection) {
             case NA_PARSE_FIRST:
@@ -843,7 +849,7 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
         if (pclAside != nullptr) pclSearch->TakeBack(pclAside);
         // The rows before the search's value are not in the result: a read back past its first
         // row fetches them, and no count takes the result for the whole browse.
-        pclStatement->m_bBlockAtStart = 0;
+        pclStatement->pclGetBrowseNoRef()->MarkBlockPastStart();
     }
     if (pclAside != nullptr) pclAside->nRelease();
     pclSearch->nRelease();
@@ -957,13 +963,13 @@ int CNADataAccess::_bRelanceParcoursSurErreur(CNAStatement* pclStatement, const 
                                               eNA_LOCKTYPE, eNA_LOCKTYPE*, NA_WRITEPARSEFLAGS nFlags) {
     _MarkOnFreshSave(this, pclStatement, CNAStatement::PARSENEEDUPDATE_REBUILD);
     if (m_nQuery != 0) {
-        pclStatement->m_nBrowseFlags = nFlags;
+        pclStatement->pclGetBrowseNoRef()->SetBrowseFlags(nFlags);
         if ((nFlags & WPF_RESUME) != 0 && m_pclTableCache == nullptr) _bCreateNewTableCache();
-        pclStatement->m_bContinuing = 1;
+        pclStatement->pclGetBrowseNoRef()->BeginContinuing();
     }
     int bResult = 1;
     if (eDirection != NA_PARSE_CURRENT) bResult = _bUpdateParse(0, pclStatement, 1, eDirection, 1);
-    pclStatement->m_bContinuing = 0;
-    pclStatement->m_bRowLost = 0;
+    pclStatement->pclGetBrowseNoRef()->EndContinuing();
+    pclStatement->pclGetBrowseNoRef()->ForgetRowLost();
     return bResult;
 }

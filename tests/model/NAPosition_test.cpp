@@ -32,7 +32,7 @@ public:
     // The browse stands on row n of its result, whose record has been read.
     void StandOn(int64_t n) {
         m_llCurrentPosition = n;
-        m_bStarted = 1;
+        m_clBrowse.Start();
     }
     void SetUserSearch(INAItemDescription* piItem, const CAny& clValue) {
         m_clUserSearch.SetUserSearch(piItem, &clValue, 0);
