@@ -355,11 +355,7 @@ public:
     bool bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pclB) const;
     CNARecordValue* pclGetStmtOriginalRecord();
     // The bit of a duplicate place that says its rank counts from the last twin.
-    static constexpr uint32_t DUPLICATE_FROM_END = 0x80000000u;
-    // The place among its twins of the row the browse stands on, as a saved position keeps it: the
-    // rank and the end of the twins it counts from.
-    uint32_t nGetDuplicatePlace() const;
-    void SetDuplicatePlace(uint32_t nPlace);
+    static constexpr uint32_t DUPLICATE_FROM_END = CNABrowseState::DUPLICATE_FROM_END;
     int _bAllocStmtOriginalRecord();
     // The original record dropped (a new result has none) and set aside for the first row the new
     // result copies into it; a null one leaves the one set aside before.
@@ -386,7 +382,9 @@ public:
     void SetRunAgain();
     // The browse has read no row (a seek that found nothing either way) and has no place to find
     // again: one made from the host's record would put it where that record is.
-    bool bReadNoRow() const { return m_bNoRowRead && m_nReferenceSlot == -1 && m_pclTableCacheIndex == nullptr; }
+    bool bReadNoRow() const {
+        return m_clBrowse.bNoRowRead() && m_nReferenceSlot == -1 && m_pclTableCacheIndex == nullptr;
+    }
     ePARSENEEDUPDATECAUSE eParseNeedUpdate() const { return m_eParseNeedUpdate; }
     int nGetRecordSaveID() const { return m_nReferenceSlot; }
     int bCanUpdateParse();
@@ -425,8 +423,6 @@ public:
     void AnnuleRecherche();
     void AnnuleRechercheUser();
     void DesactivateRechercheUserAndInternal();
-    // Keeps (a reference added) or drops (null) the search part that goes on past twins found again.
-    void SetSearchPastTwins(CNARecherche* pclAside);
     void _RestaureUserSearch(const CNAUserSearch* pclUserSearch);
     int bSetContinueParcours(unsigned nDirection);
     int bSetFilter(const wchar_t* pszItem, const CAny* pclMin, int bMinIncluded, const CAny* pclMax, int bMaxIncluded,
@@ -583,39 +579,6 @@ protected:
     ePARSENEEDUPDATECAUSE m_eParseNeedUpdate = PARSENEEDUPDATE_NONE;
     // Where the browse stands: started, its flags, its block, its place among twins.
     CNABrowseState m_clBrowse;
-    uint32_t m_nDuplicateRank = 0;
-    // The rank counts from the last of the twins in the browse's order (it was met going back).
-    uint32_t m_bDuplicateRankFromEnd = 0;
-    // A write of the data access deleted the row the browse stands on or moved it away from its
-    // twins: the rank is that of the gap it left, until the browse reads a row again.
-    uint32_t m_bDuplicateLeft = 0;
-    // A transaction ended since the browse read its row: the row may be gone with a rollback of
-    // the add that made it, which among twins leaves the browse in the gap of a row the browse
-    // itself did not see leave.
-    uint32_t m_bRowToFindAfterTransaction = 0;
-    // The row just read came from a saved record, whose restore has already made it the original
-    // record: the fetch that read it sets it again, and must not take it for a twin of itself.
-    uint32_t m_bOriginalSetByFill = 0;
-    // The rows that left the browse's twins so inside a transaction, in the order they left: each
-    // as it was read (its locator with it), with the rank of the gap it left and the end that rank
-    // counts from. A rollback gives a row back at that place, where the browse may have passed it
-    // since.
-    struct stTwinGap {
-        CNARecordValue* pclRow;  // one reference held
-        uint32_t nRank;
-        uint32_t bFromEnd;
-    };
-    std::vector<stTwinGap> m_astTwinGaps;
-    // The twins put back before the browse's row by the search for it under way: a search that
-    // leaves the browse's place as it was keeps them in its rank.
-    uint32_t m_nTwinsPutBack = 0;
-    // Keeps the row (a reference added) at the browse's rank; drops one, or all.
-    void AddTwinGap(CNARecordValue* pclRow);
-    void ForgetTwinGap(size_t n);
-    void ForgetTwinGaps();
-    // No row was read since the statement was opened for a browse (a search that found none, an
-    // empty result): the browse has no row of its own to be found again.
-    uint32_t m_bNoRowRead = 1;
     uint32_t m_bCurrentRowDeleted = 0;
     CNAColumn* m_pclBestColumn = nullptr;
     uint32_t m_bRestoredFromCache = 0;
@@ -624,9 +587,6 @@ protected:
     CNAFilterSave m_clFilterAtStart;
     CNAUserSearch m_clUserSearch;
     CNARecherche* m_pclRecherche = nullptr;
-    // The host's search part (a prefix) set aside while a browse found again among twins reads them
-    // and the rows after them inside that part: the search goes on past the part from it (held).
-    CNARecherche* m_pclSearchPastTwins = nullptr;
     uint32_t m_bInternalSearch = 0;
     CRefHashTable<int, CNAPosition*> m_tabSavedPositions;
     CNARecordCache* m_pclRecordCache = nullptr;

@@ -186,9 +186,9 @@ int CNAStatement::_bExecute(NA_WRITEPARSEFLAGS nFlags, eNA_ST_PREPARE ePrepare) 
     // The original record keeps its place among equal rows only while the same browse goes on.
     if (m_pclOriginalRecord != nullptr && !m_clBrowse.bContinuing()) {
         _SetAsideStmtOriginalRecord();
-        m_nDuplicateRank = 0;
+        m_clBrowse.ForgetRank();
     }
-    if (!m_clBrowse.bContinuing() && (nFlags & WPF_REPOSITIONING) == 0) m_bNoRowRead = 1;
+    if (!m_clBrowse.bContinuing() && (nFlags & WPF_REPOSITIONING) == 0) m_clBrowse.StartWithoutRow();
     if (m_pclCommand == nullptr || m_pclCommand->bIsEmpty()) return 1;
     if (!bExecuteDirect(nFlags, ePrepare)) return 0;
     CNAStatementAccess* pclAccess = _pclAccess();

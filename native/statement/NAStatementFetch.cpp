@@ -51,7 +51,7 @@ eNA_PARSEDIRECTION _eReversed(eNA_PARSEDIRECTION e) {
 int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched) {
     int bOut = 1;
     m_bFoundThisFetch = 0;
-    m_bOriginalSetByFill = 0;
+    m_clBrowse.SetOriginalSetByFill(false);
     // The host's operation goes to this statement's browse: a block it sent ahead stays of use.
     if (m_pclStatementSQL != nullptr) {
         const CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
@@ -311,7 +311,7 @@ int64_t CNAStatement::_llUpdateStep(int64_t llFrom, int64_t llStep, int* pbOut, 
 }
 
 int CNAStatement::_bUpdateNARecord(eNA_PARSEDIRECTION eDirection) {
-    m_bOriginalSetByFill = 0;
+    m_clBrowse.SetOriginalSetByFill(false);
     const int64_t llRow = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetCurrentRow() : -1;
     if (m_pnRecordSaveTab != nullptr && llRow >= 0 && llRow < m_nRecordSaveRows && m_pnRecordSaveTab[llRow] >= 0) {
         // Another statement changed this row: its new values were kept in a saved record.
@@ -319,7 +319,7 @@ int CNAStatement::_bUpdateNARecord(eNA_PARSEDIRECTION eDirection) {
         const int bResult = pclAccess->bRestoreOriginalRecordSave(m_pclDataAccess, m_pnRecordSaveTab[llRow]) &&
                             pclAccess->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess) &&
                             bSetStmtOriginalRecord(eDirection);
-        m_bOriginalSetByFill = bResult ? 1u : 0u;
+        m_clBrowse.SetOriginalSetByFill(bResult != 0);
         return bResult;
     }
     return _bUpdateNARecordFromDB();
@@ -443,53 +443,29 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
         } else if (!_bAllocStmtOriginalRecord()) {
             return 0;
         }
-        m_nDuplicateRank = 0;
-        m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
+        m_clBrowse.StartRank(bBackward);
         bFreshRank = true;
     } else if (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) {
-        m_nDuplicateRank = 0;
-        m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
+        m_clBrowse.StartRank(bBackward);
         bFreshRank = true;
-    } else if (m_bOriginalSetByFill) {
+    } else if (m_clBrowse.bOriginalSetByFill()) {
         // Counted when its saved record was restored: the original record is this row already.
     } else if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
-        // A twin of the row before is one further from the end the rank counts from, or one nearer
-        // when the browse turned back among the twins; any other row starts a rank of its own,
-        // from the end of its twins the browse met first.
-        // Away from a gap, the twin read took the place of the row that left: the rank stays.
+        // A twin of the row before moves the rank; any other row starts a rank of its own, from the
+        // end of its twins the browse met first.
         if (pclCurrent != nullptr && bTwinOf(pclCurrent, m_pclOriginalRecord)) {
-            if (bBackward == (m_bDuplicateRankFromEnd != 0)) {
-                if (!m_bDuplicateLeft) m_nDuplicateRank++;
-            } else if (m_nDuplicateRank > 0) {
-                m_nDuplicateRank--;
-            }
+            m_clBrowse.StepAmongTwins(bBackward);
         } else {
-            m_nDuplicateRank = 0;
-            m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
+            m_clBrowse.StartRank(bBackward);
             bFreshRank = true;
         }
     }
     // A rank counted afresh counts the twins as they stand, those a rollback gave back included:
     // their gaps are filled (a gap among the twins the browse was found again from is its own).
-    if (bFreshRank && !m_astTwinGaps.empty() && pclCurrent != nullptr)
+    if (bFreshRank && !m_clBrowse.astGetTwinGaps().empty() && pclCurrent != nullptr)
         pclAccess->ForgetTwinGapsGivenBack(m_pclDataAccess, this, pclCurrent);
-    m_bOriginalSetByFill = 0;
-    m_bDuplicateLeft = 0;
-    m_bRowToFindAfterTransaction = 0;
-    m_bNoRowRead = 0;
+    m_clBrowse.RowRead();
     return m_pclOriginalRecord->bCopyRecordValue(pclCurrent, -1);
-}
-
-uint32_t CNAStatement::nGetDuplicatePlace() const {
-    return m_bDuplicateRankFromEnd ? m_nDuplicateRank | DUPLICATE_FROM_END : m_nDuplicateRank;
-}
-
-void CNAStatement::SetDuplicatePlace(uint32_t nPlace) {
-    // A place is set on a row: the browse has one to go back to.
-    m_bNoRowRead = 0;
-    m_bDuplicateLeft = 0;
-    m_nDuplicateRank = nPlace & ~DUPLICATE_FROM_END;
-    m_bDuplicateRankFromEnd = (nPlace & DUPLICATE_FROM_END) != 0 ? 1u : 0u;
 }
 
 CNARecordValue* CNAStatement::pclGetStmtOriginalRecord() {
@@ -508,7 +484,7 @@ int CNAStatement::bUpdateChangedTypeInCurrentRecord() {
         m_pclSpareOriginalRecord->nRelease();
         m_pclSpareOriginalRecord = nullptr;
     }
-    m_nDuplicateRank = 0;
+    m_clBrowse.ForgetRank();
     return _bAllocStmtOriginalRecord();
 }
 

@@ -92,7 +92,7 @@ int CNAStatement::bUpdateParsePositionInCacheIndex(int* pbFound) {
     }
     if (m_pclTableCacheIndex == nullptr && !_bCreateTableCacheIndex()) return 0;
     if (!_pclAccess()->bRestoreOriginalRecordSave(m_pclDataAccess, m_nReferenceSlot)) return 0;
-    if (!m_pclTableCacheIndex->bSetCurrentPos(-1, static_cast<int>(m_nDuplicateRank), pbFound)) return 0;
+    if (!m_pclTableCacheIndex->bSetCurrentPos(-1, static_cast<int>(m_clBrowse.nGetDuplicateRank()), pbFound)) return 0;
     m_llCurrentPosition = m_pclTableCacheIndex->nGetCurrentRecordId();
     m_bCurrentRowDeleted = 0;
     // Past every key the index stays past its last row: a next move from there is the end of the
@@ -196,7 +196,7 @@ int CNAStatement::bGetPosition(CNAPosition* pclPosition, unsigned) {
     pclPosition->bKeepFilter(m_clFilterAtStart.bFilterEquals(m_pclFilter)
                                  ? m_pclFilter
                                  : pclAccess->pclGetLatestFilterNoRef(m_pclDataAccess));
-    const auto nPlace = static_cast<int>(nGetDuplicatePlace());
+    const auto nPlace = static_cast<int>(m_clBrowse.nGetDuplicatePlace());
     if (m_clBrowse.bStarted() && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE && m_llCurrentPosition >= 0 &&
         !m_bCurrentRowDeleted) {
         const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, this);
@@ -261,7 +261,7 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
             return 0;
         }
         if (!_pclAccess()->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess)) return 0;
-        SetDuplicatePlace(nPlace);
+        m_clBrowse.SetDuplicatePlace(nPlace);
         int bResult = 1;
         if (m_pclTableCacheIndex == nullptr) {
             bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
@@ -277,7 +277,7 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
         return bResult;
     }
     bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
-    SetDuplicatePlace(nPlace);
+    m_clBrowse.SetDuplicatePlace(nPlace);
     // The row is one of the SQL result's: a row outside it cannot be gone to, and the current row
     // is read again in place.
     const int64_t llSQLRow = llRow - m_clBrowse.nGetBlockBase();
@@ -304,10 +304,10 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
     m_bOutOfFile = bOut ? 1u : 0u;
     if (bResult && !bOut) {
         bResult = m_pclRecord->bCopyCurrentRecordToOriginalRecord();
-        SetDuplicatePlace(nPlace);
+        m_clBrowse.SetDuplicatePlace(nPlace);
         if (bResult) bResult = bSetStmtOriginalRecord(NA_PARSE_CURRENT);
     }
-    SetDuplicatePlace(nPlace);
+    m_clBrowse.SetDuplicatePlace(nPlace);
     return bResult && !bOut;
 }
 
@@ -320,7 +320,7 @@ int CNAStatement::_bSetPositionBySearch(CNAPosition* pclPosition) {
                   pclAccess->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess);
     m_bRestoredFromCache = 1;
     m_bRowReady = 0;
-    SetDuplicatePlace(pclPosition->nGetExtra());
+    m_clBrowse.SetDuplicatePlace(pclPosition->nGetExtra());
     if (bResult && eBefore != PARSENEEDUPDATE_REBUILD && !pclPosition->bRowDeleted() && bCacheEnabled() &&
         m_pclTableCacheIndex == nullptr && pclPosition->pclGetFilterSave()->bFilterEquals(m_pclFilter) &&
         m_pclRecord != nullptr) {
@@ -329,7 +329,7 @@ int CNAStatement::_bSetPositionBySearch(CNAPosition* pclPosition) {
     }
     // Found again from the saved row, the browse goes on from there: the part of a search it was
     // reading before the return is not the position's, nor the search it set aside among twins.
-    SetSearchPastTwins(nullptr);
+    m_clBrowse.SetSearchPastTwins(nullptr);
     DesactivateRecherche();
     return bResult;
 }
@@ -362,7 +362,7 @@ int CNAStatement::bSetUserSearch(const wchar_t* pszItem, const CAny* pclValue, e
                                  int bGeneric) {
     INAItemDescription* piItem = _pclGetItem(pszItem);
     if (piItem == nullptr) return 0;
-    SetSearchPastTwins(nullptr);
+    m_clBrowse.SetSearchPastTwins(nullptr);
     m_clUserSearch.SetUserSearch(piItem, pclValue, bGeneric ? uint32_t{CNAUserSearch::OPTION_GENERIC} : 0u);
     m_bInternalSearch = 0;
     // The item found once serves the search as well.
@@ -383,31 +383,8 @@ void CNAStatement::AnnuleRechercheUser() {
     if (!m_bInternalSearch) AnnuleRecherche();
 }
 
-void CNAStatement::AddTwinGap(CNARecordValue* pclRow) {
-    if (pclRow == nullptr) return;
-    pclRow->AddRef();
-    m_astTwinGaps.push_back(stTwinGap{pclRow, m_nDuplicateRank, m_bDuplicateRankFromEnd});
-}
-
-void CNAStatement::ForgetTwinGap(size_t n) {
-    if (n >= m_astTwinGaps.size()) return;
-    m_astTwinGaps[n].pclRow->nRelease();
-    m_astTwinGaps.erase(m_astTwinGaps.begin() + static_cast<long>(n));
-}
-
-void CNAStatement::ForgetTwinGaps() {
-    for (const stTwinGap& st : m_astTwinGaps) st.pclRow->nRelease();
-    m_astTwinGaps.clear();
-}
-
-void CNAStatement::SetSearchPastTwins(CNARecherche* pclAside) {
-    if (pclAside != nullptr) pclAside->AddRef();
-    if (m_pclSearchPastTwins != nullptr) m_pclSearchPastTwins->nRelease();
-    m_pclSearchPastTwins = pclAside;
-}
-
 void CNAStatement::DesactivateRechercheUserAndInternal() {
-    SetSearchPastTwins(nullptr);
+    m_clBrowse.SetSearchPastTwins(nullptr);
     m_clUserSearch.CancelUserSearch();
     DesactivateRecherche();
     m_bInternalSearch = 0;
@@ -552,7 +529,6 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         // (A row whose item's value is unchanged keeps its place among them.)
         if (pclRow != nullptr && _bIsReferenceRow(pclRow) &&
             (eType == NAQUERYTYPE_DELETE || !_bKeepsItemValue(pclOldValue, pclWritten))) {
-            m_bDuplicateLeft = 1;
             // Only a rollback gives the row back, and only inside a transaction is there one to come;
             // the row's locator finds it again then (rows with a key of their own have no twins).
             CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
@@ -560,7 +536,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
                                              m_pclOriginalRecord != nullptr && _bDesignatesByRowLocator()
                                          ? m_pclOriginalRecord->pclGetClone(CNARecordValue::COPY_ALL)
                                          : nullptr;
-            AddTwinGap(pclGap);
+            m_clBrowse.LeaveTwins(pclGap);
         }
     }
     // A twin of the browse's row added, or a row a modify makes one of them: a row that joins the
@@ -612,7 +588,8 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     if (m_pclOriginalRecord == nullptr && m_nReferenceSlot == -1) return;
     const ePARSENEEDUPDATECAUSE eCause =
         m_pclTableCacheIndex == nullptr && !bCacheEnabled() ? PARSENEEDUPDATE_REBUILD : PARSENEEDUPDATE_REPOSITION;
-    if (m_pclTableCacheIndex == nullptr && m_nReferenceSlot == -1 && !m_bNoRowRead && m_pclOriginalRecord != nullptr) {
+    if (m_pclTableCacheIndex == nullptr && m_nReferenceSlot == -1 && !m_clBrowse.bNoRowRead() &&
+        m_pclOriginalRecord != nullptr) {
         // The browse goes on from its own row as it read it, not from the record the host holds
         // after the write (the row written, which a modify may have moved elsewhere in the order).
         const int nSlot = _pclAccess()->nKeepOriginalRecordSave(m_pclDataAccess, this);
@@ -646,10 +623,8 @@ void CNAStatement::_CountTwinPlacesFromFirst(eNAQUERYTYPE eType, CNAStatement* p
         const int64_t llBefore = llTwins - 1 - static_cast<int64_t>(nRank) - (bLeft ? 0 : 1);
         return static_cast<uint32_t>(llBefore > 0 ? llBefore : 0);
     };
-    if (m_bDuplicateRankFromEnd && bJoins(pclGetStmtOriginalRecord()) && bCount()) {
-        m_nDuplicateRank = nFromFirst(m_nDuplicateRank, m_bDuplicateLeft != 0);
-        m_bDuplicateRankFromEnd = 0;
-    }
+    if (m_clBrowse.bDuplicateRankFromEnd() && bJoins(pclGetStmtOriginalRecord()) && bCount())
+        m_clBrowse.CountRankFromFirst(nFromFirst(m_clBrowse.nGetDuplicateRank(), m_clBrowse.bDuplicateLeft()));
     // A position saved among the twins counted from the last one moves by the new twin the same.
     if (m_tabSavedPositions.dwGetNumElement() == 0 || m_pclOriginalRecord == nullptr) return;
     CNARecordValue* pclSaved = nullptr;

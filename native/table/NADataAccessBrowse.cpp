@@ -212,7 +212,7 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                                ? nKeepOriginalRecordSave(pclStatement)
                                : -1;
         // Held so that its place cannot be taken by another: the read below may give it back.
-        CNARecherche* pclTwinsAside = pclStatement->m_pclSearchPastTwins;
+        CNARecherche* pclTwinsAside = pclStatement->pclGetBrowseNoRef()->pclGetSearchPastTwinsNoRef();
         if (pclTwinsAside != nullptr) pclTwinsAside->AddRef();
         pclSearch->bSetContinueParcours(eOther);
         // Continuing only while the search goes on: left set, every later run of the statement
@@ -224,7 +224,7 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
         // The search past twins given back (or set) by that read: the statement's search is no
         // longer the one continued here but the host's, which the read left on the part it
         // stands on; turned back here, it would be taken to the part before that one.
-        const bool bSearchReplaced = pclStatement->m_pclSearchPastTwins != pclTwinsAside;
+        const bool bSearchReplaced = pclStatement->pclGetBrowseNoRef()->pclGetSearchPastTwinsNoRef() != pclTwinsAside;
         if (pclTwinsAside != nullptr) pclTwinsAside->nRelease();
         int bOutAgain = 1;
         pclStatement->HEndehors(&bOutAgain);
@@ -256,7 +256,8 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
         }
         bOut = 1;
         if (bResult) pclStatement->HEndehors(&bOut);
-        if (bResult && bOut && m_pclTableCache == nullptr && pclStatement->m_pclSearchPastTwins != nullptr &&
+        if (bResult && bOut && m_pclTableCache == nullptr &&
+            pclStatement->pclGetBrowseNoRef()->pclGetSearchPastTwinsNoRef() != nullptr &&
             (nFlags & WPF_REPOSITIONING) == 0 && eDirection != NA_PARSE_CURRENT) {
             // The search found again among twins is over at the end of the host's search part: the
             // host's search takes over and goes on past its part, as its own browse would.
@@ -264,8 +265,7 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                 eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_FIRST ? NA_PARSE_FIRST : NA_PARSE_LAST;
             CNARecherche* pclSearch = pclStatement->pclGetRecherche();
             if (pclSearch != nullptr) {
-                pclSearch->TakeBack(pclStatement->m_pclSearchPastTwins);
-                pclStatement->SetSearchPastTwins(nullptr);
+                pclStatement->pclGetBrowseNoRef()->GiveSearchPastTwinsBack(pclSearch);
                 if (pclSearch->bPeutContinuerParcours(eOther)) {
                     bResult = bContinueSearch(pclSearch, eOther, nCount - nFetched);
                 } else {
@@ -303,7 +303,7 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                 m_pclTableCache == nullptr) {
                 // A browse that read no row has none to find again: it starts afresh from the end
                 // it moves away from, its search (a seek that found nothing) where it stands.
-                if (pclStatement->pclGetBrowseNoRef()->bStarted() && pclStatement->m_bNoRowRead)
+                if (pclStatement->pclGetBrowseNoRef()->bStarted() && pclStatement->pclGetBrowseNoRef()->bNoRowRead())
                     return _bFetch(pclStatement, pszItem, eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST,
                                    nCount, bReadRecord, eLock, peLockOut, nFlags, 1);
                 return bGoOnWithSearch(_bUpdateParse(0, pclStatement, bReadRecord, eDirection, nCount), 0);
@@ -671,9 +671,7 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
     // The search runs on the key of the record the host holds.
     m_pclRecord->bCopyOriginalRecordToCurrentRecord();
     // The record's place among its twins, which the new result starts afresh.
-    const uint32_t nPlace = pclStatement->nGetDuplicatePlace();
-    const uint32_t bLeft = pclStatement->m_bDuplicateLeft;
-    pclStatement->m_nTwinsPutBack = 0;
+    const CNABrowseState::stTwinPlace stPlace = pclStatement->pclGetBrowseNoRef()->stStartFindingRow();
     const int bResult =
         _bGoToCurrentRecord(pclStatement, pclStatement->pszGetItemName(), bReadRecord, eDirection, nCount);
     int bOut = 0;
@@ -683,11 +681,7 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
         pclOriginal->bCopyRecordValue(pclKeptOriginal, CNARecordValue::COPY_ALL);
     }
     // Still to be found again, the record keeps its place among its twins too.
-    if (!bResult || bOut) {
-        pclStatement->SetDuplicatePlace(nPlace);
-        pclStatement->m_nDuplicateRank += pclStatement->m_nTwinsPutBack;
-        pclStatement->m_bDuplicateLeft = bLeft;
-    }
+    if (!bResult || bOut) pclStatement->pclGetBrowseNoRef()->KeepPlaceOfRowNotFound(stPlace);
     if (!bResult || bOut) _MarkOnFreshSave(this, pclStatement, CNAStatement::PARSENEEDUPDATE_REPOSITION);
     _GiveBackKeptRecordValue(pclKeptCurrent);
     _GiveBackKeptRecordValue(pclKeptOriginal);
@@ -743,10 +737,7 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     // A search of a whole value is kept so only where the record has no twins (found again among
     // them, the browse goes on past them as a seek's browse does).
     // Found again among twins before, the browse's search is the host's set aside then.
-    if (pclStatement->m_pclSearchPastTwins != nullptr) {
-        pclSearch->TakeBack(pclStatement->m_pclSearchPastTwins);
-        pclStatement->SetSearchPastTwins(nullptr);
-    }
+    pclStatement->pclGetBrowseNoRef()->GiveSearchPastTwinsBack(pclSearch);
     CNARecherche* pclAside = nullptr;
     const uint32_t nSearchFlags = pclSearch->nGetFlags();
     if (pclSearch->eGetState() != CNARecherche::STATE_INACTIVE && (nSearchFlags & NARECH_CURRENTRECORD) == 0 &&
@@ -766,36 +757,36 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     // - the row left its twins by a write that a rollback has undone since: the browse stands on
     //   it again, not in the gap it had left. A row without a locator (a view's) is found by the
     //   values read.
-    const bool bRowToFind = pclStatement->m_bRowToFindAfterTransaction != 0;
-    pclStatement->m_bRowToFindAfterTransaction = 0;
-    if (bResult && bDuplicates && (bRowToFind || pclStatement->m_bDuplicateLeft)) {
+    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const bool bRowToFind = pclBrowse->bTakeRowToFindAfterTransaction();
+    if (bResult && bDuplicates && (bRowToFind || pclBrowse->bDuplicateLeft())) {
         CNAStatement* pclCounter = _pclGetQueryStatement();
-        if (pclCounter != nullptr && !pclStatement->m_bDuplicateLeft) {
-            if (pclCounter->nRowLocatorFound() == 0) pclStatement->m_bDuplicateLeft = 1;
+        if (pclCounter != nullptr && !pclBrowse->bDuplicateLeft()) {
+            if (pclCounter->nRowLocatorFound() == 0) pclBrowse->RowLeftAfterTransaction();
         } else if (pclCounter != nullptr) {
             int nFound = pclCounter->nRowLocatorFound();
             if (nFound == -1) nFound = pclCounter->nRowFoundByValues();
             if (nFound == 1) {
-                pclStatement->m_bDuplicateLeft = 0;
+                pclBrowse->RowFoundAgain();
                 // Its own gap, the last one kept, is filled: the browse is on the row.
-                const std::vector<CNAStatement::stTwinGap>& astGaps = pclStatement->m_astTwinGaps;
+                const std::vector<CNABrowseState::stTwinGap>& astGaps = pclBrowse->astGetTwinGaps();
                 const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
                 if (!astGaps.empty() && pclCurrent != nullptr &&
                     pclStatement->bTwinOf(astGaps.back().pclRow, pclCurrent))
-                    pclStatement->ForgetTwinGap(astGaps.size() - 1);
+                    pclBrowse->ForgetTwinGap(astGaps.size() - 1);
             }
         }
         if (pclCounter != nullptr) pclCounter->nRelease();
     }
-    if (bResult && bDuplicates && !pclStatement->m_bDuplicateLeft && !pclStatement->m_astTwinGaps.empty())
+    if (bResult && bDuplicates && !pclBrowse->bDuplicateLeft() && !pclBrowse->astGetTwinGaps().empty())
         _TakeBackTwinGaps(pclStatement);
     // The end of the twins the browse counts its place from, and how many they are now.
-    const uint32_t bRankFromEnd = pclStatement->m_bDuplicateRankFromEnd;
+    const bool bRankFromEnd = pclBrowse->bDuplicateRankFromEnd();
     int64_t llTwins = 0;
     if (bResult && bDuplicates)
         bResult =
-            _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank, pclStatement->m_bDuplicateRankFromEnd,
-                                                 pclStatement->m_bDuplicateLeft, &eDirection, &nCount, &llTwins);
+            _bGotoCurrentRecord_DuplicateProcess(pclBrowse->nGetDuplicateRank(), pclBrowse->bDuplicateRankFromEnd(),
+                                                 pclBrowse->bDuplicateLeft(), &eDirection, &nCount, &llTwins);
     // The record is found again among its twins, in a result of the twins alone.
     const bool bAmongTwins = bDuplicates && eDirection == NA_PARSE_CURRENT;
     if (bResult) {
@@ -830,10 +821,9 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
                     // back, which the browse never saw, comes beyond the other end).
                     const int64_t llFromFirst = nCount > 0 ? nCount - 1 : 0;
                     const int64_t llFromLast = llTwins - 1 - llFromFirst;
-                    pclStatement->SetDuplicatePlace(bRankFromEnd && llFromLast >= 0
-                                                        ? static_cast<uint32_t>(llFromLast) |
-                                                              CNAStatement::DUPLICATE_FROM_END
-                                                        : static_cast<uint32_t>(llFromFirst));
+                    pclBrowse->SetDuplicatePlace(bRankFromEnd && llFromLast >= 0 ? static_cast<uint32_t>(llFromLast) |
+                                                                                       CNAStatement::DUPLICATE_FROM_END
+                                                                                 : static_cast<uint32_t>(llFromFirst));
                 }
                 break;
             }
@@ -843,13 +833,13 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     // first) of them as a seek's browse does, where a result of the twins alone would end there.
     if (bResult && bAmongTwins) {
         // The rows of the host's search part end the twins' search: past them, the host's goes on.
-        if (pclAside != nullptr) pclStatement->SetSearchPastTwins(pclAside);
+        if (pclAside != nullptr) pclBrowse->SetSearchPastTwins(pclAside);
     } else {
         pclSearch->Desactivate();
         if (pclAside != nullptr) pclSearch->TakeBack(pclAside);
         // The rows before the search's value are not in the result: a read back past its first
         // row fetches them, and no count takes the result for the whole browse.
-        pclStatement->pclGetBrowseNoRef()->MarkBlockPastStart();
+        pclBrowse->MarkBlockPastStart();
     }
     if (pclAside != nullptr) pclAside->nRelease();
     pclSearch->nRelease();
@@ -860,11 +850,12 @@ void CNADataAccess::_ForgetTwinGapsGivenBack(CNAStatement* pclStatement, const C
     // A read from an end or a seek counts the twins as they stand: once the transaction is over the
     // rows a rollback gave back are among them, and their gaps are no longer to fill; inside it, so
     // are those a rollback of a savepoint gave back (counted again, they would be twice).
-    std::vector<CNAStatement::stTwinGap>& astGaps = pclStatement->m_astTwinGaps;
+    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const std::vector<CNABrowseState::stTwinGap>& astGaps = pclBrowse->astGetTwinGaps();
     if (astGaps.empty()) return;
     CNAConnectionDescription* pclCnx = pclStatement->pclGetConnectionNoRef();
     if (pclCnx == nullptr || !pclCnx->_bTransactionOpened()) {
-        pclStatement->ForgetTwinGaps();
+        pclBrowse->ForgetTwinGaps();
         return;
     }
     // (The server is asked only about the gaps among those twins.)
@@ -872,14 +863,15 @@ void CNADataAccess::_ForgetTwinGapsGivenBack(CNAStatement* pclStatement, const C
     for (size_t n = astGaps.size(); n-- > 0;) {
         if (pclTwinsOf != nullptr && !pclStatement->bTwinOf(astGaps[n].pclRow, pclTwinsOf)) continue;
         if (pclCounter == nullptr && (pclCounter = _pclGetQueryStatement()) == nullptr) return;
-        if (pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1) pclStatement->ForgetTwinGap(n);
+        if (pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1) pclBrowse->ForgetTwinGap(n);
     }
     if (pclCounter != nullptr) pclCounter->nRelease();
 }
 
 void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
     // Gaps among other twins are not theirs: they wait for the browse to come back to them.
-    std::vector<CNAStatement::stTwinGap>& astGaps = pclStatement->m_astTwinGaps;
+    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const std::vector<CNABrowseState::stTwinGap>& astGaps = pclBrowse->astGetTwinGaps();
     const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
     std::vector<size_t> anBack;
     CNAStatement* pclCounter = pclCurrent != nullptr ? _pclGetQueryStatement() : nullptr;
@@ -891,28 +883,11 @@ void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
         pclCounter->nRelease();
     }
     int64_t llNumber = 0;
-    if (!anBack.empty() && bGetNbEnr(&llNumber, 16, 0, nullptr, NA_PARSE_CURRENT)) {
-        // The rows are back in their gaps, and the rank was counted without them. Put back the
-        // latest first, each into the twins as they were when it left: a row is one more twin
-        // before the browse's when its gap lies between the end the rank counts from and the
-        // browse's row (a gap ranked from the same end no further than the browse's row, or one
-        // ranked from the other end beyond the twins the browse has on that side).
-        for (size_t i = anBack.size(); i-- > 0;) {
-            const CNAStatement::stTwinGap& st = astGaps[anBack[i]];
-            const int64_t llBefore = llNumber - static_cast<int64_t>(i + 1);
-            const int64_t llRank = pclStatement->m_nDuplicateRank;
-            const int64_t llGap = st.nRank;
-            const bool bSameEnd = pclStatement->m_bDuplicateRankFromEnd == st.bFromEnd;
-            if (bSameEnd ? llGap <= llRank : llGap > llBefore - 1 - llRank) {
-                pclStatement->m_nDuplicateRank++;
-                pclStatement->m_nTwinsPutBack++;
-            }
-        }
-    }
-    for (size_t i = anBack.size(); i-- > 0;) pclStatement->ForgetTwinGap(anBack[i]);
+    const bool bCounted = !anBack.empty() && bGetNbEnr(&llNumber, 16, 0, nullptr, NA_PARSE_CURRENT);
+    pclBrowse->PutBackAmongTwins(anBack, bCounted, llNumber);
     // Outside a transaction the rows still away are away for good (their writes committed).
     CNAConnectionDescription* pclCnx = pclStatement->pclGetConnectionNoRef();
-    if (pclCnx == nullptr || !pclCnx->_bTransactionOpened()) pclStatement->ForgetTwinGaps();
+    if (pclCnx == nullptr || !pclCnx->_bTransactionOpened()) pclBrowse->ForgetTwinGaps();
 }
 
 int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, int bFromEnd, int bLeft,

@@ -468,7 +468,7 @@ void CNADataAccess::_SetTransactionTermined() {
     CNAStatement* pclStatement = nullptr;
     while (m_tabStatement.bParse(&nCursor, &pclStatement, nullptr)) {
         if (pclStatement == nullptr || !pclStatement->pclGetBrowseNoRef()->bStarted()) continue;
-        pclStatement->m_bRowToFindAfterTransaction = 1;
+        pclStatement->pclGetBrowseNoRef()->AfterTransaction();
         if (pclStatement->eParseNeedUpdate() != CNAStatement::PARSENEEDUPDATE_REPOSITION) pclStatement->SetRunAgain();
     }
 }

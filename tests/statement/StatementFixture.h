@@ -210,8 +210,8 @@ public:
     int bBlockAtStart() const { return m_clBrowse.bBlockAtStart() ? 1 : 0; }
     int bStarted() const { return m_clBrowse.bStarted() ? 1 : 0; }
     int bRowReady() const { return m_bRowReady != 0; }
-    uint32_t nDuplicateRank() const { return m_nDuplicateRank; }
-    bool bDuplicateRankFromEnd() const { return m_bDuplicateRankFromEnd != 0; }
+    uint32_t nDuplicateRank() const { return m_clBrowse.nGetDuplicateRank(); }
+    bool bDuplicateRankFromEnd() const { return m_clBrowse.bDuplicateRankFromEnd(); }
     CNARecordCache* pclCache() const { return m_pclRecordCache; }
     CNAStatementSQL* pclSQL() const { return m_pclStatementSQL; }
     CNARecordValue* pclOriginalNoRef() const { return m_pclOriginalRecord; }
