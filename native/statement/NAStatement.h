@@ -494,12 +494,25 @@ public:
     // Where the browse stands, which the data access's reads change through its operations.
     CNABrowseState* pclGetBrowseNoRef() { return &m_clBrowse; }
     const CNABrowseState* pclGetBrowseNoRef() const { return &m_clBrowse; }
+    // Whether the filter is another than the one the browse started with.
+    bool bFilterChangedSinceStart() const { return !m_clFilterAtStart.bFilterEquals(m_pclFilter); }
+    // Whether the browse has a row of its own to come back to: one it read, or a reference row.
+    bool bHasOwnRow() const { return m_pclOriginalRecord != nullptr || m_nReferenceSlot != -1; }
+    // The browse is opened afresh: no row is lost and no rebuild is pending any more (a reference
+    // row held stays held).
+    void PrepareReopen();
+    // The statement counts for its data access: its search and its filter are switched off.
+    void SwitchOffSearchAndFilter();
+    // Set by the data access around one write: the row is designated by its locator from before the
+    // transaction's writes; the write reads nothing back (the server refused to show the row).
+    void SetLocatorBefore(bool b) { m_bLocatorBefore = b ? 1u : 0u; }
+    void SetNoReadBack(bool b) { m_bNoReadBack = b ? 1u : 0u; }
+    bool bNoReadBack() const { return m_bNoReadBack != 0; }
+    // User error 13 on the table (and the item when given), raised at (file, site), with the current
+    // record as text among the debug messages: the row the statement stood on is gone.
+    void _AddRecordLostError(eNA_ERRORTYPE eType, int nFileId, int nSite, const wchar_t* pszItem) const;
 
 protected:
-    // The data access reads and sets the browse state it decides on (started, row lost, block
-    // limit and start, stored browse flags, filter at the last execution, continuing).
-    friend class CNADataAccess;
-
     // ---- what the SQL writers ask of the data access
     const wchar_t* _pszGetLogicalName() const;
     const wchar_t* _pszGetDBTableName() const;
@@ -515,9 +528,6 @@ protected:
     // A user error of the statement's unit (file 4) at the site, with the table and item names.
     void _AddError(eNA_ERRORTYPE eType, int nSite, const wchar_t* pszTable, const wchar_t* pszItem, unsigned nUserError,
                    ...) const;
-    // User error 13 on the table (and the item when given), raised at (file, site), with the current
-    // record as text among the debug messages: the row the statement stood on is gone.
-    void _AddRecordLostError(eNA_ERRORTYPE eType, int nFileId, int nSite, const wchar_t* pszItem) const;
 
     CNAError* m_pclError;
     CNAStatementSQL* m_pclStatementSQL = nullptr;
@@ -609,8 +619,7 @@ protected:
     // of the last write ends with it.
     int32_t m_nRowLocatorColumn = -1;
     uint32_t m_bReturnedLocator = 0;
-    // Set by the data access around one write: the row is designated by its locator from before the
-    // transaction's writes; the write reads nothing back (the server refused to show the row).
+    // Set around one write (SetLocatorBefore, SetNoReadBack).
     uint32_t m_bLocatorBefore = 0;
     uint32_t m_bNoReadBack = 0;
     // The plan of the row fill for the current result (made at the first row read into the

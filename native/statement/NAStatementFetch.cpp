@@ -504,6 +504,11 @@ void CNAStatement::_SetCurrentRecord(int64_t ll) {
     m_bCurrentRowDeleted = 0;
 }
 
+void CNAStatement::PrepareReopen() {
+    m_clBrowse.ForgetRowLost();
+    m_eParseNeedUpdate = PARSENEEDUPDATE_NONE;
+}
+
 void CNAStatement::SetParseStarted() {
     m_clBrowse.Start();
     m_clFilterAtStart.SetFilter(m_pclFilter);

@@ -449,6 +449,11 @@ CNAFilter* CNAStatement::pclActivateFilter() {
     return pcl;
 }
 
+void CNAStatement::SwitchOffSearchAndFilter() {
+    if (m_pclRecherche != nullptr) m_pclRecherche->Desactivate();
+    if (m_pclFilter != nullptr) m_pclFilter->ActivateFilter(0);
+}
+
 void CNAStatement::DesactivateFilter() {
     if (m_pclFilter != nullptr && m_pclFilter->bIsFilterActive()) m_pclFilter->ActivateFilter(0);
 }

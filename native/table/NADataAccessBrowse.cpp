@@ -43,11 +43,6 @@ constexpr int64_t CACHE_SIZE_AUTOMATIC = -2;
 constexpr unsigned LOCK_WITH_POSITION_LOW = 2;
 constexpr unsigned LOCK_WITH_POSITION_HIGH = 3;
 
-// A statement's record cache that is switched on.
-bool _bRecordCacheOn(CNARecordCache* pclCache) {
-    return pclCache != nullptr && pclCache->bIsActive();
-}
-
 bool _bEmpty(const wchar_t* psz) {
     return psz == nullptr || psz[0] == 0;
 }
@@ -95,7 +90,7 @@ int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
     m_bResumeBrowse = 0;
     if (pclStatement == nullptr) return 0;
 
-    const bool bFilterChanged = !pclStatement->m_clFilterAtStart.bFilterEquals(pclStatement->m_pclFilter);
+    const bool bFilterChanged = pclStatement->bFilterChangedSinceStart();
     int bReopen = 0;
     bool bSkipFetch = false;
     int bResult = 0;
@@ -141,7 +136,7 @@ int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
                     // the new table cache as it is; any other starts afresh.
                     if (!_bCreateNewTableCache()) {
                         bSkipFetch = true;
-                    } else if (_bRecordCacheOn(pclStatement->m_pclRecordCache) && !bFilterChanged &&
+                    } else if (pclStatement->bCacheEnabled() && !bFilterChanged &&
                                !pclStatement->bExistRechercheObject() &&
                                pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
                                pclStatement->pclGetBrowseNoRef()->bBlockIsWholeBrowse()) {
@@ -208,9 +203,7 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
         const unsigned nSaved = pclSearch->eGetDirection();
         // The row the browse stands on, if it has read one: the place it keeps when the
         // search finds nothing further.
-        const int nPlace = pclStatement->m_pclOriginalRecord != nullptr || pclStatement->m_nReferenceSlot != -1
-                               ? nKeepOriginalRecordSave(pclStatement)
-                               : -1;
+        const int nPlace = pclStatement->bHasOwnRow() ? nKeepOriginalRecordSave(pclStatement) : -1;
         // Held so that its place cannot be taken by another: the read below may give it back.
         CNARecherche* pclTwinsAside = pclStatement->pclGetBrowseNoRef()->pclGetSearchPastTwinsNoRef();
         if (pclTwinsAside != nullptr) pclTwinsAside->AddRef();
@@ -287,8 +280,8 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                 (eDirection == NA_PARSE_PREVIOUS && !bInverted) || (eDirection == NA_PARSE_NEXT && bInverted);
             if (pclStatement->pclGetBrowseNoRef()->bStarted() &&
                 pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
-                !pclStatement->bCanFetchBackward() && m_pclTableCache == nullptr &&
-                !_bRecordCacheOn(pclStatement->m_pclRecordCache) && bAgainstOrder) {
+                !pclStatement->bCanFetchBackward() && m_pclTableCache == nullptr && !pclStatement->bCacheEnabled() &&
+                bAgainstOrder) {
                 if (pclStatement->bCanUpdateParse()) {
                     pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
                 } else {
@@ -334,8 +327,7 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
         }
     }
     if (bReopen) {
-        pclStatement->pclGetBrowseNoRef()->ForgetRowLost();
-        pclStatement->m_eParseNeedUpdate = CNAStatement::PARSENEEDUPDATE_NONE;
+        pclStatement->PrepareReopen();
         if (bRequeteSansCorrection() && pclStatement->bExistFilter()) {
             _AddError(NA_ERRORTYPE_GENERAL, SITE_QUERY_FILTERED, pszItem, USER_ERROR_QUERY_FILTERED);
             return 0;

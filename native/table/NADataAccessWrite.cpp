@@ -349,7 +349,7 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
     // or a rule of the table allows no RETURNING, the write runs again without it.
     if (!bResult && (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE) &&
         pclStatement->bReadBackRefused() && _bUndoInScope(peScope)) {
-        pclStatement->m_bNoReadBack = 1;
+        pclStatement->SetNoReadBack(true);
         bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
     }
     unsigned long nRows = 1;
@@ -361,9 +361,9 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
                                     : eType == NAQUERYTYPE_UPDATE && m_pclError != nullptr &&
                                           m_pclError->nGetUserErrorCode() == USER_ERROR_RECORD_LOST;
         if (bNoRow && pclStatement->bHasRowLocatorBefore()) {
-            pclStatement->m_bLocatorBefore = 1;
+            pclStatement->SetLocatorBefore(true);
             bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
-            pclStatement->m_bLocatorBefore = 0;
+            pclStatement->SetLocatorBefore(false);
         }
         nRows = 1;
         if (bResult && pclStatement->bGetAffectedRows(&nRows) && nRows != 1) {
@@ -393,18 +393,18 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
         if (eType == NAQUERYTYPE_UPDATE) {
             bResult = pclStatement->bUpdateRecordAfterUpdate(eType, nFlags);
         } else if (eType == NAQUERYTYPE_INSERT) {
-            bResult = pclStatement->m_bNoReadBack ? 1 : pclStatement->bUpdateRecordAfterInsert(eType, nFlags);
+            bResult = pclStatement->bNoReadBack() ? 1 : pclStatement->bUpdateRecordAfterInsert(eType, nFlags);
             // Nothing read back: the identifier the server gave is its sequence's value in this
             // session.
             CNAColumn* pclIdAuto = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnIDAutoNoRef() : nullptr;
-            if (bResult && pclStatement->m_bNoReadBack && pclIdAuto != nullptr &&
+            if (bResult && pclStatement->bNoReadBack() && pclIdAuto != nullptr &&
                 pclIdAuto->bIsAutoIncrementOnDataBase() && (nFlags & WPF_NO_IDAUTO_FIXUP) == 0)
                 bResult = _bUpdateIdAutoAfterInsertFailure(pclIdAuto);
             if (bResult && (nFlags & WPF_SEQUENCE_AFTER) != 0) bResult = _bUpdateSequenceIdAutoAfterInsert();
         }
     }
-    if (bResult && pclStatement->m_bNoReadBack) _ForgetRowLocator(pclStatement);
-    pclStatement->m_bNoReadBack = 0;
+    if (bResult && pclStatement->bNoReadBack()) _ForgetRowLocator(pclStatement);
+    pclStatement->SetNoReadBack(false);
     if (bResult && apclBefore[0] != nullptr && apclBefore[1] != nullptr) {
         CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
         for (int k = 0; pclCurrent != nullptr && k < CNAStatement::ROWLOCATOR_VALUES; k++)
