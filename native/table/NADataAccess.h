@@ -47,6 +47,7 @@ class CNAError;
 class CNAFilter;
 class CNAIDAuto;
 class CNAPosition;
+class CNARecherche;
 class CNARecord;
 class CNARecordCache;
 class CNARecordCachePosition;
@@ -494,6 +495,41 @@ public:
     static int ms_nIndexNameCounter;
 
 protected:
+    // ---- the steps of the shared fetch (see NADataAccessBrowse.cpp)
+    // One read of the shared fetch: the statement, the item, the direction, the rows to move (fewer
+    // once a reopen lets the server skip some), and how the record is read and locked.
+    struct stFetchRead {
+        CNAStatement* pclStatement;
+        const wchar_t* pszItem;
+        eNA_PARSEDIRECTION eDirection;
+        long nCount;
+        int bReadRecord;
+        eNA_LOCKTYPE eLock;
+        eNA_LOCKTYPE* peLockOut;
+        NA_WRITEPARSEFLAGS nFlags;
+    };
+    // What the shared fetch does before it reads: the statement's result serves as it is, the
+    // statement is opened afresh, or the read is already done (the browse found its row again, or
+    // cannot move) with *pbResult its answer.
+    enum eFETCHSTART { FETCH_AS_IS, FETCH_REOPEN, FETCH_DONE };
+    eFETCHSTART _eFetchStart(const stFetchRead& st, int* pbResult);
+    // The same for a next or previous: a browse whose row was lost stays; one that must find its row
+    // again does so, and one that read none starts from the end it moves away from.
+    eFETCHSTART _eFetchStartMoving(const stFetchRead& st, int* pbResult);
+    // Whether the result the statement holds has the end a first or last asks for.
+    bool _bResultServesEnd(const stFetchRead& st) const;
+    // The statement opened afresh in the read's direction.
+    int _bReopenStatement(stFetchRead* pst);
+    // One fetch of the statement, the record locked or unlocked as asked (a lock that fails puts the
+    // browse back where it stood).
+    int _bFetchRow(const stFetchRead& st, long* pnFetched);
+    // After a read that went out of its rows: a search goes on with its next part in the read's
+    // direction, and the host's search set aside past twins found again takes over.
+    int _bGoOnWithSearch(const stFetchRead& st, int bResult, long nFetched);
+    // The search continued into its next part with nLeft rows still to move; when that part has no
+    // row either, the search is back on the part it was on and the browse on the row it stood on.
+    int _bContinueSearch(const stFetchRead& st, CNARecherche* pclSearch, eNA_PARSEDIRECTION eOther, long nLeft);
+
     static const wchar_t* _pszOrEmpty(const CTString& cl) {
         const wchar_t* psz = cl.pszGet();
         return psz != nullptr ? psz : L"";

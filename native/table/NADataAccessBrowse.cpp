@@ -197,150 +197,110 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                            long nCount, int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
                            NA_WRITEPARSEFLAGS nFlags, int bReopen) {
     if (pclStatement == nullptr || !pclStatement->bSetLockType(eLock)) return 0;
-    // The search goes on with its next part in that direction; when that part has no row either,
-    // the search is back on the part it was on and the browse on the row it stood on.
-    auto bContinueSearch = [&](CNARecherche* pclSearch, eNA_PARSEDIRECTION eOther, long nLeft) {
-        const unsigned nSaved = pclSearch->eGetDirection();
-        // The row the browse stands on, if it has read one: the place it keeps when the
-        // search finds nothing further.
-        const int nPlace = pclStatement->bHasOwnRow() ? nKeepOriginalRecordSave(pclStatement) : -1;
-        // Held so that its place cannot be taken by another: the read below may give it back.
-        CNARecherche* pclTwinsAside = pclStatement->pclGetBrowseNoRef()->pclGetSearchPastTwinsNoRef();
-        if (pclTwinsAside != nullptr) pclTwinsAside->AddRef();
-        pclSearch->bSetContinueParcours(eOther);
-        // Continuing only while the search goes on: left set, every later run of the statement
-        // would keep this browse's place and cached rows as if it were its next block.
-        pclStatement->pclGetBrowseNoRef()->BeginContinuing();
-        const int bResult = _bFetch(pclStatement, pszItem, eOther, nLeft, bReadRecord, static_cast<eNA_LOCKTYPE>(1),
-                                    peLockOut, nFlags, 1);
-        pclStatement->pclGetBrowseNoRef()->EndContinuing();
-        // The search past twins given back (or set) by that read: the statement's search is no
-        // longer the one continued here but the host's, which the read left on the part it
-        // stands on; turned back here, it would be taken to the part before that one.
-        const bool bSearchReplaced = pclStatement->pclGetBrowseNoRef()->pclGetSearchPastTwinsNoRef() != pclTwinsAside;
-        if (pclTwinsAside != nullptr) pclTwinsAside->nRelease();
-        int bOutAgain = 1;
-        pclStatement->HEndehors(&bOutAgain);
-        if (bOutAgain) {
-            if (!bSearchReplaced) pclSearch->bReviensParcoursPrecedent(nSaved);
-            // The SQL result is now the rows of the part that had none, no longer those of the
-            // part the search is back on: the next read starts again from that place.
-            if (nPlace != -1) pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION, nPlace);
-        }
-        if (nPlace != -1) nReleaseRecordSave(nPlace);
-        return bResult;
-    };
-    // A search that ran out of one end may go on from the other end of the same item.
-    auto bGoOnWithSearch = [&](int bResult, long nFetched) {
-        int bOut = 1;
-        if (bResult) pclStatement->HEndehors(&bOut);
-        if (bResult && bOut && m_pclTableCache == nullptr && pclStatement->bExistRechercheObject() &&
-            (nFlags & WPF_REPOSITIONING) == 0 &&
-            (pclStatement->pclGetBrowseNoRef()->nGetBrowseFlags() & WPF_REPOSITIONING) == 0 &&
-            eDirection != NA_PARSE_CURRENT) {
-            // A search that found no equal record goes on forward (first, next) or backward (last,
-            // previous) from its value.
-            CNARecherche* pclSearch = pclStatement->pclGetRecherche();
-            const eNA_PARSEDIRECTION eOther =
-                eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_FIRST ? NA_PARSE_FIRST : NA_PARSE_LAST;
-            if (pclSearch != nullptr && pclSearch->bPeutContinuerParcours(eOther))
-                bResult = bContinueSearch(pclSearch, eOther, nCount - nFetched);
-            if (pclSearch != nullptr) pclSearch->nRelease();
-        }
-        bOut = 1;
-        if (bResult) pclStatement->HEndehors(&bOut);
-        if (bResult && bOut && m_pclTableCache == nullptr &&
-            pclStatement->pclGetBrowseNoRef()->pclGetSearchPastTwinsNoRef() != nullptr &&
-            (nFlags & WPF_REPOSITIONING) == 0 && eDirection != NA_PARSE_CURRENT) {
-            // The search found again among twins is over at the end of the host's search part: the
-            // host's search takes over and goes on past its part, as its own browse would.
-            const eNA_PARSEDIRECTION eOther =
-                eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_FIRST ? NA_PARSE_FIRST : NA_PARSE_LAST;
-            CNARecherche* pclSearch = pclStatement->pclGetRecherche();
-            if (pclSearch != nullptr) {
-                pclStatement->pclGetBrowseNoRef()->GiveSearchPastTwinsBack(pclSearch);
-                if (pclSearch->bPeutContinuerParcours(eOther)) {
-                    bResult = bContinueSearch(pclSearch, eOther, nCount - nFetched);
-                } else {
-                    // The host's search is already on its part past the twins, whose rows on this
-                    // side of them alone the result holds: read back past its first row, the
-                    // browse fetches the twins and the rest of the part, not the next part.
-                    pclStatement->pclGetBrowseNoRef()->MarkBlockPastStart();
-                }
-                pclSearch->nRelease();
-            }
-        }
-        return bResult;
-    };
+    stFetchRead st{pclStatement, pszItem, eDirection, nCount, bReadRecord, eLock, peLockOut, nFlags};
     if (!bReopen) {
-        if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
-            if (pclStatement->pclGetBrowseNoRef()->bRowLost()) return 1;
-            const int bInverted = pclStatement->bInvertFetch();
-            const bool bAgainstOrder =
-                (eDirection == NA_PARSE_PREVIOUS && !bInverted) || (eDirection == NA_PARSE_NEXT && bInverted);
-            if (pclStatement->pclGetBrowseNoRef()->bStarted() &&
-                pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
-                !pclStatement->bCanFetchBackward() && m_pclTableCache == nullptr && !pclStatement->bCacheEnabled() &&
-                bAgainstOrder) {
-                if (pclStatement->bCanUpdateParse()) {
-                    pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
-                } else {
-                    _AddError(NA_ERRORTYPE_GENERAL, SITE_CANNOT_GO_BACK, pszItem, USER_ERROR_CANNOT_GO_BACK,
-                              pszGetLogicalName(), pszItem != nullptr ? pszItem : L"");
-                    return 0;
-                }
-            }
-            // A prefix search given back once its browse was found again goes on past its part.
-            if ((pclStatement->eParseNeedUpdate() != CNAStatement::PARSENEEDUPDATE_NONE ||
-                 !pclStatement->pclGetBrowseNoRef()->bStarted()) &&
-                m_pclTableCache == nullptr) {
-                // A browse that read no row has none to find again: it starts afresh from the end
-                // it moves away from, its search (a seek that found nothing) where it stands.
-                if (pclStatement->pclGetBrowseNoRef()->bStarted() && pclStatement->pclGetBrowseNoRef()->bNoRowRead())
-                    return _bFetch(pclStatement, pszItem, eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST,
-                                   nCount, bReadRecord, eLock, peLockOut, nFlags, 1);
-                return bGoOnWithSearch(_bUpdateParse(0, pclStatement, bReadRecord, eDirection, nCount), 0);
-            }
-        } else if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0) {
-            if (m_pclTableCache != nullptr) {
-                // The table cache serves the browse when it is this statement's or already whole.
-                if (!m_pclTableCache->bIsStatementParse(pclStatement) &&
-                    m_pclTableCache->pclGetFullCacheNoRef() == nullptr)
-                    return 0;
-                bReopen = 0;
-            } else {
-                const int bInverted = pclStatement->bInvertFetch();
-                const bool bNoLimit = pclStatement->pclGetBrowseNoRef()->nGetBlockLimit() == CNAStatement::NO_LIMIT;
-                bool bEndServed;
-                if (eDirection == NA_PARSE_FIRST)
-                    bEndServed = bInverted ? bNoLimit : pclStatement->pclGetBrowseNoRef()->bBlockAtStart();
-                else
-                    bEndServed = bInverted ? pclStatement->pclGetBrowseNoRef()->bBlockAtStart() : bNoLimit;
-                const bool bKeep = pclStatement->pclGetBrowseNoRef()->bStarted() &&
-                                   pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
-                                   (bNoLimit || nCount <= pclStatement->pclGetBrowseNoRef()->nGetBlockLimit()) &&
-                                   bEndServed;
-                bReopen = bKeep ? 0 : 1;
-            }
-        } else {
-            bReopen = 1;
-        }
+        int bResult = 0;
+        const eFETCHSTART eStart = _eFetchStart(st, &bResult);
+        if (eStart == FETCH_DONE) return bResult;
+        bReopen = eStart == FETCH_REOPEN ? 1 : 0;
     }
     if (bReopen) {
-        pclStatement->PrepareReopen();
-        if (bRequeteSansCorrection() && pclStatement->bExistFilter()) {
-            _AddError(NA_ERRORTYPE_GENERAL, SITE_QUERY_FILTERED, pszItem, USER_ERROR_QUERY_FILTERED);
-            return 0;
-        }
-        const int bForward =
-            (eDirection == NA_PARSE_LAST || eDirection == NA_PARSE_PREVIOUS) && !bRequeteSansCorrection() ? 0 : 1;
-        const auto ePrepare = static_cast<CNAStatement::eNA_ST_PREPARE>(bHPrepareRequeteCalled() ? 3 : 1);
-        const int bOpened = _bOpenStatement(pclStatement, pszItem, bForward, nFlags, &nCount, ePrepare);
-        if (!bOpened) return 0;
-        if (!bReadRecord && nCount == 0) return bOpened;
+        const int bOpened = _bReopenStatement(&st);
+        // Opened only: nothing to read.
+        if (!bOpened || (!st.bReadRecord && st.nCount == 0)) return bOpened;
     }
+    long nFetched = 0;
+    const int bResult = _bFetchRow(st, &nFetched);
+    return _bGoOnWithSearch(st, bResult, nFetched);
+}
+
+CNADataAccess::eFETCHSTART CNADataAccess::_eFetchStart(const stFetchRead& st, int* pbResult) {
+    if (st.eDirection == NA_PARSE_NEXT || st.eDirection == NA_PARSE_PREVIOUS) return _eFetchStartMoving(st, pbResult);
+    if ((st.nFlags & WPF_READ_ONLY_WHAT_IS_THERE) == 0) return FETCH_REOPEN;
+    if (m_pclTableCache != nullptr) {
+        // The table cache serves the browse when it is this statement's or already whole.
+        if (!m_pclTableCache->bIsStatementParse(st.pclStatement) &&
+            m_pclTableCache->pclGetFullCacheNoRef() == nullptr) {
+            *pbResult = 0;
+            return FETCH_DONE;
+        }
+        return FETCH_AS_IS;
+    }
+    return _bResultServesEnd(st) ? FETCH_AS_IS : FETCH_REOPEN;
+}
+
+bool CNADataAccess::_bResultServesEnd(const stFetchRead& st) const {
+    const CNAStatement* pclStatement = st.pclStatement;
+    const CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    // The start of the result is the browse's when the block begins the browse, its end when no row
+    // follows the block on the server; a statement written backward holds them the other way.
+    const int bInverted = pclStatement->bInvertFetch();
+    const bool bNoLimit = pclBrowse->nGetBlockLimit() == CNAStatement::NO_LIMIT;
+    bool bEndServed;
+    if (st.eDirection == NA_PARSE_FIRST)
+        bEndServed = bInverted ? bNoLimit : pclBrowse->bBlockAtStart();
+    else
+        bEndServed = bInverted ? pclBrowse->bBlockAtStart() : bNoLimit;
+    return pclBrowse->bStarted() && pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
+           (bNoLimit || st.nCount <= pclBrowse->nGetBlockLimit()) && bEndServed;
+}
+
+CNADataAccess::eFETCHSTART CNADataAccess::_eFetchStartMoving(const stFetchRead& st, int* pbResult) {
+    CNAStatement* pclStatement = st.pclStatement;
+    const CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    if (pclBrowse->bRowLost()) {
+        *pbResult = 1;
+        return FETCH_DONE;
+    }
+    // A statement that can only read forward goes back by finding its row again.
+    const int bInverted = pclStatement->bInvertFetch();
+    const bool bAgainstOrder =
+        (st.eDirection == NA_PARSE_PREVIOUS && !bInverted) || (st.eDirection == NA_PARSE_NEXT && bInverted);
+    if (pclBrowse->bStarted() && pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
+        !pclStatement->bCanFetchBackward() && m_pclTableCache == nullptr && !pclStatement->bCacheEnabled() &&
+        bAgainstOrder) {
+        if (!pclStatement->bCanUpdateParse()) {
+            _AddError(NA_ERRORTYPE_GENERAL, SITE_CANNOT_GO_BACK, st.pszItem, USER_ERROR_CANNOT_GO_BACK,
+                      pszGetLogicalName(), st.pszItem != nullptr ? st.pszItem : L"");
+            *pbResult = 0;
+            return FETCH_DONE;
+        }
+        pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
+    }
+    if ((pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE && pclBrowse->bStarted()) ||
+        m_pclTableCache != nullptr)
+        return FETCH_AS_IS;
+    // A browse that read no row has none to find again: it starts afresh from the end it moves away
+    // from, its search (a seek that found nothing) where it stands.
+    if (pclBrowse->bStarted() && pclBrowse->bNoRowRead()) {
+        *pbResult = _bFetch(pclStatement, st.pszItem, st.eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST,
+                            st.nCount, st.bReadRecord, st.eLock, st.peLockOut, st.nFlags, 1);
+        return FETCH_DONE;
+    }
+    // Found again from its row; a prefix search given back once its browse was found again goes on
+    // past its part.
+    *pbResult = _bGoOnWithSearch(st, _bUpdateParse(0, pclStatement, st.bReadRecord, st.eDirection, st.nCount), 0);
+    return FETCH_DONE;
+}
+
+int CNADataAccess::_bReopenStatement(stFetchRead* pst) {
+    CNAStatement* pclStatement = pst->pclStatement;
+    pclStatement->PrepareReopen();
+    if (bRequeteSansCorrection() && pclStatement->bExistFilter()) {
+        _AddError(NA_ERRORTYPE_GENERAL, SITE_QUERY_FILTERED, pst->pszItem, USER_ERROR_QUERY_FILTERED);
+        return 0;
+    }
+    const int bForward =
+        (pst->eDirection == NA_PARSE_LAST || pst->eDirection == NA_PARSE_PREVIOUS) && !bRequeteSansCorrection() ? 0 : 1;
+    const auto ePrepare = static_cast<CNAStatement::eNA_ST_PREPARE>(bHPrepareRequeteCalled() ? 3 : 1);
+    return _bOpenStatement(pclStatement, pst->pszItem, bForward, pst->nFlags, &pst->nCount, ePrepare);
+}
+
+int CNADataAccess::_bFetchRow(const stFetchRead& st, long* pnFetched) {
+    CNAStatement* pclStatement = st.pclStatement;
+    // A lock that fails puts the browse back where it stood.
     CNAPosition* pclPosition = nullptr;
-    const unsigned nLock = static_cast<unsigned>(eLock);
+    const unsigned nLock = static_cast<unsigned>(st.eLock);
     if (nLock == LOCK_WITH_POSITION_LOW || nLock == LOCK_WITH_POSITION_HIGH) {
         pclPosition = pclAllocPosition();
         if (pclPosition != nullptr) {
@@ -348,18 +308,94 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
             pclStatement->bGetPosition(pclPosition, 0);
         }
     }
-    long nFetched = 0;
-    int bResult = pclStatement->bFetch(eDirection, bReadRecord, nCount, &nFetched);
+    int bResult = pclStatement->bFetch(st.eDirection, st.bReadRecord, st.nCount, pnFetched);
     int bOut = 1;
     if (bResult) {
         pclStatement->HEndehors(&bOut);
-        if (!bOut && !bLockUnlockRecord(pclStatement, eLock, 0, peLockOut)) {
+        if (!bOut && !bLockUnlockRecord(pclStatement, st.eLock, 0, st.peLockOut)) {
             bResult = 0;
             if (pclPosition != nullptr) pclStatement->bSetPosition(pclPosition, 0);
         }
     }
     if (pclPosition != nullptr) CRefTraits<CNAPosition>::_Release(pclPosition);
-    return bGoOnWithSearch(bResult, nFetched);
+    return bResult;
+}
+
+// ---------------------------------------------------------------------------------- a search into its next part
+
+int CNADataAccess::_bGoOnWithSearch(const stFetchRead& st, int bResult, long nFetched) {
+    CNAStatement* pclStatement = st.pclStatement;
+    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    if (st.eDirection == NA_PARSE_CURRENT || (st.nFlags & WPF_REPOSITIONING) != 0) return bResult;
+    // A search that ran out of one end goes on from its value: forward for first and next, backward
+    // for last and previous.
+    const eNA_PARSEDIRECTION eOther =
+        st.eDirection == NA_PARSE_NEXT || st.eDirection == NA_PARSE_FIRST ? NA_PARSE_FIRST : NA_PARSE_LAST;
+    int bOut = 1;
+    if (bResult) pclStatement->HEndehors(&bOut);
+    if (bResult && bOut && m_pclTableCache == nullptr && pclStatement->bExistRechercheObject() &&
+        (pclBrowse->nGetBrowseFlags() & WPF_REPOSITIONING) == 0) {
+        CNARecherche* pclSearch = pclStatement->pclGetRecherche();
+        if (pclSearch != nullptr && pclSearch->bPeutContinuerParcours(eOther))
+            bResult = _bContinueSearch(st, pclSearch, eOther, st.nCount - nFetched);
+        if (pclSearch != nullptr) pclSearch->nRelease();
+    }
+    bOut = 1;
+    if (bResult) pclStatement->HEndehors(&bOut);
+    if (bResult && bOut && m_pclTableCache == nullptr && pclBrowse->pclGetSearchPastTwinsNoRef() != nullptr) {
+        // The search found again among twins is over at the end of the host's search part: the
+        // host's search takes over and goes on past its part, as its own browse would.
+        CNARecherche* pclSearch = pclStatement->pclGetRecherche();
+        if (pclSearch != nullptr) {
+            pclBrowse->GiveSearchPastTwinsBack(pclSearch);
+            if (pclSearch->bPeutContinuerParcours(eOther)) {
+                bResult = _bContinueSearch(st, pclSearch, eOther, st.nCount - nFetched);
+            } else {
+                // The host's search is already on its part past the twins, whose rows on this side
+                // of them alone the result holds: read back past its first row, the browse fetches
+                // the twins and the rest of the part, not the next part.
+                pclBrowse->MarkBlockPastStart();
+            }
+            pclSearch->nRelease();
+        }
+    }
+    return bResult;
+}
+
+int CNADataAccess::_bContinueSearch(const stFetchRead& st, CNARecherche* pclSearch, eNA_PARSEDIRECTION eOther,
+                                    long nLeft) {
+    CNAStatement* pclStatement = st.pclStatement;
+    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const unsigned nSaved = pclSearch->eGetDirection();
+    // The row the browse stands on, if it has read one: the place it keeps when the search finds
+    // nothing further.
+    const int nPlace = pclStatement->bHasOwnRow() ? nKeepOriginalRecordSave(pclStatement) : -1;
+    // Held so that its place cannot be taken by another: the read below may give it back.
+    CNARecherche* pclTwinsAside = pclBrowse->pclGetSearchPastTwinsNoRef();
+    if (pclTwinsAside != nullptr) pclTwinsAside->AddRef();
+    pclSearch->bSetContinueParcours(eOther);
+    // Continuing only while the search goes on: left set, every later run of the statement would
+    // keep this browse's place and cached rows as if it were its next block.
+    pclBrowse->BeginContinuing();
+    const int bResult = _bFetch(pclStatement, st.pszItem, eOther, nLeft, st.bReadRecord, static_cast<eNA_LOCKTYPE>(1),
+                                st.peLockOut, st.nFlags, 1);
+    pclBrowse->EndContinuing();
+    // The search past twins given back (or set) by that read: the statement's search is no longer
+    // the one continued here but the host's, which the read left on the part it stands on; turned
+    // back here, it would be taken to the part before that one.
+    const bool bSearchReplaced = pclBrowse->pclGetSearchPastTwinsNoRef() != pclTwinsAside;
+    if (pclTwinsAside != nullptr) pclTwinsAside->nRelease();
+    int bOutAgain = 1;
+    pclStatement->HEndehors(&bOutAgain);
+    if (bOutAgain) {
+        // The search is back on the part it was on and the browse on the row it stood on. The SQL
+        // result is now the rows of the part that had none, no longer those of the part the search
+        // is back on: the next read starts again from that place.
+        if (!bSearchReplaced) pclSearch->bReviensParcoursPrecedent(nSaved);
+        if (nPlace != -1) pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION, nPlace);
+    }
+    if (nPlace != -1) nReleaseRecordSave(nPlace);
+    return bResult;
 }
 
 // ---------------------------------------------------------------------------------- the browse SELECT
