@@ -495,6 +495,26 @@ public:
     static int ms_nIndexNameCounter;
 
 protected:
+    // ---- the steps of a read along an item (see NADataAccessBrowse.cpp)
+    // The statement a read along the item goes to: the current one when the host resumes its browse
+    // (which then may read only what is already there), else the item's, made current.
+    CNAStatement* _pclStatementToRead(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                                      NA_WRITEPARSEFLAGS* pnFlags);
+    // Whether a read from an end opens the statement afresh: its filter changed, the end it does not
+    // run towards is not in its result, or a search was left on it (the search is over either way).
+    int _bReopenForEnd(CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection, NA_WRITEPARSEFLAGS* pnFlags,
+                       bool bFilterChanged);
+    // The table cache a read from an end goes through, made, fed or dropped; false when it cannot be
+    // had and the read fails.
+    bool _bPrepareTableCacheForEnd(CNAStatement* pclStatement, const wchar_t* pszItem, NA_WRITEPARSEFLAGS nFlags,
+                                   bool bFilterChanged, int* pbReopen);
+    bool _bUseTableCacheForEnd(CNAStatement* pclStatement, const wchar_t* pszItem, NA_WRITEPARSEFLAGS nFlags,
+                               bool bFilterChanged, int* pbReopen);
+    // A read that failed is tried again from the browse's row; a table cache it was making or
+    // feeding goes when that fails too.
+    int _bRetryFailedRead(CNAStatement* pclStatement, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                          eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags);
+
     // ---- the steps of the shared fetch (see NADataAccessBrowse.cpp)
     // One read of the shared fetch: the statement, the item, the direction, the rows to move (fewer
     // once a reopen lets the server skip some), and how the record is read and locked.

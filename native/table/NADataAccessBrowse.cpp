@@ -63,121 +63,140 @@ void _MarkOnFreshSave(CNADataAccess* pclAccess, CNAStatement* pclStatement,
 int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int bReadRecord, eNA_LOCKTYPE eLock,
                             eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags) {
     if (pszItem == nullptr) pszItem = L"";
-    CNAStatement* pclStatement = nullptr;
+    CNAStatement* pclStatement = _pclStatementToRead(pszItem, eDirection, &nFlags);
+    if (pclStatement == nullptr) return 0;
+    const bool bFilterChanged = pclStatement->bFilterChangedSinceStart();
+    int bReopen = 0;
+    bool bFetch = true;
+    if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
+        if (bFilterChanged) pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
+    } else {
+        _ForgetTwinGapsGivenBack(pclStatement);
+        bReopen = _bReopenForEnd(pclStatement, eDirection, &nFlags, bFilterChanged);
+        pclStatement->pclGetBrowseNoRef()->SetBrowseFlags(nFlags);
+        pclStatement->SetItemName((nFlags & WPF_QUERY_ORDER) != 0 ? pszGetBestParseItemName() : pszItem);
+        bFetch = _bPrepareTableCacheForEnd(pclStatement, pszItem, nFlags, bFilterChanged, &bReopen);
+    }
+    int bResult = 0;
+    if (bFetch) bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags, bReopen);
+    if (!bResult) bResult = _bRetryFailedRead(pclStatement, pszItem, eDirection, eLock, peLockOut, nFlags);
+    pclStatement->nRelease();
+    // A query run as written reads its first or last record again through what it already holds.
+    if (bResult && (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) && bRequeteSansCorrection() &&
+        (nFlags & (WPF_QUERY_ORDER | WPF_READ_ONLY_WHAT_IS_THERE)) == 0)
+        return bHLitxxx(pszItem, eDirection, bReadRecord, eLock, peLockOut, nFlags | WPF_READ_ONLY_WHAT_IS_THERE);
+    return bResult;
+}
+
+CNAStatement* CNADataAccess::_pclStatementToRead(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                                                 NA_WRITEPARSEFLAGS* pnFlags) {
     CNAStatement* pclCurrent = m_pclCurrentStatement;
+    // A browse the host resumes, without a filter or a search in between, reads what its statement
+    // (or the table cache) already holds when it goes on in the same item and order.
     if (m_bResumeBrowse && m_pclLatestFilter == nullptr && pclCurrent != nullptr &&
         !pclCurrent->bExistRechercheObject()) {
         const wchar_t* pszCurrentItem = pclCurrent->pszGetItemName();
-        if ((m_nQueryFlags & QUERYFLAG_AS_WRITTEN) != 0 || (nFlags & WPF_QUERY_ORDER) != 0 ||
+        if ((m_nQueryFlags & QUERYFLAG_AS_WRITTEN) != 0 || (*pnFlags & WPF_QUERY_ORDER) != 0 ||
             (STR_nCompareW(pszCurrentItem != nullptr ? pszCurrentItem : L"", pszItem, 3) == 0 &&
              (pclCurrent->pclGetBrowseNoRef()->nGetBrowseFlags() & WPF_QUERY_ORDER) == 0)) {
-            nFlags |= WPF_READ_ONLY_WHAT_IS_THERE;
-            if ((nFlags & WPF_NO_CACHE) != 0) {
+            *pnFlags |= WPF_READ_ONLY_WHAT_IS_THERE;
+            if ((*pnFlags & WPF_NO_CACHE) != 0) {
                 pclCurrent->EnableCache(0);
                 _FreeTableCache();
             }
         }
     }
-    if (m_bResumeBrowse && (nFlags & WPF_RESUME) != 0 && pclCurrent != nullptr &&
+    CNAStatement* pclStatement = nullptr;
+    if (m_bResumeBrowse && (*pnFlags & WPF_RESUME) != 0 && pclCurrent != nullptr &&
         CHashTableBounce::nStringLogiqueCompare(
             pszItem, pclCurrent->pszGetKey() != nullptr ? pclCurrent->pszGetKey() : L"") == 0) {
         pclStatement = pclCurrent;
         pclStatement->AddRef();
         pclStatement->SetParseStarted();
     } else {
-        pclStatement = _pclGetNewItemStatement(pszItem, eDirection, nFlags);
+        pclStatement = _pclGetNewItemStatement(pszItem, eDirection, *pnFlags);
     }
     m_bResumeBrowse = 0;
-    if (pclStatement == nullptr) return 0;
+    return pclStatement;
+}
 
-    const bool bFilterChanged = pclStatement->bFilterChangedSinceStart();
-    int bReopen = 0;
-    bool bSkipFetch = false;
-    int bResult = 0;
-    if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
-        if (bFilterChanged) pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
-    } else {
-        _ForgetTwinGapsGivenBack(pclStatement);
-        // a. A browse asked in another order than the one it runs in starts afresh.
-        if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && pclStatement->pclGetBrowseNoRef()->bStarted() &&
-            (nFlags & WPF_QUERY_ORDER) != (pclStatement->pclGetBrowseNoRef()->nGetBrowseFlags() & WPF_QUERY_ORDER) &&
-            m_pclTableCache == nullptr)
-            nFlags &= ~WPF_READ_ONLY_WHAT_IS_THERE;
-        // b. The end the statement does not run towards is only there when the whole result is.
-        bReopen = bFilterChanged ? 1 : 0;
-        if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && (nFlags & WPF_RESUME) != 0 && m_nQuery == 0) {
-            const int bInverted = pclStatement->bInvertFetch();
-            const bool bOtherEnd =
-                (eDirection == NA_PARSE_LAST && !bInverted) || (eDirection == NA_PARSE_FIRST && bInverted);
-            if (bOtherEnd &&
-                !(!pclStatement->bExistRechercheObject() && pclStatement->pclGetBrowseNoRef()->bBlockIsWholeBrowse() &&
-                  pclStatement->bCacheCompleted()))
-                bReopen = 1;
-        }
-        // c. A search left on the statement is over.
-        if (pclStatement->bExistRechercheObject()) {
-            pclStatement->DesactivateRechercheUserAndInternal();
-            if (!(m_pclTableCache != nullptr && !bReopen && (nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0)) bReopen = 1;
-        }
-        pclStatement->AnnuleRechercheUser();
-        // d.
-        pclStatement->pclGetBrowseNoRef()->SetBrowseFlags(nFlags);
-        pclStatement->SetItemName((nFlags & WPF_QUERY_ORDER) != 0 ? pszGetBestParseItemName() : pszItem);
-        // e.
-        if (bReopen || (nFlags & WPF_READ_ONLY_WHAT_IS_THERE) == 0) _FreeTableCache();
-        // f. The table cache serves queries browsed as a whole.
-        const bool bTableCacheUsed =
-            (bRequeteSansCorrection() || (nFlags & WPF_RESUME) != 0 || bQueryResultsetLimited()) &&
-            (nFlags & (WPF_NO_CACHE | WPF_SQLCOMMAND_NO_CACHE)) == 0 && m_nQuery != 0;
-        if (bTableCacheUsed) {
-            if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && !bReopen) {
-                if (m_pclTableCache == nullptr) {
-                    // A statement that already holds its whole result in its record cache feeds
-                    // the new table cache as it is; any other starts afresh.
-                    if (!_bCreateNewTableCache()) {
-                        bSkipFetch = true;
-                    } else if (pclStatement->bCacheEnabled() && !bFilterChanged &&
-                               !pclStatement->bExistRechercheObject() &&
-                               pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
-                               pclStatement->pclGetBrowseNoRef()->bBlockIsWholeBrowse()) {
-                        m_pclTableCache->bSetStatementParse(pclStatement);
-                    } else {
-                        bReopen = 1;
-                    }
-                } else {
-                    const bool bQueryOrder = (nFlags & WPF_QUERY_ORDER) != 0;
-                    const bool bComplete = m_pclTableCache->bCacheCompleted() != 0;
-                    const bool bAtOnce =
-                        (bQueryOrder && bRequeteSansCorrection()) ||
-                        (!bComplete &&
-                         CHashTableBounce::nStringLogiqueCompare(_pszOrEmpty(m_clTableCacheItem), pszItem) == 0) ||
-                        (!bComplete && bQueryOrder) || (m_pclCnx != nullptr && m_pclCnx->bGetConnectionSQL());
-                    if (!bAtOnce && !pclStatement->bOpenUsingTableCache()) bSkipFetch = true;
-                }
-            } else {
-                if (!_bCreateNewTableCache()) bSkipFetch = true;
-                bReopen = 1;
-            }
-        } else if (m_pclCnx != nullptr && m_pclCnx->bGetConnectionSQL() &&
-                   (nFlags & (WPF_SQLCOMMAND_NO_CACHE | WPF_READ_ONLY_WHAT_IS_THERE)) == WPF_SQLCOMMAND_NO_CACHE) {
-            // g.
-            pclStatement->EnableCache(0);
-        }
+int CNADataAccess::_bReopenForEnd(CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection,
+                                  NA_WRITEPARSEFLAGS* pnFlags, bool bFilterChanged) {
+    const CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    // A browse asked in another order than the one it runs in starts afresh.
+    if ((*pnFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && pclBrowse->bStarted() &&
+        (*pnFlags & WPF_QUERY_ORDER) != (pclBrowse->nGetBrowseFlags() & WPF_QUERY_ORDER) && m_pclTableCache == nullptr)
+        *pnFlags &= ~WPF_READ_ONLY_WHAT_IS_THERE;
+    const NA_WRITEPARSEFLAGS nFlags = *pnFlags;
+    // The end the statement does not run towards is only there when the whole result is.
+    int bReopen = bFilterChanged ? 1 : 0;
+    if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && (nFlags & WPF_RESUME) != 0 && m_nQuery == 0) {
+        const int bInverted = pclStatement->bInvertFetch();
+        const bool bOtherEnd =
+            (eDirection == NA_PARSE_LAST && !bInverted) || (eDirection == NA_PARSE_FIRST && bInverted);
+        if (bOtherEnd && !(!pclStatement->bExistRechercheObject() && pclBrowse->bBlockIsWholeBrowse() &&
+                           pclStatement->bCacheCompleted()))
+            bReopen = 1;
     }
-    if (!bSkipFetch)
-        bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags, bReopen);
-    if (!bResult) {
-        bResult = _bRepriseErreurParcours(pclStatement, pszItem, eDirection, eLock, peLockOut, nFlags);
-        // A table cache this browse was making or feeding is no good afterwards.
-        if (!bResult && m_pclTableCache != nullptr &&
-            (m_pclTableCache->bInitDone() || m_pclTableCache->bIsStatementParse(pclStatement)))
-            _FreeTableCache();
+    // A search left on the statement is over.
+    if (pclStatement->bExistRechercheObject()) {
+        pclStatement->DesactivateRechercheUserAndInternal();
+        if (!(m_pclTableCache != nullptr && !bReopen && (nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0)) bReopen = 1;
     }
-    pclStatement->nRelease();
-    // A query run as written reads its first or last record again through what it already holds.
-    if (bResult && (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) && bRequeteSansCorrection() &&
-        (nFlags & (WPF_QUERY_ORDER | WPF_READ_ONLY_WHAT_IS_THERE)) == 0)
-        return bHLitxxx(pszItem, eDirection, bReadRecord, eLock, peLockOut, nFlags | WPF_READ_ONLY_WHAT_IS_THERE);
+    pclStatement->AnnuleRechercheUser();
+    return bReopen;
+}
+
+bool CNADataAccess::_bPrepareTableCacheForEnd(CNAStatement* pclStatement, const wchar_t* pszItem,
+                                              NA_WRITEPARSEFLAGS nFlags, bool bFilterChanged, int* pbReopen) {
+    if (*pbReopen || (nFlags & WPF_READ_ONLY_WHAT_IS_THERE) == 0) _FreeTableCache();
+    // The table cache serves queries browsed as a whole.
+    const bool bTableCacheUsed = (bRequeteSansCorrection() || (nFlags & WPF_RESUME) != 0 || bQueryResultsetLimited()) &&
+                                 (nFlags & (WPF_NO_CACHE | WPF_SQLCOMMAND_NO_CACHE)) == 0 && m_nQuery != 0;
+    if (bTableCacheUsed) return _bUseTableCacheForEnd(pclStatement, pszItem, nFlags, bFilterChanged, pbReopen);
+    // A connection of SQL commands reads without a record cache when asked to.
+    if (m_pclCnx != nullptr && m_pclCnx->bGetConnectionSQL() &&
+        (nFlags & (WPF_SQLCOMMAND_NO_CACHE | WPF_READ_ONLY_WHAT_IS_THERE)) == WPF_SQLCOMMAND_NO_CACHE)
+        pclStatement->EnableCache(0);
+    return true;
+}
+
+bool CNADataAccess::_bUseTableCacheForEnd(CNAStatement* pclStatement, const wchar_t* pszItem, NA_WRITEPARSEFLAGS nFlags,
+                                          bool bFilterChanged, int* pbReopen) {
+    if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) == 0 || *pbReopen) {
+        *pbReopen = 1;
+        return _bCreateNewTableCache() != 0;
+    }
+    if (m_pclTableCache == nullptr) {
+        // A statement that already holds its whole result in its record cache feeds the new table
+        // cache as it is; any other starts afresh.
+        if (!_bCreateNewTableCache()) return false;
+        if (pclStatement->bCacheEnabled() && !bFilterChanged && !pclStatement->bExistRechercheObject() &&
+            pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
+            pclStatement->pclGetBrowseNoRef()->bBlockIsWholeBrowse())
+            m_pclTableCache->bSetStatementParse(pclStatement);
+        else
+            *pbReopen = 1;
+        return true;
+    }
+    // The table cache there serves the browse through an index of its own, unless the browse reads
+    // the cache's own statement at once.
+    const bool bQueryOrder = (nFlags & WPF_QUERY_ORDER) != 0;
+    const bool bComplete = m_pclTableCache->bCacheCompleted() != 0;
+    const bool bAtOnce =
+        (bQueryOrder && bRequeteSansCorrection()) ||
+        (!bComplete && CHashTableBounce::nStringLogiqueCompare(_pszOrEmpty(m_clTableCacheItem), pszItem) == 0) ||
+        (!bComplete && bQueryOrder) || (m_pclCnx != nullptr && m_pclCnx->bGetConnectionSQL());
+    return bAtOnce || pclStatement->bOpenUsingTableCache();
+}
+
+int CNADataAccess::_bRetryFailedRead(CNAStatement* pclStatement, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                                     eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags) {
+    const int bResult = _bRepriseErreurParcours(pclStatement, pszItem, eDirection, eLock, peLockOut, nFlags);
+    // A table cache this browse was making or feeding is no good afterwards.
+    if (!bResult && m_pclTableCache != nullptr &&
+        (m_pclTableCache->bInitDone() || m_pclTableCache->bIsStatementParse(pclStatement)))
+        _FreeTableCache();
     return bResult;
 }
 
