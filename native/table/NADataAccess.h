@@ -515,6 +515,30 @@ protected:
     int _bRetryFailedRead(CNAStatement* pclStatement, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
                           eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags);
 
+    // ---- the steps of finding the record the host holds again (see NADataAccessBrowse.cpp)
+    // Whether the record may have twins in the browse: no unique best item holds a value for it.
+    bool _bRecordMayHaveTwins();
+    // The statement's search set on the record's value of the item, in the browse's order, as an
+    // internal search; a part of the host's search it must stay in is set aside (*ppclAside, held).
+    int _bSearchRecordAgain(CNAStatement* pclStatement, INAItemDescription* piItem, CNARecherche* pclSearch,
+                            bool bDuplicates, eNA_PARSEDIRECTION eDirection, CNARecherche** ppclAside);
+    // Where the browse's row stands among its twins now that rows may have left or come back: after
+    // a transaction or a write that took it away, and with the rows a rollback gave back.
+    void _PlaceAmongTwinsNow(CNAStatement* pclStatement, bool bRowToFind);
+    // The twins of the record, as counted for a search among them, and the end its rank counts from.
+    struct stTwinsCounted {
+        int64_t llTwins;
+        bool bRankFromEnd;
+    };
+    // The record itself read in a result of the rows equal to it, nCount rows into it; among twins
+    // (pstTwins) the browse takes the rank of the row read.
+    int _bFetchRecordItself(CNAStatement* pclStatement, const wchar_t* pszItem, int bReadRecord, long nCount,
+                            NA_WRITEPARSEFLAGS nFlags, const stTwinsCounted* pstTwins);
+    // The search for the record ends: found among twins, it stays on their value (the host's part set
+    // aside goes on past them); otherwise it is switched off and the host's search given back.
+    void _EndSearchForRecord(CNAStatement* pclStatement, CNARecherche* pclSearch, CNARecherche* pclAside,
+                             bool bAmongTwins);
+
     // ---- the steps of the shared fetch (see NADataAccessBrowse.cpp)
     // One read of the shared fetch: the statement, the item, the direction, the rows to move (fewer
     // once a reopen lets the server skip some), and how the record is read and locked.

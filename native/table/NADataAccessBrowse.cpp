@@ -758,6 +758,60 @@ int CNADataAccess::bGoToStmtOriginalRecord(int bKeep, CNAStatement* pclStatement
 int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t* pszItem, int bReadRecord,
                                        eNA_PARSEDIRECTION eDirection, long nCount) {
     if (m_pclRecord == nullptr) return 0;
+    const bool bDuplicates = _bRecordMayHaveTwins();
+    INAItemDescription* piItem = piGetItemDescription(pszItem);
+    CNARecherche* pclSearch = pclStatement->pclGetRecherche();
+    if (piItem == nullptr || pclSearch == nullptr) {
+        if (piItem != nullptr) piItem->nExternalRelease();
+        if (pclSearch != nullptr) pclSearch->nRelease();
+        return 0;
+    }
+    CNARecherche* pclAside = nullptr;
+    int bResult = _bSearchRecordAgain(pclStatement, piItem, pclSearch, bDuplicates, eDirection, &pclAside);
+    piItem->nExternalRelease();
+    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const bool bRowToFind = pclBrowse->bTakeRowToFindAfterTransaction();
+    if (bResult && bDuplicates) _PlaceAmongTwinsNow(pclStatement, bRowToFind);
+    // The end of the twins the browse counts its place from, and how many they are now.
+    const bool bRankFromEnd = pclBrowse->bDuplicateRankFromEnd();
+    int64_t llTwins = 0;
+    if (bResult && bDuplicates)
+        bResult =
+            _bGotoCurrentRecord_DuplicateProcess(pclBrowse->nGetDuplicateRank(), pclBrowse->bDuplicateRankFromEnd(),
+                                                 pclBrowse->bDuplicateLeft(), &eDirection, &nCount, &llTwins);
+    // The record is found again among its twins, in a result of the twins alone.
+    const bool bAmongTwins = bDuplicates && eDirection == NA_PARSE_CURRENT;
+    if (bResult) {
+        const NA_WRITEPARSEFLAGS nFlags = pclBrowse->nGetBrowseFlags() | WPF_REPOSITIONING;
+        const auto eNoLock = static_cast<eNA_LOCKTYPE>(0);
+        switch (eDirection) {
+            case NA_PARSE_FIRST:
+            case NA_PARSE_NEXT:
+                pclSearch->bSetContinueParcours(NA_PARSE_FIRST);
+                bResult =
+                    _bFetch(pclStatement, pszItem, NA_PARSE_FIRST, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
+                break;
+            case NA_PARSE_LAST:
+            case NA_PARSE_PREVIOUS:
+                pclSearch->bSetContinueParcours(NA_PARSE_LAST);
+                bResult =
+                    _bFetch(pclStatement, pszItem, NA_PARSE_LAST, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
+                break;
+            default: {
+                const stTwinsCounted stTwins{llTwins, bRankFromEnd};
+                bResult = _bFetchRecordItself(pclStatement, pszItem, bReadRecord, nCount, nFlags,
+                                              bAmongTwins ? &stTwins : nullptr);
+                break;
+            }
+        }
+    }
+    _EndSearchForRecord(pclStatement, pclSearch, pclAside, bResult && bAmongTwins);
+    if (pclAside != nullptr) pclAside->nRelease();
+    pclSearch->nRelease();
+    return bResult;
+}
+
+bool CNADataAccess::_bRecordMayHaveTwins() {
     // Without a unique best item that has a value, the record may have twins in the browse.
     bool bDuplicates = true;
     INAItemDescription* piBest = piGetBestParseItemDesc();
@@ -766,13 +820,11 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
         if (piBest->bUnique() && pclColumn != nullptr && pclColumn->bValueDefined()) bDuplicates = false;
         piBest->nExternalRelease();
     }
-    INAItemDescription* piItem = piGetItemDescription(pszItem);
-    CNARecherche* pclSearch = pclStatement->pclGetRecherche();
-    if (piItem == nullptr || pclSearch == nullptr) {
-        if (piItem != nullptr) piItem->nExternalRelease();
-        if (pclSearch != nullptr) pclSearch->nRelease();
-        return 0;
-    }
+    return bDuplicates;
+}
+
+int CNADataAccess::_bSearchRecordAgain(CNAStatement* pclStatement, INAItemDescription* piItem, CNARecherche* pclSearch,
+                                       bool bDuplicates, eNA_PARSEDIRECTION eDirection, CNARecherche** ppclAside) {
     // The rows of a part of the host's search need not follow each other in the server's order,
     // nor those after it: those of a prefix, and those equal to a date-time at the host's precision
     // (a millisecond holds rows of other values of the next parts of a composite key between them).
@@ -790,23 +842,26 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     if (pclSearch->eGetState() != CNARecherche::STATE_INACTIVE && (nSearchFlags & NARECH_CURRENTRECORD) == 0 &&
         ((nSearchFlags & NARECH_GENERIC) != 0 || (!bDuplicates && eDirection != NA_PARSE_CURRENT)))
         pclAside = pclSearch->pclSetAside();
+    *ppclAside = pclAside;
     pclStatement->PrepareInternalSearch();
     // The browse goes on from the record in the order its SELECT sorts the rows by.
     CNARefArray<CNAColumn> tabOrder(10, 10);
     const bool bOrder = pclStatement->bGetBrowseOrderColumns(piItem, &tabOrder) != 0;
     int bResult =
         pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr, bOrder ? &tabOrder : nullptr) & 1;
-    piItem->nExternalRelease();
     if (bResult && pclAside != nullptr) bResult = pclSearch->bRestrictTo(pclAside->pclGetExpressionNoRef(3));
+    return bResult;
+}
+
+void CNADataAccess::_PlaceAmongTwinsNow(CNAStatement* pclStatement, bool bRowToFind) {
+    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
     // Whether the browse's row is there, where that may have changed since it was read:
     // - a transaction ended since: a row whose add was rolled back is gone, and the browse stands
     //   in its gap (the twins cannot tell which one it was);
     // - the row left its twins by a write that a rollback has undone since: the browse stands on
     //   it again, not in the gap it had left. A row without a locator (a view's) is found by the
     //   values read.
-    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
-    const bool bRowToFind = pclBrowse->bTakeRowToFindAfterTransaction();
-    if (bResult && bDuplicates && (bRowToFind || pclBrowse->bDuplicateLeft())) {
+    if (bRowToFind || pclBrowse->bDuplicateLeft()) {
         CNAStatement* pclCounter = _pclGetQueryStatement();
         if (pclCounter != nullptr && !pclBrowse->bDuplicateLeft()) {
             if (pclCounter->nRowLocatorFound() == 0) pclBrowse->RowLeftAfterTransaction();
@@ -825,72 +880,50 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
         }
         if (pclCounter != nullptr) pclCounter->nRelease();
     }
-    if (bResult && bDuplicates && !pclBrowse->bDuplicateLeft() && !pclBrowse->astGetTwinGaps().empty())
-        _TakeBackTwinGaps(pclStatement);
-    // The end of the twins the browse counts its place from, and how many they are now.
-    const bool bRankFromEnd = pclBrowse->bDuplicateRankFromEnd();
-    int64_t llTwins = 0;
-    if (bResult && bDuplicates)
-        bResult =
-            _bGotoCurrentRecord_DuplicateProcess(pclBrowse->nGetDuplicateRank(), pclBrowse->bDuplicateRankFromEnd(),
-                                                 pclBrowse->bDuplicateLeft(), &eDirection, &nCount, &llTwins);
-    // The record is found again among its twins, in a result of the twins alone.
-    const bool bAmongTwins = bDuplicates && eDirection == NA_PARSE_CURRENT;
-    if (bResult) {
-        const NA_WRITEPARSEFLAGS nFlags = pclStatement->pclGetBrowseNoRef()->nGetBrowseFlags() | WPF_REPOSITIONING;
-        const auto eNoLock = static_cast<eNA_LOCKTYPE>(0);
-        switch (eDirection) {
-            case NA_PARSE_FIRST:
-            case NA_PARSE_NEXT:
-                pclSearch->bSetContinueParcours(NA_PARSE_FIRST);
-                bResult =
-                    _bFetch(pclStatement, pszItem, NA_PARSE_FIRST, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
-                break;
-            case NA_PARSE_LAST:
-            case NA_PARSE_PREVIOUS:
-                pclSearch->bSetContinueParcours(NA_PARSE_LAST);
-                bResult =
-                    _bFetch(pclStatement, pszItem, NA_PARSE_LAST, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
-                break;
-            default: {
-                bResult = _bFetch(pclStatement, pszItem, NA_PARSE_FIRST, nCount > 0 ? nCount : 1, bReadRecord, eNoLock,
-                                  nullptr, nFlags, 1);
-                // The result holds the rows equal to the record alone: a row read is the record.
-                // (The statement's found state answers the host's seek, whose value may be another.)
-                int bInside = 0;
-                pclStatement->EvalHTrouve(nullptr, &bInside);
-                if (!bInside) {
-                    pclStatement->CurrentRecordNotFound(pszItem, CNAError::FILE_DATAACCESS, 23);
-                    bResult = 0;
-                } else if (bAmongTwins) {
-                    // The fetch counted its rows from the first twin; the rank is the record's own,
-                    // still counted from the end the browse counted it from (a twin a rollback gives
-                    // back, which the browse never saw, comes beyond the other end).
-                    const int64_t llFromFirst = nCount > 0 ? nCount - 1 : 0;
-                    const int64_t llFromLast = llTwins - 1 - llFromFirst;
-                    pclBrowse->SetDuplicatePlace(bRankFromEnd && llFromLast >= 0 ? static_cast<uint32_t>(llFromLast) |
-                                                                                       CNAStatement::DUPLICATE_FROM_END
-                                                                                 : static_cast<uint32_t>(llFromFirst));
-                }
-                break;
-            }
-        }
+    // Rows a rollback gave back to the twins the browse stands among.
+    if (!pclBrowse->bDuplicateLeft() && !pclBrowse->astGetTwinGaps().empty()) _TakeBackTwinGaps(pclStatement);
+}
+
+int CNADataAccess::_bFetchRecordItself(CNAStatement* pclStatement, const wchar_t* pszItem, int bReadRecord, long nCount,
+                                       NA_WRITEPARSEFLAGS nFlags, const stTwinsCounted* pstTwins) {
+    int bResult = _bFetch(pclStatement, pszItem, NA_PARSE_FIRST, nCount > 0 ? nCount : 1, bReadRecord,
+                          static_cast<eNA_LOCKTYPE>(0), nullptr, nFlags, 1);
+    // The result holds the rows equal to the record alone: a row read is the record.
+    // (The statement's found state answers the host's seek, whose value may be another.)
+    int bInside = 0;
+    pclStatement->EvalHTrouve(nullptr, &bInside);
+    if (!bInside) {
+        pclStatement->CurrentRecordNotFound(pszItem, CNAError::FILE_DATAACCESS, 23);
+        return 0;
     }
+    if (pstTwins != nullptr) {
+        // Among twins the fetch counted its rows from the first twin; the rank is the record's own,
+        // still counted from the end the browse counted it from (a twin a rollback gives back,
+        // which the browse never saw, comes beyond the other end).
+        const int64_t llFromFirst = nCount > 0 ? nCount - 1 : 0;
+        const int64_t llFromLast = pstTwins->llTwins - 1 - llFromFirst;
+        pclStatement->pclGetBrowseNoRef()->SetDuplicatePlace(pstTwins->bRankFromEnd && llFromLast >= 0
+                                                                 ? static_cast<uint32_t>(llFromLast) |
+                                                                       CNAStatement::DUPLICATE_FROM_END
+                                                                 : static_cast<uint32_t>(llFromFirst));
+    }
+    return bResult;
+}
+
+void CNADataAccess::_EndSearchForRecord(CNAStatement* pclStatement, CNARecherche* pclSearch, CNARecherche* pclAside,
+                                        bool bAmongTwins) {
     // Among twins the search stays on their value: the browse goes on past the last (or before the
     // first) of them as a seek's browse does, where a result of the twins alone would end there.
-    if (bResult && bAmongTwins) {
+    if (bAmongTwins) {
         // The rows of the host's search part end the twins' search: past them, the host's goes on.
-        if (pclAside != nullptr) pclBrowse->SetSearchPastTwins(pclAside);
-    } else {
-        pclSearch->Desactivate();
-        if (pclAside != nullptr) pclSearch->TakeBack(pclAside);
-        // The rows before the search's value are not in the result: a read back past its first
-        // row fetches them, and no count takes the result for the whole browse.
-        pclBrowse->MarkBlockPastStart();
+        if (pclAside != nullptr) pclStatement->pclGetBrowseNoRef()->SetSearchPastTwins(pclAside);
+        return;
     }
-    if (pclAside != nullptr) pclAside->nRelease();
-    pclSearch->nRelease();
-    return bResult;
+    pclSearch->Desactivate();
+    if (pclAside != nullptr) pclSearch->TakeBack(pclAside);
+    // The rows before the search's value are not in the result: a read back past its first row
+    // fetches them, and no count takes the result for the whole browse.
+    pclStatement->pclGetBrowseNoRef()->MarkBlockPastStart();
 }
 
 void CNADataAccess::_ForgetTwinGapsGivenBack(CNAStatement* pclStatement, const CNARecordValue* pclTwinsOf) {
