@@ -32,11 +32,11 @@
 #include "native/driver/INAError.h"
 #include "native/model/Interf.h"
 #include "native/model/NAColumn.h"
+#include "native/model/NAUserSearch.h"
 #include "native/sql/NABrowseTypes.h"
 #include "native/sql/NACommand.h"
 #include "native/sql/NAFilter.h"
 #include "native/statement/NABrowseState.h"
-#include "native/statement/NAUserSearch.h"
 
 class CAny;
 class CColumnList;
