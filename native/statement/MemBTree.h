@@ -234,8 +234,8 @@ private:
     // The leaf's nShare keys from record *piRecord on (and past the records of its last key), a
     // key of several records with its bucket; false when a bucket cannot be had, the leaf then
     // holding the keys before it.
-    bool _bFillLeafFromSorted(CMemDataNode* pclLeaf, const unsigned char* pbyRecords, size_t nStride, int n,
-                              int nShare, int* piRecord);
+    bool _bFillLeafFromSorted(CMemDataNode* pclLeaf, const unsigned char* pbyRecords, size_t nStride, int n, int nShare,
+                              int* piRecord);
     // The inner levels over the nLeaves leaves of tabpclLevel (first keys in tabpFirst), up to the
     // root left in tabpclLevel[0]; each node built is listed in tabpclInner (*pnInner of them), for
     // a refusal to free.
