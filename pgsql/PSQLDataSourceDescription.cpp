@@ -276,6 +276,106 @@ int CPSQLDataSourceDescription::_bGetQueryShowIndex(CXYStringConcat<wchar_t>* pc
 
 // ---------------------------------------------------------------------------------- items
 
+namespace {
+
+// One column of the table as the catalogue's list of columns gives it.
+struct stListedColumn {
+    CTString clName;
+    int nType = 0;  // a domain's base type
+    int nDimension = 0;
+    int nModifier = 0;
+    int nNumber = 0;
+    bool bNotNull = false;  // the column's own NOT NULL or its domain's
+    bool bHasDefault = false;
+    // A numeric without a modifier declares no precision: its digits stay 0 and 0.
+    int nIntegerDigits = 0;
+    int nDecimalDigits = 0;
+};
+
+// The column of the list's current row: its name, type, dimension, NULL rule, number and
+// digits; false when one of them cannot be read.
+bool _bReadListedColumn(CConverters* pclRead, CNAStatementSQL* pclStatement, stListedColumn* pst) {
+    if (!pclRead->bText(pclStatement, COL_ATTNAME, &pst->clName) ||
+        !pclRead->bInteger(pclStatement, COL_ATTTYPID, &pst->nType) ||
+        !pclRead->bInteger(pclStatement, COL_ATTNDIMS, &pst->nDimension) ||
+        !pclRead->bInteger(pclStatement, COL_ATTTYPMOD, &pst->nModifier) ||
+        !pclRead->bTruth(pclStatement, COL_ATTNOTNULL, &pst->bNotNull) ||
+        !pclRead->bTruth(pclStatement, COL_ATTHASDEF, &pst->bHasDefault) ||
+        !pclRead->bInteger(pclStatement, COL_ATTNUM, &pst->nNumber))
+        return false;
+    if (pst->nDimension == 0) pst->nDimension = 1;
+
+    // A domain: its own NOT NULL counts, and its base type is the column's type.
+    CTString clTypeKind;
+    bool bKindNull = true;
+    if (pclRead->bText(pclStatement, COL_REAL_TYPTYPE, &clTypeKind, &bKindNull) && !bKindNull &&
+        clTypeKind.pszGet() != nullptr && clTypeKind.pszGet()[0] == L'd') {
+        bool bDomainNotNull = false;
+        if (pclRead->bTruth(pclStatement, COL_DOMAIN_TYPNOTNULL, &bDomainNotNull))
+            pst->bNotNull = pst->bNotNull || bDomainNotNull;
+        if (!pclRead->bInteger(pclStatement, COL_BASE_TYPID, &pst->nType)) return false;
+    }
+
+    if (pst->nType == OID_NUMERIC && pst->nModifier != -1) {
+        pst->nDecimalDigits = (pst->nModifier & 0xFFFF) - 4;
+        pst->nIntegerDigits = (pst->nModifier >> 16) - pst->nDecimalDigits;
+    }
+    return true;
+}
+
+// Whether the column is an identity column and whether it is generated, when the list has both;
+// false when they cannot be read.
+bool _bReadIdentityAndGenerated(CConverters* pclRead, CNAStatementSQL* pclStatement, bool* pbIdentity,
+                                bool* pbGenerated) {
+    CTString clIdentity, clGenerated;
+    if (pclStatement->nGetNbColumn() > COL_ATTGENERATED &&
+        (!pclRead->bText(pclStatement, COL_ATTIDENTITY, &clIdentity) ||
+         !pclRead->bText(pclStatement, COL_ATTGENERATED, &clGenerated)))
+        return false;
+    *pbIdentity = clIdentity.nTaille() != 0;
+    *pbGenerated = clGenerated.nTaille() != 0;
+    return true;
+}
+
+// An integer column filled by a sequence: an automatic identifier of the integer's width.
+eNA_ITEMTYPE _eAutomaticIdentifierOf(eNA_ITEMTYPE eType) {
+    if (eType == NA_IT_I4) return NA_IT_IDAUTO4;
+    if (eType == NA_IT_I8) return NA_IT_IDAUTO;
+    return eType;
+}
+
+// The column's default as the host takes it (*pbDefault, *pclDefault): NULL for a column that
+// allows it, a number, or the text of a quoted literal; one that calls nextval makes the column
+// an automatic identifier (*peType) and is no default.
+void _ReadListedDefault(CConverters* pclRead, CNAStatementSQL* pclStatement, bool bNotNull, eNA_ITEMTYPE* peType,
+                        CAny* pclDefault, bool* pbDefault) {
+    CTString clDefaultText;
+    if (!pclRead->bText(pclStatement, COL_DEFAULT, &clDefaultText) || clDefaultText.nTaille() == 0) return;
+    const wchar_t* psz = clDefaultText.pszGet();
+    const long n = clDefaultText.nTaille();
+    const wchar_t* pszLastQuote = wcsrchr(psz, L'\'');
+    if (wcsncmp(psz, L"nextval('", 9) == 0) {
+        *peType = _eAutomaticIdentifierOf(*peType);
+    } else if (wcscmp(psz, L"<NULL>") == 0) {
+        if (!bNotNull) {
+            pclDefault->__SetType(VQTYPE_DSTRW, 0);
+            pclDefault->SetNull(1);
+            *pbDefault = true;
+        }
+    } else if (_bNumericItemType(*peType) && __bEstUnNombre(psz)) {
+        _SetWideText(pclDefault, psz, n);
+        *pbDefault = true;
+    } else if (psz[0] == L'\'' && pszLastQuote != nullptr && pszLastQuote != psz) {
+        // The text between the quotes, each quote written twice inside it read as one.
+        CTString clText(psz + 1, static_cast<long>(pszLastQuote - psz - 1));
+        clText.Remplace(L"''", L"'", 0);
+        _SetWideText(pclDefault, clText.pszGet(), clText.nTaille());
+        *pbDefault = true;
+    }
+}
+
+}  // namespace
+
 int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* pclStatement) {
     auto* pclCnx = static_cast<CPSQLConnection*>(pclGetConnectionNoRef());
     CConverters clRead(pclGetErrorNoRef(), pclCnx);
@@ -286,90 +386,28 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
         bFetched = pclStatement->bFetch(0);
         if (!bFetched || pclStatement->bIsEnd()) break;
 
-        CTString clName;
-        int nType = 0, nDimension = 0, nModifier = 0, nNumber = 0;
-        bool bNotNull = false, bHasDefault = false;
-        if (!clRead.bText(pclStatement, COL_ATTNAME, &clName) || !clRead.bInteger(pclStatement, COL_ATTTYPID, &nType) ||
-            !clRead.bInteger(pclStatement, COL_ATTNDIMS, &nDimension) ||
-            !clRead.bInteger(pclStatement, COL_ATTTYPMOD, &nModifier) ||
-            !clRead.bTruth(pclStatement, COL_ATTNOTNULL, &bNotNull) ||
-            !clRead.bTruth(pclStatement, COL_ATTHASDEF, &bHasDefault) ||
-            !clRead.bInteger(pclStatement, COL_ATTNUM, &nNumber))
-            return 0;
-        if (nDimension == 0) nDimension = 1;
-
-        // A domain: its own NOT NULL counts, and its base type is the column's type.
-        CTString clTypeKind;
-        bool bKindNull = true;
-        if (clRead.bText(pclStatement, COL_REAL_TYPTYPE, &clTypeKind, &bKindNull) && !bKindNull &&
-            clTypeKind.pszGet() != nullptr && clTypeKind.pszGet()[0] == L'd') {
-            bool bDomainNotNull = false;
-            if (clRead.bTruth(pclStatement, COL_DOMAIN_TYPNOTNULL, &bDomainNotNull))
-                bNotNull = bNotNull || bDomainNotNull;
-            if (!clRead.bInteger(pclStatement, COL_BASE_TYPID, &nType)) return 0;
-        }
-
-        // A numeric without a modifier declares no precision: its digits stay 0 and 0.
-        int nIntegerDigits = 0, nDecimalDigits = 0;
-        if (nType == OID_NUMERIC && nModifier != -1) {
-            nDecimalDigits = (nModifier & 0xFFFF) - 4;
-            nIntegerDigits = (nModifier >> 16) - nDecimalDigits;
-        }
+        stListedColumn st;
+        if (!_bReadListedColumn(&clRead, pclStatement, &st)) return 0;
         eNA_ITEMTYPE eType = NA_IT_EMPTY;
         unsigned nSize = 0;
-        const int bTyped = pclCnx->bConvertItemType(&eType, &nSize, nType, nModifier, nIntegerDigits, nDecimalDigits);
+        const int bTyped =
+            pclCnx->bConvertItemType(&eType, &nSize, st.nType, st.nModifier, st.nIntegerDigits, st.nDecimalDigits);
 
         // An identity column is filled by its own sequence as a serial column is; a generated
         // column is computed by the server from the other columns and can never be written.
-        CTString clIdentity, clGenerated;
-        if (pclStatement->nGetNbColumn() > COL_ATTGENERATED &&
-            (!clRead.bText(pclStatement, COL_ATTIDENTITY, &clIdentity) ||
-             !clRead.bText(pclStatement, COL_ATTGENERATED, &clGenerated)))
-            return 0;
+        bool bIdentity = false, bGenerated = false;
+        if (!_bReadIdentityAndGenerated(&clRead, pclStatement, &bIdentity, &bGenerated)) return 0;
+        if (bIdentity) eType = _eAutomaticIdentifierOf(eType);
         // The server's name of the type (of a domain's base type), which the item's database type
         // gives: "citext" is compared by its own operators, a prefix among them.
         CTString clTypeName;
         if (pclStatement->nGetNbColumn() > COL_TYPE_NAME && !clRead.bText(pclStatement, COL_TYPE_NAME, &clTypeName))
             return 0;
-        const bool bIdentity = clIdentity.nTaille() != 0;
-        const bool bGenerated = clGenerated.nTaille() != 0;
-        if (bIdentity) {
-            if (eType == NA_IT_I4)
-                eType = NA_IT_IDAUTO4;
-            else if (eType == NA_IT_I8)
-                eType = NA_IT_IDAUTO;
-        }
 
         CAny clDefault;
         bool bDefault = false;
-        CTString clDefaultText;
-        if (bHasDefault && !bGenerated && clRead.bText(pclStatement, COL_DEFAULT, &clDefaultText) && clDefaultText.nTaille() != 0) {
-            const wchar_t* psz = clDefaultText.pszGet();
-            const long n = clDefaultText.nTaille();
-            const wchar_t* pszLastQuote = wcsrchr(psz, L'\'');
-            if (wcsncmp(psz, L"nextval('", 9) == 0) {
-                // Filled by a sequence: an automatic identifier of the integer's width, no default.
-                if (eType == NA_IT_I4)
-                    eType = NA_IT_IDAUTO4;
-                else if (eType == NA_IT_I8)
-                    eType = NA_IT_IDAUTO;
-            } else if (wcscmp(psz, L"<NULL>") == 0) {
-                if (!bNotNull) {
-                    clDefault.__SetType(VQTYPE_DSTRW, 0);
-                    clDefault.SetNull(1);
-                    bDefault = true;
-                }
-            } else if (_bNumericItemType(eType) && __bEstUnNombre(psz)) {
-                _SetWideText(&clDefault, psz, n);
-                bDefault = true;
-            } else if (psz[0] == L'\'' && pszLastQuote != nullptr && pszLastQuote != psz) {
-                // The text between the quotes, each quote written twice inside it read as one.
-                CTString clText(psz + 1, static_cast<long>(pszLastQuote - psz - 1));
-                clText.Remplace(L"''", L"'", 0);
-                _SetWideText(&clDefault, clText.pszGet(), clText.nTaille());
-                bDefault = true;
-            }
-        }
+        if (st.bHasDefault && !bGenerated)
+            _ReadListedDefault(&clRead, pclStatement, st.bNotNull, &eType, &clDefault, &bDefault);
 
         if (!bTyped) return 0;
         CNAItemDescription* pclItem = _pclAllocItem();
@@ -378,17 +416,17 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
             return 0;
         }
         pclItem->AddRef();
-        const wchar_t* pszName = clName.pszGet() != nullptr ? clName.pszGet() : L"";
-        if (!pclItem->bInit(pszName, pszGetDBTableName(), pszName, static_cast<unsigned>(nDimension), nSize, eType, k,
-                            -1, 0, nIntegerDigits, nDecimalDigits)) {
+        const wchar_t* pszName = st.clName.pszGet() != nullptr ? st.clName.pszGet() : L"";
+        if (!pclItem->bInit(pszName, pszGetDBTableName(), pszName, static_cast<unsigned>(st.nDimension), nSize, eType,
+                            k, -1, 0, st.nIntegerDigits, st.nDecimalDigits)) {
             pclItem->nRelease();
             return 0;
         }
-        pclItem->SetPhysicalIndiceDB(nNumber);
+        pclItem->SetPhysicalIndiceDB(st.nNumber);
         // The server's type, which decides how the column is compared and read in SQL (text
         // comparisons of types that have none of their own, money read as a number).
-        pclItem->SetDBType(clTypeName.pszGet() != nullptr ? clTypeName.pszGet() : L"", static_cast<unsigned>(nType));
-        if (bNotNull) pclItem->SetNullable(0);
+        pclItem->SetDBType(clTypeName.pszGet() != nullptr ? clTypeName.pszGet() : L"", static_cast<unsigned>(st.nType));
+        if (st.bNotNull) pclItem->SetNullable(0);
         if (bGenerated) pclItem->SetNotUpdatable();
         if (bDefault) pclItem->SetDefaultValue(&clDefault, -1);
         _AddItem(pclItem);

@@ -7,7 +7,7 @@
 #include <cstddef>
 
 #include "core/KXUnknown.h"
-#include "native/statement/NAParseDirection.h"
+#include "native/sql/NAParseDirection.h"
 
 class CAny;
 class CNAColumn;

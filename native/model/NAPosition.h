@@ -11,8 +11,8 @@
 
 #include "core/TString.h"
 #include "native/model/Interf.h"
+#include "native/model/NAUserSearch.h"
 #include "native/sql/NAFilter.h"
-#include "native/statement/NAUserSearch.h"
 
 class CNADataAccess;
 class CNAStatement;

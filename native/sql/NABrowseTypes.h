@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "native/statement/NAParseDirection.h"
+#include "native/sql/NAParseDirection.h"
 
 // The flag word of a browse or a write; each user tests its own bits.
 typedef uint32_t NA_WRITEPARSEFLAGS;

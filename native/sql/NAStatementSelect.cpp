@@ -355,8 +355,8 @@ int CNAStatement::bGetBrowseOrderColumns(INAItemDescription* piItem, CNARefArray
     CTTableau<int> tabAscending(30, 30);
     // The record may stand on a NULL of a unique column that the SELECT read with its NULLs: the
     // columns after it order those rows.
-    if (!_bListORDERBYColumns(pclLeading, piItem->bGetDescendant(-1) ? 0 : 1, nullptr, m_nBrowseFlags, pclOut,
-                              &tabAscending, true))
+    if (!_bListORDERBYColumns(pclLeading, piItem->bGetDescendant(-1) ? 0 : 1, nullptr, m_clBrowse.nGetBrowseFlags(),
+                              pclOut, &tabAscending, true))
         return 0;
     // The columns the ORDER BY written leaves out for the server's limit are no part of the order.
     const int nMax = pclCnx != nullptr ? pclCnx->nGetOrderByMaxExpressionNbr() : 0x7FFFFFFF;

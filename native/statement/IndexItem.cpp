@@ -9,9 +9,9 @@
 #include "native/driver/NAError.h"
 #include "native/model/NAColumn.h"
 #include "native/model/NARecord.h"
+#include "native/model/NAUserSearch.h"
 #include "native/statement/NARecordCache.h"
 #include "native/statement/NARecordValue.h"
-#include "native/statement/NAUserSearch.h"
 #include "variant/Any.h"
 
 CIndexItem::CIndexItem(CNAError* pclError, CNAStatement* pclStatement, CNARecordCache* pclCache,

@@ -9,7 +9,7 @@
 // object failures are reported on.
 #pragma once
 
-#include "native/statement/NAParseDirection.h"
+#include "native/sql/NAParseDirection.h"
 
 class CAny;
 class CNAColumn;

@@ -496,64 +496,10 @@ bool CMemBTree::_bBuildFromSorted(const unsigned char* pbyRecords, size_t nStrid
         pclLeaf->SetPrevious(pclPrevious);
         if (pclPrevious != nullptr) pclPrevious->SetNext(pclLeaf);
         pclPrevious = pclLeaf;
-        int nRecords = 0;
-        for (int k = 0; k < nShare; k++) {
-            const unsigned char* pbyKey = pbyRecords + size_t(iRecord) * nStride;
-            int iEnd = iRecord + 1;
-            if (m_nValueSize != 0)
-                while (iEnd < n && nCompareKey(pbyKey, pbyRecords + size_t(iEnd) * nStride) == 0) iEnd++;
-            memcpy(pclLeaf->pKey(this, k), pbyKey, m_nKeySize);
-            if (m_nValueSize != 0) {
-                if (iEnd - iRecord == 1) {
-                    memcpy(pclLeaf->pSlot(this, k), pbyKey + m_nKeySize, m_nValueSize);
-                } else {
-                    CMemBucket* pclBucket = CMemBucket::pclCreate(this, pbyKey + m_nKeySize, nStride, iEnd - iRecord);
-                    if (pclBucket == nullptr) {
-                        bOk = false;
-                        pclLeaf->SetKeyCount(k);
-                        break;
-                    }
-                    pclLeaf->SetBucket(this, k, pclBucket);
-                }
-            }
-            nRecords += iEnd - iRecord;
-            iRecord = iEnd;
-            pclLeaf->SetKeyCount(k + 1);
-        }
-        pclLeaf->SetRecordCount(nRecords);
+        bOk = _bFillLeafFromSorted(pclLeaf, pbyRecords, nStride, n, nShare, &iRecord);
         tabpFirst[l] = pclLeaf->pKey(this, 0);
     }
-
-    int nLevel = nLeaves;
-    int nFanout = m_nOrder <= 2 ? m_nOrder + 1 : m_nOrder;
-    bool bFirstLevel = true;
-    while (bOk && (nLevel > 1 || bFirstLevel)) {
-        bFirstLevel = false;
-        int nParents = (nLevel - 1) / nFanout + 1;
-        int iChild = 0;
-        for (int q = 0; q < nParents; q++) {
-            int nShare = nLevel / nParents + (q < nLevel % nParents ? 1 : 0);
-            CMemIndexNode* pclNode = _pclNewIndexNode();
-            if (pclNode == nullptr) {
-                bOk = false;
-                break;
-            }
-            tabpclInner[nInner++] = pclNode;
-            pclNode->Init(this, CMemNode::NODE_INDEX, tabpclLevel[iChild]);
-            unsigned nRecords = tabpclLevel[iChild]->nGetSubtreeRecords();
-            const void* pFirst = tabpFirst[iChild];
-            for (int k = 1; k < nShare; k++) {
-                pclNode->InsertAt(this, k - 1, tabpFirst[iChild + k], tabpclLevel[iChild + k]);
-                nRecords += tabpclLevel[iChild + k]->nGetSubtreeRecords();
-            }
-            pclNode->SetRecordCount(nRecords);
-            iChild += nShare;
-            // Parents are written over the level they are built from, never ahead of it.
-            tabpclLevel[q] = pclNode;
-            tabpFirst[q] = pFirst;
-        }
-        nLevel = nParents;
-    }
+    if (bOk) bOk = _bBuildLevelsAbove(tabpclLevel, tabpFirst, nLeaves, tabpclInner, &nInner);
 
     if (bOk) {
         m_pclRoot = static_cast<CMemIndexNode*>(tabpclLevel[0]);
@@ -576,6 +522,71 @@ bool CMemBTree::_bBuildFromSorted(const unsigned char* pbyRecords, size_t nStrid
     XMALLOC_Del(tabpFirst);
     XMALLOC_Del(tabpclInner);
     return bOk;
+}
+
+bool CMemBTree::_bFillLeafFromSorted(CMemDataNode* pclLeaf, const unsigned char* pbyRecords, size_t nStride, int n,
+                                     int nShare, int* piRecord) {
+    int iRecord = *piRecord;
+    int nRecords = 0;
+    bool bOk = true;
+    for (int k = 0; k < nShare; k++) {
+        const unsigned char* pbyKey = pbyRecords + size_t(iRecord) * nStride;
+        int iEnd = iRecord + 1;
+        if (m_nValueSize != 0)
+            while (iEnd < n && nCompareKey(pbyKey, pbyRecords + size_t(iEnd) * nStride) == 0) iEnd++;
+        memcpy(pclLeaf->pKey(this, k), pbyKey, m_nKeySize);
+        if (m_nValueSize != 0) {
+            if (iEnd - iRecord == 1) {
+                memcpy(pclLeaf->pSlot(this, k), pbyKey + m_nKeySize, m_nValueSize);
+            } else {
+                CMemBucket* pclBucket = CMemBucket::pclCreate(this, pbyKey + m_nKeySize, nStride, iEnd - iRecord);
+                if (pclBucket == nullptr) {
+                    bOk = false;
+                    pclLeaf->SetKeyCount(k);
+                    break;
+                }
+                pclLeaf->SetBucket(this, k, pclBucket);
+            }
+        }
+        nRecords += iEnd - iRecord;
+        iRecord = iEnd;
+        pclLeaf->SetKeyCount(k + 1);
+    }
+    pclLeaf->SetRecordCount(nRecords);
+    *piRecord = iRecord;
+    return bOk;
+}
+
+bool CMemBTree::_bBuildLevelsAbove(CMemNode** tabpclLevel, const void** tabpFirst, int nLeaves,
+                                   CMemIndexNode** tabpclInner, int* pnInner) {
+    int nLevel = nLeaves;
+    int nFanout = m_nOrder <= 2 ? m_nOrder + 1 : m_nOrder;
+    bool bFirstLevel = true;
+    while (nLevel > 1 || bFirstLevel) {
+        bFirstLevel = false;
+        int nParents = (nLevel - 1) / nFanout + 1;
+        int iChild = 0;
+        for (int q = 0; q < nParents; q++) {
+            int nShare = nLevel / nParents + (q < nLevel % nParents ? 1 : 0);
+            CMemIndexNode* pclNode = _pclNewIndexNode();
+            if (pclNode == nullptr) return false;
+            tabpclInner[(*pnInner)++] = pclNode;
+            pclNode->Init(this, CMemNode::NODE_INDEX, tabpclLevel[iChild]);
+            unsigned nRecords = tabpclLevel[iChild]->nGetSubtreeRecords();
+            const void* pFirst = tabpFirst[iChild];
+            for (int k = 1; k < nShare; k++) {
+                pclNode->InsertAt(this, k - 1, tabpFirst[iChild + k], tabpclLevel[iChild + k]);
+                nRecords += tabpclLevel[iChild + k]->nGetSubtreeRecords();
+            }
+            pclNode->SetRecordCount(nRecords);
+            iChild += nShare;
+            // Parents are written over the level they are built from, never ahead of it.
+            tabpclLevel[q] = pclNode;
+            tabpFirst[q] = pFirst;
+        }
+        nLevel = nParents;
+    }
+    return true;
 }
 
 namespace {

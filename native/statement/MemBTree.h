@@ -231,6 +231,16 @@ private:
     // Leaves and upper levels over n sorted, distinct records nStride bytes apart (key, then the
     // value in a tree with values); the records of one key go into its bucket.
     bool _bBuildFromSorted(const unsigned char* pbyRecords, size_t nStride, int n);
+    // The leaf's nShare keys from record *piRecord on (and past the records of its last key), a
+    // key of several records with its bucket; false when a bucket cannot be had, the leaf then
+    // holding the keys before it.
+    bool _bFillLeafFromSorted(CMemDataNode* pclLeaf, const unsigned char* pbyRecords, size_t nStride, int n, int nShare,
+                              int* piRecord);
+    // The inner levels over the nLeaves leaves of tabpclLevel (first keys in tabpFirst), up to the
+    // root left in tabpclLevel[0]; each node built is listed in tabpclInner (*pnInner of them), for
+    // a refusal to free.
+    bool _bBuildLevelsAbove(CMemNode** tabpclLevel, const void** tabpFirst, int nLeaves, CMemIndexNode** tabpclInner,
+                            int* pnInner);
     int _nRank(const CIterator& it) const;
     void _GotoFirst(CIterator& it) const;
     void _GotoEnd(CIterator& it) const;

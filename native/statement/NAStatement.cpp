@@ -55,13 +55,14 @@ CNAStatement::CNAStatement(CNADataAccess* pclDataAccess, CNAError* pclError)
 }
 
 CNAStatement::~CNAStatement() {
-    if (m_nReferenceSlot != -1) CNAStatementAccess::s_pclOf(m_pclDataAccess)->nReleaseRecordSave(m_pclDataAccess, m_nReferenceSlot);
+    if (m_nReferenceSlot != -1)
+        CNAStatementAccess::s_pclOf(m_pclDataAccess)->nReleaseRecordSave(m_pclDataAccess, m_nReferenceSlot);
     if (m_pclTableCacheIndex != nullptr) m_pclTableCacheIndex->dwRelease();
     if (m_pclRecordCache != nullptr) m_pclRecordCache->nRelease();
     if (m_pclFilter != nullptr) m_pclFilter->nRelease();
     if (m_pclRecherche != nullptr) m_pclRecherche->nRelease();
-    if (m_pclSearchPastTwins != nullptr) m_pclSearchPastTwins->nRelease();
-    ForgetTwinGaps();
+    m_clBrowse.SetSearchPastTwins(nullptr);
+    m_clBrowse.ForgetTwinGaps();
     _FreeRecordSaveTab();
     if (m_pclStatementSQL != nullptr) m_pclStatementSQL->nRelease();
     if (m_pclCommand != nullptr) m_pclCommand->nRelease();
@@ -302,4 +303,3 @@ int CNAStatement::_bSetPositionParametersEx(CNAPosition*) {
 void CNAStatement::DesactivateRecherche() {
     if (m_pclRecherche != nullptr) m_pclRecherche->Desactivate();
 }
-

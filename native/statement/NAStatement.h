@@ -32,10 +32,11 @@
 #include "native/driver/INAError.h"
 #include "native/model/Interf.h"
 #include "native/model/NAColumn.h"
+#include "native/model/NAUserSearch.h"
 #include "native/sql/NABrowseTypes.h"
 #include "native/sql/NACommand.h"
 #include "native/sql/NAFilter.h"
-#include "native/statement/NAUserSearch.h"
+#include "native/statement/NABrowseState.h"
 
 class CAny;
 class CColumnList;
@@ -84,7 +85,7 @@ public:
         NA_ST_PREPARE = 1,
     };
     // A block limit of -1: the whole result is on the client.
-    static constexpr int32_t NO_LIMIT = -1;
+    static constexpr int32_t NO_LIMIT = CNABrowseState::NO_LIMIT;
     // Entries of the record-save table besides saved-record slots.
     static constexpr int32_t RECORDSAVE_NONE = -1;
     static constexpr int32_t RECORDSAVE_DELETED = -2;
@@ -355,11 +356,7 @@ public:
     bool bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pclB) const;
     CNARecordValue* pclGetStmtOriginalRecord();
     // The bit of a duplicate place that says its rank counts from the last twin.
-    static constexpr uint32_t DUPLICATE_FROM_END = 0x80000000u;
-    // The place among its twins of the row the browse stands on, as a saved position keeps it: the
-    // rank and the end of the twins it counts from.
-    uint32_t nGetDuplicatePlace() const;
-    void SetDuplicatePlace(uint32_t nPlace);
+    static constexpr uint32_t DUPLICATE_FROM_END = CNABrowseState::DUPLICATE_FROM_END;
     int _bAllocStmtOriginalRecord();
     // The original record dropped (a new result has none) and set aside for the first row the new
     // result copies into it; a null one leaves the one set aside before.
@@ -386,7 +383,9 @@ public:
     void SetRunAgain();
     // The browse has read no row (a seek that found nothing either way) and has no place to find
     // again: one made from the host's record would put it where that record is.
-    bool bReadNoRow() const { return m_bNoRowRead && m_nReferenceSlot == -1 && m_pclTableCacheIndex == nullptr; }
+    bool bReadNoRow() const {
+        return m_clBrowse.bNoRowRead() && m_nReferenceSlot == -1 && m_pclTableCacheIndex == nullptr;
+    }
     ePARSENEEDUPDATECAUSE eParseNeedUpdate() const { return m_eParseNeedUpdate; }
     int nGetRecordSaveID() const { return m_nReferenceSlot; }
     int bCanUpdateParse();
@@ -425,8 +424,6 @@ public:
     void AnnuleRecherche();
     void AnnuleRechercheUser();
     void DesactivateRechercheUserAndInternal();
-    // Keeps (a reference added) or drops (null) the search part that goes on past twins found again.
-    void SetSearchPastTwins(CNARecherche* pclAside);
     void _RestaureUserSearch(const CNAUserSearch* pclUserSearch);
     int bSetContinueParcours(unsigned nDirection);
     int bSetFilter(const wchar_t* pszItem, const CAny* pclMin, int bMinIncluded, const CAny* pclMax, int bMaxIncluded,
@@ -495,12 +492,30 @@ public:
     CNARecordCache* pclGetRecordCacheNoRef() const { return m_pclRecordCache; }
     CNATableCacheIndex* pclGetTableCacheIndexNoRef() const { return m_pclTableCacheIndex; }
     const CNAUserSearch* pclGetUserSearchNoRef() const { return &m_clUserSearch; }
+    // Where the browse stands, which the data access's reads change through its operations.
+    CNABrowseState* pclGetBrowseNoRef() { return &m_clBrowse; }
+    const CNABrowseState* pclGetBrowseNoRef() const { return &m_clBrowse; }
+    // Whether the filter is another than the one the browse started with.
+    bool bFilterChangedSinceStart() const { return !m_clFilterAtStart.bFilterEquals(m_pclFilter); }
+    // Whether the browse has a row of its own to come back to: one it read, or a reference row.
+    bool bHasOwnRow() const { return m_pclOriginalRecord != nullptr || m_nReferenceSlot != -1; }
+    // The browse is opened afresh: no row is lost and no rebuild is pending any more (a reference
+    // row held stays held).
+    void PrepareReopen();
+    // The statement counts for its data access: its search and its filter are switched off.
+    void SwitchOffSearchAndFilter();
+    // Set by the data access around one write: the row is designated by its locator from before the
+    // transaction's writes; by its locator's digest alone, where a single row has it (the row was
+    // moved: VACUUM FULL, CLUSTER); the write reads nothing back (the server refused to show the row).
+    void SetLocatorBefore(bool b) { m_bLocatorBefore = b ? 1u : 0u; }
+    void SetLocatorMoved(bool b) { m_bLocatorMoved = b ? 1u : 0u; }
+    void SetNoReadBack(bool b) { m_bNoReadBack = b ? 1u : 0u; }
+    bool bNoReadBack() const { return m_bNoReadBack != 0; }
+    // User error 13 on the table (and the item when given), raised at (file, site), with the current
+    // record as text among the debug messages: the row the statement stood on is gone.
+    void _AddRecordLostError(eNA_ERRORTYPE eType, int nFileId, int nSite, const wchar_t* pszItem) const;
 
 protected:
-    // The data access reads and sets the browse state it decides on (started, row lost, block
-    // limit and start, stored browse flags, filter at the last execution, continuing).
-    friend class CNADataAccess;
-
     // ---- what the SQL writers ask of the data access
     const wchar_t* _pszGetLogicalName() const;
     const wchar_t* _pszGetDBTableName() const;
@@ -516,9 +531,6 @@ protected:
     // A user error of the statement's unit (file 4) at the site, with the table and item names.
     void _AddError(eNA_ERRORTYPE eType, int nSite, const wchar_t* pszTable, const wchar_t* pszItem, unsigned nUserError,
                    ...) const;
-    // User error 13 on the table (and the item when given), raised at (file, site), with the current
-    // record as text among the debug messages: the row the statement stood on is gone.
-    void _AddRecordLostError(eNA_ERRORTYPE eType, int nFileId, int nSite, const wchar_t* pszItem) const;
 
     CNAError* m_pclError;
     CNAStatementSQL* m_pclStatementSQL = nullptr;
@@ -574,61 +586,20 @@ protected:
     uint32_t m_bOutOfFile = 1;
     uint32_t m_bFoundThisFetch = 0;
     uint32_t m_bFound = 0;
-    uint32_t m_bStarted = 0;
-    uint32_t m_bRowLost = 0;
     eNA_PARSEDIRECTION m_eLastDirection = NA_PARSE_FIRST;
     int64_t m_llCurrentPosition = -1;
     int32_t m_nReferenceSlot = -1;
     ePARSENEEDUPDATECAUSE m_eParseNeedUpdate = PARSENEEDUPDATE_NONE;
-    int32_t m_nBlockLimit = NO_LIMIT;
-    uint32_t m_bBlockAtStart = 1;
-    uint32_t m_bContinuing = 0;
-    uint32_t m_nBlockBase = 0;
-    uint32_t m_nDuplicateRank = 0;
-    // The rank counts from the last of the twins in the browse's order (it was met going back).
-    uint32_t m_bDuplicateRankFromEnd = 0;
-    // A write of the data access deleted the row the browse stands on or moved it away from its
-    // twins: the rank is that of the gap it left, until the browse reads a row again.
-    uint32_t m_bDuplicateLeft = 0;
-    // A transaction ended since the browse read its row: the row may be gone with a rollback of
-    // the add that made it, which among twins leaves the browse in the gap of a row the browse
-    // itself did not see leave.
-    uint32_t m_bRowToFindAfterTransaction = 0;
-    // The row just read came from a saved record, whose restore has already made it the original
-    // record: the fetch that read it sets it again, and must not take it for a twin of itself.
-    uint32_t m_bOriginalSetByFill = 0;
-    // The rows that left the browse's twins so inside a transaction, in the order they left: each
-    // as it was read (its locator with it), with the rank of the gap it left and the end that rank
-    // counts from. A rollback gives a row back at that place, where the browse may have passed it
-    // since.
-    struct stTwinGap {
-        CNARecordValue* pclRow;  // one reference held
-        uint32_t nRank;
-        uint32_t bFromEnd;
-    };
-    std::vector<stTwinGap> m_astTwinGaps;
-    // The twins put back before the browse's row by the search for it under way: a search that
-    // leaves the browse's place as it was keeps them in its rank.
-    uint32_t m_nTwinsPutBack = 0;
-    // Keeps the row (a reference added) at the browse's rank; drops one, or all.
-    void AddTwinGap(CNARecordValue* pclRow);
-    void ForgetTwinGap(size_t n);
-    void ForgetTwinGaps();
-    // No row was read since the statement was opened for a browse (a search that found none, an
-    // empty result): the browse has no row of its own to be found again.
-    uint32_t m_bNoRowRead = 1;
+    // Where the browse stands: started, its flags, its block, its place among twins.
+    CNABrowseState m_clBrowse;
     uint32_t m_bCurrentRowDeleted = 0;
     CNAColumn* m_pclBestColumn = nullptr;
-    NA_WRITEPARSEFLAGS m_nBrowseFlags = 0;
     uint32_t m_bRestoredFromCache = 0;
     uint32_t m_bRowReady = 0;
     CNAFilter* m_pclFilter = nullptr;
     CNAFilterSave m_clFilterAtStart;
     CNAUserSearch m_clUserSearch;
     CNARecherche* m_pclRecherche = nullptr;
-    // The host's search part (a prefix) set aside while a browse found again among twins reads them
-    // and the rows after them inside that part: the search goes on past the part from it (held).
-    CNARecherche* m_pclSearchPastTwins = nullptr;
     uint32_t m_bInternalSearch = 0;
     CRefHashTable<int, CNAPosition*> m_tabSavedPositions;
     CNARecordCache* m_pclRecordCache = nullptr;
@@ -651,9 +622,7 @@ protected:
     // of the last write ends with it.
     int32_t m_nRowLocatorColumn = -1;
     uint32_t m_bReturnedLocator = 0;
-    // Set by the data access around one write: the row is designated by its locator from before the
-    // transaction's writes; by its locator's digest alone, where a single row has it (the row was
-    // moved: VACUUM FULL, CLUSTER); the write reads nothing back (the server refused to show the row).
+    // Set around one write (SetLocatorBefore, SetLocatorMoved, SetNoReadBack).
     uint32_t m_bLocatorBefore = 0;
     uint32_t m_bLocatorMoved = 0;
     uint32_t m_bNoReadBack = 0;

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "native/sql/NABrowseTypes.h"
-#include "native/statement/NAParseDirection.h"
+#include "native/sql/NAParseDirection.h"
 
 class CAny;
 class CNAColumn;

@@ -24,9 +24,9 @@
 #include "native/statement/NARecordCache.h"
 #include "native/statement/NARecordValue.h"
 #include "native/statement/NARowPlan.h"
+#include "native/statement/NASQLColumn.h"
 #include "native/statement/NAStatement.h"
 #include "native/statement/NAStatementAccess.h"
-#include "native/statement/NASQLColumn.h"
 #include "pgsql/NAColumnSQL.h"
 #include "pgsql/NADriverSQL.h"
 #include "pgsql/NAStatementSQL.h"
@@ -97,19 +97,18 @@ void CNAStatement::ResetStatement() {
 void CNAStatement::Close() {
     _FreeRecordSaveTab();
     // A next block keeps the browse: its rows join the ones already read.
-    if (!m_bContinuing) {
+    const bool bContinuing = m_clBrowse.bContinuing();
+    if (!bContinuing) {
         m_clFilterAtStart.SetFilter(nullptr);
         _pclAccess()->ClosingStatement(m_pclDataAccess, this);
-        m_bStarted = 0;
         m_bCurrentRowDeleted = 0;
         m_llCurrentPosition = -1;
-        m_nBlockBase = 0;
         EnableCache(0);
         if (m_pclStatementSQL != nullptr) m_pclStatementSQL->EndBrowse();
     }
-    if (!m_bContinuing || !_pclAccess()->bHasTableCache(m_pclDataAccess)) _InvalidatePositionRowIds();
+    if (!bContinuing || !_pclAccess()->bHasTableCache(m_pclDataAccess)) _InvalidatePositionRowIds();
     bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
-    m_bBlockAtStart = 1;
+    m_clBrowse.Close();
     m_bCurrentRowDeleted = 0;
     if (m_pclStatementSQL != nullptr) _bResetStatementSQL();
 }
@@ -157,8 +156,8 @@ int CNAStatement::_bExecuteAgainKeepingCache() {
     _FreeRecordSaveTab();
     if (!_bExecutePreparedQuery(0)) return 0;
     // The rows of this block already cached are the first ones of the new result.
-    const int64_t llCached =
-        (m_pclRecordCache != nullptr ? m_pclRecordCache->nGetNbRecord() : 0) - static_cast<int64_t>(m_nBlockBase);
+    const int64_t llCached = (m_pclRecordCache != nullptr ? m_pclRecordCache->nGetNbRecord() : 0) -
+                             static_cast<int64_t>(m_clBrowse.nGetBlockBase());
     if (llCached > 0 && !m_pclStatementSQL->bDataSeek(static_cast<long>(llCached))) {
         if (m_pclError != nullptr) m_pclError->Copy(m_pclStatementSQL->pclGetError());
         return 0;
@@ -183,13 +182,13 @@ int CNAStatement::bExecuteDirectNewCommand(CNACommand* pclCommand, NA_WRITEPARSE
 }
 
 int CNAStatement::_bExecute(NA_WRITEPARSEFLAGS nFlags, eNA_ST_PREPARE ePrepare) {
-    if (m_bStarted) Close();
+    if (m_clBrowse.bStarted()) Close();
     // The original record keeps its place among equal rows only while the same browse goes on.
-    if (m_pclOriginalRecord != nullptr && !m_bContinuing) {
+    if (m_pclOriginalRecord != nullptr && !m_clBrowse.bContinuing()) {
         _SetAsideStmtOriginalRecord();
-        m_nDuplicateRank = 0;
+        m_clBrowse.ForgetRank();
     }
-    if (!m_bContinuing && (nFlags & WPF_REPOSITIONING) == 0) m_bNoRowRead = 1;
+    if (!m_clBrowse.bContinuing() && (nFlags & WPF_REPOSITIONING) == 0) m_clBrowse.StartWithoutRow();
     if (m_pclCommand == nullptr || m_pclCommand->bIsEmpty()) return 1;
     if (!bExecuteDirect(nFlags, ePrepare)) return 0;
     CNAStatementAccess* pclAccess = _pclAccess();
@@ -239,18 +238,18 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
     }
     // More rows may follow on the server only when the result holds exactly the rows the LIMIT
     // allowed.
-    m_nBlockLimit = NO_LIMIT;
     const int64_t llLimit = m_pclCommand->llGetRowLimit();
-    if (llLimit > 0 && m_pclStatementSQL != nullptr && m_pclStatementSQL->llGetNbRow() == llLimit)
-        m_nBlockLimit = static_cast<int32_t>(llLimit);
-    m_bBlockAtStart = m_pclCommand->llGetRowOffset() < 1 ? 1 : 0;
+    m_clBrowse.SetBlock(llLimit > 0 && m_pclStatementSQL != nullptr && m_pclStatementSQL->llGetNbRow() == llLimit
+                            ? static_cast<int32_t>(llLimit)
+                            : NO_LIMIT,
+                        m_pclCommand->llGetRowOffset() < 1);
     // A full block of a browse: the server may compute the next one while the host reads this one.
     // Not where the rows go into a table cache, the table as the host reads it both ways: a block
     // computed before another session's write, and read after it, would give a row that a read
     // from the other end no longer finds.
-    if (bResult && m_nBlockLimit != NO_LIMIT && m_pclCommand->eGetQueryType() == NAQUERYTYPE_SELECT &&
+    if (bResult && m_clBrowse.nGetBlockLimit() != NO_LIMIT && m_pclCommand->eGetQueryType() == NAQUERYTYPE_SELECT &&
         !_pclAccess()->bHasTableCache(m_pclDataAccess))
-        m_pclStatementSQL->PrefetchNextBlock(m_bContinuing, _bOrderIndexed());
+        m_pclStatementSQL->PrefetchNextBlock(m_clBrowse.bContinuing(), _bOrderIndexed());
     return bResult;
 }
 
@@ -283,15 +282,14 @@ int CNAStatement::_nSeekLeafShape(CNAExpression** ppclLeaf) const {
 bool CNAStatement::_bSeekSelectFits(const stSeekSelect& st, const stSeekAccessShape& stAccess,
                                     const CNAExpression* pclLeaf, int nShape) const {
     return st.pclCommand != nullptr && st.nValueShape == nShape && st.pclColumn == pclLeaf->pclGetColumnNoRef() &&
-           st.nOperator == static_cast<int>(pclLeaf->eGetOperator()) &&
-           st.nExpressionFlags == pclLeaf->nGetFlags() && st.nSearchFlags == m_pclRecherche->nGetFlags() &&
-           st.bForward == stAccess.bForward && st.nFlags == stAccess.nFlags &&
-           st.nCountAsked == stAccess.nCountAsked && st.llBlockLimit == stAccess.llBlockLimit &&
-           st.pclRecord == m_pclRecord && st.piDataSource == m_piDataSource &&
-           st.pclConnection == pclGetConnectionNoRef() &&
+           st.nOperator == static_cast<int>(pclLeaf->eGetOperator()) && st.nExpressionFlags == pclLeaf->nGetFlags() &&
+           st.nSearchFlags == m_pclRecherche->nGetFlags() && st.bForward == stAccess.bForward &&
+           st.nFlags == stAccess.nFlags && st.nCountAsked == stAccess.nCountAsked &&
+           st.llBlockLimit == stAccess.llBlockLimit && st.pclRecord == m_pclRecord &&
+           st.piDataSource == m_piDataSource && st.pclConnection == pclGetConnectionNoRef() &&
            st.nColumns == (m_pclRecord != nullptr ? m_pclRecord->nGetNumColumns() : 0) &&
            st.nOrderByOptions == m_nOrderByOptions && st.eLockType == m_eLockType &&
-           st.nBrowseFlags == m_nBrowseFlags && _bSameText(st.sItem, stAccess.pszItem) &&
+           st.nBrowseFlags == m_clBrowse.nGetBrowseFlags() && _bSameText(st.sItem, stAccess.pszItem) &&
            _bSameText(st.sStatementItem, m_clItemName.pszGet()) && _bSameText(st.sKey, m_clKey.pszGet());
 }
 
@@ -358,7 +356,7 @@ void CNAStatement::KeepSeekSelect(const stSeekAccessShape& stAccess, long nCount
     st.nColumns = m_pclRecord != nullptr ? m_pclRecord->nGetNumColumns() : 0;
     st.nOrderByOptions = m_nOrderByOptions;
     st.eLockType = m_eLockType;
-    st.nBrowseFlags = m_nBrowseFlags;
+    st.nBrowseFlags = m_clBrowse.nGetBrowseFlags();
     st.sStatementItem.assign(m_clItemName.pszGet() != nullptr ? m_clItemName.pszGet() : L"");
     st.sKey.assign(m_clKey.pszGet() != nullptr ? m_clKey.pszGet() : L"");
     st.pclColumn = pclLeaf->pclGetColumnNoRef();
@@ -648,9 +646,9 @@ int CNAStatement::_bReadRowLocator(unsigned n) {
     if (pclCurrent == nullptr) return 1;
     const int nIndex = _nRowLocatorIndex();
     for (int k = 0; k < 2; k++) {
-        CNAConvertVariant* pclValue =
-            CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclAllocVariant(m_pclError, pclGetConnectionNoRef())
-                                              : nullptr;
+        CNAConvertVariant* pclValue = CNADriver::s_pclDriver != nullptr
+                                          ? CNADriver::s_pclDriver->pclAllocVariant(m_pclError, pclGetConnectionNoRef())
+                                          : nullptr;
         if (pclValue == nullptr) {
             if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(pclGetConnectionNoRef());
             return 0;

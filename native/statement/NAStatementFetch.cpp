@@ -10,10 +10,10 @@
 #include "native/model/NAColumn.h"
 #include "native/model/NARecord.h"
 #include "native/sql/NARecherche.h"
-#include "native/statement/NAStatement.h"
-#include "native/statement/NAStatementAccess.h"
 #include "native/statement/NARecordCache.h"
 #include "native/statement/NARecordValue.h"
+#include "native/statement/NAStatement.h"
+#include "native/statement/NAStatementAccess.h"
 #include "native/statement/NATableCache.h"
 #include "native/statement/NATableCacheIndex.h"
 #include "native/table/NADataAccess.h"
@@ -51,7 +51,7 @@ eNA_PARSEDIRECTION _eReversed(eNA_PARSEDIRECTION e) {
 int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched) {
     int bOut = 1;
     m_bFoundThisFetch = 0;
-    m_bOriginalSetByFill = 0;
+    m_clBrowse.SetOriginalSetByFill(false);
     // The host's operation goes to this statement's browse: a block it sent ahead stays of use.
     if (m_pclStatementSQL != nullptr) {
         const CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
@@ -64,12 +64,12 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nC
     CNAStatementAccess* pclAccess = _pclAccess();
     // The key's length (a count of its characters) is asked only of a browse that starts or must be
     // brought up to date, not at every row of one under way.
-    if ((m_eParseNeedUpdate != PARSENEEDUPDATE_NONE || !m_bStarted) && m_clKey.nTaille() != 0) {
+    if ((m_eParseNeedUpdate != PARSENEEDUPDATE_NONE || !m_clBrowse.bStarted()) && m_clKey.nTaille() != 0) {
         CNATableCache* pclTableCache = m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetTableCacheNoRef() : nullptr;
         if (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) {
             bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
             // A browse that has not started opens on the table cache another statement fills.
-            if (!m_bStarted && pclTableCache != nullptr && !pclTableCache->bIsStatementParse(this) &&
+            if (!m_clBrowse.bStarted() && pclTableCache != nullptr && !pclTableCache->bIsStatementParse(this) &&
                 !bOpenUsingTableCache())
                 return 0;
         }
@@ -121,19 +121,10 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nC
     return bResult;
 }
 
-// Whether a fetch that met the end of the SQL result goes on with the next block of the browse.
-// A complete record cache already holds every row; reading back past the first row of a block that
-// does not start the browse needs the rows before it.
-static int _bNextBlockNeeded(int32_t nBlockLimit, int bCacheComplete, eNA_PARSEDIRECTION eDirection,
-                             uint32_t bBlockAtStart) {
-    return (nBlockLimit != CNAStatement::NO_LIMIT && !bCacheComplete) ||
-           (eDirection == NA_PARSE_PREVIOUS && !bBlockAtStart);
-}
-
 int CNAStatement::_bFetchCacheDisabled(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched,
                                        int* pbOut) {
     int bResult = _bFetch(eDirection, bReadRecord, pbOut, nCount, pnFetched);
-    if (bResult && *pbOut && _bNextBlockNeeded(m_nBlockLimit, bCacheCompleted(), eDirection, m_bBlockAtStart) &&
+    if (bResult && *pbOut && m_clBrowse.bNextBlockNeeded(bCacheCompleted(), eDirection) &&
         !_bFetchNextBloc(eDirection, bReadRecord, pbOut, nCount, pnFetched)) {
         // The rows past this block were not read: an end reported here would hide them.
         bResult = 0;
@@ -145,10 +136,10 @@ int CNAStatement::_bFetchCacheDisabled(eNA_PARSEDIRECTION eDirection, int bReadR
 
 int CNAStatement::_bFetchCacheEnabled(eNA_PARSEDIRECTION eDirection, int, long nCount, long* pnFetched, int* pbOut) {
     int bLast = 0;
-    if (m_bContinuing) {
+    if (m_clBrowse.bContinuing()) {
         if (eDirection == NA_PARSE_FIRST) eDirection = NA_PARSE_NEXT;
         if (eDirection == NA_PARSE_LAST) eDirection = NA_PARSE_PREVIOUS;
-        m_nBlockBase = static_cast<uint32_t>(m_pclRecordCache->nGetNbRecord());
+        m_clBrowse.SetBlockBase(static_cast<uint32_t>(m_pclRecordCache->nGetNbRecord()));
     } else {
         bLast = eDirection == NA_PARSE_LAST;
     }
@@ -212,7 +203,7 @@ int CNAStatement::_bFetchAndCache(eNA_PARSEDIRECTION eDirection, int bInsert, in
     if (!bResult) return 0;
     if (*pbOut) {
         // The next block inserts its first row itself.
-        if (_bNextBlockNeeded(m_nBlockLimit, bCacheCompleted(), eDirection, m_bBlockAtStart) &&
+        if (m_clBrowse.bNextBlockNeeded(bCacheCompleted(), eDirection) &&
             !_bFetchNextBloc(eDirection, bInsert, pbOut, nCount, pnFetched)) {
             *pbOut = 1;
             return 0;
@@ -241,7 +232,7 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOut, long n
     const int64_t llRows = m_pclStatementSQL->llGetNbRow();
     if (nCount == 0 || eDirection == NA_PARSE_CURRENT) {
         *pbOut = m_pclStatementSQL->llGetCurrentRow() < 0 ? 1 : 0;
-        m_llCurrentPosition = m_nBlockBase + m_pclStatementSQL->llGetCurrentRow();
+        m_llCurrentPosition = m_clBrowse.nGetBlockBase() + m_pclStatementSQL->llGetCurrentRow();
         return *pbOut ? 1 : _bUpdateNARecord(NA_PARSE_CURRENT);
     }
     int64_t llFrom = m_pclStatementSQL->llGetCurrentRow();
@@ -261,7 +252,7 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOut, long n
             break;
     }
     const int bMoved = _bMove(llFrom, llStep, pbOut, pnFetched);
-    m_llCurrentPosition = m_nBlockBase + m_pclStatementSQL->llGetCurrentRow();
+    m_llCurrentPosition = m_clBrowse.nGetBlockBase() + m_pclStatementSQL->llGetCurrentRow();
     m_bCurrentRowDeleted = 0;
     if (!bMoved) return 0;
     if (*pbOut) return 1;
@@ -320,7 +311,7 @@ int64_t CNAStatement::_llUpdateStep(int64_t llFrom, int64_t llStep, int* pbOut, 
 }
 
 int CNAStatement::_bUpdateNARecord(eNA_PARSEDIRECTION eDirection) {
-    m_bOriginalSetByFill = 0;
+    m_clBrowse.SetOriginalSetByFill(false);
     const int64_t llRow = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetCurrentRow() : -1;
     if (m_pnRecordSaveTab != nullptr && llRow >= 0 && llRow < m_nRecordSaveRows && m_pnRecordSaveTab[llRow] >= 0) {
         // Another statement changed this row: its new values were kept in a saved record.
@@ -328,7 +319,7 @@ int CNAStatement::_bUpdateNARecord(eNA_PARSEDIRECTION eDirection) {
         const int bResult = pclAccess->bRestoreOriginalRecordSave(m_pclDataAccess, m_pnRecordSaveTab[llRow]) &&
                             pclAccess->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess) &&
                             bSetStmtOriginalRecord(eDirection);
-        m_bOriginalSetByFill = bResult ? 1u : 0u;
+        m_clBrowse.SetOriginalSetByFill(bResult != 0);
         return bResult;
     }
     return _bUpdateNARecordFromDB();
@@ -350,7 +341,7 @@ void CNAStatement::_RestaureRecordFromCache(int64_t llRow) {
 int CNAStatement::_bFetchNextBloc(eNA_PARSEDIRECTION eDirection, int bReadRecord, int* pbOut, long nCount,
                                   long* pnFetched) {
     (void)pnFetched;
-    m_bContinuing = 1;
+    m_clBrowse.BeginContinuing();
     CNAStatementAccess* pclAccess = _pclAccess();
     // The block size of the data access is worked out from the largest row met.
     if (m_pclStatementSQL != nullptr && m_pclStatementSQL->llGetMaxRowLength() > 0)
@@ -377,9 +368,9 @@ int CNAStatement::_bFetchNextBloc(eNA_PARSEDIRECTION eDirection, int bReadRecord
     *pbOut = m_bOutOfFile ? 1 : 0;
     // The row the next block starts with is the original record already, its place among its
     // twins counted by the fetch that found it: the fetch this one answers counts it no further.
-    if (bResult && !m_bOutOfFile) m_bOriginalSetByFill = 1;
-    m_bContinuing = 0;
-    m_bBlockAtStart = 0;
+    if (bResult && !m_bOutOfFile) m_clBrowse.SetOriginalSetByFill(true);
+    m_clBrowse.EndContinuing();
+    m_clBrowse.MarkBlockPastStart();
     return bResult;
 }
 
@@ -455,59 +446,34 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
         } else if (!_bAllocStmtOriginalRecord()) {
             return 0;
         }
-        m_nDuplicateRank = 0;
-        m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
+        m_clBrowse.StartRank(bBackward);
         bFreshRank = true;
     } else if (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) {
-        m_nDuplicateRank = 0;
-        m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
+        m_clBrowse.StartRank(bBackward);
         bFreshRank = true;
-    } else if (m_bOriginalSetByFill) {
+    } else if (m_clBrowse.bOriginalSetByFill()) {
         // Counted when its saved record was restored: the original record is this row already.
     } else if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
-        // A twin of the row before is one further from the end the rank counts from, or one nearer
-        // when the browse turned back among the twins; any other row starts a rank of its own,
-        // from the end of its twins the browse met first.
-        // Away from a gap, the twin read took the place of the row that left: the rank stays.
+        // A twin of the row before moves the rank; any other row starts a rank of its own, from the
+        // end of its twins the browse met first.
         if (pclCurrent != nullptr && bTwinOf(pclCurrent, m_pclOriginalRecord)) {
-            if (bBackward == (m_bDuplicateRankFromEnd != 0)) {
-                if (!m_bDuplicateLeft) m_nDuplicateRank++;
-            } else if (m_nDuplicateRank > 0) {
-                m_nDuplicateRank--;
-            }
+            m_clBrowse.StepAmongTwins(bBackward);
         } else {
-            m_nDuplicateRank = 0;
-            m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
+            m_clBrowse.StartRank(bBackward);
             bFreshRank = true;
         }
     }
     // A rank counted afresh counts the twins as they stand, those a rollback gave back included:
     // their gaps are filled (a gap among the twins the browse was found again from is its own).
-    if (bFreshRank && !m_astTwinGaps.empty() && pclCurrent != nullptr)
+    if (bFreshRank && !m_clBrowse.astGetTwinGaps().empty() && pclCurrent != nullptr)
         pclAccess->ForgetTwinGapsGivenBack(m_pclDataAccess, this, pclCurrent);
-    m_bOriginalSetByFill = 0;
-    m_bDuplicateLeft = 0;
-    m_bRowToFindAfterTransaction = 0;
-    m_bNoRowRead = 0;
+    m_clBrowse.RowRead();
     return m_pclOriginalRecord->bCopyRecordValue(pclCurrent, -1);
-}
-
-uint32_t CNAStatement::nGetDuplicatePlace() const {
-    return m_bDuplicateRankFromEnd ? m_nDuplicateRank | DUPLICATE_FROM_END : m_nDuplicateRank;
-}
-
-void CNAStatement::SetDuplicatePlace(uint32_t nPlace) {
-    // A place is set on a row: the browse has one to go back to.
-    m_bNoRowRead = 0;
-    m_bDuplicateLeft = 0;
-    m_nDuplicateRank = nPlace & ~DUPLICATE_FROM_END;
-    m_bDuplicateRankFromEnd = (nPlace & DUPLICATE_FROM_END) != 0 ? 1u : 0u;
 }
 
 CNARecordValue* CNAStatement::pclGetStmtOriginalRecord() {
     if (m_pclOriginalRecord == nullptr && !_bAllocStmtOriginalRecord()) return nullptr;
-    if (m_nReferenceSlot != -1)
-        _pclAccess()->bCopySaveToRecord(m_pclDataAccess, m_nReferenceSlot, m_pclOriginalRecord);
+    if (m_nReferenceSlot != -1) _pclAccess()->bCopySaveToRecord(m_pclDataAccess, m_nReferenceSlot, m_pclOriginalRecord);
     return m_pclOriginalRecord;
 }
 
@@ -521,7 +487,7 @@ int CNAStatement::bUpdateChangedTypeInCurrentRecord() {
         m_pclSpareOriginalRecord->nRelease();
         m_pclSpareOriginalRecord = nullptr;
     }
-    m_nDuplicateRank = 0;
+    m_clBrowse.ForgetRank();
     return _bAllocStmtOriginalRecord();
 }
 
@@ -541,8 +507,13 @@ void CNAStatement::_SetCurrentRecord(int64_t ll) {
     m_bCurrentRowDeleted = 0;
 }
 
+void CNAStatement::PrepareReopen() {
+    m_clBrowse.ForgetRowLost();
+    m_eParseNeedUpdate = PARSENEEDUPDATE_NONE;
+}
+
 void CNAStatement::SetParseStarted() {
-    m_bStarted = 1;
+    m_clBrowse.Start();
     m_clFilterAtStart.SetFilter(m_pclFilter);
 }
 
@@ -558,7 +529,7 @@ int CNAStatement::bFetchData(eNA_PARSEDIRECTION eDirection, int* pbOut, CAny* pt
 }
 
 void CNAStatement::CurrentRecordNotFound(const wchar_t* pszItem, int nFileId, int nSite) {
-    m_bRowLost = 1;
+    m_clBrowse.LoseRow();
     m_bOutOfFile = 1;
     m_bFound = 0;
     _AddRecordLostError(NA_ERRORTYPE_GENERAL, nFileId, nSite, pszItem);
@@ -612,7 +583,7 @@ void CNAStatement::_SetRecordCache(CNARecordCache* pclCache) {
 
 int CNAStatement::bIndexCache() const {
     if (!_bSourceIsQuery()) return 0;
-    return (m_nBrowseFlags & WPF_COUNT_BROWSE) != 0 || _bRequeteSansCorrection() ? 1 : 0;
+    return (m_clBrowse.nGetBrowseFlags() & WPF_COUNT_BROWSE) != 0 || _bRequeteSansCorrection() ? 1 : 0;
 }
 
 CNARecordCache* CNAStatement::pclGetFullRecordCache() {
@@ -633,7 +604,7 @@ int CNAStatement::_bCompleteCache() {
     int nPosition = 0;
     if (!pclAccess->bHSauvePosition(m_pclDataAccess, &nPosition, pszKey, 0)) return 0;
     const int nRows = m_pclRecordCache != nullptr ? m_pclRecordCache->nGetNbRecord() : 0;
-    m_llCurrentPosition = m_nBlockLimit != NO_LIMIT && nRows > 0 ? nRows - 2 : nRows - 1;
+    m_llCurrentPosition = m_clBrowse.nGetBlockLimit() != NO_LIMIT && nRows > 0 ? nRows - 2 : nRows - 1;
     const int32_t nReferenceSlot = m_nReferenceSlot;
     const ePARSENEEDUPDATECAUSE eCause = m_eParseNeedUpdate;
     m_nReferenceSlot = -1;
@@ -641,7 +612,8 @@ int CNAStatement::_bCompleteCache() {
     int bResult = 1;
     for (int bOut = 0; bResult && !bOut;) {
         eNA_LOCKTYPE eLockOut = static_cast<eNA_LOCKTYPE>(0);
-        bResult = pclAccess->bHLitxxx(m_pclDataAccess, pszKey, eDirection, 0, static_cast<eNA_LOCKTYPE>(1), &eLockOut, m_nBrowseFlags);
+        bResult = pclAccess->bHLitxxx(m_pclDataAccess, pszKey, eDirection, 0, static_cast<eNA_LOCKTYPE>(1), &eLockOut,
+                                      m_clBrowse.nGetBrowseFlags());
         if (bResult) bResult = pclAccess->bHEndehors(m_pclDataAccess, pszKey, &bOut);
     }
     // The host's place comes back even after a failed read, and the saved position never outlives
@@ -667,9 +639,9 @@ int CNAStatement::bHPositionne(int nPerThousand, int, NA_WRITEPARSEFLAGS nFlags)
         if (llTarget < 1) llTarget = 1;
     }
     eNA_LOCKTYPE eLockOut = static_cast<eNA_LOCKTYPE>(0);
-    return pclAccess->bSkipRecord(m_pclDataAccess, m_clItemName.pszGet() != nullptr ? m_clItemName.pszGet() : L"", NA_PARSE_FIRST,
-                                  static_cast<long>(llTarget), 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut,
-                                  nFlags | WPF_THROUGH_CACHE);
+    return pclAccess->bSkipRecord(m_pclDataAccess, m_clItemName.pszGet() != nullptr ? m_clItemName.pszGet() : L"",
+                                  NA_PARSE_FIRST, static_cast<long>(llTarget), 1, static_cast<eNA_LOCKTYPE>(0),
+                                  &eLockOut, nFlags | WPF_THROUGH_CACHE);
 }
 
 int CNAStatement::bHPositionCourante(int* pnPerThousand, int) {
@@ -692,11 +664,13 @@ int CNAStatement::bHPositionCourante(int* pnPerThousand, int) {
         }
     } else if (!pclAccess->bGetNbEnr(m_pclDataAccess, &llCount, COUNT_OPTIONS, WPF_COUNT_BROWSE, this, -1)) {
         return 0;
-    } else if (llCount != 0 && (bExistRechercheObject() || m_eParseNeedUpdate != PARSENEEDUPDATE_NONE || !m_bBlockAtStart)) {
+    } else if (llCount != 0 &&
+               (bExistRechercheObject() || m_eParseNeedUpdate != PARSENEEDUPDATE_NONE || !m_clBrowse.bBlockAtStart())) {
         // The statement's own place is not the browse's: the rows before the current one are
         // counted.
         int64_t llBefore = 0;
-        if (!pclAccess->bGetNbEnr(m_pclDataAccess, &llBefore, COUNT_OPTIONS, WPF_COUNT_BROWSE, this, NA_PARSE_PREVIOUS)) return 0;
+        if (!pclAccess->bGetNbEnr(m_pclDataAccess, &llBefore, COUNT_OPTIONS, WPF_COUNT_BROWSE, this, NA_PARSE_PREVIOUS))
+            return 0;
         llPosition = llBefore + 1;
     } else if (m_pclTableCacheIndex == nullptr && bInvertFetch()) {
         llPosition = llCount - m_llCurrentPosition;
@@ -713,11 +687,11 @@ int CNAStatement::bGetNbEnrCurrentParse(int64_t* pllCount, NA_WRITEPARSEFLAGS nF
     const int bSameFilter = m_clFilterAtStart.bFilterEquals(m_pclFilter);
     const int bFilterAllowed = !bWithFilter || !bExistFilter();
     if (bCacheCompleted() && !bExistRechercheObject() && bSameFilter && bFilterAllowed &&
-        (m_nBrowseFlags & WPF_COUNT_BROWSE) != 0 && (nFlags & WPF_COUNT_BROWSE) != 0) {
+        (m_clBrowse.nGetBrowseFlags() & WPF_COUNT_BROWSE) != 0 && (nFlags & WPF_COUNT_BROWSE) != 0) {
         *pllCount = m_pclRecordCache->nGetNbRecord() - static_cast<int64_t>(m_pclRecordCache->nGetNbDeleted());
         return 1;
     }
-    if (m_bStarted && m_nBlockLimit == NO_LIMIT && m_bBlockAtStart && !bExistRechercheObject() && bSameFilter &&
+    if (m_clBrowse.bStarted() && m_clBrowse.bBlockIsWholeBrowse() && !bExistRechercheObject() && bSameFilter &&
         bFilterAllowed && m_eParseNeedUpdate != PARSENEEDUPDATE_REBUILD) {
         if (m_pclTableCacheIndex != nullptr) {
             *pllCount = m_pclTableCacheIndex->nGetRecordNbr();
@@ -726,9 +700,8 @@ int CNAStatement::bGetNbEnrCurrentParse(int64_t* pllCount, NA_WRITEPARSEFLAGS nF
         // A browse that must find its place again may hold another query's rows: a return to a
         // saved position after a seek leaves the seek's rows, the search gone.
         if (m_eParseNeedUpdate != PARSENEEDUPDATE_NONE) return 0;
-        const int64_t llRows = m_pclStatementSQL != nullptr && m_pclStatementSQL->llGetNbRow() > 0
-                                   ? m_pclStatementSQL->llGetNbRow()
-                                   : 0;
+        const int64_t llRows =
+            m_pclStatementSQL != nullptr && m_pclStatementSQL->llGetNbRow() > 0 ? m_pclStatementSQL->llGetNbRow() : 0;
         *pllCount = llRows - m_nDeletedInBlock;
         return 1;
     }

@@ -49,7 +49,7 @@ constexpr unsigned POSITION_WITH_FILTER = 1;
 int CNAStatement::bCanUpdateParse() {
     if (_bRequeteSansCorrection()) return 0;
     // In the query's own order a rebuilt query can only find its place again by an ORDER BY.
-    if (_bSourceIsQuery() && (m_nBrowseFlags & WPF_QUERY_ORDER) != 0)
+    if (_bSourceIsQuery() && (m_clBrowse.nGetBrowseFlags() & WPF_QUERY_ORDER) != 0)
         return NA_nGetOrderByItemNbr(_pclGetParsedQueryNoRef()) > 0 ? 1 : 0;
     return 1;
 }
@@ -92,7 +92,7 @@ int CNAStatement::bUpdateParsePositionInCacheIndex(int* pbFound) {
     }
     if (m_pclTableCacheIndex == nullptr && !_bCreateTableCacheIndex()) return 0;
     if (!_pclAccess()->bRestoreOriginalRecordSave(m_pclDataAccess, m_nReferenceSlot)) return 0;
-    if (!m_pclTableCacheIndex->bSetCurrentPos(-1, static_cast<int>(m_nDuplicateRank), pbFound)) return 0;
+    if (!m_pclTableCacheIndex->bSetCurrentPos(-1, static_cast<int>(m_clBrowse.nGetDuplicateRank()), pbFound)) return 0;
     m_llCurrentPosition = m_pclTableCacheIndex->nGetCurrentRecordId();
     m_bCurrentRowDeleted = 0;
     // Past every key the index stays past its last row: a next move from there is the end of the
@@ -196,8 +196,8 @@ int CNAStatement::bGetPosition(CNAPosition* pclPosition, unsigned) {
     pclPosition->bKeepFilter(m_clFilterAtStart.bFilterEquals(m_pclFilter)
                                  ? m_pclFilter
                                  : pclAccess->pclGetLatestFilterNoRef(m_pclDataAccess));
-    const auto nPlace = static_cast<int>(nGetDuplicatePlace());
-    if (m_bStarted && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE && m_llCurrentPosition >= 0 &&
+    const auto nPlace = static_cast<int>(m_clBrowse.nGetDuplicatePlace());
+    if (m_clBrowse.bStarted() && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE && m_llCurrentPosition >= 0 &&
         !m_bCurrentRowDeleted) {
         const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, this);
         if (nSlot < 0) return 0;
@@ -254,13 +254,14 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
     const uint32_t nPlace = pclPosition != nullptr ? pclPosition->nGetExtra() : 0;
     if (m_pclRecord == nullptr) return 0;
     if (bCacheEnabled()) {
-        if (llRow < 0 || !m_pclRecordCache->bGetAt(m_pclRecord->pclGetOriginalRecordValueNoRef(), static_cast<int>(llRow))) {
+        if (llRow < 0 ||
+            !m_pclRecordCache->bGetAt(m_pclRecord->pclGetOriginalRecordValueNoRef(), static_cast<int>(llRow))) {
             _AddError(NA_ERRORTYPE_GENERAL, SITE_POSITION_LOST, _pszGetLogicalName(), m_clItemName.pszGet(),
                       USER_ERROR_POSITION_LOST, _pszGetLogicalName());
             return 0;
         }
         if (!_pclAccess()->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess)) return 0;
-        SetDuplicatePlace(nPlace);
+        m_clBrowse.SetDuplicatePlace(nPlace);
         int bResult = 1;
         if (m_pclTableCacheIndex == nullptr) {
             bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
@@ -276,10 +277,10 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
         return bResult;
     }
     bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
-    SetDuplicatePlace(nPlace);
+    m_clBrowse.SetDuplicatePlace(nPlace);
     // The row is one of the SQL result's: a row outside it cannot be gone to, and the current row
     // is read again in place.
-    const int64_t llSQLRow = llRow - m_nBlockBase;
+    const int64_t llSQLRow = llRow - m_clBrowse.nGetBlockBase();
     const int64_t llRows = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetNbRow() : 0;
     if (llSQLRow < 0 || llSQLRow >= llRows) {
         _AddError(NA_ERRORTYPE_GENERAL, SITE_POSITION_LOST, _pszGetLogicalName(), m_clItemName.pszGet(),
@@ -303,10 +304,10 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
     m_bOutOfFile = bOut ? 1u : 0u;
     if (bResult && !bOut) {
         bResult = m_pclRecord->bCopyCurrentRecordToOriginalRecord();
-        SetDuplicatePlace(nPlace);
+        m_clBrowse.SetDuplicatePlace(nPlace);
         if (bResult) bResult = bSetStmtOriginalRecord(NA_PARSE_CURRENT);
     }
-    SetDuplicatePlace(nPlace);
+    m_clBrowse.SetDuplicatePlace(nPlace);
     return bResult && !bOut;
 }
 
@@ -319,7 +320,7 @@ int CNAStatement::_bSetPositionBySearch(CNAPosition* pclPosition) {
                   pclAccess->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess);
     m_bRestoredFromCache = 1;
     m_bRowReady = 0;
-    SetDuplicatePlace(pclPosition->nGetExtra());
+    m_clBrowse.SetDuplicatePlace(pclPosition->nGetExtra());
     if (bResult && eBefore != PARSENEEDUPDATE_REBUILD && !pclPosition->bRowDeleted() && bCacheEnabled() &&
         m_pclTableCacheIndex == nullptr && pclPosition->pclGetFilterSave()->bFilterEquals(m_pclFilter) &&
         m_pclRecord != nullptr) {
@@ -328,7 +329,7 @@ int CNAStatement::_bSetPositionBySearch(CNAPosition* pclPosition) {
     }
     // Found again from the saved row, the browse goes on from there: the part of a search it was
     // reading before the return is not the position's, nor the search it set aside among twins.
-    SetSearchPastTwins(nullptr);
+    m_clBrowse.SetSearchPastTwins(nullptr);
     DesactivateRecherche();
     return bResult;
 }
@@ -361,7 +362,7 @@ int CNAStatement::bSetUserSearch(const wchar_t* pszItem, const CAny* pclValue, e
                                  int bGeneric) {
     INAItemDescription* piItem = _pclGetItem(pszItem);
     if (piItem == nullptr) return 0;
-    SetSearchPastTwins(nullptr);
+    m_clBrowse.SetSearchPastTwins(nullptr);
     m_clUserSearch.SetUserSearch(piItem, pclValue, bGeneric ? uint32_t{CNAUserSearch::OPTION_GENERIC} : 0u);
     m_bInternalSearch = 0;
     // The item found once serves the search as well.
@@ -382,31 +383,8 @@ void CNAStatement::AnnuleRechercheUser() {
     if (!m_bInternalSearch) AnnuleRecherche();
 }
 
-void CNAStatement::AddTwinGap(CNARecordValue* pclRow) {
-    if (pclRow == nullptr) return;
-    pclRow->AddRef();
-    m_astTwinGaps.push_back(stTwinGap{pclRow, m_nDuplicateRank, m_bDuplicateRankFromEnd});
-}
-
-void CNAStatement::ForgetTwinGap(size_t n) {
-    if (n >= m_astTwinGaps.size()) return;
-    m_astTwinGaps[n].pclRow->nRelease();
-    m_astTwinGaps.erase(m_astTwinGaps.begin() + static_cast<long>(n));
-}
-
-void CNAStatement::ForgetTwinGaps() {
-    for (const stTwinGap& st : m_astTwinGaps) st.pclRow->nRelease();
-    m_astTwinGaps.clear();
-}
-
-void CNAStatement::SetSearchPastTwins(CNARecherche* pclAside) {
-    if (pclAside != nullptr) pclAside->AddRef();
-    if (m_pclSearchPastTwins != nullptr) m_pclSearchPastTwins->nRelease();
-    m_pclSearchPastTwins = pclAside;
-}
-
 void CNAStatement::DesactivateRechercheUserAndInternal() {
-    SetSearchPastTwins(nullptr);
+    m_clBrowse.SetSearchPastTwins(nullptr);
     m_clUserSearch.CancelUserSearch();
     DesactivateRecherche();
     m_bInternalSearch = 0;
@@ -447,8 +425,8 @@ int CNAStatement::bSetFilter(const wchar_t* pszItem, const CAny* pclMin, int bMi
         }
         _SetFilter(pcl);
     }
-    const int bResult = m_pclFilter->bSetFilter(m_pclRecord, piItem, pclMin, bMinIncluded, pclMax, bMaxIncluded,
-                                                piCondition, 0);
+    const int bResult =
+        m_pclFilter->bSetFilter(m_pclRecord, piItem, pclMin, bMinIncluded, pclMax, bMaxIncluded, piCondition, 0);
     piItem->nExternalRelease();
     return bResult;
 }
@@ -471,6 +449,11 @@ CNAFilter* CNAStatement::pclActivateFilter() {
     return pcl;
 }
 
+void CNAStatement::SwitchOffSearchAndFilter() {
+    if (m_pclRecherche != nullptr) m_pclRecherche->Desactivate();
+    if (m_pclFilter != nullptr) m_pclFilter->ActivateFilter(0);
+}
+
 void CNAStatement::DesactivateFilter() {
     if (m_pclFilter != nullptr && m_pclFilter->bIsFilterActive()) m_pclFilter->ActivateFilter(0);
 }
@@ -484,8 +467,8 @@ void CNAStatement::_SetFilter(const CNAFilterSave* pclSave) {
 // ---------------------------------------------------------------------------------- notifications
 
 CNARecordValue* CNAStatement::_pclNotifiedValue(CNAStatement* pclSource) const {
-    CNARecord* pclRecord = pclSource != nullptr ? pclSource->pclGetRecordNoRef()
-                                                : _pclAccess()->pclGetCurrentRecordNoRef(m_pclDataAccess);
+    CNARecord* pclRecord =
+        pclSource != nullptr ? pclSource->pclGetRecordNoRef() : _pclAccess()->pclGetCurrentRecordNoRef(m_pclDataAccess);
     return pclRecord != nullptr ? pclRecord->pclGetCurrentRecordValueNoRef() : nullptr;
 }
 
@@ -520,7 +503,8 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             m_pclTableCacheIndex->OnNotifyOperation(eType, llRow, nFlags);
         } else {
             // The data access's table cache follows the writes itself.
-            CNATableCache* pclTableCache = m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetTableCacheNoRef() : nullptr;
+            CNATableCache* pclTableCache =
+                m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetTableCacheNoRef() : nullptr;
             const bool bTableCacheRows = pclTableCache != nullptr && m_pclRecordCache != nullptr &&
                                          pclTableCache->bIsRecordCache(m_pclRecordCache) &&
                                          m_pclRecordCache->bIsComplete();
@@ -536,12 +520,12 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     }
     // A browse put back on a saved row and not moved since, still to find its place again, stands
     // on that row all the same.
-    if (eType == NAQUERYTYPE_UPDATE && (!m_bStarted || m_llCurrentPosition == -1) && m_nReferenceSlot != -1 &&
-        pclOldValue != nullptr && m_pclRecord != nullptr) {
+    if (eType == NAQUERYTYPE_UPDATE && (!m_clBrowse.bStarted() || m_llCurrentPosition == -1) &&
+        m_nReferenceSlot != -1 && pclOldValue != nullptr && m_pclRecord != nullptr) {
         const CNARecordValue* pclRow = pclGetStmtOriginalRecord();
         if (pclRow != nullptr && pclOldValue->bEquals(pclRow, 1)) _bFollowRowWritten(pclOldValue, pclSource);
     }
-    if (!m_bStarted) return;
+    if (!m_clBrowse.bStarted()) return;
     // The browse's own row deleted, or moved away from its twins: the browse stands in the gap it
     // left, be it on the row or still to find it again.
     if (eType == NAQUERYTYPE_DELETE || eType == NAQUERYTYPE_UPDATE) {
@@ -550,7 +534,6 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         // (A row whose item's value is unchanged keeps its place among them.)
         if (pclRow != nullptr && _bIsReferenceRow(pclRow) &&
             (eType == NAQUERYTYPE_DELETE || !_bKeepsItemValue(pclOldValue, pclWritten))) {
-            m_bDuplicateLeft = 1;
             // Only a rollback gives the row back, and only inside a transaction is there one to come;
             // the row's locator finds it again then (rows with a key of their own have no twins).
             CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
@@ -558,7 +541,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
                                              m_pclOriginalRecord != nullptr && _bDesignatesByRowLocator()
                                          ? m_pclOriginalRecord->pclGetClone(CNARecordValue::COPY_ALL)
                                          : nullptr;
-            AddTwinGap(pclGap);
+            m_clBrowse.LeaveTwins(pclGap);
         }
     }
     // A twin of the browse's row added, or a row a modify makes one of them: a row that joins the
@@ -610,7 +593,8 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     if (m_pclOriginalRecord == nullptr && m_nReferenceSlot == -1) return;
     const ePARSENEEDUPDATECAUSE eCause =
         m_pclTableCacheIndex == nullptr && !bCacheEnabled() ? PARSENEEDUPDATE_REBUILD : PARSENEEDUPDATE_REPOSITION;
-    if (m_pclTableCacheIndex == nullptr && m_nReferenceSlot == -1 && !m_bNoRowRead && m_pclOriginalRecord != nullptr) {
+    if (m_pclTableCacheIndex == nullptr && m_nReferenceSlot == -1 && !m_clBrowse.bNoRowRead() &&
+        m_pclOriginalRecord != nullptr) {
         // The browse goes on from its own row as it read it, not from the record the host holds
         // after the write (the row written, which a modify may have moved elsewhere in the order).
         const int nSlot = _pclAccess()->nKeepOriginalRecordSave(m_pclDataAccess, this);
@@ -644,10 +628,8 @@ void CNAStatement::_CountTwinPlacesFromFirst(eNAQUERYTYPE eType, CNAStatement* p
         const int64_t llBefore = llTwins - 1 - static_cast<int64_t>(nRank) - (bLeft ? 0 : 1);
         return static_cast<uint32_t>(llBefore > 0 ? llBefore : 0);
     };
-    if (m_bDuplicateRankFromEnd && bJoins(pclGetStmtOriginalRecord()) && bCount()) {
-        m_nDuplicateRank = nFromFirst(m_nDuplicateRank, m_bDuplicateLeft != 0);
-        m_bDuplicateRankFromEnd = 0;
-    }
+    if (m_clBrowse.bDuplicateRankFromEnd() && bJoins(pclGetStmtOriginalRecord()) && bCount())
+        m_clBrowse.CountRankFromFirst(nFromFirst(m_clBrowse.nGetDuplicateRank(), m_clBrowse.bDuplicateLeft()));
     // A position saved among the twins counted from the last one moves by the new twin the same.
     if (m_tabSavedPositions.dwGetNumElement() == 0 || m_pclOriginalRecord == nullptr) return;
     CNARecordValue* pclSaved = nullptr;
@@ -772,7 +754,8 @@ bool CNAStatement::bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pcl
 // A memo's value is not in the record's image: the two records' memos are compared.
 bool CNAStatement::_bSameMemoValue(CNAColumn* pclMemo, const CNARecordValue* pclOld, const CNARecordValue* pclNew) {
     CAny clOld, clNew;
-    if (!pclOld->bGetMemoValue(&clOld, pclMemo->nGetMemoIndice()) || !pclNew->bGetMemoValue(&clNew, pclMemo->nGetMemoIndice()))
+    if (!pclOld->bGetMemoValue(&clOld, pclMemo->nGetMemoIndice()) ||
+        !pclNew->bGetMemoValue(&clNew, pclMemo->nGetMemoIndice()))
         return false;
     if (clOld.bIsNull() || clNew.bIsNull()) return clOld.bIsNull() && clNew.bIsNull();
     int bEqual = 0;
@@ -805,7 +788,7 @@ void CNAStatement::KeepReferenceAsBefore(const CNARecordValue* pclOldValue) {
 }
 
 void CNAStatement::OnNotifyInsertOperation(CNAStatement* pclSource, NA_WRITEPARSEFLAGS nFlags) {
-    const bool bCountBrowse = (m_nBrowseFlags & WPF_COUNT_BROWSE) != 0;
+    const bool bCountBrowse = (m_clBrowse.nGetBrowseFlags() & WPF_COUNT_BROWSE) != 0;
     const bool bMoveToWritten = (nFlags & WPF_MOVE_TO_WRITTEN) != 0;
     if ((!bCountBrowse && !bMoveToWritten) || m_pclRecordCache == nullptr) return;
     const CNARecordValue* pclValue = _pclNotifiedValue(pclSource);
@@ -834,7 +817,7 @@ int CNAStatement::OnNotifyDeleteOperation(CNAStatement* pclSource, NA_WRITEPARSE
     if (!_bIsReferenceRow(pclDeleted)) return 1;
     if (m_eParseNeedUpdate == PARSENEEDUPDATE_REPOSITION) return bSetParseNeedUpdate(PARSENEEDUPDATE_REBUILD);
     if (m_eParseNeedUpdate != PARSENEEDUPDATE_NONE) return 1;
-    const int64_t llSQLRow = m_llCurrentPosition - m_nBlockBase;
+    const int64_t llSQLRow = m_llCurrentPosition - m_clBrowse.nGetBlockBase();
     const int64_t llRows = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetNbRow() : 0;
     if (m_llCurrentPosition < 0 || llSQLRow < 0 || llSQLRow >= llRows) return 1;
     if (!_bAllocRecordSaveTab()) {

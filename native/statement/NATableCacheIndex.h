@@ -7,7 +7,7 @@
 
 #include "core/KXUnknown.h"
 #include "native/sql/NABrowseTypes.h"
-#include "native/statement/NAParseDirection.h"
+#include "native/sql/NAParseDirection.h"
 
 enum eNAQUERYTYPE : uint32_t;
 

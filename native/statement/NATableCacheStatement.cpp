@@ -85,9 +85,9 @@ int CNAStatement::_bCreateTableCacheIndex() {
 int CNAStatement::DestroyCacheIndex() {
     if (m_pclTableCacheIndex == nullptr) return 1;
     int bResult = 1;
-    if (m_bStarted) {
+    if (m_clBrowse.bStarted()) {
         if (m_llCurrentPosition == -1) {
-            m_bRowLost = 1;
+            m_clBrowse.LoseRow();
             m_bOutOfFile = 1;
             m_bFound = 0;
         } else {

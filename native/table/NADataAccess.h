@@ -47,6 +47,7 @@ class CNAError;
 class CNAFilter;
 class CNAIDAuto;
 class CNAPosition;
+class CNARecherche;
 class CNARecord;
 class CNARecordCache;
 class CNARecordCachePosition;
@@ -501,6 +502,85 @@ public:
     static int ms_nIndexNameCounter;
 
 protected:
+    // ---- the steps of a read along an item (see NADataAccessBrowse.cpp)
+    // The statement a read along the item goes to: the current one when the host resumes its browse
+    // (which then may read only what is already there), else the item's, made current.
+    CNAStatement* _pclStatementToRead(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                                      NA_WRITEPARSEFLAGS* pnFlags);
+    // Whether a read from an end opens the statement afresh: its filter changed, the end it does not
+    // run towards is not in its result, or a search was left on it (the search is over either way).
+    int _bReopenForEnd(CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection, NA_WRITEPARSEFLAGS* pnFlags,
+                       bool bFilterChanged);
+    // The table cache a read from an end goes through, made, fed or dropped; false when it cannot be
+    // had and the read fails.
+    bool _bPrepareTableCacheForEnd(CNAStatement* pclStatement, const wchar_t* pszItem, NA_WRITEPARSEFLAGS nFlags,
+                                   bool bFilterChanged, int* pbReopen);
+    bool _bUseTableCacheForEnd(CNAStatement* pclStatement, const wchar_t* pszItem, NA_WRITEPARSEFLAGS nFlags,
+                               bool bFilterChanged, int* pbReopen);
+    // A read that failed is tried again from the browse's row; a table cache it was making or
+    // feeding goes when that fails too.
+    int _bRetryFailedRead(CNAStatement* pclStatement, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                          eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags);
+
+    // ---- the steps of finding the record the host holds again (see NADataAccessBrowse.cpp)
+    // Whether the record may have twins in the browse: no unique best item holds a value for it.
+    bool _bRecordMayHaveTwins(CNAStatement* pclStatement);
+    // The statement's search set on the record's value of the item, in the browse's order, as an
+    // internal search; a part of the host's search it must stay in is set aside (*ppclAside, held).
+    int _bSearchRecordAgain(CNAStatement* pclStatement, INAItemDescription* piItem, CNARecherche* pclSearch,
+                            bool bDuplicates, eNA_PARSEDIRECTION eDirection, CNARecherche** ppclAside);
+    // Where the browse's row stands among its twins now that rows may have left or come back: after
+    // a transaction or a write that took it away, and with the rows a rollback gave back.
+    void _PlaceAmongTwinsNow(CNAStatement* pclStatement, bool bRowToFind);
+    // The twins of the record, as counted for a search among them, and the end its rank counts from.
+    struct stTwinsCounted {
+        int64_t llTwins;
+        bool bRankFromEnd;
+    };
+    // The record itself read in a result of the rows equal to it, nCount rows into it; among twins
+    // (pstTwins) the browse takes the rank of the row read.
+    int _bFetchRecordItself(CNAStatement* pclStatement, const wchar_t* pszItem, int bReadRecord, long nCount,
+                            NA_WRITEPARSEFLAGS nFlags, const stTwinsCounted* pstTwins);
+    // The search for the record ends: found among twins, it stays on their value (the host's part set
+    // aside goes on past them); otherwise it is switched off and the host's search given back.
+    void _EndSearchForRecord(CNAStatement* pclStatement, CNARecherche* pclSearch, CNARecherche* pclAside,
+                             bool bAmongTwins);
+
+    // ---- the steps of the shared fetch (see NADataAccessBrowse.cpp)
+    // One read of the shared fetch: the statement, the item, the direction, the rows to move (fewer
+    // once a reopen lets the server skip some), and how the record is read and locked.
+    struct stFetchRead {
+        CNAStatement* pclStatement;
+        const wchar_t* pszItem;
+        eNA_PARSEDIRECTION eDirection;
+        long nCount;
+        int bReadRecord;
+        eNA_LOCKTYPE eLock;
+        eNA_LOCKTYPE* peLockOut;
+        NA_WRITEPARSEFLAGS nFlags;
+    };
+    // What the shared fetch does before it reads: the statement's result serves as it is, the
+    // statement is opened afresh, or the read is already done (the browse found its row again, or
+    // cannot move) with *pbResult its answer.
+    enum eFETCHSTART { FETCH_AS_IS, FETCH_REOPEN, FETCH_DONE };
+    eFETCHSTART _eFetchStart(const stFetchRead& st, int* pbResult);
+    // The same for a next or previous: a browse whose row was lost stays; one that must find its row
+    // again does so, and one that read none starts from the end it moves away from.
+    eFETCHSTART _eFetchStartMoving(const stFetchRead& st, int* pbResult);
+    // Whether the result the statement holds has the end a first or last asks for.
+    bool _bResultServesEnd(const stFetchRead& st) const;
+    // The statement opened afresh in the read's direction.
+    int _bReopenStatement(stFetchRead* pst);
+    // One fetch of the statement, the record locked or unlocked as asked (a lock that fails puts the
+    // browse back where it stood).
+    int _bFetchRow(const stFetchRead& st, long* pnFetched);
+    // After a read that went out of its rows: a search goes on with its next part in the read's
+    // direction, and the host's search set aside past twins found again takes over.
+    int _bGoOnWithSearch(const stFetchRead& st, int bResult, long nFetched);
+    // The search continued into its next part with nLeft rows still to move; when that part has no
+    // row either, the search is back on the part it was on and the browse on the row it stood on.
+    int _bContinueSearch(const stFetchRead& st, CNARecherche* pclSearch, eNA_PARSEDIRECTION eOther, long nLeft);
+
     static const wchar_t* _pszOrEmpty(const CTString& cl) {
         const wchar_t* psz = cl.pszGet();
         return psz != nullptr ? psz : L"";

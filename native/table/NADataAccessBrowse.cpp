@@ -43,11 +43,6 @@ constexpr int64_t CACHE_SIZE_AUTOMATIC = -2;
 constexpr unsigned LOCK_WITH_POSITION_LOW = 2;
 constexpr unsigned LOCK_WITH_POSITION_HIGH = 3;
 
-// A statement's record cache that is switched on.
-bool _bRecordCacheOn(CNARecordCache* pclCache) {
-    return pclCache != nullptr && pclCache->bIsActive();
-}
-
 bool _bEmpty(const wchar_t* psz) {
     return psz == nullptr || psz[0] == 0;
 }
@@ -68,121 +63,140 @@ void _MarkOnFreshSave(CNADataAccess* pclAccess, CNAStatement* pclStatement,
 int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int bReadRecord, eNA_LOCKTYPE eLock,
                             eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags) {
     if (pszItem == nullptr) pszItem = L"";
-    CNAStatement* pclStatement = nullptr;
+    CNAStatement* pclStatement = _pclStatementToRead(pszItem, eDirection, &nFlags);
+    if (pclStatement == nullptr) return 0;
+    const bool bFilterChanged = pclStatement->bFilterChangedSinceStart();
+    int bReopen = 0;
+    bool bFetch = true;
+    if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
+        if (bFilterChanged) pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
+    } else {
+        _ForgetTwinGapsGivenBack(pclStatement);
+        bReopen = _bReopenForEnd(pclStatement, eDirection, &nFlags, bFilterChanged);
+        pclStatement->pclGetBrowseNoRef()->SetBrowseFlags(nFlags);
+        pclStatement->SetItemName((nFlags & WPF_QUERY_ORDER) != 0 ? pszGetBestParseItemName() : pszItem);
+        bFetch = _bPrepareTableCacheForEnd(pclStatement, pszItem, nFlags, bFilterChanged, &bReopen);
+    }
+    int bResult = 0;
+    if (bFetch) bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags, bReopen);
+    if (!bResult) bResult = _bRetryFailedRead(pclStatement, pszItem, eDirection, eLock, peLockOut, nFlags);
+    pclStatement->nRelease();
+    // A query run as written reads its first or last record again through what it already holds.
+    if (bResult && (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) && bRequeteSansCorrection() &&
+        (nFlags & (WPF_QUERY_ORDER | WPF_READ_ONLY_WHAT_IS_THERE)) == 0)
+        return bHLitxxx(pszItem, eDirection, bReadRecord, eLock, peLockOut, nFlags | WPF_READ_ONLY_WHAT_IS_THERE);
+    return bResult;
+}
+
+CNAStatement* CNADataAccess::_pclStatementToRead(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                                                 NA_WRITEPARSEFLAGS* pnFlags) {
     CNAStatement* pclCurrent = m_pclCurrentStatement;
+    // A browse the host resumes, without a filter or a search in between, reads what its statement
+    // (or the table cache) already holds when it goes on in the same item and order.
     if (m_bResumeBrowse && m_pclLatestFilter == nullptr && pclCurrent != nullptr &&
         !pclCurrent->bExistRechercheObject()) {
         const wchar_t* pszCurrentItem = pclCurrent->pszGetItemName();
-        if ((m_nQueryFlags & QUERYFLAG_AS_WRITTEN) != 0 || (nFlags & WPF_QUERY_ORDER) != 0 ||
+        if ((m_nQueryFlags & QUERYFLAG_AS_WRITTEN) != 0 || (*pnFlags & WPF_QUERY_ORDER) != 0 ||
             (STR_nCompareW(pszCurrentItem != nullptr ? pszCurrentItem : L"", pszItem, 3) == 0 &&
-             (pclCurrent->m_nBrowseFlags & WPF_QUERY_ORDER) == 0)) {
-            nFlags |= WPF_READ_ONLY_WHAT_IS_THERE;
-            if ((nFlags & WPF_NO_CACHE) != 0) {
+             (pclCurrent->pclGetBrowseNoRef()->nGetBrowseFlags() & WPF_QUERY_ORDER) == 0)) {
+            *pnFlags |= WPF_READ_ONLY_WHAT_IS_THERE;
+            if ((*pnFlags & WPF_NO_CACHE) != 0) {
                 pclCurrent->EnableCache(0);
                 _FreeTableCache();
             }
         }
     }
-    if (m_bResumeBrowse && (nFlags & WPF_RESUME) != 0 && pclCurrent != nullptr &&
+    CNAStatement* pclStatement = nullptr;
+    if (m_bResumeBrowse && (*pnFlags & WPF_RESUME) != 0 && pclCurrent != nullptr &&
         CHashTableBounce::nStringLogiqueCompare(
             pszItem, pclCurrent->pszGetKey() != nullptr ? pclCurrent->pszGetKey() : L"") == 0) {
         pclStatement = pclCurrent;
         pclStatement->AddRef();
         pclStatement->SetParseStarted();
     } else {
-        pclStatement = _pclGetNewItemStatement(pszItem, eDirection, nFlags);
+        pclStatement = _pclGetNewItemStatement(pszItem, eDirection, *pnFlags);
     }
     m_bResumeBrowse = 0;
-    if (pclStatement == nullptr) return 0;
+    return pclStatement;
+}
 
-    const bool bFilterChanged = !pclStatement->m_clFilterAtStart.bFilterEquals(pclStatement->m_pclFilter);
-    int bReopen = 0;
-    bool bSkipFetch = false;
-    int bResult = 0;
-    if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
-        if (bFilterChanged) pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
-    } else {
-        _ForgetTwinGapsGivenBack(pclStatement);
-        // a. A browse asked in another order than the one it runs in starts afresh.
-        if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && pclStatement->m_bStarted &&
-            (nFlags & WPF_QUERY_ORDER) != (pclStatement->m_nBrowseFlags & WPF_QUERY_ORDER) &&
-            m_pclTableCache == nullptr)
-            nFlags &= ~WPF_READ_ONLY_WHAT_IS_THERE;
-        // b. The end the statement does not run towards is only there when the whole result is.
-        bReopen = bFilterChanged ? 1 : 0;
-        if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && (nFlags & WPF_RESUME) != 0 && m_nQuery == 0) {
-            const int bInverted = pclStatement->bInvertFetch();
-            const bool bOtherEnd =
-                (eDirection == NA_PARSE_LAST && !bInverted) || (eDirection == NA_PARSE_FIRST && bInverted);
-            if (bOtherEnd &&
-                !(!pclStatement->bExistRechercheObject() && pclStatement->m_nBlockLimit == CNAStatement::NO_LIMIT &&
-                  pclStatement->m_bBlockAtStart && pclStatement->bCacheCompleted()))
-                bReopen = 1;
-        }
-        // c. A search left on the statement is over.
-        if (pclStatement->bExistRechercheObject()) {
-            pclStatement->DesactivateRechercheUserAndInternal();
-            if (!(m_pclTableCache != nullptr && !bReopen && (nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0)) bReopen = 1;
-        }
-        pclStatement->AnnuleRechercheUser();
-        // d.
-        pclStatement->m_nBrowseFlags = nFlags;
-        pclStatement->SetItemName((nFlags & WPF_QUERY_ORDER) != 0 ? pszGetBestParseItemName() : pszItem);
-        // e.
-        if (bReopen || (nFlags & WPF_READ_ONLY_WHAT_IS_THERE) == 0) _FreeTableCache();
-        // f. The table cache serves queries browsed as a whole.
-        const bool bTableCacheUsed =
-            (bRequeteSansCorrection() || (nFlags & WPF_RESUME) != 0 || bQueryResultsetLimited()) &&
-            (nFlags & (WPF_NO_CACHE | WPF_SQLCOMMAND_NO_CACHE)) == 0 && m_nQuery != 0;
-        if (bTableCacheUsed) {
-            if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && !bReopen) {
-                if (m_pclTableCache == nullptr) {
-                    // A statement that already holds its whole result in its record cache feeds
-                    // the new table cache as it is; any other starts afresh.
-                    if (!_bCreateNewTableCache()) {
-                        bSkipFetch = true;
-                    } else if (_bRecordCacheOn(pclStatement->m_pclRecordCache) && !bFilterChanged &&
-                               !pclStatement->bExistRechercheObject() &&
-                               pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
-                               pclStatement->m_nBlockLimit == CNAStatement::NO_LIMIT && pclStatement->m_bBlockAtStart) {
-                        m_pclTableCache->bSetStatementParse(pclStatement);
-                    } else {
-                        bReopen = 1;
-                    }
-                } else {
-                    const bool bQueryOrder = (nFlags & WPF_QUERY_ORDER) != 0;
-                    const bool bComplete = m_pclTableCache->bCacheCompleted() != 0;
-                    const bool bAtOnce =
-                        (bQueryOrder && bRequeteSansCorrection()) ||
-                        (!bComplete &&
-                         CHashTableBounce::nStringLogiqueCompare(_pszOrEmpty(m_clTableCacheItem), pszItem) == 0) ||
-                        (!bComplete && bQueryOrder) || (m_pclCnx != nullptr && m_pclCnx->bGetConnectionSQL());
-                    if (!bAtOnce && !pclStatement->bOpenUsingTableCache()) bSkipFetch = true;
-                }
-            } else {
-                if (!_bCreateNewTableCache()) bSkipFetch = true;
-                bReopen = 1;
-            }
-        } else if (m_pclCnx != nullptr && m_pclCnx->bGetConnectionSQL() &&
-                   (nFlags & (WPF_SQLCOMMAND_NO_CACHE | WPF_READ_ONLY_WHAT_IS_THERE)) == WPF_SQLCOMMAND_NO_CACHE) {
-            // g.
-            pclStatement->EnableCache(0);
-        }
+int CNADataAccess::_bReopenForEnd(CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection,
+                                  NA_WRITEPARSEFLAGS* pnFlags, bool bFilterChanged) {
+    const CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    // A browse asked in another order than the one it runs in starts afresh.
+    if ((*pnFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && pclBrowse->bStarted() &&
+        (*pnFlags & WPF_QUERY_ORDER) != (pclBrowse->nGetBrowseFlags() & WPF_QUERY_ORDER) && m_pclTableCache == nullptr)
+        *pnFlags &= ~WPF_READ_ONLY_WHAT_IS_THERE;
+    const NA_WRITEPARSEFLAGS nFlags = *pnFlags;
+    // The end the statement does not run towards is only there when the whole result is.
+    int bReopen = bFilterChanged ? 1 : 0;
+    if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && (nFlags & WPF_RESUME) != 0 && m_nQuery == 0) {
+        const int bInverted = pclStatement->bInvertFetch();
+        const bool bOtherEnd =
+            (eDirection == NA_PARSE_LAST && !bInverted) || (eDirection == NA_PARSE_FIRST && bInverted);
+        if (bOtherEnd && !(!pclStatement->bExistRechercheObject() && pclBrowse->bBlockIsWholeBrowse() &&
+                           pclStatement->bCacheCompleted()))
+            bReopen = 1;
     }
-    if (!bSkipFetch)
-        bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags, bReopen);
-    if (!bResult) {
-        bResult = _bRepriseErreurParcours(pclStatement, pszItem, eDirection, eLock, peLockOut, nFlags);
-        // A table cache this browse was making or feeding is no good afterwards.
-        if (!bResult && m_pclTableCache != nullptr &&
-            (m_pclTableCache->bInitDone() || m_pclTableCache->bIsStatementParse(pclStatement)))
-            _FreeTableCache();
+    // A search left on the statement is over.
+    if (pclStatement->bExistRechercheObject()) {
+        pclStatement->DesactivateRechercheUserAndInternal();
+        if (!(m_pclTableCache != nullptr && !bReopen && (nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0)) bReopen = 1;
     }
-    pclStatement->nRelease();
-    // A query run as written reads its first or last record again through what it already holds.
-    if (bResult && (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) && bRequeteSansCorrection() &&
-        (nFlags & (WPF_QUERY_ORDER | WPF_READ_ONLY_WHAT_IS_THERE)) == 0)
-        return bHLitxxx(pszItem, eDirection, bReadRecord, eLock, peLockOut, nFlags | WPF_READ_ONLY_WHAT_IS_THERE);
+    pclStatement->AnnuleRechercheUser();
+    return bReopen;
+}
+
+bool CNADataAccess::_bPrepareTableCacheForEnd(CNAStatement* pclStatement, const wchar_t* pszItem,
+                                              NA_WRITEPARSEFLAGS nFlags, bool bFilterChanged, int* pbReopen) {
+    if (*pbReopen || (nFlags & WPF_READ_ONLY_WHAT_IS_THERE) == 0) _FreeTableCache();
+    // The table cache serves queries browsed as a whole.
+    const bool bTableCacheUsed = (bRequeteSansCorrection() || (nFlags & WPF_RESUME) != 0 || bQueryResultsetLimited()) &&
+                                 (nFlags & (WPF_NO_CACHE | WPF_SQLCOMMAND_NO_CACHE)) == 0 && m_nQuery != 0;
+    if (bTableCacheUsed) return _bUseTableCacheForEnd(pclStatement, pszItem, nFlags, bFilterChanged, pbReopen);
+    // A connection of SQL commands reads without a record cache when asked to.
+    if (m_pclCnx != nullptr && m_pclCnx->bGetConnectionSQL() &&
+        (nFlags & (WPF_SQLCOMMAND_NO_CACHE | WPF_READ_ONLY_WHAT_IS_THERE)) == WPF_SQLCOMMAND_NO_CACHE)
+        pclStatement->EnableCache(0);
+    return true;
+}
+
+bool CNADataAccess::_bUseTableCacheForEnd(CNAStatement* pclStatement, const wchar_t* pszItem, NA_WRITEPARSEFLAGS nFlags,
+                                          bool bFilterChanged, int* pbReopen) {
+    if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) == 0 || *pbReopen) {
+        *pbReopen = 1;
+        return _bCreateNewTableCache() != 0;
+    }
+    if (m_pclTableCache == nullptr) {
+        // A statement that already holds its whole result in its record cache feeds the new table
+        // cache as it is; any other starts afresh.
+        if (!_bCreateNewTableCache()) return false;
+        if (pclStatement->bCacheEnabled() && !bFilterChanged && !pclStatement->bExistRechercheObject() &&
+            pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
+            pclStatement->pclGetBrowseNoRef()->bBlockIsWholeBrowse())
+            m_pclTableCache->bSetStatementParse(pclStatement);
+        else
+            *pbReopen = 1;
+        return true;
+    }
+    // The table cache there serves the browse through an index of its own, unless the browse reads
+    // the cache's own statement at once.
+    const bool bQueryOrder = (nFlags & WPF_QUERY_ORDER) != 0;
+    const bool bComplete = m_pclTableCache->bCacheCompleted() != 0;
+    const bool bAtOnce =
+        (bQueryOrder && bRequeteSansCorrection()) ||
+        (!bComplete && CHashTableBounce::nStringLogiqueCompare(_pszOrEmpty(m_clTableCacheItem), pszItem) == 0) ||
+        (!bComplete && bQueryOrder) || (m_pclCnx != nullptr && m_pclCnx->bGetConnectionSQL());
+    return bAtOnce || pclStatement->bOpenUsingTableCache();
+}
+
+int CNADataAccess::_bRetryFailedRead(CNAStatement* pclStatement, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                                     eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags) {
+    const int bResult = _bRepriseErreurParcours(pclStatement, pszItem, eDirection, eLock, peLockOut, nFlags);
+    // A table cache this browse was making or feeding is no good afterwards.
+    if (!bResult && m_pclTableCache != nullptr &&
+        (m_pclTableCache->bInitDone() || m_pclTableCache->bIsStatementParse(pclStatement)))
+        _FreeTableCache();
     return bResult;
 }
 
@@ -202,149 +216,110 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                            long nCount, int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
                            NA_WRITEPARSEFLAGS nFlags, int bReopen) {
     if (pclStatement == nullptr || !pclStatement->bSetLockType(eLock)) return 0;
-    // The search goes on with its next part in that direction; when that part has no row either,
-    // the search is back on the part it was on and the browse on the row it stood on.
-    auto bContinueSearch = [&](CNARecherche* pclSearch, eNA_PARSEDIRECTION eOther, long nLeft) {
-        const unsigned nSaved = pclSearch->eGetDirection();
-        // The row the browse stands on, if it has read one: the place it keeps when the
-        // search finds nothing further.
-        const int nPlace = pclStatement->m_pclOriginalRecord != nullptr || pclStatement->m_nReferenceSlot != -1
-                               ? nKeepOriginalRecordSave(pclStatement)
-                               : -1;
-        // Held so that its place cannot be taken by another: the read below may give it back.
-        CNARecherche* pclTwinsAside = pclStatement->m_pclSearchPastTwins;
-        if (pclTwinsAside != nullptr) pclTwinsAside->AddRef();
-        pclSearch->bSetContinueParcours(eOther);
-        // Continuing only while the search goes on: left set, every later run of the statement
-        // would keep this browse's place and cached rows as if it were its next block.
-        pclStatement->m_bContinuing = 1;
-        const int bResult = _bFetch(pclStatement, pszItem, eOther, nLeft, bReadRecord, static_cast<eNA_LOCKTYPE>(1),
-                                    peLockOut, nFlags, 1);
-        pclStatement->m_bContinuing = 0;
-        // The search past twins given back (or set) by that read: the statement's search is no
-        // longer the one continued here but the host's, which the read left on the part it
-        // stands on; turned back here, it would be taken to the part before that one.
-        const bool bSearchReplaced = pclStatement->m_pclSearchPastTwins != pclTwinsAside;
-        if (pclTwinsAside != nullptr) pclTwinsAside->nRelease();
-        int bOutAgain = 1;
-        pclStatement->HEndehors(&bOutAgain);
-        if (bOutAgain) {
-            if (!bSearchReplaced) pclSearch->bReviensParcoursPrecedent(nSaved);
-            // The SQL result is now the rows of the part that had none, no longer those of the
-            // part the search is back on: the next read starts again from that place.
-            if (nPlace != -1) pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION, nPlace);
-        }
-        if (nPlace != -1) nReleaseRecordSave(nPlace);
-        return bResult;
-    };
-    // A search that ran out of one end may go on from the other end of the same item.
-    auto bGoOnWithSearch = [&](int bResult, long nFetched) {
-        int bOut = 1;
-        if (bResult) pclStatement->HEndehors(&bOut);
-        if (bResult && bOut && m_pclTableCache == nullptr && pclStatement->bExistRechercheObject() &&
-            (nFlags & WPF_REPOSITIONING) == 0 && (pclStatement->m_nBrowseFlags & WPF_REPOSITIONING) == 0 &&
-            eDirection != NA_PARSE_CURRENT) {
-            // A search that found no equal record goes on forward (first, next) or backward (last,
-            // previous) from its value.
-            CNARecherche* pclSearch = pclStatement->pclGetRecherche();
-            const eNA_PARSEDIRECTION eOther =
-                eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_FIRST ? NA_PARSE_FIRST : NA_PARSE_LAST;
-            if (pclSearch != nullptr && pclSearch->bPeutContinuerParcours(eOther))
-                bResult = bContinueSearch(pclSearch, eOther, nCount - nFetched);
-            if (pclSearch != nullptr) pclSearch->nRelease();
-        }
-        bOut = 1;
-        if (bResult) pclStatement->HEndehors(&bOut);
-        if (bResult && bOut && m_pclTableCache == nullptr && pclStatement->m_pclSearchPastTwins != nullptr &&
-            (nFlags & WPF_REPOSITIONING) == 0 && eDirection != NA_PARSE_CURRENT) {
-            // The search found again among twins is over at the end of the host's search part: the
-            // host's search takes over and goes on past its part, as its own browse would.
-            const eNA_PARSEDIRECTION eOther =
-                eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_FIRST ? NA_PARSE_FIRST : NA_PARSE_LAST;
-            CNARecherche* pclSearch = pclStatement->pclGetRecherche();
-            if (pclSearch != nullptr) {
-                pclSearch->TakeBack(pclStatement->m_pclSearchPastTwins);
-                pclStatement->SetSearchPastTwins(nullptr);
-                if (pclSearch->bPeutContinuerParcours(eOther)) {
-                    bResult = bContinueSearch(pclSearch, eOther, nCount - nFetched);
-                } else {
-                    // The host's search is already on its part past the twins, whose rows on this
-                    // side of them alone the result holds: read back past its first row, the
-                    // browse fetches the twins and the rest of the part, not the next part.
-                    pclStatement->m_bBlockAtStart = 0;
-                }
-                pclSearch->nRelease();
-            }
-        }
-        return bResult;
-    };
+    stFetchRead st{pclStatement, pszItem, eDirection, nCount, bReadRecord, eLock, peLockOut, nFlags};
     if (!bReopen) {
-        if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
-            if (pclStatement->m_bRowLost) return 1;
-            const int bInverted = pclStatement->bInvertFetch();
-            const bool bAgainstOrder =
-                (eDirection == NA_PARSE_PREVIOUS && !bInverted) || (eDirection == NA_PARSE_NEXT && bInverted);
-            if (pclStatement->m_bStarted && pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
-                !pclStatement->bCanFetchBackward() && m_pclTableCache == nullptr &&
-                !_bRecordCacheOn(pclStatement->m_pclRecordCache) && bAgainstOrder) {
-                if (pclStatement->bCanUpdateParse()) {
-                    pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
-                } else {
-                    _AddError(NA_ERRORTYPE_GENERAL, SITE_CANNOT_GO_BACK, pszItem, USER_ERROR_CANNOT_GO_BACK,
-                              pszGetLogicalName(), pszItem != nullptr ? pszItem : L"");
-                    return 0;
-                }
-            }
-            // A prefix search given back once its browse was found again goes on past its part.
-            if ((pclStatement->eParseNeedUpdate() != CNAStatement::PARSENEEDUPDATE_NONE || !pclStatement->m_bStarted) &&
-                m_pclTableCache == nullptr) {
-                // A browse that read no row has none to find again: it starts afresh from the end
-                // it moves away from, its search (a seek that found nothing) where it stands.
-                if (pclStatement->m_bStarted && pclStatement->m_bNoRowRead)
-                    return _bFetch(pclStatement, pszItem, eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST,
-                                   nCount, bReadRecord, eLock, peLockOut, nFlags, 1);
-                return bGoOnWithSearch(_bUpdateParse(0, pclStatement, bReadRecord, eDirection, nCount), 0);
-            }
-        } else if ((nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0) {
-            if (m_pclTableCache != nullptr) {
-                // The table cache serves the browse when it is this statement's or already whole.
-                if (!m_pclTableCache->bIsStatementParse(pclStatement) &&
-                    m_pclTableCache->pclGetFullCacheNoRef() == nullptr)
-                    return 0;
-                bReopen = 0;
-            } else {
-                const int bInverted = pclStatement->bInvertFetch();
-                const bool bNoLimit = pclStatement->m_nBlockLimit == CNAStatement::NO_LIMIT;
-                bool bEndServed;
-                if (eDirection == NA_PARSE_FIRST)
-                    bEndServed = bInverted ? bNoLimit : pclStatement->m_bBlockAtStart != 0;
-                else
-                    bEndServed = bInverted ? pclStatement->m_bBlockAtStart != 0 : bNoLimit;
-                const bool bKeep = pclStatement->m_bStarted &&
-                                   pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
-                                   (bNoLimit || nCount <= pclStatement->m_nBlockLimit) && bEndServed;
-                bReopen = bKeep ? 0 : 1;
-            }
-        } else {
-            bReopen = 1;
-        }
+        int bResult = 0;
+        const eFETCHSTART eStart = _eFetchStart(st, &bResult);
+        if (eStart == FETCH_DONE) return bResult;
+        bReopen = eStart == FETCH_REOPEN ? 1 : 0;
     }
     if (bReopen) {
-        pclStatement->m_bRowLost = 0;
-        pclStatement->m_eParseNeedUpdate = CNAStatement::PARSENEEDUPDATE_NONE;
-        if (bRequeteSansCorrection() && pclStatement->bExistFilter()) {
-            _AddError(NA_ERRORTYPE_GENERAL, SITE_QUERY_FILTERED, pszItem, USER_ERROR_QUERY_FILTERED);
-            return 0;
-        }
-        const int bForward =
-            (eDirection == NA_PARSE_LAST || eDirection == NA_PARSE_PREVIOUS) && !bRequeteSansCorrection() ? 0 : 1;
-        const auto ePrepare = static_cast<CNAStatement::eNA_ST_PREPARE>(bHPrepareRequeteCalled() ? 3 : 1);
-        const int bOpened = _bOpenStatement(pclStatement, pszItem, bForward, nFlags, &nCount, ePrepare);
-        if (!bOpened) return 0;
-        if (!bReadRecord && nCount == 0) return bOpened;
+        const int bOpened = _bReopenStatement(&st);
+        // Opened only: nothing to read.
+        if (!bOpened || (!st.bReadRecord && st.nCount == 0)) return bOpened;
     }
+    long nFetched = 0;
+    const int bResult = _bFetchRow(st, &nFetched);
+    return _bGoOnWithSearch(st, bResult, nFetched);
+}
+
+CNADataAccess::eFETCHSTART CNADataAccess::_eFetchStart(const stFetchRead& st, int* pbResult) {
+    if (st.eDirection == NA_PARSE_NEXT || st.eDirection == NA_PARSE_PREVIOUS) return _eFetchStartMoving(st, pbResult);
+    if ((st.nFlags & WPF_READ_ONLY_WHAT_IS_THERE) == 0) return FETCH_REOPEN;
+    if (m_pclTableCache != nullptr) {
+        // The table cache serves the browse when it is this statement's or already whole.
+        if (!m_pclTableCache->bIsStatementParse(st.pclStatement) &&
+            m_pclTableCache->pclGetFullCacheNoRef() == nullptr) {
+            *pbResult = 0;
+            return FETCH_DONE;
+        }
+        return FETCH_AS_IS;
+    }
+    return _bResultServesEnd(st) ? FETCH_AS_IS : FETCH_REOPEN;
+}
+
+bool CNADataAccess::_bResultServesEnd(const stFetchRead& st) const {
+    const CNAStatement* pclStatement = st.pclStatement;
+    const CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    // The start of the result is the browse's when the block begins the browse, its end when no row
+    // follows the block on the server; a statement written backward holds them the other way.
+    const int bInverted = pclStatement->bInvertFetch();
+    const bool bNoLimit = pclBrowse->nGetBlockLimit() == CNAStatement::NO_LIMIT;
+    bool bEndServed;
+    if (st.eDirection == NA_PARSE_FIRST)
+        bEndServed = bInverted ? bNoLimit : pclBrowse->bBlockAtStart();
+    else
+        bEndServed = bInverted ? pclBrowse->bBlockAtStart() : bNoLimit;
+    return pclBrowse->bStarted() && pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
+           (bNoLimit || st.nCount <= pclBrowse->nGetBlockLimit()) && bEndServed;
+}
+
+CNADataAccess::eFETCHSTART CNADataAccess::_eFetchStartMoving(const stFetchRead& st, int* pbResult) {
+    CNAStatement* pclStatement = st.pclStatement;
+    const CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    if (pclBrowse->bRowLost()) {
+        *pbResult = 1;
+        return FETCH_DONE;
+    }
+    // A statement that can only read forward goes back by finding its row again.
+    const int bInverted = pclStatement->bInvertFetch();
+    const bool bAgainstOrder =
+        (st.eDirection == NA_PARSE_PREVIOUS && !bInverted) || (st.eDirection == NA_PARSE_NEXT && bInverted);
+    if (pclBrowse->bStarted() && pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
+        !pclStatement->bCanFetchBackward() && m_pclTableCache == nullptr && !pclStatement->bCacheEnabled() &&
+        bAgainstOrder) {
+        if (!pclStatement->bCanUpdateParse()) {
+            _AddError(NA_ERRORTYPE_GENERAL, SITE_CANNOT_GO_BACK, st.pszItem, USER_ERROR_CANNOT_GO_BACK,
+                      pszGetLogicalName(), st.pszItem != nullptr ? st.pszItem : L"");
+            *pbResult = 0;
+            return FETCH_DONE;
+        }
+        pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
+    }
+    if ((pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE && pclBrowse->bStarted()) ||
+        m_pclTableCache != nullptr)
+        return FETCH_AS_IS;
+    // A browse that read no row has none to find again: it starts afresh from the end it moves away
+    // from, its search (a seek that found nothing) where it stands.
+    if (pclBrowse->bStarted() && pclBrowse->bNoRowRead()) {
+        *pbResult = _bFetch(pclStatement, st.pszItem, st.eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST,
+                            st.nCount, st.bReadRecord, st.eLock, st.peLockOut, st.nFlags, 1);
+        return FETCH_DONE;
+    }
+    // Found again from its row; a prefix search given back once its browse was found again goes on
+    // past its part.
+    *pbResult = _bGoOnWithSearch(st, _bUpdateParse(0, pclStatement, st.bReadRecord, st.eDirection, st.nCount), 0);
+    return FETCH_DONE;
+}
+
+int CNADataAccess::_bReopenStatement(stFetchRead* pst) {
+    CNAStatement* pclStatement = pst->pclStatement;
+    pclStatement->PrepareReopen();
+    if (bRequeteSansCorrection() && pclStatement->bExistFilter()) {
+        _AddError(NA_ERRORTYPE_GENERAL, SITE_QUERY_FILTERED, pst->pszItem, USER_ERROR_QUERY_FILTERED);
+        return 0;
+    }
+    const int bForward =
+        (pst->eDirection == NA_PARSE_LAST || pst->eDirection == NA_PARSE_PREVIOUS) && !bRequeteSansCorrection() ? 0 : 1;
+    const auto ePrepare = static_cast<CNAStatement::eNA_ST_PREPARE>(bHPrepareRequeteCalled() ? 3 : 1);
+    return _bOpenStatement(pclStatement, pst->pszItem, bForward, pst->nFlags, &pst->nCount, ePrepare);
+}
+
+int CNADataAccess::_bFetchRow(const stFetchRead& st, long* pnFetched) {
+    CNAStatement* pclStatement = st.pclStatement;
+    // A lock that fails puts the browse back where it stood.
     CNAPosition* pclPosition = nullptr;
-    const unsigned nLock = static_cast<unsigned>(eLock);
+    const unsigned nLock = static_cast<unsigned>(st.eLock);
     if (nLock == LOCK_WITH_POSITION_LOW || nLock == LOCK_WITH_POSITION_HIGH) {
         pclPosition = pclAllocPosition();
         if (pclPosition != nullptr) {
@@ -352,18 +327,94 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
             pclStatement->bGetPosition(pclPosition, 0);
         }
     }
-    long nFetched = 0;
-    int bResult = pclStatement->bFetch(eDirection, bReadRecord, nCount, &nFetched);
+    int bResult = pclStatement->bFetch(st.eDirection, st.bReadRecord, st.nCount, pnFetched);
     int bOut = 1;
     if (bResult) {
         pclStatement->HEndehors(&bOut);
-        if (!bOut && !bLockUnlockRecord(pclStatement, eLock, 0, peLockOut)) {
+        if (!bOut && !bLockUnlockRecord(pclStatement, st.eLock, 0, st.peLockOut)) {
             bResult = 0;
             if (pclPosition != nullptr) pclStatement->bSetPosition(pclPosition, 0);
         }
     }
     if (pclPosition != nullptr) CRefTraits<CNAPosition>::_Release(pclPosition);
-    return bGoOnWithSearch(bResult, nFetched);
+    return bResult;
+}
+
+// ---------------------------------------------------------------------------------- a search into its next part
+
+int CNADataAccess::_bGoOnWithSearch(const stFetchRead& st, int bResult, long nFetched) {
+    CNAStatement* pclStatement = st.pclStatement;
+    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    if (st.eDirection == NA_PARSE_CURRENT || (st.nFlags & WPF_REPOSITIONING) != 0) return bResult;
+    // A search that ran out of one end goes on from its value: forward for first and next, backward
+    // for last and previous.
+    const eNA_PARSEDIRECTION eOther =
+        st.eDirection == NA_PARSE_NEXT || st.eDirection == NA_PARSE_FIRST ? NA_PARSE_FIRST : NA_PARSE_LAST;
+    int bOut = 1;
+    if (bResult) pclStatement->HEndehors(&bOut);
+    if (bResult && bOut && m_pclTableCache == nullptr && pclStatement->bExistRechercheObject() &&
+        (pclBrowse->nGetBrowseFlags() & WPF_REPOSITIONING) == 0) {
+        CNARecherche* pclSearch = pclStatement->pclGetRecherche();
+        if (pclSearch != nullptr && pclSearch->bPeutContinuerParcours(eOther))
+            bResult = _bContinueSearch(st, pclSearch, eOther, st.nCount - nFetched);
+        if (pclSearch != nullptr) pclSearch->nRelease();
+    }
+    bOut = 1;
+    if (bResult) pclStatement->HEndehors(&bOut);
+    if (bResult && bOut && m_pclTableCache == nullptr && pclBrowse->pclGetSearchPastTwinsNoRef() != nullptr) {
+        // The search found again among twins is over at the end of the host's search part: the
+        // host's search takes over and goes on past its part, as its own browse would.
+        CNARecherche* pclSearch = pclStatement->pclGetRecherche();
+        if (pclSearch != nullptr) {
+            pclBrowse->GiveSearchPastTwinsBack(pclSearch);
+            if (pclSearch->bPeutContinuerParcours(eOther)) {
+                bResult = _bContinueSearch(st, pclSearch, eOther, st.nCount - nFetched);
+            } else {
+                // The host's search is already on its part past the twins, whose rows on this side
+                // of them alone the result holds: read back past its first row, the browse fetches
+                // the twins and the rest of the part, not the next part.
+                pclBrowse->MarkBlockPastStart();
+            }
+            pclSearch->nRelease();
+        }
+    }
+    return bResult;
+}
+
+int CNADataAccess::_bContinueSearch(const stFetchRead& st, CNARecherche* pclSearch, eNA_PARSEDIRECTION eOther,
+                                    long nLeft) {
+    CNAStatement* pclStatement = st.pclStatement;
+    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const unsigned nSaved = pclSearch->eGetDirection();
+    // The row the browse stands on, if it has read one: the place it keeps when the search finds
+    // nothing further.
+    const int nPlace = pclStatement->bHasOwnRow() ? nKeepOriginalRecordSave(pclStatement) : -1;
+    // Held so that its place cannot be taken by another: the read below may give it back.
+    CNARecherche* pclTwinsAside = pclBrowse->pclGetSearchPastTwinsNoRef();
+    if (pclTwinsAside != nullptr) pclTwinsAside->AddRef();
+    pclSearch->bSetContinueParcours(eOther);
+    // Continuing only while the search goes on: left set, every later run of the statement would
+    // keep this browse's place and cached rows as if it were its next block.
+    pclBrowse->BeginContinuing();
+    const int bResult = _bFetch(pclStatement, st.pszItem, eOther, nLeft, st.bReadRecord, static_cast<eNA_LOCKTYPE>(1),
+                                st.peLockOut, st.nFlags, 1);
+    pclBrowse->EndContinuing();
+    // The search past twins given back (or set) by that read: the statement's search is no longer
+    // the one continued here but the host's, which the read left on the part it stands on; turned
+    // back here, it would be taken to the part before that one.
+    const bool bSearchReplaced = pclBrowse->pclGetSearchPastTwinsNoRef() != pclTwinsAside;
+    if (pclTwinsAside != nullptr) pclTwinsAside->nRelease();
+    int bOutAgain = 1;
+    pclStatement->HEndehors(&bOutAgain);
+    if (bOutAgain) {
+        // The search is back on the part it was on and the browse on the row it stood on. The SQL
+        // result is now the rows of the part that had none, no longer those of the part the search
+        // is back on: the next read starts again from that place.
+        if (!bSearchReplaced) pclSearch->bReviensParcoursPrecedent(nSaved);
+        if (nPlace != -1) pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION, nPlace);
+    }
+    if (nPlace != -1) nReleaseRecordSave(nPlace);
+    return bResult;
 }
 
 // ---------------------------------------------------------------------------------- the browse SELECT
@@ -577,7 +628,8 @@ int CNADataAccess::bEvalHTrouve(const wchar_t* pszItem, int* pbFound, int* pbIns
 
 int CNADataAccess::_bUpdateParse(int bKeep, CNAStatement* pclStatement, int bReadRecord, eNA_PARSEDIRECTION eDirection,
                                  long nCount) {
-    if (!pclStatement->bCanUpdateParse() && (pclStatement->m_nBrowseFlags & WPF_NO_CACHE) != 0) {
+    if (!pclStatement->bCanUpdateParse() &&
+        (pclStatement->pclGetBrowseNoRef()->nGetBrowseFlags() & WPF_NO_CACHE) != 0) {
         const wchar_t* pszItem = pclStatement->pszGetItemName();
         _AddError(NA_ERRORTYPE_GENERAL, SITE_CANNOT_REPOSITION, pszItem, USER_ERROR_CANNOT_REPOSITION,
                   pszGetLogicalName(), pszItem != nullptr ? pszItem : L"");
@@ -666,9 +718,7 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
     // The search runs on the key of the record the host holds.
     m_pclRecord->bCopyOriginalRecordToCurrentRecord();
     // The record's place among its twins, which the new result starts afresh.
-    const uint32_t nPlace = pclStatement->nGetDuplicatePlace();
-    const uint32_t bLeft = pclStatement->m_bDuplicateLeft;
-    pclStatement->m_nTwinsPutBack = 0;
+    const CNABrowseState::stTwinPlace stPlace = pclStatement->pclGetBrowseNoRef()->stStartFindingRow();
     const int bResult =
         _bGoToCurrentRecord(pclStatement, pclStatement->pszGetItemName(), bReadRecord, eDirection, nCount);
     int bOut = 0;
@@ -678,11 +728,7 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
         pclOriginal->bCopyRecordValue(pclKeptOriginal, CNARecordValue::COPY_ALL);
     }
     // Still to be found again, the record keeps its place among its twins too.
-    if (!bResult || bOut) {
-        pclStatement->SetDuplicatePlace(nPlace);
-        pclStatement->m_nDuplicateRank += pclStatement->m_nTwinsPutBack;
-        pclStatement->m_bDuplicateLeft = bLeft;
-    }
+    if (!bResult || bOut) pclStatement->pclGetBrowseNoRef()->KeepPlaceOfRowNotFound(stPlace);
     if (!bResult || bOut) _MarkOnFreshSave(this, pclStatement, CNAStatement::PARSENEEDUPDATE_REPOSITION);
     _GiveBackKeptRecordValue(pclKeptCurrent);
     _GiveBackKeptRecordValue(pclKeptOriginal);
@@ -717,10 +763,63 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
         CNAStatement*& rpcl;
         ~stKeySharedGuard() { rpcl = nullptr; }
     } stKeyShared{m_pclKeyShared};
+    const bool bDuplicates = _bRecordMayHaveTwins(pclStatement);
+    INAItemDescription* piItem = piGetItemDescription(pszItem);
+    CNARecherche* pclSearch = pclStatement->pclGetRecherche();
+    if (piItem == nullptr || pclSearch == nullptr) {
+        if (piItem != nullptr) piItem->nExternalRelease();
+        if (pclSearch != nullptr) pclSearch->nRelease();
+        return 0;
+    }
+    CNARecherche* pclAside = nullptr;
+    int bResult = _bSearchRecordAgain(pclStatement, piItem, pclSearch, bDuplicates, eDirection, &pclAside);
+    piItem->nExternalRelease();
+    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const bool bRowToFind = pclBrowse->bTakeRowToFindAfterTransaction();
+    if (bResult && bDuplicates) _PlaceAmongTwinsNow(pclStatement, bRowToFind);
+    // The end of the twins the browse counts its place from, and how many they are now.
+    const bool bRankFromEnd = pclBrowse->bDuplicateRankFromEnd();
+    int64_t llTwins = 0;
+    if (bResult && bDuplicates)
+        bResult =
+            _bGotoCurrentRecord_DuplicateProcess(pclBrowse->nGetDuplicateRank(), pclBrowse->bDuplicateRankFromEnd(),
+                                                 pclBrowse->bDuplicateLeft(), &eDirection, &nCount, &llTwins);
+    // The record is found again among its twins, in a result of the twins alone.
+    const bool bAmongTwins = bDuplicates && eDirection == NA_PARSE_CURRENT;
+    if (bResult) {
+        const NA_WRITEPARSEFLAGS nFlags = pclBrowse->nGetBrowseFlags() | WPF_REPOSITIONING;
+        const auto eNoLock = static_cast<eNA_LOCKTYPE>(0);
+        switch (eDirection) {
+            case NA_PARSE_FIRST:
+            case NA_PARSE_NEXT:
+                pclSearch->bSetContinueParcours(NA_PARSE_FIRST);
+                bResult =
+                    _bFetch(pclStatement, pszItem, NA_PARSE_FIRST, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
+                break;
+            case NA_PARSE_LAST:
+            case NA_PARSE_PREVIOUS:
+                pclSearch->bSetContinueParcours(NA_PARSE_LAST);
+                bResult =
+                    _bFetch(pclStatement, pszItem, NA_PARSE_LAST, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
+                break;
+            default: {
+                const stTwinsCounted stTwins{llTwins, bRankFromEnd};
+                bResult = _bFetchRecordItself(pclStatement, pszItem, bReadRecord, nCount, nFlags,
+                                              bAmongTwins ? &stTwins : nullptr);
+                break;
+            }
+        }
+    }
+    _EndSearchForRecord(pclStatement, pclSearch, pclAside, bResult && bAmongTwins);
+    if (pclAside != nullptr) pclAside->nRelease();
+    pclSearch->nRelease();
+    return bResult;
+}
+
+bool CNADataAccess::_bRecordMayHaveTwins(CNAStatement* pclStatement) {
     // Without a unique best item that has a value, the record may have twins in the browse.
     bool bDuplicates = true;
     INAItemDescription* piBest = piGetBestParseItemDesc();
-    INAItemDescription* piItem = piGetItemDescription(pszItem);
     if (piBest != nullptr) {
         CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(piBest);
         if (piBest->bUnique() && pclColumn != nullptr && pclColumn->bValueDefined()) {
@@ -737,12 +836,11 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
         }
         piBest->nExternalRelease();
     }
-    CNARecherche* pclSearch = pclStatement->pclGetRecherche();
-    if (piItem == nullptr || pclSearch == nullptr) {
-        if (piItem != nullptr) piItem->nExternalRelease();
-        if (pclSearch != nullptr) pclSearch->nRelease();
-        return 0;
-    }
+    return bDuplicates;
+}
+
+int CNADataAccess::_bSearchRecordAgain(CNAStatement* pclStatement, INAItemDescription* piItem, CNARecherche* pclSearch,
+                                       bool bDuplicates, eNA_PARSEDIRECTION eDirection, CNARecherche** ppclAside) {
     // The rows of a part of the host's search need not follow each other in the server's order,
     // nor those after it: those of a prefix, and those equal to a date-time at the host's precision
     // (a millisecond holds rows of other values of the next parts of a composite key between them).
@@ -754,132 +852,111 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     // A search of a whole value is kept so only where the record has no twins (found again among
     // them, the browse goes on past them as a seek's browse does).
     // Found again among twins before, the browse's search is the host's set aside then.
-    if (pclStatement->m_pclSearchPastTwins != nullptr) {
-        pclSearch->TakeBack(pclStatement->m_pclSearchPastTwins);
-        pclStatement->SetSearchPastTwins(nullptr);
-    }
+    pclStatement->pclGetBrowseNoRef()->GiveSearchPastTwinsBack(pclSearch);
     CNARecherche* pclAside = nullptr;
     const uint32_t nSearchFlags = pclSearch->nGetFlags();
     if (pclSearch->eGetState() != CNARecherche::STATE_INACTIVE && (nSearchFlags & NARECH_CURRENTRECORD) == 0 &&
         ((nSearchFlags & NARECH_GENERIC) != 0 || (!bDuplicates && eDirection != NA_PARSE_CURRENT)))
         pclAside = pclSearch->pclSetAside();
+    *ppclAside = pclAside;
     pclStatement->PrepareInternalSearch();
     // The browse goes on from the record in the order its SELECT sorts the rows by.
     CNARefArray<CNAColumn> tabOrder(10, 10);
     const bool bOrder = pclStatement->bGetBrowseOrderColumns(piItem, &tabOrder) != 0;
-    int bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr, bOrder ? &tabOrder : nullptr) & 1;
-    piItem->nExternalRelease();
+    int bResult =
+        pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr, bOrder ? &tabOrder : nullptr) & 1;
     if (bResult && pclAside != nullptr) bResult = pclSearch->bRestrictTo(pclAside->pclGetExpressionNoRef(3));
+    return bResult;
+}
+
+void CNADataAccess::_PlaceAmongTwinsNow(CNAStatement* pclStatement, bool bRowToFind) {
+    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
     // Whether the browse's row is there, where that may have changed since it was read:
     // - a transaction ended since: a row whose add was rolled back is gone, and the browse stands
     //   in its gap (the twins cannot tell which one it was);
     // - the row left its twins by a write that a rollback has undone since: the browse stands on
     //   it again, not in the gap it had left. A row without a locator (a view's) is found by the
     //   values read.
-    const bool bRowToFind = pclStatement->m_bRowToFindAfterTransaction != 0;
-    pclStatement->m_bRowToFindAfterTransaction = 0;
-    if (bResult && bDuplicates && (bRowToFind || pclStatement->m_bDuplicateLeft)) {
+    if (bRowToFind || pclBrowse->bDuplicateLeft()) {
         CNAStatement* pclCounter = _pclGetQueryStatement();
-        if (pclCounter != nullptr && !pclStatement->m_bDuplicateLeft) {
-            if (pclCounter->nRowLocatorFound() == 0) pclStatement->m_bDuplicateLeft = 1;
+        if (pclCounter != nullptr && !pclBrowse->bDuplicateLeft()) {
+            if (pclCounter->nRowLocatorFound() == 0) pclBrowse->RowLeftAfterTransaction();
         } else if (pclCounter != nullptr) {
             int nFound = pclCounter->nRowLocatorFound();
             // A row that left outside a transaction (no gap of its own kept) is back by no rollback:
             // its locator finds a twin of one statement that VACUUM FULL or CLUSTER moved to its
             // place (the same version and values), not the row.
-            const std::vector<CNAStatement::stTwinGap>& astLeft = pclStatement->m_astTwinGaps;
+            const std::vector<CNABrowseState::stTwinGap>& astLeft = pclBrowse->astGetTwinGaps();
             if (nFound == 1 && (astLeft.empty() || astLeft.back().pclRow == nullptr)) nFound = 0;
             if (nFound == -1) nFound = pclCounter->nRowFoundByValues();
             if (nFound == 1) {
-                pclStatement->m_bDuplicateLeft = 0;
+                pclBrowse->RowFoundAgain();
                 // Its own gap, the last one kept, is filled: the browse is on the row.
-                const std::vector<CNAStatement::stTwinGap>& astGaps = pclStatement->m_astTwinGaps;
+                const std::vector<CNABrowseState::stTwinGap>& astGaps = pclBrowse->astGetTwinGaps();
                 const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
                 if (!astGaps.empty() && pclCurrent != nullptr &&
                     pclStatement->bTwinOf(astGaps.back().pclRow, pclCurrent))
-                    pclStatement->ForgetTwinGap(astGaps.size() - 1);
+                    pclBrowse->ForgetTwinGap(astGaps.size() - 1);
             }
         }
         if (pclCounter != nullptr) pclCounter->nRelease();
     }
-    if (bResult && bDuplicates && !pclStatement->m_bDuplicateLeft && !pclStatement->m_astTwinGaps.empty())
-        _TakeBackTwinGaps(pclStatement);
-    // The end of the twins the browse counts its place from, and how many they are now.
-    const uint32_t bRankFromEnd = pclStatement->m_bDuplicateRankFromEnd;
-    int64_t llTwins = 0;
-    if (bResult && bDuplicates)
-        bResult =
-            _bGotoCurrentRecord_DuplicateProcess(pclStatement->m_nDuplicateRank, pclStatement->m_bDuplicateRankFromEnd,
-                                                 pclStatement->m_bDuplicateLeft, &eDirection, &nCount, &llTwins);
-    // The record is found again among its twins, in a result of the twins alone.
-    const bool bAmongTwins = bDuplicates && eDirection == NA_PARSE_CURRENT;
-    if (bResult) {
-        const NA_WRITEPARSEFLAGS nFlags = pclStatement->m_nBrowseFlags | WPF_REPOSITIONING;
-        const auto eNoLock = static_cast<eNA_LOCKTYPE>(0);
-        switch (eDirection) {
-            case NA_PARSE_FIRST:
-            case NA_PARSE_NEXT:
-                pclSearch->bSetContinueParcours(NA_PARSE_FIRST);
-                bResult =
-                    _bFetch(pclStatement, pszItem, NA_PARSE_FIRST, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
-                break;
-            case NA_PARSE_LAST:
-            case NA_PARSE_PREVIOUS:
-                pclSearch->bSetContinueParcours(NA_PARSE_LAST);
-                bResult =
-                    _bFetch(pclStatement, pszItem, NA_PARSE_LAST, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
-                break;
-            default: {
-                bResult = _bFetch(pclStatement, pszItem, NA_PARSE_FIRST, nCount > 0 ? nCount : 1, bReadRecord, eNoLock,
-                                  nullptr, nFlags, 1);
-                // The result holds the rows equal to the record alone: a row read is the record.
-                // (The statement's found state answers the host's seek, whose value may be another.)
-                int bInside = 0;
-                pclStatement->EvalHTrouve(nullptr, &bInside);
-                if (!bInside) {
-                    pclStatement->CurrentRecordNotFound(pszItem, CNAError::FILE_DATAACCESS, 23);
-                    bResult = 0;
-                } else if (bAmongTwins) {
-                    // The fetch counted its rows from the first twin; the rank is the record's own,
-                    // still counted from the end the browse counted it from (a twin a rollback gives
-                    // back, which the browse never saw, comes beyond the other end).
-                    const int64_t llFromFirst = nCount > 0 ? nCount - 1 : 0;
-                    const int64_t llFromLast = llTwins - 1 - llFromFirst;
-                    pclStatement->SetDuplicatePlace(bRankFromEnd && llFromLast >= 0
-                                                        ? static_cast<uint32_t>(llFromLast) |
-                                                              CNAStatement::DUPLICATE_FROM_END
-                                                        : static_cast<uint32_t>(llFromFirst));
-                }
-                break;
-            }
-        }
+    // Rows a rollback gave back to the twins the browse stands among.
+    if (!pclBrowse->bDuplicateLeft() && !pclBrowse->astGetTwinGaps().empty()) _TakeBackTwinGaps(pclStatement);
+}
+
+int CNADataAccess::_bFetchRecordItself(CNAStatement* pclStatement, const wchar_t* pszItem, int bReadRecord, long nCount,
+                                       NA_WRITEPARSEFLAGS nFlags, const stTwinsCounted* pstTwins) {
+    int bResult = _bFetch(pclStatement, pszItem, NA_PARSE_FIRST, nCount > 0 ? nCount : 1, bReadRecord,
+                          static_cast<eNA_LOCKTYPE>(0), nullptr, nFlags, 1);
+    // The result holds the rows equal to the record alone: a row read is the record.
+    // (The statement's found state answers the host's seek, whose value may be another.)
+    int bInside = 0;
+    pclStatement->EvalHTrouve(nullptr, &bInside);
+    if (!bInside) {
+        pclStatement->CurrentRecordNotFound(pszItem, CNAError::FILE_DATAACCESS, 23);
+        return 0;
     }
+    if (pstTwins != nullptr) {
+        // Among twins the fetch counted its rows from the first twin; the rank is the record's own,
+        // still counted from the end the browse counted it from (a twin a rollback gives back,
+        // which the browse never saw, comes beyond the other end).
+        const int64_t llFromFirst = nCount > 0 ? nCount - 1 : 0;
+        const int64_t llFromLast = pstTwins->llTwins - 1 - llFromFirst;
+        pclStatement->pclGetBrowseNoRef()->SetDuplicatePlace(pstTwins->bRankFromEnd && llFromLast >= 0
+                                                                 ? static_cast<uint32_t>(llFromLast) |
+                                                                       CNAStatement::DUPLICATE_FROM_END
+                                                                 : static_cast<uint32_t>(llFromFirst));
+    }
+    return bResult;
+}
+
+void CNADataAccess::_EndSearchForRecord(CNAStatement* pclStatement, CNARecherche* pclSearch, CNARecherche* pclAside,
+                                        bool bAmongTwins) {
     // Among twins the search stays on their value: the browse goes on past the last (or before the
     // first) of them as a seek's browse does, where a result of the twins alone would end there.
-    if (bResult && bAmongTwins) {
+    if (bAmongTwins) {
         // The rows of the host's search part end the twins' search: past them, the host's goes on.
-        if (pclAside != nullptr) pclStatement->SetSearchPastTwins(pclAside);
-    } else {
-        pclSearch->Desactivate();
-        if (pclAside != nullptr) pclSearch->TakeBack(pclAside);
-        // The rows before the search's value are not in the result: a read back past its first
-        // row fetches them, and no count takes the result for the whole browse.
-        pclStatement->m_bBlockAtStart = 0;
+        if (pclAside != nullptr) pclStatement->pclGetBrowseNoRef()->SetSearchPastTwins(pclAside);
+        return;
     }
-    if (pclAside != nullptr) pclAside->nRelease();
-    pclSearch->nRelease();
-    return bResult;
+    pclSearch->Desactivate();
+    if (pclAside != nullptr) pclSearch->TakeBack(pclAside);
+    // The rows before the search's value are not in the result: a read back past its first row
+    // fetches them, and no count takes the result for the whole browse.
+    pclStatement->pclGetBrowseNoRef()->MarkBlockPastStart();
 }
 
 void CNADataAccess::_ForgetTwinGapsGivenBack(CNAStatement* pclStatement, const CNARecordValue* pclTwinsOf) {
     // A read from an end or a seek counts the twins as they stand: once the transaction is over the
     // rows a rollback gave back are among them, and their gaps are no longer to fill; inside it, so
     // are those a rollback of a savepoint gave back (counted again, they would be twice).
-    std::vector<CNAStatement::stTwinGap>& astGaps = pclStatement->m_astTwinGaps;
+    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const std::vector<CNABrowseState::stTwinGap>& astGaps = pclBrowse->astGetTwinGaps();
     if (astGaps.empty()) return;
     CNAConnectionDescription* pclCnx = pclStatement->pclGetConnectionNoRef();
     if (pclCnx == nullptr || !pclCnx->_bTransactionOpened()) {
-        pclStatement->ForgetTwinGaps();
+        pclBrowse->ForgetTwinGaps();
         return;
     }
     // (The server is asked only about the gaps among those twins.)
@@ -887,14 +964,15 @@ void CNADataAccess::_ForgetTwinGapsGivenBack(CNAStatement* pclStatement, const C
     for (size_t n = astGaps.size(); n-- > 0;) {
         if (pclTwinsOf != nullptr && !pclStatement->bTwinOf(astGaps[n].pclRow, pclTwinsOf)) continue;
         if (pclCounter == nullptr && (pclCounter = _pclGetQueryStatement()) == nullptr) return;
-        if (pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1) pclStatement->ForgetTwinGap(n);
+        if (pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1) pclBrowse->ForgetTwinGap(n);
     }
     if (pclCounter != nullptr) pclCounter->nRelease();
 }
 
 void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
     // Gaps among other twins are not theirs: they wait for the browse to come back to them.
-    std::vector<CNAStatement::stTwinGap>& astGaps = pclStatement->m_astTwinGaps;
+    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const std::vector<CNABrowseState::stTwinGap>& astGaps = pclBrowse->astGetTwinGaps();
     const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
     std::vector<size_t> anBack;
     CNAStatement* pclCounter = pclCurrent != nullptr ? _pclGetQueryStatement() : nullptr;
@@ -906,28 +984,11 @@ void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
         pclCounter->nRelease();
     }
     int64_t llNumber = 0;
-    if (!anBack.empty() && bGetNbEnr(&llNumber, 16, 0, nullptr, NA_PARSE_CURRENT)) {
-        // The rows are back in their gaps, and the rank was counted without them. Put back the
-        // latest first, each into the twins as they were when it left: a row is one more twin
-        // before the browse's when its gap lies between the end the rank counts from and the
-        // browse's row (a gap ranked from the same end no further than the browse's row, or one
-        // ranked from the other end beyond the twins the browse has on that side).
-        for (size_t i = anBack.size(); i-- > 0;) {
-            const CNAStatement::stTwinGap& st = astGaps[anBack[i]];
-            const int64_t llBefore = llNumber - static_cast<int64_t>(i + 1);
-            const int64_t llRank = pclStatement->m_nDuplicateRank;
-            const int64_t llGap = st.nRank;
-            const bool bSameEnd = pclStatement->m_bDuplicateRankFromEnd == st.bFromEnd;
-            if (bSameEnd ? llGap <= llRank : llGap > llBefore - 1 - llRank) {
-                pclStatement->m_nDuplicateRank++;
-                pclStatement->m_nTwinsPutBack++;
-            }
-        }
-    }
-    for (size_t i = anBack.size(); i-- > 0;) pclStatement->ForgetTwinGap(anBack[i]);
+    const bool bCounted = !anBack.empty() && bGetNbEnr(&llNumber, 16, 0, nullptr, NA_PARSE_CURRENT);
+    pclBrowse->PutBackAmongTwins(anBack, bCounted, llNumber);
     // Outside a transaction the rows still away are away for good (their writes committed).
     CNAConnectionDescription* pclCnx = pclStatement->pclGetConnectionNoRef();
-    if (pclCnx == nullptr || !pclCnx->_bTransactionOpened()) pclStatement->ForgetTwinGaps();
+    if (pclCnx == nullptr || !pclCnx->_bTransactionOpened()) pclBrowse->ForgetTwinGaps();
 }
 
 int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, int bFromEnd, int bLeft,
@@ -978,13 +1039,13 @@ int CNADataAccess::_bRelanceParcoursSurErreur(CNAStatement* pclStatement, const 
                                               eNA_LOCKTYPE, eNA_LOCKTYPE*, NA_WRITEPARSEFLAGS nFlags) {
     _MarkOnFreshSave(this, pclStatement, CNAStatement::PARSENEEDUPDATE_REBUILD);
     if (m_nQuery != 0) {
-        pclStatement->m_nBrowseFlags = nFlags;
+        pclStatement->pclGetBrowseNoRef()->SetBrowseFlags(nFlags);
         if ((nFlags & WPF_RESUME) != 0 && m_pclTableCache == nullptr) _bCreateNewTableCache();
-        pclStatement->m_bContinuing = 1;
+        pclStatement->pclGetBrowseNoRef()->BeginContinuing();
     }
     int bResult = 1;
     if (eDirection != NA_PARSE_CURRENT) bResult = _bUpdateParse(0, pclStatement, 1, eDirection, 1);
-    pclStatement->m_bContinuing = 0;
-    pclStatement->m_bRowLost = 0;
+    pclStatement->pclGetBrowseNoRef()->EndContinuing();
+    pclStatement->pclGetBrowseNoRef()->ForgetRowLost();
     return bResult;
 }

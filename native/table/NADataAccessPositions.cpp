@@ -235,7 +235,7 @@ int CNADataAccess::_bCheckRecordSaveID(CNAPosition* pclFirst, CNAPosition* pclSe
 
 int CNADataAccess::bHPositionCourante(int* pnPosition, const wchar_t* pszItem, int nPrecision) {
     CNAStatement* pclStatement = _pclFindStatement(pszItem);
-    if (pclStatement != nullptr && pclStatement->m_bStarted) {
+    if (pclStatement != nullptr && pclStatement->pclGetBrowseNoRef()->bStarted()) {
         const int bResult = pclStatement->bHPositionCourante(pnPosition, nPrecision);
         pclStatement->nRelease();
         return bResult;
@@ -272,8 +272,7 @@ int CNADataAccess::bGetNbEnr(int64_t* pllCount, unsigned nOptions, NA_WRITEPARSE
     if (bAnswered) return bQuick;
     CNAStatement* pclCounter = _pclGetQueryStatement();
     if (pclCounter == nullptr) return 0;
-    if (pclCounter->m_pclRecherche != nullptr) pclCounter->m_pclRecherche->Desactivate();
-    if (pclCounter->m_pclFilter != nullptr) pclCounter->m_pclFilter->ActivateFilter(0);
+    pclCounter->SwitchOffSearchAndFilter();
     bool bFilterCopied = false;
     if (pclStatement != nullptr && (nFlags & WPF_RESUME) != 0) {
         CNAFilter* pclFilter = pclStatement->pclGetFilter();
@@ -350,8 +349,7 @@ int CNADataAccess::_bGetNbEnrOptimized(int64_t* pllCount, unsigned nOptions, NA_
         m_pclTableCache != nullptr &&
         (m_pclTableCache->bCacheCompleted() || (m_nQuery != 0 && m_pclCnx != nullptr && !m_pclCnx->bSupportSubQuery()));
     if (bWhole && pclStatement != nullptr &&
-        ((pclStatement->m_clFilterAtStart.bFilterEquals(pclStatement->m_pclFilter) && !pclStatement->bExistFilter()) ||
-         (nFlags & WPF_RESUME) != 0)) {
+        ((!pclStatement->bFilterChangedSinceStart() && !pclStatement->bExistFilter()) || (nFlags & WPF_RESUME) != 0)) {
         if (pllCount != nullptr) *pllCount = m_pclTableCache->llGetRecordNbrActive();
         bResult = 1;
         *pbAnswered = 1;

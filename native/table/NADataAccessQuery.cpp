@@ -467,8 +467,8 @@ void CNADataAccess::_SetTransactionTermined() {
     unsigned nCursor = 0;
     CNAStatement* pclStatement = nullptr;
     while (m_tabStatement.bParse(&nCursor, &pclStatement, nullptr)) {
-        if (pclStatement == nullptr || !pclStatement->m_bStarted) continue;
-        pclStatement->m_bRowToFindAfterTransaction = 1;
+        if (pclStatement == nullptr || !pclStatement->pclGetBrowseNoRef()->bStarted()) continue;
+        pclStatement->pclGetBrowseNoRef()->AfterTransaction();
         if (pclStatement->eParseNeedUpdate() != CNAStatement::PARSENEEDUPDATE_REPOSITION) pclStatement->SetRunAgain();
     }
 }

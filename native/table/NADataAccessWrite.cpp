@@ -348,9 +348,9 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
     // A write the server accepts is not refused for its read-back: where the server keeps the
     // row, or some of its columns, from the user's eyes (row-level security, column privileges),
     // or a rule of the table allows no RETURNING, the write runs again without it.
-    if (!bResult && (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE) && pclStatement->bReadBackRefused() &&
-        _bUndoInScope(peScope)) {
-        pclStatement->m_bNoReadBack = 1;
+    if (!bResult && (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE) &&
+        pclStatement->bReadBackRefused() && _bUndoInScope(peScope)) {
+        pclStatement->SetNoReadBack(true);
         bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
     }
     unsigned long nRows = 1;
@@ -365,22 +365,22 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
         };
         const bool bBefore = pclStatement->bHasRowLocatorBefore();
         if (bNoRow() && bBefore) {
-            pclStatement->m_bLocatorBefore = 1;
+            pclStatement->SetLocatorBefore(true);
             bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
-            pclStatement->m_bLocatorBefore = 0;
+            pclStatement->SetLocatorBefore(false);
         }
         // Nor where the locator says: the row may have moved where nobody changed it (VACUUM FULL
         // and CLUSTER store every row anew and keep its version). Looked for by its digest alone,
         // the row as read, then the one from before the transaction's writes.
         if (bNoRow() && pclStatement->_bDesignatesByRowLocator()) {
-            pclStatement->m_bLocatorMoved = 1;
+            pclStatement->SetLocatorMoved(true);
             bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
             if (bNoRow() && bBefore) {
-                pclStatement->m_bLocatorBefore = 1;
+                pclStatement->SetLocatorBefore(true);
                 bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
-                pclStatement->m_bLocatorBefore = 0;
+                pclStatement->SetLocatorBefore(false);
             }
-            pclStatement->m_bLocatorMoved = 0;
+            pclStatement->SetLocatorMoved(false);
         }
         nRows = 1;
         if (bResult && pclStatement->bGetAffectedRows(&nRows) && nRows != 1) {
@@ -410,18 +410,18 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
         if (eType == NAQUERYTYPE_UPDATE) {
             bResult = pclStatement->bUpdateRecordAfterUpdate(eType, nFlags);
         } else if (eType == NAQUERYTYPE_INSERT) {
-            bResult = pclStatement->m_bNoReadBack ? 1 : pclStatement->bUpdateRecordAfterInsert(eType, nFlags);
+            bResult = pclStatement->bNoReadBack() ? 1 : pclStatement->bUpdateRecordAfterInsert(eType, nFlags);
             // Nothing read back: the identifier the server gave is its sequence's value in this
             // session.
             CNAColumn* pclIdAuto = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnIDAutoNoRef() : nullptr;
-            if (bResult && pclStatement->m_bNoReadBack && pclIdAuto != nullptr &&
+            if (bResult && pclStatement->bNoReadBack() && pclIdAuto != nullptr &&
                 pclIdAuto->bIsAutoIncrementOnDataBase() && (nFlags & WPF_NO_IDAUTO_FIXUP) == 0)
                 bResult = _bUpdateIdAutoAfterInsertFailure(pclIdAuto);
             if (bResult && (nFlags & WPF_SEQUENCE_AFTER) != 0) bResult = _bUpdateSequenceIdAutoAfterInsert();
         }
     }
-    if (bResult && pclStatement->m_bNoReadBack) _ForgetRowLocator(pclStatement);
-    pclStatement->m_bNoReadBack = 0;
+    if (bResult && pclStatement->bNoReadBack()) _ForgetRowLocator(pclStatement);
+    pclStatement->SetNoReadBack(false);
     if (bResult && apclBefore[0] != nullptr && apclBefore[1] != nullptr) {
         CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
         for (int k = 0; pclCurrent != nullptr && k < CNAStatement::ROWLOCATOR_VALUES; k++)

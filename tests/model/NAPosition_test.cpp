@@ -32,15 +32,15 @@ public:
     // The browse stands on row n of its result, whose record has been read.
     void StandOn(int64_t n) {
         m_llCurrentPosition = n;
-        m_bStarted = 1;
+        m_clBrowse.Start();
     }
     void SetUserSearch(INAItemDescription* piItem, const CAny& clValue) {
         m_clUserSearch.SetUserSearch(piItem, &clValue, 0);
     }
     const CNAUserSearch* pclGetUserSearch() const { return &m_clUserSearch; }
     int64_t nGetPosition() const { return m_llCurrentPosition; }
-    uint32_t nGetDuplicateRank() const { return m_nDuplicateRank; }
-    void SetDuplicateRank(uint32_t n) { m_nDuplicateRank = n; }
+    uint32_t nGetDuplicateRank() const { return m_clBrowse.nGetDuplicateRank(); }
+    void SetDuplicateRank(uint32_t n) { m_clBrowse.SetDuplicatePlace(n); }
 
     int bGetPosition(CNAPosition* pclPosition, unsigned) override {
         pclPosition->SetStatement(this);
@@ -49,7 +49,7 @@ public:
         const int nSave =
             m_pclDataAccess->pclGetRecordSaveNoRef()->nKeepRecordSave(m_pclRecord->pclGetOriginalRecordValueNoRef());
         return pclPosition->bSetParameters(static_cast<int>(m_llCurrentPosition), nSave, &m_clUserSearch,
-                                           static_cast<int>(m_nDuplicateRank));
+                                           static_cast<int>(m_clBrowse.nGetDuplicateRank()));
     }
     int bSetPosition(CNAPosition* pclPosition, unsigned nKind) override {
         int bResult = 1;
@@ -71,7 +71,7 @@ public:
     int _bGoToRowId(int64_t llRow, CNAPosition* pclPosition) override {
         m_sPath = "row";
         m_llCurrentPosition = llRow;
-        m_nDuplicateRank = pclPosition->nGetExtra();
+        m_clBrowse.SetDuplicatePlace(pclPosition->nGetExtra());
         return 1;
     }
     // The saved record becomes the record read, and the browse searches for it by its item.
@@ -82,7 +82,7 @@ public:
             !m_pclRecord->bCopyOriginalRecordToCurrentRecord())
             return 0;
         m_llCurrentPosition = -1;
-        m_nDuplicateRank = pclPosition->nGetExtra();
+        m_clBrowse.SetDuplicatePlace(pclPosition->nGetExtra());
         INAItemDescription* piItem = _pclGetItem(pclPosition->pszGetItem());
         CNARecherche* pclSearch = pclGetRecherche();
         const int bResult = piItem != nullptr && pclSearch != nullptr &&

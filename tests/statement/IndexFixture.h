@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "native/model/NAUserSearch.h"
 #include "native/statement/IndexFixedSizeItem.h"
 #include "native/statement/IndexMemo.h"
 #include "native/statement/NARecordCache.h"
-#include "native/statement/NAUserSearch.h"
 #include "tests/model/RecordFixture.h"
 #include "tests/statement/StatementTestSupport.h"
 

@@ -1,8 +1,9 @@
 // The user search: which rows satisfy it (generic, exact, none, through the host's equality for
 // values of other types, no column for the item), and the external references it holds.
+#include "native/model/NAUserSearch.h"
+
 #include <gtest/gtest.h>
 
-#include "native/statement/NAUserSearch.h"
 #include "tests/model/RecordFixture.h"
 
 namespace {

@@ -206,12 +206,12 @@ public:
 class CTestStatement : public CNAStatement {
 public:
     using CNAStatement::CNAStatement;
-    int32_t nBlockLimit() const { return m_nBlockLimit; }
-    int bBlockAtStart() const { return m_bBlockAtStart != 0; }
-    int bStarted() const { return m_bStarted != 0; }
+    int32_t nBlockLimit() const { return m_clBrowse.nGetBlockLimit(); }
+    int bBlockAtStart() const { return m_clBrowse.bBlockAtStart() ? 1 : 0; }
+    int bStarted() const { return m_clBrowse.bStarted() ? 1 : 0; }
     int bRowReady() const { return m_bRowReady != 0; }
-    uint32_t nDuplicateRank() const { return m_nDuplicateRank; }
-    bool bDuplicateRankFromEnd() const { return m_bDuplicateRankFromEnd != 0; }
+    uint32_t nDuplicateRank() const { return m_clBrowse.nGetDuplicateRank(); }
+    bool bDuplicateRankFromEnd() const { return m_clBrowse.bDuplicateRankFromEnd(); }
     CNARecordCache* pclCache() const { return m_pclRecordCache; }
     CNAStatementSQL* pclSQL() const { return m_pclStatementSQL; }
     CNARecordValue* pclOriginalNoRef() const { return m_pclOriginalRecord; }
@@ -228,7 +228,7 @@ public:
     int bCurrentRowDeleted() const { return m_bCurrentRowDeleted != 0; }
     int bInternalSearch() const { return m_bInternalSearch != 0; }
     CNAFilter* pclFilterNoRef() const { return m_pclFilter; }
-    void SetBrowseFlags(NA_WRITEPARSEFLAGS n) { m_nBrowseFlags = n; }
+    void SetBrowseFlags(NA_WRITEPARSEFLAGS n) { m_clBrowse.SetBrowseFlags(n); }
 };
 
 // The data access as a statement sees it. A browse that ends its block goes on as the data access

@@ -268,8 +268,8 @@ public:
     using CNAStatement::CNAStatement;
     int bCanFetchBackward() override { return 0; }
     void Start(NA_WRITEPARSEFLAGS nFlags) {
-        m_bStarted = 1;
-        m_nBrowseFlags = nFlags;
+        m_clBrowse.Start();
+        m_clBrowse.SetBrowseFlags(nFlags);
     }
 };
 

@@ -1,5 +1,5 @@
 // User search: setting, cancelling and copying a search, and testing a row against it.
-#include "native/statement/NAUserSearch.h"
+#include "native/model/NAUserSearch.h"
 
 #include "native/model/NAColumn.h"
 #include "native/model/NAInterfaces.h"

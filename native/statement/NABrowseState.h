@@ -1,0 +1,182 @@
+// CNABrowseState: where the browse of one statement stands, apart from its row in the SQL result:
+// whether it has started and with which flags, the block of rows its result holds (limit, base,
+// whether it begins the browse, whether a next block is being fetched), and its place among the rows
+// equal to its own in the browse's order (its twins). The statement holds one; the statement's
+// fetches and the data access's reads change it only through the operations below, each named for
+// what the caller does to the browse. Not here: the current row, the found and out-of-file flags
+// and the reference row to find again, which the statement's fetch and re-positioning keep.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "native/sql/NABrowseTypes.h"
+
+class CNARecherche;
+class CNARecordValue;
+
+class CNABrowseState {
+public:
+    // A block limit of -1: the whole result is on the client.
+    static constexpr int32_t NO_LIMIT = -1;
+    // The bit of a duplicate place that says its rank counts from the last twin.
+    static constexpr uint32_t DUPLICATE_FROM_END = 0x80000000u;
+
+    // A row that left the browse's twins inside a transaction: as it was read (its locator with it,
+    // one reference held), with the rank of the gap it left and the end that rank counts from. A
+    // rollback gives the row back at that place, where the browse may have passed it since.
+    struct stTwinGap {
+        CNARecordValue* pclRow;
+        uint32_t nRank;
+        uint32_t bFromEnd;
+    };
+    // The browse's place among its twins while a search for its row runs, kept for when the row is
+    // not found.
+    struct stTwinPlace {
+        uint32_t nPlace;
+        uint32_t bLeft;
+    };
+
+    CNABrowseState() = default;
+    CNABrowseState(const CNABrowseState&) = delete;
+    CNABrowseState& operator=(const CNABrowseState&) = delete;
+    ~CNABrowseState();
+
+    // ------------------------------------------------------------------ the browse
+    bool bStarted() const { return m_bStarted != 0; }
+    // The browse has started: its first fetch, or its place taken back.
+    void Start() { m_bStarted = 1; }
+    // The statement closed its result. A next block keeps the browse: its rows join the ones already
+    // read. Any other close ends the browse, and the next result starts at the browse's first row.
+    void Close();
+    NA_WRITEPARSEFLAGS nGetBrowseFlags() const { return m_nBrowseFlags; }
+    // The flags the data access last started or restarted a browse of this statement with.
+    void SetBrowseFlags(NA_WRITEPARSEFLAGS nFlags) { m_nBrowseFlags = nFlags; }
+    // The row the browse stood on was found missing: a next or previous has nowhere to go from.
+    bool bRowLost() const { return m_bRowLost != 0; }
+    void LoseRow() { m_bRowLost = 1; }
+    void ForgetRowLost() { m_bRowLost = 0; }
+    // No row was read since the statement was opened for a browse (a search that found none, an
+    // empty result): the browse has no row of its own to be found again.
+    bool bNoRowRead() const { return m_bNoRowRead != 0; }
+    void StartWithoutRow() { m_bNoRowRead = 1; }
+    // A transaction ended since the browse read its row: the row may be gone with a rollback of the
+    // add that made it, which among twins leaves the browse in the gap of a row the browse itself
+    // did not see leave. The next search for the browse's row asks (once).
+    void AfterTransaction() { m_bRowToFindAfterTransaction = 1; }
+    bool bTakeRowToFindAfterTransaction();
+    // The browse stands on a row it read (or restored): its place among twins is that row's.
+    void RowRead();
+
+    // ------------------------------------------------------------------ the block
+    int32_t nGetBlockLimit() const { return m_nBlockLimit; }
+    bool bBlockAtStart() const { return m_bBlockAtStart != 0; }
+    uint32_t nGetBlockBase() const { return m_nBlockBase; }
+    // The result just run: the row limit of its block when more rows may follow on the server
+    // (NO_LIMIT otherwise), and whether it begins at the browse's first row.
+    void SetBlock(int32_t nLimit, bool bAtStart);
+    // The rows before the block's first one are not in the result (a next block, a search that
+    // starts at its value): a read back past its first row fetches them.
+    void MarkBlockPastStart() { m_bBlockAtStart = 0; }
+    // The number of browse rows before the current block.
+    void SetBlockBase(uint32_t n) { m_nBlockBase = n; }
+    // Whether the block is the whole browse: no row before it and none after it on the server.
+    bool bBlockIsWholeBrowse() const { return m_nBlockLimit == NO_LIMIT && m_bBlockAtStart != 0; }
+    // Whether a fetch that met the end of the SQL result goes on with the next block of the browse. A
+    // complete record cache already holds every row; reading back past the first row of a block that
+    // does not start the browse needs the rows before it.
+    bool bNextBlockNeeded(int bCacheComplete, eNA_PARSEDIRECTION eDirection) const;
+    // A next block (or the part of a search after the one that ended) is being fetched: the result
+    // run meanwhile goes on with the browse, its place and its cached rows.
+    bool bContinuing() const { return m_bContinuing != 0; }
+    void BeginContinuing() { m_bContinuing = 1; }
+    void EndContinuing() { m_bContinuing = 0; }
+
+    // ------------------------------------------------------------------ the place among twins
+    // Count of consecutive rows read in the same direction whose values equal the row before: the
+    // browse's row among identical rows, counted from the end of its twins the browse met first.
+    uint32_t nGetDuplicateRank() const { return m_nDuplicateRank; }
+    // The rank counts from the last of the twins in the browse's order (it was met going back).
+    bool bDuplicateRankFromEnd() const { return m_bDuplicateRankFromEnd != 0; }
+    // A write of the data access deleted the row the browse stands on or moved it away from its
+    // twins: the rank is that of the gap it left, until the browse reads a row again.
+    bool bDuplicateLeft() const { return m_bDuplicateLeft != 0; }
+    // The place among its twins as a saved position keeps it: the rank, and DUPLICATE_FROM_END when
+    // it counts from the last twin.
+    uint32_t nGetDuplicatePlace() const;
+    // A place is set on a row: the browse has one to go back to.
+    void SetDuplicatePlace(uint32_t nPlace);
+    // A new result: the rank of the row read before means nothing in it.
+    void ForgetRank() { m_nDuplicateRank = 0; }
+    // A row read apart from the rows before it (first, last, or one that is no twin of them): its rank
+    // starts at 0 from the end it was met from.
+    void StartRank(bool bBackward);
+    // A twin of the row read before, read going backward or forward: one further from the end the
+    // rank counts from, or one nearer when the browse turned back among the twins. Away from a gap,
+    // the twin read took the place of the row that left: the rank stays.
+    void StepAmongTwins(bool bBackward);
+    // The row just read came from a saved record, whose restore counted its rank already: the fetch
+    // that read it must not take it for a twin of itself.
+    bool bOriginalSetByFill() const { return m_bOriginalSetByFill != 0; }
+    void SetOriginalSetByFill(bool b) { m_bOriginalSetByFill = b ? 1u : 0u; }
+    // A twin added ahead of the browse's row while its rank counted from the last twin: the rank
+    // counts from the first one from now on.
+    void CountRankFromFirst(uint32_t nRank);
+    // The browse's row left its twins (deleted, or moved away by a write of its item): the browse
+    // stands in its gap, which it keeps with the row as read when a rollback may give it back (a
+    // null row keeps none).
+    void LeaveTwins(CNARecordValue* pclGap);
+    // Whether the browse's row is there again: a rollback undid the write that took it away, or
+    // not: a rollback took away a row added inside the transaction.
+    void RowFoundAgain() { m_bDuplicateLeft = 0; }
+    void RowLeftAfterTransaction() { m_bDuplicateLeft = 1; }
+    // A search for the browse's row starts: the place it stands on, which the search must keep when
+    // the row is not found; the twins the search puts back before the row are counted anew.
+    stTwinPlace stStartFindingRow();
+    // The row was not found again: the browse keeps the place it had, with the twins the search put
+    // back before it.
+    void KeepPlaceOfRowNotFound(const stTwinPlace& st);
+
+    // ------------------------------------------------------------------ gaps among twins
+    // The rows that left the browse's twins inside the transaction, in the order they left.
+    const std::vector<stTwinGap>& astGetTwinGaps() const { return m_astTwinGaps; }
+    // Keeps the row (a reference added) at the browse's rank; drops one, or all.
+    void AddTwinGap(CNARecordValue* pclRow);
+    void ForgetTwinGap(size_t n);
+    void ForgetTwinGaps();
+    // The rows of the gaps at these indexes (in the order they left) are back among the browse's
+    // twins, nTwins counting them: each is one more twin before the browse's row when its gap lies
+    // between the end the rank counts from and the browse's row. With bCounted false the twins
+    // could not be counted and the ranks stay. The gaps are forgotten either way.
+    void PutBackAmongTwins(const std::vector<size_t>& anBack, bool bCounted, int64_t nTwins);
+
+    // ------------------------------------------------------------------ the search past twins
+    // The host's search part (a prefix) set aside while a browse found again among twins reads them
+    // and the rows after them inside that part: the search goes on past the part from it (held).
+    CNARecherche* pclGetSearchPastTwinsNoRef() const { return m_pclSearchPastTwins; }
+    // Keeps (a reference added) or drops (null) the search part that goes on past twins found again.
+    void SetSearchPastTwins(CNARecherche* pclAside);
+    // The part set aside, when there is one, becomes the search's again and is dropped here.
+    void GiveSearchPastTwinsBack(CNARecherche* pclSearch);
+
+private:
+    uint32_t m_bStarted = 0;
+    uint32_t m_bRowLost = 0;
+    int32_t m_nBlockLimit = NO_LIMIT;
+    uint32_t m_bBlockAtStart = 1;
+    uint32_t m_bContinuing = 0;
+    uint32_t m_nBlockBase = 0;
+    NA_WRITEPARSEFLAGS m_nBrowseFlags = 0;
+    uint32_t m_bNoRowRead = 1;
+    uint32_t m_bRowToFindAfterTransaction = 0;
+    uint32_t m_nDuplicateRank = 0;
+    uint32_t m_bDuplicateRankFromEnd = 0;
+    uint32_t m_bDuplicateLeft = 0;
+    uint32_t m_bOriginalSetByFill = 0;
+    std::vector<stTwinGap> m_astTwinGaps;
+    // The twins put back before the browse's row by the search for it under way: a search that
+    // leaves the browse's place as it was keeps them in its rank.
+    uint32_t m_nTwinsPutBack = 0;
+    CNARecherche* m_pclSearchPastTwins = nullptr;
+};
