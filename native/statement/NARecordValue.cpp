@@ -14,12 +14,13 @@
 
 CNARecordValue::CNARecordValue(CNAError* pclError) : m_pclError(pclError) {
     if (m_pclError == nullptr)
-        m_pclError = CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclAllocError()
-                                                       : new (std::nothrow) CNAError;
+        m_pclError =
+            CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclAllocError() : new (std::nothrow) CNAError;
     if (m_pclError != nullptr) m_pclError->AddRef();
 }
 
 CNARecordValue::~CNARecordValue() {
+    _BeforeChange();
     if (m_pclRecordId != nullptr) m_pclRecordId->dwRelease();
     _FreeRecordMemo();
     if (m_pclRecord != nullptr) m_pclRecord->nRelease();
@@ -65,6 +66,7 @@ CNARecordMemo* CNARecordValue::_pclMemo() {
 int CNARecordValue::bCopyRecordValue(const CNARecordValue* pclSource, int nFlags) {
     if (pclSource == nullptr) return 0;
     if (pclSource == this) return 1;
+    _BeforeChange();
     m_eState = pclSource->m_eState;
     // A row copied whole into its original records at every read: the images of one layout, the
     // memo variants of the same types already there, the identity over this value's own parts.
@@ -83,12 +85,12 @@ int CNARecordValue::bCopyRecordValue(const CNARecordValue* pclSource, int nFlags
 }
 
 void CNARecordValue::PrepareForCopyOf(const CNARecordValue* pclSource) {
+    _BeforeChange();
     const CNAYFRecord* pclImage = pclSource->m_pclRecord;
     // An image of the source's shape takes its bytes as a clone of it would hold them.
-    if (m_pclRecord != nullptr &&
-        (pclImage == nullptr || pclImage->nGetBufferSize() != m_pclRecord->nGetBufferSize() ||
-         pclImage->nGetFlagFieldSize() != m_pclRecord->nGetFlagFieldSize() ||
-         pclImage->nGetItemCount() != m_pclRecord->nGetItemCount()))
+    if (m_pclRecord != nullptr && (pclImage == nullptr || pclImage->nGetBufferSize() != m_pclRecord->nGetBufferSize() ||
+                                   pclImage->nGetFlagFieldSize() != m_pclRecord->nGetFlagFieldSize() ||
+                                   pclImage->nGetItemCount() != m_pclRecord->nGetItemCount()))
         FreeNAYFRecord();
     if (pclSource->m_pclRecordId == nullptr && m_pclRecordId != nullptr) bShareRecordID(nullptr);
     if (m_pclMemo != nullptr && !m_pclMemo->bPairsWith(pclSource->m_pclMemo)) bShareTabMemoValue(nullptr);
@@ -109,6 +111,7 @@ CNARecordValue* CNARecordValue::pclGetClone(int nFlags) const {
 
 int CNARecordValue::bCopyNAYFRecord(const CNAYFRecord* pclRecord) {
     if (pclRecord == nullptr || pclRecord == m_pclRecord) return 1;
+    _BeforeChange();
     if (m_pclRecord != nullptr && m_pclRecord->Copy(pclRecord)) return 1;
     CNAYFRecord* pclClone = pclRecord->pclGetClone();
     if (pclClone == nullptr) {
@@ -124,6 +127,7 @@ int CNARecordValue::bCopyNAYFRecord(const CNAYFRecord* pclRecord) {
 
 int CNARecordValue::bCopyTabMemoValue(const CNARecordMemo* pclMemo) {
     if (pclMemo == m_pclMemo) return 1;
+    _BeforeChange();
     // Own values are copied over whatever the source holds: the source is looked at only when
     // there are none (a row's memos copied into its original record at every read).
     const bool bOwn = m_pclMemo != nullptr && m_pclMemo->bHoldsValues();
@@ -144,6 +148,7 @@ int CNARecordValue::bCopyTabMemoValue(const CNARecordMemo* pclMemo) {
 
 int CNARecordValue::bCopyRecordID(const CNARecordId* pclId) {
     if (pclId == nullptr || pclId == m_pclRecordId) return 1;
+    _BeforeChange();
     if (m_pclRecordId != nullptr) {
         const eNA_RECORDIDTYPE eType = m_pclRecordId->eGetKind();
         if (eType == pclId->eGetKind()) {
@@ -169,6 +174,7 @@ int CNARecordValue::bCopyRecordID(const CNARecordId* pclId) {
 // ------------------------------------------------------------------------------------------------
 
 int CNARecordValue::bShareRecordID(CNARecordId* pclId) {
+    _BeforeChange();
     if (pclId != nullptr) pclId->AddRef();
     if (m_pclRecordId != nullptr) m_pclRecordId->dwRelease();
     m_pclRecordId = pclId;
@@ -177,6 +183,7 @@ int CNARecordValue::bShareRecordID(CNARecordId* pclId) {
 
 int CNARecordValue::bShareTabMemoValue(CNARecordMemo* pclMemo) {
     if (pclMemo == m_pclMemo) return 1;
+    _BeforeChange();
     _FreeRecordMemo();
     if (pclMemo != nullptr && pclMemo->bHoldsValues()) {
         pclMemo->AddRef();
@@ -187,6 +194,7 @@ int CNARecordValue::bShareTabMemoValue(CNARecordMemo* pclMemo) {
 }
 
 int CNARecordValue::bShareMemoValue(int n, CNAConvertVariant* pclVariant) {
+    _BeforeChange();
     CNARecordMemo* pclMemo = _pclMemo();
     if (pclMemo == nullptr || !pclMemo->bShareMemoValue(n, pclVariant)) {
         _SetErrorNoMemory();
@@ -215,6 +223,11 @@ int CNARecordValue::bCopyMemoValue(int n, const CNAConvertVariant* pclVariant) {
 // ------------------------------------------------------------------------------------------------
 
 CNAConvertVariant* CNARecordValue::pclGetMemoValueNoRef(int n) const {
+    _BeforeChange();
+    return _pclMemoValueNoRef(n);
+}
+
+CNAConvertVariant* CNARecordValue::_pclMemoValueNoRef(int n) const {
     return m_pclMemo != nullptr ? m_pclMemo->pclGetMemoValueNoRef(n) : nullptr;
 }
 
@@ -225,7 +238,7 @@ CNAConvertVariant* CNARecordValue::pclGetMemoValue(int n) const {
 }
 
 int CNARecordValue::bGetMemoValue(CAny* pclValue, int n) const {
-    const CNAConvertVariant* pcl = pclGetMemoValueNoRef(n);
+    const CNAConvertVariant* pcl = _pclMemoValueNoRef(n);
     if (pcl != nullptr) return pcl->bGetValue(pclValue);
     pclValue->SetFlags(VQTYPE_FLAG_NULL);
     return 1;
@@ -252,16 +265,17 @@ int CNARecordValue::bEquals(const CNARecordValue* pclOther, int bWithMemos) cons
     const int nA = m_pclMemo != nullptr ? m_pclMemo->nGetNbMemo() : 0;
     const int nB = pclOther->m_pclMemo != nullptr ? pclOther->m_pclMemo->nGetNbMemo() : 0;
     for (int i = 0; i < (nA > nB ? nA : nB); i++)
-        if (!CNAVariant::g_bEqualsNAVariant(pclGetMemoValueNoRef(i), pclOther->pclGetMemoValueNoRef(i))) return 0;
+        if (!CNAVariant::g_bEqualsNAVariant(_pclMemoValueNoRef(i), pclOther->_pclMemoValueNoRef(i))) return 0;
     return 1;
 }
 
 bool CNARecordValue::bSameMemo(const CNARecordValue* pclOther, int n) const {
     return pclOther != nullptr &&
-           CNAVariant::g_bEqualsNAVariant(pclGetMemoValueNoRef(n), pclOther->pclGetMemoValueNoRef(n));
+           CNAVariant::g_bEqualsNAVariant(_pclMemoValueNoRef(n), pclOther->_pclMemoValueNoRef(n));
 }
 
 void CNARecordValue::FreeNAYFRecord() {
+    _BeforeChange();
     if (m_pclRecordId != nullptr) {
         m_pclRecordId->dwRelease();
         m_pclRecordId = nullptr;
@@ -270,4 +284,35 @@ void CNARecordValue::FreeNAYFRecord() {
         m_pclRecord->nRelease();
         m_pclRecord = nullptr;
     }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Lending
+// ------------------------------------------------------------------------------------------------
+
+void CNARecordValue::LendTo(CNARecordValue* pclBorrower) {
+    if (pclBorrower == m_pclBorrower) return;
+    _BeforeChange();
+    if (pclBorrower == nullptr || pclBorrower == this) return;
+    pclBorrower->AddRef();
+    m_pclBorrower = pclBorrower;
+}
+
+void CNARecordValue::EndLending(int bCopy) {
+    if (bCopy) {
+        _BeforeChange();
+        return;
+    }
+    CNARecordValue* pclBorrower = m_pclBorrower;
+    m_pclBorrower = nullptr;
+    if (pclBorrower != nullptr) pclBorrower->nRelease();
+}
+
+void CNARecordValue::_GiveCopyToBorrower() const {
+    CNARecordValue* pclBorrower = m_pclBorrower;
+    m_pclBorrower = nullptr;
+    // The copy a borrower made of the row at its read, into a value that held another row.
+    pclBorrower->PrepareForCopyOf(this);
+    pclBorrower->bCopyRecordValue(this, COPY_ALL);
+    pclBorrower->nRelease();
 }

@@ -66,6 +66,19 @@ public:
     // A clone of the variant becomes memo n.
     int bCopyMemoValue(int n, const CNAConvertVariant* pclVariant);
 
+    // ---- lending
+    // The value as it stands read by another in place of a copy of its own (a statement's row that
+    // its record's original holds as well, the same bytes): before this value first changes, or
+    // hands out a part that could be changed through, the other takes a copy of it and the lending
+    // ends. The other is held until then.
+    void LendTo(CNARecordValue* pclBorrower);
+    // The lending ends, the other given its copy first with bCopy, without one when it no longer
+    // reads this row.
+    void EndLending(int bCopy);
+    bool bLentTo(const CNARecordValue* pclBorrower) const {
+        return pclBorrower != nullptr && m_pclBorrower == pclBorrower;
+    }
+
     // ---- reading
     CNAConvertVariant* pclGetMemoValueNoRef(int n) const;
     // With a reference added.
@@ -81,16 +94,35 @@ public:
     bool bSameMemo(const CNARecordValue* pclOther, int n) const;
 
     // ---- parts
-    CNAYFRecord* pclGetNAYFRecord() const { return m_pclRecord; }
+    CNAYFRecord* pclGetNAYFRecord() const {
+        _BeforeChange();
+        return m_pclRecord;
+    }
     // Frees the image, and first the identity, which may designate it.
     void FreeNAYFRecord();
-    CNARecordMemo* pclGetRecordMemoNoRef() const { return m_pclMemo; }
-    CNARecordId* pclGetRecordIdNoRef() const { return m_pclRecordId; }
+    CNARecordMemo* pclGetRecordMemoNoRef() const {
+        _BeforeChange();
+        return m_pclMemo;
+    }
+    CNARecordId* pclGetRecordIdNoRef() const {
+        _BeforeChange();
+        return m_pclRecordId;
+    }
     CNAError* pclGetErrorNoRef() const { return m_pclError; }
     eNA_RECORDSTATE eGetRecordState() const { return m_eState; }
-    void SetRecordState(eNA_RECORDSTATE eState) { m_eState = eState; }
+    void SetRecordState(eNA_RECORDSTATE eState) {
+        _BeforeChange();
+        m_eState = eState;
+    }
 
 private:
+    // A value lent gives its borrower a copy before it may change (inline: every part handed out).
+    void _BeforeChange() const {
+        if (m_pclBorrower != nullptr) _GiveCopyToBorrower();
+    }
+    void _GiveCopyToBorrower() const;
+    // Memo n without ending a lending: the value's own reads.
+    CNAConvertVariant* _pclMemoValueNoRef(int n) const;
     void _SetErrorNoMemory() const;
     // An identity over the record bytes follows the image and memo table the value holds.
     void _OnPartsChanged();
@@ -105,6 +137,8 @@ private:
     CNARecordMemo* m_pclMemo = nullptr;
     CNARecordId* m_pclRecordId = nullptr;
     eNA_RECORDSTATE m_eState = NA_RECORDSTATE_PRESENT;
+    // The value that reads this one in place of its own copy (held), or null.
+    mutable CNARecordValue* m_pclBorrower = nullptr;
 };
 
 template <>

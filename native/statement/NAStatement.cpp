@@ -67,6 +67,7 @@ CNAStatement::~CNAStatement() {
     if (m_pclStatementSQL != nullptr) m_pclStatementSQL->nRelease();
     if (m_pclCommand != nullptr) m_pclCommand->nRelease();
     ForgetSeekSelects();
+    _DropStmtOriginalLender();
     if (m_pclOriginalRecord != nullptr) m_pclOriginalRecord->nRelease();
     if (m_pclSpareOriginalRecord != nullptr) m_pclSpareOriginalRecord->nRelease();
     if (m_pclRecord != nullptr) m_pclRecord->nRelease();

@@ -337,6 +337,22 @@ public:
     int bIndexCache() const;
     void CurrentRecordNotFound(const wchar_t* pszItem, int nFileId, int nSite);
     int bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection);
+    // The same for a fetch; with bRecordTakesRow the record's original is about to take the row
+    // too, and *pbLend tells whether the statement reads it there instead of a copy of its own
+    // (_bTakeRowOfRecordOriginal then ends the work).
+    int _bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection, bool bRecordTakesRow, bool* pbLend);
+    // The row of the fetch read in the record's original, lent to the statement (bRead: the record
+    // took it), else copied into the statement's own.
+    int _bTakeRowOfRecordOriginal(int bRead);
+    // The row the record's original lends the statement, copied into its own value before the
+    // statement uses that value otherwise than a fetch does; a lending ended meanwhile has
+    // copied it already.
+    void _SettleStmtOriginalRecord();
+    // The lending ended without a copy: the statement's own value takes another row next.
+    void _DropStmtOriginalLender();
+    // The statement's original row as a fetch compares with it: the record's original while it
+    // lends it, else the statement's own.
+    const CNARecordValue* _pclStmtOriginalRow() const;
     // The reference row, which a write of it just brought up to date in the saved records, is the
     // row as it was before the write again.
     void KeepReferenceAsBefore(const CNARecordValue* pclOldValue);
@@ -582,6 +598,9 @@ protected:
     // The original record of an earlier result, which nothing reads: bSetStmtOriginalRecord takes
     // it back for the whole copy of a row it makes into a new one, with no allocation.
     CNARecordValue* m_pclSpareOriginalRecord = nullptr;
+    // The record's original that holds the row last fetched and lends it to m_pclOriginalRecord
+    // (held), instead of a second copy of each row read; null when there is none.
+    CNARecordValue* m_pclOriginalLender = nullptr;
     eNA_LOCKTYPE m_eLockType = static_cast<eNA_LOCKTYPE>(1);
     uint32_t m_bOutOfFile = 1;
     uint32_t m_bFoundThisFetch = 0;

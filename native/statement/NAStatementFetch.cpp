@@ -103,8 +103,13 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nC
                                   : _bFetchCacheDisabled(eDirection, bReadRecord, nCount, pnFetched, &bOut);
     if (bResult && !bOut) {
         m_bFoundThisFetch = m_pclRecherche != nullptr && bExistRechercheObject() ? m_pclRecherche->bHTrouve() : 1;
-        bResult = bSetStmtOriginalRecord(eDirection);
+        // The row read goes into the record's original and the statement's: the statement reads it
+        // in the record's while no one changes that, so that each row is copied once.
+        const bool bRecordTakesRow = bReadRecord && pclAccess->pclGetCurrentRecordNoRef(m_pclDataAccess) == m_pclRecord;
+        bool bLend = false;
+        bResult = _bSetStmtOriginalRecord(eDirection, bRecordTakesRow, &bLend);
         if (bResult && bReadRecord) bResult = pclAccess->bSetCurrentRecordRead(m_pclDataAccess, 0);
+        if (bLend && !_bTakeRowOfRecordOriginal(bResult)) bResult = 0;
     } else {
         m_bFoundThisFetch = 0;
     }
@@ -354,6 +359,7 @@ int CNAStatement::_bFetchNextBloc(eNA_PARSEDIRECTION eDirection, int bReadRecord
     if (bCacheEnabled()) {
         // The continuation starts after the last row cached; the original record is the host's
         // again when nothing follows.
+        _SettleStmtOriginalRecord();
         CNARecordValue* pclKept = m_pclOriginalRecord != nullptr ? m_pclOriginalRecord->pclGetClone(-1) : nullptr;
         if (pclKept != nullptr) pclKept->AddRef();
         if (m_pclOriginalRecord != nullptr || _bAllocStmtOriginalRecord())
@@ -392,6 +398,7 @@ int CNAStatement::bMove(long, int bReadRecord) {
 // ---------------------------------------------------------------------------------- the original record
 
 int CNAStatement::_bAllocStmtOriginalRecord() {
+    _DropStmtOriginalLender();
     auto* pcl = new (std::nothrow) CNARecordValue(m_pclError);
     if (pcl == nullptr) {
         if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(pclGetConnectionNoRef());
@@ -405,6 +412,7 @@ int CNAStatement::_bAllocStmtOriginalRecord() {
 
 void CNAStatement::_SetAsideStmtOriginalRecord() {
     if (m_pclOriginalRecord == nullptr) return;
+    _DropStmtOriginalLender();
     // One that another holder shares keeps the row it holds for it: it is only let go.
     if (m_pclOriginalRecord->nGetRef() != 1) {
         m_pclOriginalRecord->nRelease();
@@ -416,6 +424,10 @@ void CNAStatement::_SetAsideStmtOriginalRecord() {
 }
 
 int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
+    return _bSetStmtOriginalRecord(eDirection, false, nullptr);
+}
+
+int CNAStatement::_bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection, bool bRecordTakesRow, bool* pbLend) {
     if (m_eParseNeedUpdate == PARSENEEDUPDATE_REPOSITION) bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
     CNAStatementAccess* pclAccess = _pclAccess();
     if (eDirection == NA_PARSE_CURRENT && m_nReferenceSlot != -1) {
@@ -456,7 +468,7 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
     } else if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
         // A twin of the row before moves the rank; any other row starts a rank of its own, from the
         // end of its twins the browse met first.
-        if (pclCurrent != nullptr && bTwinOf(pclCurrent, m_pclOriginalRecord)) {
+        if (pclCurrent != nullptr && bTwinOf(pclCurrent, _pclStmtOriginalRow())) {
             m_clBrowse.StepAmongTwins(bBackward);
         } else {
             m_clBrowse.StartRank(bBackward);
@@ -468,16 +480,59 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
     if (bFreshRank && !m_clBrowse.astGetTwinGaps().empty() && pclCurrent != nullptr)
         pclAccess->ForgetTwinGapsGivenBack(m_pclDataAccess, this, pclCurrent);
     m_clBrowse.RowRead();
+    // The row before is not needed any more.
+    _DropStmtOriginalLender();
+    // The record's original takes the row as it stands, its state word included; a row without an
+    // identity would leave it the one it had, which a copy of the row has not.
+    if (bRecordTakesRow && pclCurrent != nullptr && pclCurrent->eGetRecordState() == NA_RECORDSTATE_PRESENT &&
+        pclCurrent->pclGetRecordIdNoRef() != nullptr) {
+        *pbLend = true;
+        return 1;
+    }
     return m_pclOriginalRecord->bCopyRecordValue(pclCurrent, -1);
 }
 
+int CNAStatement::_bTakeRowOfRecordOriginal(int bRead) {
+    CNARecordValue* pclOriginal = m_pclRecord->pclGetOriginalRecordValueNoRef();
+    if (bRead && pclOriginal != nullptr && pclOriginal != m_pclOriginalRecord) {
+        pclOriginal->LendTo(m_pclOriginalRecord);
+        pclOriginal->AddRef();
+        m_pclOriginalLender = pclOriginal;
+        return 1;
+    }
+    return m_pclOriginalRecord->bCopyRecordValue(m_pclRecord->pclGetCurrentRecordValueNoRef(), -1);
+}
+
+void CNAStatement::_SettleStmtOriginalRecord() {
+    CNARecordValue* pclLender = m_pclOriginalLender;
+    if (pclLender == nullptr) return;
+    m_pclOriginalLender = nullptr;
+    if (pclLender->bLentTo(m_pclOriginalRecord)) pclLender->EndLending(1);
+    pclLender->nRelease();
+}
+
+void CNAStatement::_DropStmtOriginalLender() {
+    CNARecordValue* pclLender = m_pclOriginalLender;
+    if (pclLender == nullptr) return;
+    m_pclOriginalLender = nullptr;
+    if (pclLender->bLentTo(m_pclOriginalRecord)) pclLender->EndLending(0);
+    pclLender->nRelease();
+}
+
+const CNARecordValue* CNAStatement::_pclStmtOriginalRow() const {
+    const CNARecordValue* pclLender = m_pclOriginalLender;
+    return pclLender != nullptr && pclLender->bLentTo(m_pclOriginalRecord) ? pclLender : m_pclOriginalRecord;
+}
+
 CNARecordValue* CNAStatement::pclGetStmtOriginalRecord() {
+    _SettleStmtOriginalRecord();
     if (m_pclOriginalRecord == nullptr && !_bAllocStmtOriginalRecord()) return nullptr;
     if (m_nReferenceSlot != -1) _pclAccess()->bCopySaveToRecord(m_pclDataAccess, m_nReferenceSlot, m_pclOriginalRecord);
     return m_pclOriginalRecord;
 }
 
 int CNAStatement::bUpdateChangedTypeInCurrentRecord() {
+    _DropStmtOriginalLender();
     if (m_pclOriginalRecord != nullptr) {
         m_pclOriginalRecord->nRelease();
         m_pclOriginalRecord = nullptr;

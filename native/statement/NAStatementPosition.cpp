@@ -66,6 +66,7 @@ int CNAStatement::bCopyOriginalRecordToCurrentRecord() {
 }
 
 int CNAStatement::_bRestaureOriginalRecord() {
+    _SettleStmtOriginalRecord();
     if (m_nReferenceSlot == -1) return 1;
     if (m_pclOriginalRecord == nullptr && !_bAllocStmtOriginalRecord()) return 0;
     return _pclAccess()->bCopySaveToRecord(m_pclDataAccess, m_nReferenceSlot, m_pclOriginalRecord);
@@ -84,6 +85,7 @@ int CNAStatement::_bIsReferenceRow(const CNARecordValue* pclValue) {
 // ---------------------------------------------------------------------------------- re-positioning
 
 int CNAStatement::bUpdateParsePositionInCacheIndex(int* pbFound) {
+    _SettleStmtOriginalRecord();
     int bFound = 1;
     if (pbFound == nullptr) pbFound = &bFound;
     if (m_nReferenceSlot == -1) {
@@ -188,6 +190,7 @@ void CNAStatement::_UpdateSavedPositionAfterDelete(const CNARecordId* pclId) {
 }
 
 int CNAStatement::bGetPosition(CNAPosition* pclPosition, unsigned) {
+    _SettleStmtOriginalRecord();
     if (pclPosition == nullptr) return 0;
     CNAStatementAccess* pclAccess = _pclAccess();
     pclPosition->SetStatement(this);
@@ -496,6 +499,7 @@ static bool _bSameItemBytes(CNAColumn* pclColumn, const CNARecordValue* pclA, co
 
 void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAStatement* pclSource,
                                      NA_WRITEPARSEFLAGS nFlags, const CNARecordValue* pclOldValue) {
+    _SettleStmtOriginalRecord();
     // A seek after a write builds its SELECT afresh.
     ForgetSeekSelects();
     if (pclSource != this) {
@@ -609,6 +613,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
 
 void CNAStatement::_CountTwinPlacesFromFirst(eNAQUERYTYPE eType, CNAStatement* pclSource,
                                              const CNARecordValue* pclOldValue) {
+    _SettleStmtOriginalRecord();
     const CNARecordValue* pclJoined = _pclNotifiedValue(pclSource);
     if (pclJoined == nullptr) return;
     // Whether the row written joined the twins of a row: added as one, or modified into one.
@@ -655,6 +660,7 @@ void CNAStatement::_CountTwinPlacesFromFirst(eNAQUERYTYPE eType, CNAStatement* p
 // is the very same: one only equal for the host (a text with trailing blanks and one without) has
 // another place on the server, and the browse stays where the row was read.
 bool CNAStatement::_bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStatement* pclSource) {
+    _SettleStmtOriginalRecord();
     const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
     CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet()) : nullptr;
     if (pclItem == nullptr || !_bKeepsItemValue(pclOldValue, pclWritten)) return false;
@@ -778,6 +784,7 @@ void CNAStatement::_FollowRowInReferenceSlot() {
 }
 
 void CNAStatement::KeepReferenceAsBefore(const CNARecordValue* pclOldValue) {
+    _SettleStmtOriginalRecord();
     // The saved records of a row follow its writes; the browse's place is the row as it was when
     // it was read, in a slot of its own.
     // (A browse of the table cache finds its place in the cache's index, which follows the row.)

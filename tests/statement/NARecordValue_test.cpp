@@ -1,5 +1,7 @@
 // Record values and memo tables: the parts each copy flag copies, clones, memo copies and sharing,
 // NULL answers for missing values, comparison with memos, and the rows of a record layout.
+#include "native/statement/NARecordValue.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "core/XYStringConcat.h"
 #include "native/statement/NARecordID.h"
 #include "native/statement/NARecordMemo.h"
-#include "native/statement/NARecordValue.h"
 #include "tests/model/RecordFixture.h"
 #include "tests/statement/StatementTestSupport.h"
 
@@ -60,7 +61,8 @@ TEST_F(NARecordValueTest, MemoTableCopies) {
         for (size_t i = 0; i < c.vOwn.size(); i++) clOwn->bShareMemoValue(int(i), pclTextVariant(m_clErr.p, c.vOwn[i]));
         CHeld<CNARecordMemo> clSource(new CNARecordMemo);
         for (size_t i = 0; i < c.vSource.size(); i++)
-            clSource->bShareMemoValue(int(i), c.vSource[i] == "<none>" ? nullptr : pclTextVariant(m_clErr.p, c.vSource[i]));
+            clSource->bShareMemoValue(int(i),
+                                      c.vSource[i] == "<none>" ? nullptr : pclTextVariant(m_clErr.p, c.vSource[i]));
         // The variants already there receive the values: a column that shares one keeps seeing it.
         const CNAConvertVariant* pclFirst = clOwn->pclGetMemoValueNoRef(0);
         ASSERT_TRUE(clOwn->bCopyRecordMemo(c.bNullSource ? nullptr : clSource.get())) << c.pszName;
@@ -112,8 +114,8 @@ TEST_F(NARecordValueTest, WhatEachCopyFlagCopies) {
         bool bImage, bMemos, bId;
     };
     const Case tabCases[] = {
-        {0, false, false, false}, {1, true, false, false},  {2, false, true, false}, {4, false, false, true},
-        {5, true, false, true},   {-1, true, true, true},
+        {0, false, false, false}, {1, true, false, false}, {2, false, true, false},
+        {4, false, false, true},  {5, true, false, true},  {-1, true, true, true},
     };
     CHeld<CNARecordValue> clSource(pclValue("source", {"m0", "m1"}));
     clSource->nRelease();
@@ -123,7 +125,8 @@ TEST_F(NARecordValueTest, WhatEachCopyFlagCopies) {
         ASSERT_TRUE(clTarget->bCopyRecordValue(clSource.get(), c.nFlags)) << c.nFlags;
         EXPECT_EQ(clTarget->eGetRecordState(), NA_RECORDSTATE_DELETED) << c.nFlags;  // always copied
         EXPECT_EQ(sImage(clTarget->pclGetNAYFRecord()), c.bImage ? "source" : "<none>") << c.nFlags;
-        const std::vector<std::string> vMemos = c.bMemos ? std::vector<std::string>{"m0", "m1"} : std::vector<std::string>{};
+        const std::vector<std::string> vMemos =
+            c.bMemos ? std::vector<std::string>{"m0", "m1"} : std::vector<std::string>{};
         EXPECT_EQ(Memos(clTarget.get()), vMemos) << c.nFlags;
         ASSERT_EQ(clTarget->pclGetRecordIdNoRef() != nullptr, c.bId) << c.nFlags;
         if (c.bImage) {
@@ -133,8 +136,7 @@ TEST_F(NARecordValueTest, WhatEachCopyFlagCopies) {
             // The copy identifies the target by its own bytes, never by the source's.
             auto* pclId = static_cast<CNARecordId_RecordValues*>(clTarget->pclGetRecordIdNoRef());
             EXPECT_NE(pclId, clSource->pclGetRecordIdNoRef());
-            const unsigned char* pbyExpected =
-                c.bImage ? clTarget->pclGetNAYFRecord()->pbyGetBuffer() : nullptr;
+            const unsigned char* pbyExpected = c.bImage ? clTarget->pclGetNAYFRecord()->pbyGetBuffer() : nullptr;
             EXPECT_EQ(pclId->pbyGetRecord(), pbyExpected) << c.nFlags;
         }
     }
@@ -246,9 +248,9 @@ TEST_F(NARecordValueTest, RowCopiesStandApartFromTheRefilledSource) {
         const char* pszMemo1;
     };
     const std::vector<Row> aRows = {
-        {"row 1", "first", "one"},    {"row 2", nullptr, "two"},      {"row 3", "after NULL", nullptr},
-        {"row 4", "", ""},            {"row 5", sLong.c_str(), "x"},  {"row 6", "short", sLong.c_str()},
-        {"row 7", nullptr, nullptr},  {"row 8", "last", "end"},
+        {"row 1", "first", "one"},   {"row 2", nullptr, "two"},     {"row 3", "after NULL", nullptr},
+        {"row 4", "", ""},           {"row 5", sLong.c_str(), "x"}, {"row 6", "short", sLong.c_str()},
+        {"row 7", nullptr, nullptr}, {"row 8", "last", "end"},
     };
     CHeld<CNARecordValue> clCurrent(pclValue("row 0", {"m0", "m1"}));
     clCurrent->nRelease();
@@ -472,7 +474,8 @@ TEST_F(NARecordValueTest, AValueUsedBeforeTakesARowAsANewOneDoes) {
             clImage->Deserialize(v.data(), static_cast<unsigned>(v.size()));
             pcl->bCopyNAYFRecord(clImage.get());
         }
-        for (size_t i = 0; !st.bNoMemo && i < st.vMemos.size(); i++) pcl->bShareMemoValue(int(i), Variant(st.vMemos[i]));
+        for (size_t i = 0; !st.bNoMemo && i < st.vMemos.size(); i++)
+            pcl->bShareMemoValue(int(i), Variant(st.vMemos[i]));
         if (st.nId != 0) {
             CHeld<CNARecordId> clId(st.nId == 2 ? static_cast<CNARecordId*>(new CNARecordId_RowId(Variant("id")))
                                                 : new CNARecordId_RecordValues(pcl));
@@ -483,10 +486,12 @@ TEST_F(NARecordValueTest, AValueUsedBeforeTakesARowAsANewOneDoes) {
     // What a reader of the value sees: state, image, memo table and values, identity.
     auto State = [&](const CNARecordValue* pcl) {
         std::string s = std::to_string(pcl->eGetRecordState()) + "|" + sImage(pcl->pclGetNAYFRecord()) + "|";
-        if (pcl->pclGetNAYFRecord() != nullptr) s += std::to_string(pcl->pclGetNAYFRecord()->nGetItemCount()) + " items|";
+        if (pcl->pclGetNAYFRecord() != nullptr)
+            s += std::to_string(pcl->pclGetNAYFRecord()->nGetItemCount()) + " items|";
         const CNARecordMemo* pclMemo = pcl->pclGetRecordMemoNoRef();
         s += pclMemo == nullptr ? "no memo table|" : std::to_string(pclMemo->nGetNbMemo()) + " memos|";
-        for (int i = 0; pclMemo != nullptr && i < pclMemo->nGetNbMemo(); i++) s += sBytes(pclMemo->pclGetMemoValueNoRef(i)) + "|";
+        for (int i = 0; pclMemo != nullptr && i < pclMemo->nGetNbMemo(); i++)
+            s += sBytes(pclMemo->pclGetMemoValueNoRef(i)) + "|";
         const CNARecordId* pclId = pcl->pclGetRecordIdNoRef();
         if (pclId == nullptr) return s + "no id";
         s += "id kind " + std::to_string(pclId->eGetRecordIdType());
@@ -516,7 +521,8 @@ TEST_F(NARecordValueTest, AValueUsedBeforeTakesARowAsANewOneDoes) {
         EXPECT_TRUE(clUsed->bEquals(clNew.get(), 1));
         EXPECT_TRUE(clNew->bEquals(clUsed.get(), 1));
         // Its memos are values of its own, not the row's objects.
-        for (int i = 0; clRow->pclGetRecordMemoNoRef() != nullptr && i < clRow->pclGetRecordMemoNoRef()->nGetNbMemo(); i++) {
+        for (int i = 0; clRow->pclGetRecordMemoNoRef() != nullptr && i < clRow->pclGetRecordMemoNoRef()->nGetNbMemo();
+             i++) {
             if (clRow->pclGetMemoValueNoRef(i) != nullptr) {
                 EXPECT_NE(clUsed->pclGetMemoValueNoRef(i), clRow->pclGetMemoValueNoRef(i));
             }
@@ -569,6 +575,95 @@ TEST_F(NARecordValueTest, EqualityWithAndWithoutMemos) {
     EXPECT_TRUE(clNull->bEquals(clA.get(), 1));
 }
 
+// A value lent to another (a statement reading its row in the record's original) gives that one
+// a copy of the row before anything may change it, by any road: its copies and sharings, its state
+// word, the parts it hands out, its end. The borrower then holds the row as lent, and the lender no
+// longer lends it.
+TEST_F(NARecordValueTest, ALentValueGivesItsRowBeforeItChanges) {
+    struct Case {
+        const char* pszName;
+        void (*Change)(CNARecordValue* pclLender, CNARecordValue* pclOther);
+        bool bLenderGone;
+    };
+    const Case tabCases[] = {
+        {"a row copied over it",
+         [](CNARecordValue* p, CNARecordValue* pclOther) { p->bCopyRecordValue(pclOther, CNARecordValue::COPY_ALL); },
+         false},
+        {"its image copied over",
+         [](CNARecordValue* p, CNARecordValue* pclOther) { p->bCopyNAYFRecord(pclOther->pclGetNAYFRecord()); }, false},
+        {"its image written through",
+         [](CNARecordValue* p, CNARecordValue*) { memcpy(p->pclGetNAYFRecord()->pbyGetBuffer(), "XXX", 3); }, false},
+        {"a memo set through",
+         [](CNARecordValue* p, CNARecordValue*) {
+             CAny cl;
+             SetDSTRA(&cl, "changed");
+             p->pclGetMemoValueNoRef(0)->bSetValue(&cl);
+         },
+         false},
+        {"a memo shared", [](CNARecordValue* p, CNARecordValue*) { p->bShareMemoValue(1, nullptr); }, false},
+        {"its memo table handed out",
+         [](CNARecordValue* p, CNARecordValue*) { p->pclGetRecordMemoNoRef()->bShareMemoValue(0, nullptr); }, false},
+        {"its state word", [](CNARecordValue* p, CNARecordValue*) { p->SetRecordState(NA_RECORDSTATE_DELETED); },
+         false},
+        {"its identity shared", [](CNARecordValue* p, CNARecordValue*) { p->bShareRecordID(nullptr); }, false},
+        {"its image freed", [](CNARecordValue* p, CNARecordValue*) { p->FreeNAYFRecord(); }, false},
+        {"made ready for another row",
+         [](CNARecordValue* p, CNARecordValue* pclOther) { p->PrepareForCopyOf(pclOther); }, false},
+        {"ended with a copy", [](CNARecordValue* p, CNARecordValue*) { p->EndLending(1); }, false},
+        {"released", [](CNARecordValue* p, CNARecordValue*) { p->nRelease(); }, true},
+    };
+    for (const Case& c : tabCases) {
+        CHeld<CNARecordValue> clBorrower(pclValue("older", {"o0"}));
+        clBorrower->nRelease();
+        CNARecordValue* pclLender = pclValue("lent", {"l0", "l1"});
+        CHeld<CNARecordValue> clOther(pclValue("other", {"x0", "x1"}));
+        clOther->nRelease();
+        pclLender->LendTo(clBorrower.get());
+        ASSERT_TRUE(pclLender->bLentTo(clBorrower.get())) << c.pszName;
+        EXPECT_EQ(clBorrower->nGetRef(), 2u) << c.pszName;
+        c.Change(pclLender, clOther.get());
+        EXPECT_EQ(sImage(clBorrower->pclGetNAYFRecord()), "lent") << c.pszName;
+        EXPECT_EQ(Memos(clBorrower.get()), (std::vector<std::string>{"l0", "l1"})) << c.pszName;
+        EXPECT_EQ(clBorrower->eGetRecordState(), NA_RECORDSTATE_PRESENT) << c.pszName;
+        EXPECT_EQ(clBorrower->nGetRef(), 1u) << c.pszName;
+        // The borrower's identity designates its own bytes.
+        auto* pclId = static_cast<CNARecordId_RecordValues*>(clBorrower->pclGetRecordIdNoRef());
+        ASSERT_NE(pclId, nullptr) << c.pszName;
+        EXPECT_EQ(pclId->pbyGetRecord(), clBorrower->pclGetNAYFRecord()->pbyGetBuffer()) << c.pszName;
+        if (c.bLenderGone) continue;
+        EXPECT_FALSE(pclLender->bLentTo(clBorrower.get())) << c.pszName;
+        pclLender->nRelease();
+    }
+}
+
+// Reading a lent value (comparing it, its values, a clone of it) leaves it lent, and a lending ended
+// without a copy leaves the borrower as it was.
+TEST_F(NARecordValueTest, ReadingALentValueLeavesItLent) {
+    CHeld<CNARecordValue> clBorrower(pclValue("older", {"o0"}));
+    clBorrower->nRelease();
+    CHeld<CNARecordValue> clLender(pclValue("lent", {"l0"}));
+    clLender->nRelease();
+    CHeld<CNARecordValue> clSame(pclValue("lent", {"l0"}));
+    clSame->nRelease();
+    clLender->LendTo(clBorrower.get());
+    EXPECT_TRUE(clLender->bEquals(clSame.get(), 1));
+    EXPECT_TRUE(clSame->bEquals(clLender.get(), 1));
+    EXPECT_TRUE(clLender->bSameMemo(clSame.get(), 0));
+    CAny clMemo;
+    ASSERT_TRUE(clLender->bGetMemoValue(&clMemo, 0));
+    CHeld<CNARecordValue> clClone(clLender->pclGetClone(CNARecordValue::COPY_ALL));
+    EXPECT_EQ(sImage(clClone->pclGetNAYFRecord()), "lent");
+    // Copied from, the lender stays as it is.
+    CHeld<CNARecordValue> clTarget(new CNARecordValue(m_clErr.p));
+    ASSERT_TRUE(clTarget->bCopyRecordValue(clLender.get(), CNARecordValue::COPY_ALL));
+    EXPECT_TRUE(clLender->bLentTo(clBorrower.get()));
+    clLender->EndLending(0);
+    EXPECT_FALSE(clLender->bLentTo(clBorrower.get()));
+    EXPECT_EQ(clBorrower->nGetRef(), 1u);
+    EXPECT_EQ(sImage(clBorrower->pclGetNAYFRecord()), "older");
+    EXPECT_EQ(Memos(clBorrower.get()), std::vector<std::string>{"o0"});
+}
+
 TEST_F(NARecordValueTest, FreeingTheImageFreesTheIdentityFirst) {
     CHeld<CNARecordValue> clValue(pclValue("row", {}));
     clValue->nRelease();
@@ -618,8 +713,8 @@ TEST_F(RecordLayoutRowsTest, RowsOfARecordLayoutAreRecordValues) {
     pclCurrent->bShareRecordID(clId.get());
     CXYStringConcat<wchar_t> clDump;
     m_pclRecord->CurrentRecordToString(&clDump);
-    const std::wstring sExpected =
-        L"<Record ID> : record values (" + std::to_wstring(pclCurrent->pclGetNAYFRecord()->nGetBufferSize()) + L" bytes)";
+    const std::wstring sExpected = L"<Record ID> : record values (" +
+                                   std::to_wstring(pclCurrent->pclGetNAYFRecord()->nGetBufferSize()) + L" bytes)";
     EXPECT_EQ(std::wstring(clDump.pszGet()).substr(0, sExpected.size()), sExpected);
     m_pclRecord->SetDeleted();
     EXPECT_EQ(pclCurrent->eGetRecordState(), NA_RECORDSTATE_DELETED);

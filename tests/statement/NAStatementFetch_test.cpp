@@ -178,7 +178,7 @@ TEST_F(StatementTest, BlocksContinuedBackwardWithoutCache) {
     }
     EXPECT_EQ(aIds, (std::vector<std::string>{"6", "5", "4", "3", "2", "1", ""}));
     EXPECT_EQ(aContinuations(m_pclAccess), (std::vector<std::string>{"next from 3", "next from 6", "previous from 7",
-                                                         "previous from 4", "previous from 1"}));
+                                                                     "previous from 4", "previous from 1"}));
     ASSERT_EQ(m_stScript.aSent.size(), 6u);
     EXPECT_NE(m_stScript.aSent[3].find("\"id\"<7"), std::string::npos) << m_stScript.aSent[3];
     EXPECT_NE(m_stScript.aSent[3].find("DESC"), std::string::npos) << m_stScript.aSent[3];
@@ -440,6 +440,31 @@ TEST_F(StatementTest, OriginalRecordSetAsideTakesTheNewRowAsANewOneWould) {
     EXPECT_EQ(pclSecond->pclGetRecordIdNoRef(), nullptr);
 }
 
+// Two statements of one record: each reads its row in the record's original rather than in a copy
+// of its own while nothing replaces it there; a read of the other statement leaves each its own row.
+TEST_F(StatementTest, EachStatementKeepsItsRowWhenAnotherReadsIntoTheRecord) {
+    m_stScript.aResults = {Ids(1, 3), Ids(4, 6)};
+    CTestStatement* pclA = pclStatement();
+    ASSERT_TRUE(Open(pclA, -1, false));
+    CTestStatement* pclB = pclStatement();
+    ASSERT_TRUE(Open(pclB, -1, false));
+    ASSERT_TRUE(pclA->bFetch(FIRST, 1, 1));
+    ASSERT_TRUE(pclA->bFetch(NEXT, 1, 1));
+    ASSERT_EQ(sCurrentId(), "2");
+    // Held by the record and by the statement that reads its row there.
+    EXPECT_EQ(m_pclRecord->pclGetOriginalRecordValueNoRef()->nGetRef(), 2u);
+    ASSERT_TRUE(pclB->bFetch(FIRST, 1, 1));
+    ASSERT_EQ(sCurrentId(), "4");
+    EXPECT_EQ(sIdOf(m_pclRecord->pclGetOriginalRecordValueNoRef()), "4");
+    EXPECT_EQ(sIdOf(pclA->pclGetStmtOriginalRecord()), "2");
+    EXPECT_EQ(sIdOf(pclB->pclGetStmtOriginalRecord()), "4");
+    // The record's original written over by the host's side: the statement's row stays.
+    ASSERT_TRUE(pclB->bFetch(NEXT, 1, 1));
+    ASSERT_TRUE(m_pclRecord->bCopyCurrentRecordToOriginalRecord());
+    memset(m_pclRecord->pclGetOriginalNAYFRecord()->pbyGetBuffer(), 0, 4);
+    EXPECT_EQ(sIdOf(pclB->pclGetStmtOriginalRecord()), "5");
+}
+
 // ---------------------------------------------------------------------------------- completing the cache
 
 TEST_F(StatementTest, CacheCompletedWithoutMovingTheHost) {
@@ -552,8 +577,14 @@ TEST_F(StatementTest, PerThousandOfTheCurrentRow) {
         {"reversed, at row 1", Ids(3, 1), false, {{FIRST, 1, "1", 1}}, 3, 0, false, 334},
         {"reversed, at row 2", Ids(3, 1), false, {{FIRST, 1, "1", 1}, {NEXT, 1, "2", 1}}, 3, 0, false, 667},
         {"reversed, at row 3", Ids(3, 1), false, {{LAST, 1, "3", 1}}, 3, 0, false, 1000},
-        {"a place the statement cannot trust: the rows before it counted", Ids(1, 3), true, {{FIRST, 1, "1", 1}},
-         250, 124, true, 500},
+        {"a place the statement cannot trust: the rows before it counted",
+         Ids(1, 3),
+         true,
+         {{FIRST, 1, "1", 1}},
+         250,
+         124,
+         true,
+         500},
         {"250 rows at row 125", Ids(1, 250), true, {{FIRST, 125, "125", 1}}, 250, 0, false, 500},
         {"7 rows at row 1", Ids(1, 7), true, {{FIRST, 1, "1", 1}}, 7, 0, false, 143},
     };
