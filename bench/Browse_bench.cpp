@@ -83,7 +83,9 @@ stLibPQ& LibPQ() {
         fprintf(stderr, "Browse_bench: %s\n", dlerror());
         exit(2);
     }
-    auto bind = [&](auto& pfn, const char* psz) { pfn = reinterpret_cast<std::remove_reference_t<decltype(pfn)>>(dlsym(h, psz)); };
+    auto bind = [&](auto& pfn, const char* psz) {
+        pfn = reinterpret_cast<std::remove_reference_t<decltype(pfn)>>(dlsym(h, psz));
+    };
     bind(s_st.PQconnectdb, "PQconnectdb");
     bind(s_st.PQstatus, "PQstatus");
     bind(s_st.PQerrorMessage, "PQerrorMessage");
@@ -221,7 +223,8 @@ void EnsureSampleTable(long nRows = TABLE_ROWS) {
         (pszReplace == nullptr || strcmp(pszReplace, "1") != 0)) {
         fprintf(stderr,
                 "Browse_bench: the server is not the sandbox of scripts/pg-sandbox.sh, and loading the sample "
-                "table would replace its table %s; set KX_BENCH_REPLACE_TABLE=1 to allow it\n", sTable.c_str());
+                "table would replace its table %s; set KX_BENCH_REPLACE_TABLE=1 to allow it\n",
+                sTable.c_str());
         exit(2);
     }
     fprintf(stderr, "Browse_bench: loading the sample table %s (%ld rows)...\n", sTable.c_str(), nRows);
@@ -273,8 +276,8 @@ void BM_RawBrowseNoIndex(benchmark::State& state) {
     const std::string sFetch = "FETCH FORWARD " + std::to_string(nBlock) + " FROM kx_raw_browse";
     for (auto _ : state) {
         // The first block comes with the declaration, in one implicit transaction.
-        long nRows = clCnx.nRows(std::string("DECLARE kx_raw_browse NO SCROLL CURSOR WITH HOLD FOR SELECT ") +
-                                     COLUMNS + " FROM " + sSampleTable(nTableRows) + " ORDER BY amount, id; " + sFetch,
+        long nRows = clCnx.nRows(std::string("DECLARE kx_raw_browse NO SCROLL CURSOR WITH HOLD FOR SELECT ") + COLUMNS +
+                                     " FROM " + sSampleTable(nTableRows) + " ORDER BY amount, id; " + sFetch,
                                  &nBytes);
         for (;;) {
             if (nRows < 0) {
@@ -737,7 +740,8 @@ void BM_DriverSeek(benchmark::State& state) {
             clValue.SetI4(static_cast<int>(bExisting ? nId : nId + TABLE_ROWS));
             eNA_LOCKTYPE eLockOut{};
             int bFound = 0, bInside = 0;
-            if (!piTable->bHRecherche(piContext, L"id", &clValue, 0, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 1, 0) ||
+            if (!piTable->bHRecherche(piContext, L"id", &clValue, 0, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 1,
+                                      0) ||
                 !piTable->bEvalHTrouve(piContext, L"id", &bFound, &bInside) || bFound != (bExisting ? 1 : 0) ||
                 (bExisting && !clSession.bReadRecord(&nChecksum))) {
                 state.SkipWithError(("seek failed: " + clSession.sError()).c_str());

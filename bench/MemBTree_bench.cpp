@@ -134,7 +134,8 @@ CBuilt& Built(int nDistinct) {
             int nRank = static_cast<int>(rng() % N);
             p->pclTree->MoveTo(nRank);
             const Rec& r = *p->clRank.find_by_order(size_t(nRank));
-            Check(memcmp(p->pclTree->pReadKey(), r.data(), 8) == 0 && memcmp(p->pclTree->pReadValue(), r.data() + 8, 4) == 0,
+            Check(memcmp(p->pclTree->pReadKey(), r.data(), 8) == 0 &&
+                      memcmp(p->pclTree->pReadValue(), r.data() + 8, 4) == 0,
                   "record at a rank");
             int nMoved = 0;
             p->pclTree->bAdvance(-2147483647, &nMoved, 0);

@@ -183,7 +183,8 @@ void BM_FindByIdentity_Std(benchmark::State& state) {
     for (auto _ : state) {
         for (int i : vOrder) {
             FillRow(cl.m_vRow.data(), cl.m_nLength, static_cast<uint64_t>(i));
-            auto it = cl.m_mapRows.find(std::string_view(reinterpret_cast<const char*>(cl.m_vRow.data()), cl.m_nLength));
+            auto it =
+                cl.m_mapRows.find(std::string_view(reinterpret_cast<const char*>(cl.m_vRow.data()), cl.m_nLength));
             if (it == cl.m_mapRows.end() || it->second != i) abort();
         }
     }

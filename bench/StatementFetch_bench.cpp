@@ -116,8 +116,8 @@ public:
     // The rows after the statement's original record along its item, by its search.
     int bGoToStmtOriginalRecord(CNADataAccess*, int, CNAStatement* pclStatement, int bReadRecord,
                                 eNA_PARSEDIRECTION eDirection, long nCount) override {
-        return pgtest::bContinueBrowse(m_pclCurrent, pclStatement, m_pclError, m_pclCnx, nBlock, bReadRecord, eDirection,
-                                       nCount);
+        return pgtest::bContinueBrowse(m_pclCurrent, pclStatement, m_pclError, m_pclCnx, nBlock, bReadRecord,
+                                       eDirection, nCount);
     }
 
 private:

@@ -66,4 +66,3 @@ void CBaseStrMem::_ReleaseLast(unsigned char* pbyText) {
 uint32_t CBaseStrMem::s_nGetCount(const void* pText) {
     return s_rCount(pText).load(std::memory_order_acquire);
 }
-

@@ -139,11 +139,10 @@ public:
     // with bitwise ORs, so that the usual answer costs a load and an OR a field and one branch
     // rather than a test and a branch a field.
     bool bIsClear() const {
-        const uint64_t nNombres = static_cast<uint64_t>(m_eErrorLevel ^ XEL_NOERROR) | m_nUserErrorCode |
-                                  m_nUserErrorCode55 | m_dwSystemErrorCode | m_nDetailId | m_byFunctionSyntax |
-                                  m_wTraitmentLine | m_wTraitmentThread |
-                                  static_cast<uint64_t>(m_tabErrorId.nGetNbElement()) |
-                                  static_cast<uint64_t>(m_tabInfo.nGetNbElement());
+        const uint64_t nNombres =
+            static_cast<uint64_t>(m_eErrorLevel ^ XEL_NOERROR) | m_nUserErrorCode | m_nUserErrorCode55 |
+            m_dwSystemErrorCode | m_nDetailId | m_byFunctionSyntax | m_wTraitmentLine | m_wTraitmentThread |
+            static_cast<uint64_t>(m_tabErrorId.nGetNbElement()) | static_cast<uint64_t>(m_tabInfo.nGetNbElement());
         const uintptr_t nPointeurs =
             reinterpret_cast<uintptr_t>(m_pszUserMessage) | reinterpret_cast<uintptr_t>(m_pszDebugMessage) |
             reinterpret_cast<uintptr_t>(m_pszSystemErrorMessage) | reinterpret_cast<uintptr_t>(m_pszFunctionName) |

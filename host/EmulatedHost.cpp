@@ -110,7 +110,9 @@ private:
     [[gnu::noinline]] void _Attend() {
         while (m_bVerrou.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
     }
-    void Deverrouille() { m_bVerrou.clear(std::memory_order_release); }
+    void Deverrouille() {
+        m_bVerrou.clear(std::memory_order_release);
+    }
 
     std::atomic_flag m_bVerrou;
     STListe m_ast[TAILLE_MAX + 1];
@@ -350,7 +352,6 @@ struct stPileC {
     int32_t n20;
 };
 static_assert(offsetof(stPileC, pszBuffer) == 8 && offsetof(stPileC, nCapacity) == 16 && offsetof(stPileC, n20) == 20);
-
 
 void ResetInformation() {
     for (auto& n : g_anInformation) n = 0;

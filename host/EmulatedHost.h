@@ -44,7 +44,7 @@ STANDIN_API void* hGetModule();
 
 // Execution entry.
 STANDIN_API intptr_t& rInformation(int nInfo);  // answer to 3053 with nInfo (1 to 15)
-STANDIN_API void SetPileCAnswer(int nAnswer);  // answer to 3184 (the buffer is filled with "pile")
+STANDIN_API void SetPileCAnswer(int nAnswer);   // answer to 3184 (the buffer is filled with "pile")
 STANDIN_API void SetGlobalFactoryVersion(int nVersion);
 STANDIN_API int nGetGlobalFactoryCalls();
 

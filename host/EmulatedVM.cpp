@@ -423,7 +423,8 @@ bool bReelTexte(const std::wstring& s, double* pd) {
     wchar_t* pszFin = nullptr;
     errno = 0;
     *pd = wcstod(s.c_str(), &pszFin);
-    return *pszFin == 0 && pszFin != s.c_str() && !std::isinf(*pd) && !(errno == ERANGE && *pd != 0 && std::fabs(*pd) >= 1);
+    return *pszFin == 0 && pszFin != s.c_str() && !std::isinf(*pd) &&
+           !(errno == ERANGE && *pd != 0 && std::fabs(*pd) >= 1);
 }
 
 bool bDateValide(unsigned a, unsigned m, unsigned j) {
@@ -525,17 +526,34 @@ std::wstring sCompact(uint32_t dwDate, uint32_t nMs, bool bDate, bool bTime) {
 // Limits of the integer types.
 bool bLimites(unsigned short nType, __int128* pnMin, __int128* pnMax) {
     switch (nType) {
-        case T_UI1: *pnMin = 0, *pnMax = UINT8_MAX; return true;
-        case T_I1: *pnMin = INT8_MIN, *pnMax = INT8_MAX; return true;
-        case T_UI2: *pnMin = 0, *pnMax = UINT16_MAX; return true;
-        case T_I2: *pnMin = INT16_MIN, *pnMax = INT16_MAX; return true;
-        case T_UI4: *pnMin = 0, *pnMax = UINT32_MAX; return true;
-        case T_I4: *pnMin = INT32_MIN, *pnMax = INT32_MAX; return true;
+        case T_UI1:
+            *pnMin = 0, *pnMax = UINT8_MAX;
+            return true;
+        case T_I1:
+            *pnMin = INT8_MIN, *pnMax = INT8_MAX;
+            return true;
+        case T_UI2:
+            *pnMin = 0, *pnMax = UINT16_MAX;
+            return true;
+        case T_I2:
+            *pnMin = INT16_MIN, *pnMax = INT16_MAX;
+            return true;
+        case T_UI4:
+            *pnMin = 0, *pnMax = UINT32_MAX;
+            return true;
+        case T_I4:
+            *pnMin = INT32_MIN, *pnMax = INT32_MAX;
+            return true;
         case T_UI8:
-        case T_UIX: *pnMin = 0, *pnMax = UINT64_MAX; return true;
+        case T_UIX:
+            *pnMin = 0, *pnMax = UINT64_MAX;
+            return true;
         case T_I8:
-        case T_DUREE: *pnMin = INT64_MIN, *pnMax = INT64_MAX; return true;
-        default: return false;
+        case T_DUREE:
+            *pnMin = INT64_MIN, *pnMax = INT64_MAX;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -685,7 +703,8 @@ int nEcrire(void* pArea, unsigned short nType, const stValeur& st) {
         case T_CARA:
         case T_CARW:
             // One character, no more and no less.
-            if (s.size() != 1 || (nType == T_CARA && static_cast<unsigned long>(s[0]) > 0xFF)) return ERR_NOT_CONVERTIBLE;
+            if (s.size() != 1 || (nType == T_CARA && static_cast<unsigned long>(s[0]) > 0xFF))
+                return ERR_NOT_CONVERTIBLE;
             if (nType == T_CARA)
                 *static_cast<unsigned char*>(pArea) = static_cast<unsigned char>(s[0]);
             else
@@ -774,8 +793,14 @@ int nCompareValeurs(const stValeur& a, const stValeur& b, int* pnCmp) {
             *pnCmp = a.n < b.n ? -1 : a.n > b.n;
         } else if (a.eGenre != stValeur::REEL && b.eGenre != stValeur::REEL) {
             CEmulatedDecimal clA, clB;
-            if (a.eGenre == stValeur::DECIMAL) clA.vnSetFromDecimal(&a.clDecimal); else clA.SetInteger(a.n);
-            if (b.eGenre == stValeur::DECIMAL) clB.vnSetFromDecimal(&b.clDecimal); else clB.SetInteger(b.n);
+            if (a.eGenre == stValeur::DECIMAL)
+                clA.vnSetFromDecimal(&a.clDecimal);
+            else
+                clA.SetInteger(a.n);
+            if (b.eGenre == stValeur::DECIMAL)
+                clB.vnSetFromDecimal(&b.clDecimal);
+            else
+                clB.SetInteger(b.n);
             *pnCmp = clA.nCompare(clB);
         } else {
             *pnCmp = a.dNombre() < b.dNombre() ? -1 : a.dNombre() > b.dNombre();
@@ -832,9 +857,8 @@ typedef std::function<int(const stValeur&, const stValeur&, int* pnErreur)> FNRE
 int nCalculeComparaison(const char* pszNom, const void* pA, unsigned short nTypeA, const void* pB,
                         unsigned short nTypeB, int* pnResult, unsigned dwFlags, void* pReserved, const FNREGLE& fn) {
     stValeur a = stLire(pA, nTypeA, true), b = stLire(pB, nTypeB, true);
-    int nForce = nObserve(pszNom, [&] {
-        return stAppelOperateur(pszNom, pA, nTypeA, pB, nTypeB, pnResult, dwFlags, pReserved, a, b);
-    });
+    int nForce = nObserve(
+        pszNom, [&] { return stAppelOperateur(pszNom, pA, nTypeA, pB, nTypeB, pnResult, dwFlags, pReserved, a, b); });
     if (nForce > 99) return nForce;
     int nErreur = 0;
     int nResult = fn(a, b, &nErreur);
@@ -849,9 +873,8 @@ int nCalculeArithmetique(const char* pszNom, const void* pA, unsigned short nTyp
                          unsigned short nTypeB, void* pResult, unsigned short* pnTypeResult, unsigned dwFlags,
                          void* pReserved, char cOperation) {
     stValeur a = stLire(pA, nTypeA), b = stLire(pB, nTypeB);
-    int nForce = nObserve(pszNom, [&] {
-        return stAppelOperateur(pszNom, pA, nTypeA, pB, nTypeB, pResult, dwFlags, pReserved, a, b);
-    });
+    int nForce = nObserve(
+        pszNom, [&] { return stAppelOperateur(pszNom, pA, nTypeA, pB, nTypeB, pResult, dwFlags, pReserved, a, b); });
     if (nForce > 99) return nForce;
     // Decimals without decimals count as integers; the others as reals, and the result is made a
     // decimal again.
@@ -1101,14 +1124,14 @@ STANDIN_API void* pQueryProxy(int nProxy) {
 }
 
 // Bound by the library but not called by it.
-#define STANDIN_VM_UNUSED(nom)                                  \
-    STANDIN_API int nom() {                                     \
-        nObserve(#nom, [] {                                     \
-            stVMCall stCall;                                    \
-            stCall.sNom = #nom;                                 \
-            return stCall;                                      \
-        });                                                     \
-        return 0;                                               \
+#define STANDIN_VM_UNUSED(nom)  \
+    STANDIN_API int nom() {     \
+        nObserve(#nom, [] {     \
+            stVMCall stCall;    \
+            stCall.sNom = #nom; \
+            return stCall;      \
+        });                     \
+        return 0;               \
     }
 STANDIN_VM_UNUSED(bCanCompareEx)
 STANDIN_VM_UNUSED(wAjouteEx)

@@ -19,9 +19,15 @@ int CStandInConnectionDescription::nGetVersion() {
     m_anCalls[POS_GETVERSION]++;
     return m_nVersion;
 }
-int CStandInConnectionDescription::nGetCompatSince() { return 1; }
-int CStandInConnectionDescription::nGetNAVersion() { return -1; }
-int CStandInConnectionDescription::nGetNACompatSince() { return -1; }
+int CStandInConnectionDescription::nGetCompatSince() {
+    return 1;
+}
+int CStandInConnectionDescription::nGetNAVersion() {
+    return -1;
+}
+int CStandInConnectionDescription::nGetNACompatSince() {
+    return -1;
+}
 void CStandInConnectionDescription::NAVersion_EmptySlot_3() {}
 
 void CStandInConnectionDescription::ExternalAddRef() {
@@ -33,9 +39,15 @@ int CStandInConnectionDescription::nExternalRelease() {
     return --m_nExternalRefs;
 }
 
-const wchar_t* CStandInConnectionDescription::pszGetUserName() { return _pszAnswer(POS_GETUSERNAME, m_sUserName); }
-const wchar_t* CStandInConnectionDescription::pszGetPassword() { return _pszAnswer(POS_GETPASSWORD, m_sPassword); }
-const wchar_t* CStandInConnectionDescription::pszGetDataBase() { return _pszAnswer(POS_GETDATABASE, m_sDataBase); }
+const wchar_t* CStandInConnectionDescription::pszGetUserName() {
+    return _pszAnswer(POS_GETUSERNAME, m_sUserName);
+}
+const wchar_t* CStandInConnectionDescription::pszGetPassword() {
+    return _pszAnswer(POS_GETPASSWORD, m_sPassword);
+}
+const wchar_t* CStandInConnectionDescription::pszGetDataBase() {
+    return _pszAnswer(POS_GETDATABASE, m_sDataBase);
+}
 const wchar_t* CStandInConnectionDescription::pszGetDescription() {
     return _pszAnswer(POS_GETDESCRIPTION, m_sDescription);
 }
@@ -51,7 +63,9 @@ void* CStandInConnectionDescription::pclGetParam(int) {
     m_anCalls[POS_GETPARAM]++;
     return nullptr;
 }
-const wchar_t* CStandInConnectionDescription::pszGetProvider() { return _pszAnswer(POS_GETPROVIDER, m_sProvider); }
+const wchar_t* CStandInConnectionDescription::pszGetProvider() {
+    return _pszAnswer(POS_GETPROVIDER, m_sProvider);
+}
 int CStandInConnectionDescription::nGetConnectionTimeout() {
     m_anCalls[POS_GETCONNECTIONTIMEOUT]++;
     return m_nConnectionTimeout;
@@ -72,7 +86,9 @@ long CStandInConnectionDescription::lGetCursorOptions() {
     m_anCalls[POS_GETCURSOROPTIONS]++;
     return m_lCursorOptions;
 }
-void CStandInConnectionDescription::vReserved20() { m_anCalls[POS_RESERVED20]++; }
+void CStandInConnectionDescription::vReserved20() {
+    m_anCalls[POS_RESERVED20]++;
+}
 const wchar_t* CStandInConnectionDescription::pszGetDefaultDataBase() {
     return _pszAnswer(POS_GETDEFAULTDATABASE, m_sDefaultDataBase);
 }
@@ -80,8 +96,12 @@ int64_t CStandInConnectionDescription::llGetCacheSize() {
     m_anCalls[POS_GETCACHESIZE]++;
     return m_llCacheSize;
 }
-void CStandInConnectionDescription::vReserved23() { m_anCalls[POS_RESERVED23]++; }
-void CStandInConnectionDescription::vReserved24() { m_anCalls[POS_RESERVED24]++; }
+void CStandInConnectionDescription::vReserved23() {
+    m_anCalls[POS_RESERVED23]++;
+}
+void CStandInConnectionDescription::vReserved24() {
+    m_anCalls[POS_RESERVED24]++;
+}
 const wchar_t* CStandInConnectionDescription::pszGetLogicalConnectionName() {
     return _pszAnswer(POS_GETLOGICALCONNECTIONNAME, m_sLogicalConnectionName);
 }

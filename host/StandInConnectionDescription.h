@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "native/driver/INAConnectionDescription.h"
 #include "host/EmulatedHost.h"
+#include "native/driver/INAConnectionDescription.h"
 
 namespace standin {
 
@@ -46,8 +46,8 @@ public:
 
     // What the operations answer.
     int m_nVersion = 4;
-    std::optional<std::wstring> m_sConnectionName, m_sUserName, m_sPassword, m_sDataBase, m_sDescription,
-        m_sProvider, m_sExtendedInfo, m_sDefaultDataBase, m_sLogicalConnectionName;
+    std::optional<std::wstring> m_sConnectionName, m_sUserName, m_sPassword, m_sDataBase, m_sDescription, m_sProvider,
+        m_sExtendedInfo, m_sDefaultDataBase, m_sLogicalConnectionName;
     eNA_ACCESS m_eAccess = static_cast<eNA_ACCESS>(0);
     int m_nConnectionTimeout = -1;
     int m_nCommandTimeout = -1;

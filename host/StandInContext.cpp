@@ -14,11 +14,19 @@ CStandInContext::CStandInContext(unsigned long nDataId, unsigned long nContextId
     : m_nDataId(nDataId), m_nContextId(nContextId) {}
 CStandInContext::~CStandInContext() = default;
 
-int CStandInContext::nGetVersion() { return 1; }
-int CStandInContext::nGetCompatSince() { return 1; }
+int CStandInContext::nGetVersion() {
+    return 1;
+}
+int CStandInContext::nGetCompatSince() {
+    return 1;
+}
 void CStandInContext::vReserved5() {}
 void CStandInContext::vReserved6() {}
-unsigned long CStandInContext::nGetDataId() { return m_nDataId; }
-unsigned long CStandInContext::nGetContextId() { return m_nContextId; }
+unsigned long CStandInContext::nGetDataId() {
+    return m_nDataId;
+}
+unsigned long CStandInContext::nGetContextId() {
+    return m_nContextId;
+}
 
 }  // namespace standin

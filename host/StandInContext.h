@@ -2,8 +2,8 @@
 // fresh ones for every object (so that live contexts differ), or the ones a test sets.
 #pragma once
 
-#include "native/driver/INAContext.h"
 #include "host/EmulatedHost.h"
+#include "native/driver/INAContext.h"
 
 namespace standin {
 

@@ -274,8 +274,8 @@ int CPSQLConnection::_bOpenEstablished(CNAError* pclError) {
     // A fault of the client library on the way fails the encoding step below.
     int bFault = 0;
     int nVersion = 0;
-    const int bVersionCalled = g_bPSQLCall(pclError, FILE_CONNECTION, SITE_SERVERVERSION,
-                                           [&] { nVersion = __PQserverVersion(m_pPGConn); });
+    const int bVersionCalled =
+        g_bPSQLCall(pclError, FILE_CONNECTION, SITE_SERVERVERSION, [&] { nVersion = __PQserverVersion(m_pPGConn); });
     m_nServerVersion = bVersionCalled ? static_cast<uint32_t>(nVersion) : 0;
     if (bVersionCalled && nVersion != 0) {
         m_nServerMajor = nVersion / 10000;
@@ -285,8 +285,7 @@ int CPSQLConnection::_bOpenEstablished(CNAError* pclError) {
     } else if (bGetRequestedValueString(pclError, &m_csServerVersion, 0, L"SHOW SERVER_VERSION")) {
         if (pclError != nullptr) pclError->Reset();
         _bDecomposeServerVersion(pclError);
-        m_nServerVersion =
-            static_cast<uint32_t>(m_nServerMajor * 10000 + m_nServerMinor * 100 + m_nServerRevision);
+        m_nServerVersion = static_cast<uint32_t>(m_nServerMajor * 10000 + m_nServerMinor * 100 + m_nServerRevision);
     } else if (!bVersionCalled) {
         bFault = 1;
     }
@@ -449,7 +448,8 @@ int CPSQLConnection::bServerTransactionOpen(CNAError* pclError) {
     SettlePending();
     PGTransactionStatusType eStatus = PQTRANS_UNKNOWN;
     PGconn* pConn = m_pPGConn;
-    if (!g_bPSQLCall(pclError, FILE_CONNECTION, SITE_TRANSACTIONSTATUS, [&] { eStatus = __PQtransactionStatus(pConn); }))
+    if (!g_bPSQLCall(pclError, FILE_CONNECTION, SITE_TRANSACTIONSTATUS,
+                     [&] { eStatus = __PQtransactionStatus(pConn); }))
         return CNAConnectionDescription::bServerTransactionOpen(pclError);
     if (eStatus == PQTRANS_IDLE) return 0;
     if (eStatus == PQTRANS_INTRANS || eStatus == PQTRANS_INERROR) return 1;

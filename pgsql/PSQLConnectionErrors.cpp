@@ -1,9 +1,8 @@
 // CPSQLConnection: the client library's connection error as an error of the driver, and the
 // kinds of the server's errors.
-#include "pgsql/PSQLConnection.h"
-
 #include "native/driver/NAError.h"
 #include "native/driver/NAFunctionTable.h"
+#include "pgsql/PSQLConnection.h"
 #include "pgsql/PSQLGuard.h"
 
 namespace {
@@ -20,13 +19,12 @@ constexpr unsigned CODEPAGE_UTF8 = 65001;
 
 int CPSQLConnection::bInitError(CNAError* pclError, unsigned nFile, unsigned nSite) {
     const char* pszMessage = nullptr;
-    if (!g_bPSQLCall(pclError, FILE_CONNECTION, SITE_ERRORMESSAGE,
-                     [&] { pszMessage = __PQerrorMessage(m_pPGConn); }))
+    if (!g_bPSQLCall(pclError, FILE_CONNECTION, SITE_ERRORMESSAGE, [&] { pszMessage = __PQerrorMessage(m_pPGConn); }))
         return 0;
     if (pszMessage == nullptr || *pszMessage == 0) return 1;
     int nEncoding = -1;
-    const int bEncodingRead = g_bPSQLCall(pclError, FILE_CONNECTION, SITE_CLIENTENCODING,
-                                          [&] { nEncoding = __PQclientEncoding(m_pPGConn); });
+    const int bEncodingRead =
+        g_bPSQLCall(pclError, FILE_CONNECTION, SITE_CLIENTENCODING, [&] { nEncoding = __PQclientEncoding(m_pPGConn); });
     const wchar_t* pszDataSource = pszGetDataBase();
     g_PSQLAddError(pclError, NA_ERRORTYPE_GENERAL, nFile, nSite, this, USER_ERROR_CONNECTION,
                    pszDataSource != nullptr ? pszDataSource : L"");

@@ -151,8 +151,8 @@ int CPSQLDataAccess::_bGetQueryRestartSequenceIdAuto(CTString* pclText, CNAColum
     // where the sequence stood and the setting. nextval is also what a user with USAGE on the
     // sequence may call. It never moves back, and gives at most SEQUENCE_STEPS_MAX values.
     wchar_t szBound[64];
-    swprintf(szBound, sizeof(szBound) / sizeof(szBound[0]), L"%" PRId64 L" AND n < %d", static_cast<int64_t>(nValue) - 1,
-             SEQUENCE_STEPS_MAX);
+    swprintf(szBound, sizeof(szBound) / sizeof(szBound[0]), L"%" PRId64 L" AND n < %d",
+             static_cast<int64_t>(nValue) - 1, SEQUENCE_STEPS_MAX);
     pclText->Set(L"WITH RECURSIVE kx_step(v, n) AS (SELECT nextval(");
     pclText->Add(clLiteral.pszGet());
     pclText->Add(L"), 1 UNION ALL SELECT nextval(");
@@ -173,16 +173,17 @@ int CPSQLDataAccess::_nMoveSequencePast(CNAColumn* pclColumn, int64_t llValue) {
     if (m_pclCnx->nGetServerMajorVersion() < 10) return CNADataAccess::_nMoveSequencePast(pclColumn, llValue);
     // Where the sequence stands: its step, its end, its start and the last value it gave (none
     // before the first).
-    CTString clQuery(L"SELECT seqincrement || ' ' || seqmax || ' ' || seqstart || ' ' || "
-                     L"COALESCE(pg_sequence_last_value(seqrelid)::text, '-') FROM pg_sequence WHERE seqrelid = ");
+    CTString clQuery(
+        L"SELECT seqincrement || ' ' || seqmax || ' ' || seqstart || ' ' || "
+        L"COALESCE(pg_sequence_last_value(seqrelid)::text, '-') FROM pg_sequence WHERE seqrelid = ");
     clQuery.Add(clLiteral.pszGet());
     clQuery.Add(L"::regclass");
     CTString clState;
     if (!m_pclCnx->bGetRequestedValueString(m_pclError, &clState, 0, clQuery.pszGet())) return 0;
     long long llIncrement = 0, llMax = 0, llStart = 0, llLast = 0;
-    const int nRead = clState.pszGet() != nullptr ? swscanf(clState.pszGet(), L"%lld %lld %lld %lld", &llIncrement,
-                                                             &llMax, &llStart, &llLast)
-                                                   : 0;
+    const int nRead = clState.pszGet() != nullptr
+                          ? swscanf(clState.pszGet(), L"%lld %lld %lld %lld", &llIncrement, &llMax, &llStart, &llLast)
+                          : 0;
     if (nRead < 3) return 0;
     // A descending sequence, or an identifier beyond the sequence's end, is never given.
     if (llIncrement <= 0 || llValue > llMax) return 1;

@@ -439,8 +439,9 @@ int CPSQLDataSourceDescription::_bInitItemFromQueryShowColumns(CNAStatementSQL* 
 bool CPSQLDataSourceDescription::_bNoColumnExplained() {
     CXYString<wchar_t> clCondition;
     if (!_bGetTableNameAndSchemaCondition(L"pg_class", clCondition)) return false;
-    CTString clQuery(L"SELECT pg_class.relkind FROM pg_class JOIN pg_namespace ON (pg_class.relnamespace = "
-                     L"pg_namespace.oid) WHERE ");
+    CTString clQuery(
+        L"SELECT pg_class.relkind FROM pg_class JOIN pg_namespace ON (pg_class.relnamespace = "
+        L"pg_namespace.oid) WHERE ");
     clQuery.Add(clCondition.pszGet());
     // Nothing to explain when the question fails: the table is then reported as not found.
     CNAError clQuiet;

@@ -159,7 +159,8 @@ std::string _sMoneyNumber(const char* pszText) {
     if (sDigits.empty()) return std::string();
     std::string sNumber = bNegative ? "-" : "";
     if (nDecimals == std::string::npos || nDecimals >= sDigits.size()) return sNumber + sDigits;
-    return sNumber + (nDecimals == 0 ? std::string("0") : sDigits.substr(0, nDecimals)) + "." + sDigits.substr(nDecimals);
+    return sNumber + (nDecimals == 0 ? std::string("0") : sDigits.substr(0, nDecimals)) + "." +
+           sDigits.substr(nDecimals);
 }
 
 // How many errors the object holds (the main one and its sub-errors).
@@ -579,9 +580,10 @@ void CPSQLStatementSQL::_ReadLastRow(CPSQLPrefetch::Fields* paFields, bool* pbBa
         int bNull = 0;
         const char* psz = nullptr;
         // The library gives a NULL as an empty text: only an empty one asks which it is.
-        if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETVALUE, [&] { psz = __PQgetvalue(m_pResult, nRow, nField); }) ||
-            ((psz == nullptr || *psz == 0) &&
-             !g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETISNULL, [&] { bNull = __PQgetisnull(m_pResult, nRow, nField); }))) {
+        if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETVALUE,
+                         [&] { psz = __PQgetvalue(m_pResult, nRow, nField); }) ||
+            ((psz == nullptr || *psz == 0) && !g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETISNULL,
+                                                           [&] { bNull = __PQgetisnull(m_pResult, nRow, nField); }))) {
             paFields->clear();
             *pbBackslash = false;
             return;
@@ -669,9 +671,9 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
     }
     ExecStatusType eStatus = PGRES_FATAL_ERROR;
     int nRows = 0;
-    if (pResult != nullptr &&
-        (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTSTATUS, [&] { eStatus = __PQresultStatus(pResult); }) ||
-         !g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_NTUPLES, [&] { nRows = __PQntuples(pResult); })))
+    if (pResult != nullptr && (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTSTATUS, [&] {
+            eStatus = __PQresultStatus(pResult);
+        }) || !g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_NTUPLES, [&] { nRows = __PQntuples(pResult); })))
         eStatus = PGRES_FATAL_ERROR;
     if (eStatus != PGRES_TUPLES_OK) {
         // A declaration that failed took its cursor with it (one implicit transaction); an open
@@ -878,8 +880,7 @@ int CPSQLStatementSQL::_bSetEmptyField(CNAConvertVariant* pclValue, const CNACol
     return _bSetFieldText(pclValue, pclColumn, "");
 }
 
-int CPSQLStatementSQL::_bSetFieldText(CNAConvertVariant* pclValue, const CNAColumnSQL* pclColumn,
-                                      const char* pszText) {
+int CPSQLStatementSQL::_bSetFieldText(CNAConvertVariant* pclValue, const CNAColumnSQL* pclColumn, const char* pszText) {
     // A value sent in binary form is not read: the converter must not keep what an earlier column
     // left in it, so it holds NULL.
     if (pclColumn->m_nFormat != 0) {

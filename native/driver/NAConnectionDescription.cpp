@@ -13,7 +13,6 @@
 #include "platform/DiskFile.h"
 #include "platform/WinProcess.h"
 
-
 unsigned CNAConnectionDescription::m_gnCnxGenerator = 0;
 CTString CNAConnectionDescription::m_csClientLibrary;
 CTString CNAConnectionDescription::m_csClientVersion;

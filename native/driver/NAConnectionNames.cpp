@@ -255,8 +255,7 @@ void CNAConnectionDescription::s_BinaryToStringHexa(const unsigned char* pbyData
     _BinaryToStringHexa(pbyData, nSize, pszOut);
 }
 
-void CNAConnectionDescription::s_BinaryToStringHexa(const unsigned char* pbyData, unsigned long nSize,
-                                                    char* pszOut) {
+void CNAConnectionDescription::s_BinaryToStringHexa(const unsigned char* pbyData, unsigned long nSize, char* pszOut) {
     _BinaryToStringHexa(pbyData, nSize, pszOut);
 }
 

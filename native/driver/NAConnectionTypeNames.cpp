@@ -1,11 +1,10 @@
 // CNAConnectionDescription: an SQL column declaration ("VARCHAR(20)", "UNSIGNED INT",
 // "NUMERIC(10,2)"...) read back into an item type and size. The keywords are those of the dialects
 // the driver's code serves; the first keyword the declaration begins with decides.
-#include "native/driver/NAConnectionDescription.h"
-
 #include <cwchar>
 #include <string>
 
+#include "native/driver/NAConnectionDescription.h"
 #include "native/model/NAItemDescription.h"
 #include "native/model/NAItemType.h"
 
@@ -42,14 +41,14 @@ unsigned _nReadBeforeLast(const wchar_t* psz) {
 }
 
 enum eKIND {
-    K_FIXED,       // the type and size of the row
-    K_UNSIGNED,    // the type of the row, or its unsigned twin
-    K_TEXT,        // n + 1
-    K_UNICODE,     // 2n + 2
-    K_REAL,        // R8 for server kind 13
-    K_DECIMAL,     // from precision and scale
-    K_CHAR,        // CHAR alone, or CHAR(n)
-    K_VARBINARY,   // n + 2
+    K_FIXED,      // the type and size of the row
+    K_UNSIGNED,   // the type of the row, or its unsigned twin
+    K_TEXT,       // n + 1
+    K_UNICODE,    // 2n + 2
+    K_REAL,       // R8 for server kind 13
+    K_DECIMAL,    // from precision and scale
+    K_CHAR,       // CHAR alone, or CHAR(n)
+    K_VARBINARY,  // n + 2
 };
 
 struct stKeyword {
@@ -123,8 +122,8 @@ int CNAConnectionDescription::_nGetSizeInTypeDecl(const wchar_t* pszDeclaration,
 }
 
 int CNAConnectionDescription::bSQLTypeNameToNAType(CNAError*, eNA_ITEMTYPE* peType, unsigned* pnSize,
-                                                   unsigned* pnDigits, unsigned* pnScale,
-                                                   const wchar_t* pszDeclaration, const wchar_t* pszCharset) {
+                                                   unsigned* pnDigits, unsigned* pnScale, const wchar_t* pszDeclaration,
+                                                   const wchar_t* pszCharset) {
     CTString clDeclaration(pszDeclaration);
     clDeclaration.Majuscule();
     const wchar_t* psz = clDeclaration.pszGet() != nullptr ? clDeclaration.pszGet() : L"";

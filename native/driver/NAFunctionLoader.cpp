@@ -13,13 +13,12 @@
 #include <vector>
 
 #include "core/XErrorModule.h"
+#include "core/platformwin/WinCodePage.h"
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NAError.h"
 #include "native/driver/NAFunctionTable.h"
 #include "platform/DiskFile.h"
-#include "core/platformwin/WinCodePage.h"
 #include "platform/WinProcess.h"
-
 
 CNAFunctionLoader* g_pclNAFunctionLoader = nullptr;
 
@@ -64,10 +63,9 @@ struct stEntry {
     void (*pfnSet)(void* p);
 };
 
-#define KX_PQ_ROW(name, optional)                                                                         \
-    {#name, L## #name, optional, [](void* p) {                                                            \
-         __##name = p != nullptr ? reinterpret_cast<decltype(&::name)>(p) : &DefaultError_##name;          \
-     }},
+#define KX_PQ_ROW(name, optional) \
+    {#name, L## #name, optional,  \
+     [](void* p) { __##name = p != nullptr ? reinterpret_cast<decltype(&::name)>(p) : &DefaultError_##name; }},
 const stEntry s_tabEntries[] = {KX_PQ_ENTRIES(KX_PQ_ROW)};
 #undef KX_PQ_ROW
 constexpr int NB_ENTRIES = sizeof(s_tabEntries) / sizeof(s_tabEntries[0]);

@@ -27,8 +27,7 @@ public:
     // bLoadOnly, binds the function table. pclLoadedPath receives the path of the file loaded.
     // 1 on success; 0 with user error 52 (not loaded) or 37 (a function is missing) added to the
     // error object.
-    static int g_bInitNative(CNAError* pclError, CTString* pclLoadedPath, const wchar_t* pszLibraryName,
-                             int bLoadOnly);
+    static int g_bInitNative(CNAError* pclError, CTString* pclLoadedPath, const wchar_t* pszLibraryName, int bLoadOnly);
     // 1 when a library is loaded, also when its binding stopped at a missing function: a later open
     // does not try again.
     static int g_bLoaded();

@@ -11,7 +11,7 @@ class CInterf {
 public:
     CInterf() = default;
     CInterf(const CInterf&) : m_nRef(0), m_bDoNotDelete(0) {}  // a copy starts with no reference
-    CInterf& operator=(const CInterf&) { return *this; }      // the count belongs to the object
+    CInterf& operator=(const CInterf&) { return *this; }       // the count belongs to the object
     virtual ~CInterf() = default;
     virtual int _NotToBeCalled() const { return 0; }
 

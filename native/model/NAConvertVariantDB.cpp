@@ -402,7 +402,8 @@ int CNAConvertVariant::bSetRowValueDB(const char* psz, unsigned nCodePage) {
                 _DebutSetter();
                 return 1;
             }
-        } else if (NA_bVQWideBasic(nType) && nCodePage == CP_UTF8_SERVEUR && m_eVarType != NAVARTYPE_ANY && m_eVarType != NAVARTYPE_UNREAD) {
+        } else if (NA_bVQWideBasic(nType) && nCodePage == CP_UTF8_SERVEUR && m_eVarType != NAVARTYPE_ANY &&
+                   m_eVarType != NAVARTYPE_UNREAD) {
             // The Unicode slot's road of _bSetValue.
             const unsigned long n = strlen(psz);
             const int nRoom = m_nCapacity >= 2 ? static_cast<int>(m_nCapacity / 2) - 1 : 0;
@@ -620,8 +621,8 @@ int CNAConvertVariant::_bSetValueDB_AndConvertToDate(const char* psz, unsigned l
     }
 }
 
-int CNAConvertVariant::bSetValueDBKeepText(const char* psz, unsigned long n, unsigned nCodePage,
-                                           const char* pszServer, unsigned long nServer) {
+int CNAConvertVariant::bSetValueDBKeepText(const char* psz, unsigned long n, unsigned nCodePage, const char* pszServer,
+                                           unsigned long nServer) {
     // The road of bSetValueDB for a date-time slot with its item's type: the eight bytes written
     // in place.
     if (m_eStorageDB != NASTORAGEDB_NONE && n != 0 &&

@@ -337,7 +337,8 @@ bool CNAItemDescription::bCompleteDescriptionCalcul(IInfoRubrique* piItem) {
         return true;
     }
     // A memo expression keeps an item that already holds its values inline.
-    if ((nCode == YF_MEMOTEXT && m_eItemType == NA_IT_TEXTE) || (nCode == YF_MEMOUNICODE && m_eItemType == NA_IT_UNICODE) ||
+    if ((nCode == YF_MEMOTEXT && m_eItemType == NA_IT_TEXTE) ||
+        (nCode == YF_MEMOUNICODE && m_eItemType == NA_IT_UNICODE) ||
         (nCode == YF_MEMOBINARY && m_eItemType == NA_IT_BINAIRE))
         return true;
     if (nCode == YF_MEMOTEXT || nCode == YF_MEMOUNICODE || nCode == YF_MEMOBINARY)

@@ -36,8 +36,7 @@ inline int _nCharacter(const unsigned char* p, unsigned long n, unsigned long i,
         return 3;
     }
     if (c < 0xF5) {
-        if (i + 3 >= n || !_bContinuation(p[i + 1]) || !_bContinuation(p[i + 2]) || !_bContinuation(p[i + 3]))
-            return 0;
+        if (i + 3 >= n || !_bContinuation(p[i + 1]) || !_bContinuation(p[i + 2]) || !_bContinuation(p[i + 3])) return 0;
         const uint32_t u = (c & 0x07) << 18 | (p[i + 1] & 0x3F) << 12 | (p[i + 2] & 0x3F) << 6 | (p[i + 3] & 0x3F);
         if (u < 0x10000 || u > 0x10FFFF) return 0;
         *pnChar = u;
@@ -103,8 +102,7 @@ int NA_nServerUTF8ToUTF16(const char* psz, unsigned long n, unsigned char* pbyDe
             // byte there, as the run was ASCII).
             if (bSeize && i < n && n - i < 16 && nUnits + static_cast<int>(n - i) <= nRoom) {
                 const int nRetour = 16 - static_cast<int>(n - i);
-                if (_bSeizeASCIIVersUnites(p + n - 16,
-                                           pbyDestination + static_cast<size_t>(nUnits - nRetour) * 2)) {
+                if (_bSeizeASCIIVersUnites(p + n - 16, pbyDestination + static_cast<size_t>(nUnits - nRetour) * 2)) {
                     nUnits += static_cast<int>(n - i);
                     i = n;
                     break;

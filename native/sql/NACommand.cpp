@@ -288,9 +288,7 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
     }
     // The other one goes first when a new text comes.
     pstSkeleton->nNext = pstFits == &pstSkeleton->aParted[0] ? 1 : 0;
-    pstSkeleton->sSQL.assign(pstFits->sHead)
-        .append(pszLiteral, m_clFormatedSQL.nGetLongueurA())
-        .append(pstFits->sTail);
+    pstSkeleton->sSQL.assign(pstFits->sHead).append(pszLiteral, m_clFormatedSQL.nGetLongueurA()).append(pstFits->sTail);
     pstSkeleton->nValueAt = pstFits->sHead.size();
     pstSkeleton->nValueLength = m_clFormatedSQL.nGetLongueurA();
     m_clFormatedSQL.Vide();
@@ -372,7 +370,8 @@ void CNACommand::_KeepSkeleton(stFormatedSkeleton::stParted* pstParted, unsigned
     m_clFormatedSQL.Vide();
     m_clFormatedSQL.Add(sWide.data(), static_cast<long>(sWide.size()));
     const unsigned long nTail = nPosition + sLiteral.size();
-    if (!bRead || sWide.size() < nTail + (nLength - nPosition) || sWide.compare(0, nPosition, pszText, nPosition) != 0 ||
+    if (!bRead || sWide.size() < nTail + (nLength - nPosition) ||
+        sWide.compare(0, nPosition, pszText, nPosition) != 0 ||
         sWide.compare(nPosition, sLiteral.size(), sLiteral) != 0 ||
         sWide.compare(nTail, nLength - nPosition, pszText + nPosition, nLength - nPosition) != 0)
         return;
@@ -474,8 +473,8 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, ePARAMTYPECON
     return _bAddParameterFormated(pclParameter, eDataBase, eTarget, eConversion, pnPosition);
 }
 
-int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE eDataBaseType,
-                                       eNA_ITEMTYPE eTargetType, ePARAMTYPECONV, unsigned long*) {
+int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE eDataBaseType, eNA_ITEMTYPE eTargetType,
+                                       ePARAMTYPECONV, unsigned long*) {
     if (pclParameter->nGetFlags() & CNAParameter::NAPARAM_FLAG_USER) _bUpdateParameterValue(pclParameter);
     CNAConvertVariant* pclValue = pclParameter->pclGetValueNoRef();
     CAny clValue;
@@ -639,8 +638,8 @@ int CNACommand::_bAddValueApart(CNAParameter* pclParameter, const CAny& clValue,
         const wchar_t* psz = static_cast<const wchar_t*>(pData);
         unsigned long n = nSize / sizeof(wchar_t);
         while (n > 0 && psz[n - 1] == 0) n--;
-        st.pclText = std::make_unique<CTStringConcatAW>(_nSQLCodePage(m_pclConnection), NA_nGetCodePage(m_pclConnection),
-                                                        TEXT_STEP);
+        st.pclText = std::make_unique<CTStringConcatAW>(_nSQLCodePage(m_pclConnection),
+                                                        NA_nGetCodePage(m_pclConnection), TEXT_STEP);
         st.pclText->Add(psz, static_cast<long>(n));
         const char* pszText = st.pclText->pszGetA();
         if (st.pclText->bIsInError() || st.pclText->nGetLongueurA() > 0x7FFFFFFFul) {
@@ -700,9 +699,9 @@ int CNACommand::bReplaceParameter(unsigned int nIndex, CNAParameter* pclParamete
 int CNACommand::bAddParameter(CNAConvertVariant* pclValue, eOPEXPRESSION eOperator, unsigned int nFlags,
                               CNAColumn* pclColumn, const wchar_t* pszName, wchar_t cEscape,
                               CNAParameter::eNAPARAMETERINOUT eDirection) {
-    CNAParameter* pcl = CNADriver::s_pclDriver != nullptr
-                            ? CNADriver::s_pclDriver->pclAllocParameter(pclValue, m_clSQL.nGetLongueurW(), nFlags, pszName)
-                            : nullptr;
+    CNAParameter* pcl = CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclAllocParameter(
+                                                                pclValue, m_clSQL.nGetLongueurW(), nFlags, pszName)
+                                                          : nullptr;
     if (pcl == nullptr) {
         _RaiseNoMemory(SITE_NO_MEMORY);
         return 0;
@@ -718,8 +717,8 @@ int CNACommand::bAddParameter(CNAConvertVariant* pclValue, eOPEXPRESSION eOperat
     return bResult;
 }
 
-int CNACommand::bAddParameter(const CAny* pclValue, eOPEXPRESSION eOperator, unsigned int nFlags,
-                              CNAColumn* pclColumn, wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection) {
+int CNACommand::bAddParameter(const CAny* pclValue, eOPEXPRESSION eOperator, unsigned int nFlags, CNAColumn* pclColumn,
+                              wchar_t cEscape, CNAParameter::eNAPARAMETERINOUT eDirection) {
     CNAConvertVariant* pclConverter = _vpclGetNewVariant(pclColumn, pclValue);
     if (pclConverter == nullptr) return 0;
     pclConverter->AddRef();
@@ -751,8 +750,7 @@ int CNACommand::nGetUserParamIndice(const CNAParameter* pclParameter) const {
     if (pclParameter == nullptr) return -1;
     for (int i = 0; i < m_tabParameters.nGetNbElement(); i++) {
         const CNAParameter* pcl = m_tabParameters[i];
-        if ((pcl->nGetFlags() & CNAParameter::NAPARAM_FLAG_USER) &&
-            pcl->nGetPosition() == pclParameter->nGetPosition())
+        if ((pcl->nGetFlags() & CNAParameter::NAPARAM_FLAG_USER) && pcl->nGetPosition() == pclParameter->nGetPosition())
             return i;
     }
     return -1;
@@ -824,14 +822,13 @@ int CNACommand::bAdd(CNACommand* pclOther, eADDMMODE eMode) {
 // ---------------------------------------------------------------------------------- query kinds
 
 void CNACommand::SetQueryType(int eHostKind) {
-    static const eNAQUERYTYPE s_tab[] = {NAQUERYTYPE_OTHER,  NAQUERYTYPE_SELECT, NAQUERYTYPE_SELECT,
-                                         NAQUERYTYPE_UPDATE, NAQUERYTYPE_INSERT, NAQUERYTYPE_DELETE,
-                                         NAQUERYTYPE_CREATE, NAQUERYTYPE_DROP};
+    static const eNAQUERYTYPE s_tab[] = {NAQUERYTYPE_OTHER,  NAQUERYTYPE_SELECT, NAQUERYTYPE_SELECT, NAQUERYTYPE_UPDATE,
+                                         NAQUERYTYPE_INSERT, NAQUERYTYPE_DELETE, NAQUERYTYPE_CREATE, NAQUERYTYPE_DROP};
     m_eQueryType = eHostKind >= 0 && eHostKind <= 7 ? s_tab[eHostKind] : NAQUERYTYPE_OTHER;
 }
 
 eNAQUERYTYPE CNACommand::eConvertTypeQuery(int eHostKind) {
-    static const eNAQUERYTYPE s_tab[] = {NAQUERYTYPE_OTHER, NAQUERYTYPE_SELECT, NAQUERYTYPE_SELECT,
+    static const eNAQUERYTYPE s_tab[] = {NAQUERYTYPE_OTHER,  NAQUERYTYPE_SELECT, NAQUERYTYPE_SELECT,
                                          NAQUERYTYPE_UPDATE, NAQUERYTYPE_INSERT, NAQUERYTYPE_DELETE};
     return eHostKind >= 0 && eHostKind <= 5 ? s_tab[eHostKind] : NAQUERYTYPE_OTHER;
 }
@@ -840,17 +837,38 @@ uint32_t CNACommand::VQType2eParamType(unsigned short nType) {
     switch (nType) {
         case 1:
             return PARAMTYPECONV_BOOLEAN;
-        case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 14:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 14:
             return PARAMTYPECONV_INTEGER;
-        case 10: case 13:
+        case 10:
+        case 13:
             return PARAMTYPECONV_MONEY;
-        case 11: case 12:
+        case 11:
+        case 12:
             return PARAMTYPECONV_REAL;
-        case 16: case 17: case 18: case 19: case 81: case 110:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 81:
+        case 110:
             return PARAMTYPECONV_TEXT;
-        case 24: case 25: case 26: case 27: case 128: case 129:
+        case 24:
+        case 25:
+        case 26:
+        case 27:
+        case 128:
+        case 129:
             return PARAMTYPECONV_DATE;
-        case 28: case 29:
+        case 28:
+        case 29:
             return PARAMTYPECONV_BINARY;
         default:
             return 0;

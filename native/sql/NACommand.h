@@ -37,8 +37,8 @@
 #include "native/model/NAItemType.h"
 #include "native/model/NAParameter.h"
 #include "native/sql/NALiteralSpan.h"
-#include "native/sql/NAValueApart.h"
 #include "native/sql/NASqlElt.h"
+#include "native/sql/NAValueApart.h"
 #include "native/sql/OpExpression.h"
 #include "native/sql/SQLParserInterfaces.h"
 
@@ -134,8 +134,8 @@ public:
     virtual int _bAddParameterFormated(CNAParameter* pclParameter, ePARAMTYPECONV eConversion,
                                        unsigned long* pnPosition);
     // One value as a literal of the dialect.
-    virtual int _bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE eDataBaseType,
-                                       eNA_ITEMTYPE eTargetType, ePARAMTYPECONV eConversion, unsigned long* pnPosition);
+    virtual int _bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE eDataBaseType, eNA_ITEMTYPE eTargetType,
+                                       ePARAMTYPECONV eConversion, unsigned long* pnPosition);
     // A LIKE pattern: escaped so that only its own wildcards act, then written by slot 20.
     virtual int _bAddParameterFormatedLike(CNAParameter* pclParameter, eNA_ITEMTYPE eDataBaseType,
                                            eNA_ITEMTYPE eTargetType, ePARAMTYPECONV eConversion,
@@ -159,8 +159,8 @@ public:
         return 1;
     }
     virtual int _vbSkipOperande(IExpOpExpression*, IExpOpExpression*, unsigned int) { return 0; }
-    virtual void _vConvertirFonction(CTStringConcatAW*, IExpOpExpression*, IExpOpExpression*, CNASqlElt::eSQLELT,
-                                     int) {}
+    virtual void _vConvertirFonction(CTStringConcatAW*, IExpOpExpression*, IExpOpExpression*, CNASqlElt::eSQLELT, int) {
+    }
     // The dialect's text around an argument of a function (before it with bFirst, after it
     // otherwise) into pclOut; it may also write into the command or move *pnPosition.
     virtual void _FormatExpressionArgument(CSQLParserInfo* pclParser, const wchar_t* pszText,
@@ -170,11 +170,10 @@ public:
     // The value of a literal's parameter adapted to what it is compared with.
     virtual void _FormatExpressionLiteral(CSQLParserInfo* pclParser, IExpOpExpression* piComparison,
                                           IExpOpExpression* piLiteral, CNASqlElt::eSQLELT eKind,
-                                          INAItemDescription* piItem, CNAParameter* pclParameter,
-                                          eNA_ITEMTYPE eType);
+                                          INAItemDescription* piItem, CNAParameter* pclParameter, eNA_ITEMTYPE eType);
     // *pclItem (an item name) becomes the name as a clause of that kind writes it.
-    virtual void _FormatExpressionItemName(CSQLParserInfo* pclParser, CNASqlElt::eSQLELT eKind,
-                                           const wchar_t* pszTable, CTString* pclItem, CNAParameter* pclParameter);
+    virtual void _FormatExpressionItemName(CSQLParserInfo* pclParser, CNASqlElt::eSQLELT eKind, const wchar_t* pszTable,
+                                           CTString* pclItem, CNAParameter* pclParameter);
     // The dialect's name of the function (see s_pszGetFunctionName) into pclName; left as the caller
     // put it when the dialect keeps the host's name.
     virtual void _FormatExpressionOperator(CSQLParserInfo* pclParser, IExpOpExpression* piParent,
@@ -359,9 +358,8 @@ public:
     // that operator code in a clause of that kind; with *pbRelease set the literal must not be
     // typed after the item the function is compared with (eItemType, its type), which the caller
     // then drops.
-    eNA_ITEMTYPE _eTypeParameterByCode(CNASqlElt::eSQLELT eKind, int nOperator, unsigned nArgument,
-                                       bool bLastOperand, eNA_ITEMTYPE eType, eNA_ITEMTYPE eItemType, bool bHasItem,
-                                       bool* pbRelease);
+    eNA_ITEMTYPE _eTypeParameterByCode(CNASqlElt::eSQLELT eKind, int nOperator, unsigned nArgument, bool bLastOperand,
+                                       eNA_ITEMTYPE eType, eNA_ITEMTYPE eItemType, bool bHasItem, bool* pbRelease);
     // Whether the item that described a function's input still describes its result.
     static bool s_bTypeRetourKeepsItem(int nOperator, eNA_ITEMTYPE eItemType);
     // The formatted SQL's row limit in the dialect: "TOP n" after SELECT, or LIMIT at the end.
@@ -461,8 +459,8 @@ public:
     // the host items as the server names them (bFormatItems) or as table "." item.
     int _bAddClause(CTabValParser* pclValues, const wchar_t* pszText, ISQLParserInformation* piParser,
                     int bFormatItems);
-    int _bAddClause(CTabValParser* pclValues, const wchar_t* pszText, ISQLParserInformation* piParser,
-                    int bFormatItems, unsigned long* pnPosition);
+    int _bAddClause(CTabValParser* pclValues, const wchar_t* pszText, ISQLParserInformation* piParser, int bFormatItems,
+                    unsigned long* pnPosition);
     // The start and stop of a clause of the parsed query (see s_GetClausePos); false without one.
     int _bGetClausePos(unsigned long* pnStart, unsigned long* pnStop, CSQLParserInfo* pclParser,
                        CNASqlElt::eSQLELT eKind);
@@ -552,8 +550,8 @@ public:
     // *pbUnique: the last item written orders every row alone.
     int _bFormatORDERBY(unsigned long* pnPosition, const wchar_t* pszText, int bWrite, int bKeepDirections,
                         int bItemText, int* pbUnique);
-    int _bAddItemInORDERBY(IInfoRubrique* piItem, int nIndex, const wchar_t* pszText, stPosition stSpan,
-                           int bItemText, int* pbUnique);
+    int _bAddItemInORDERBY(IInfoRubrique* piItem, int nIndex, const wchar_t* pszText, stPosition stSpan, int bItemText,
+                           int* pbUnique);
 
     // ------------------------------------------------------------------ parsed queries: rebuilding
     // The whole parsed query rebuilt into this command with pclCondition merged into its WHERE

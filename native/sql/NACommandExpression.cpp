@@ -61,7 +61,8 @@ bool _bValueText(const CAny& clValue, CTString* pclOut) {
 void _SetWide(CAny* pclValue, const CTString& cl) {
     pclValue->__SetType(VQTYPE_DSTRW, 0);
     const wchar_t* psz = cl.pszGet();
-    pclValue->pclGetValeur()->SetValue(psz != nullptr ? psz : L"", static_cast<unsigned long>(cl.nTaille()) * sizeof(wchar_t));
+    pclValue->pclGetValeur()->SetValue(psz != nullptr ? psz : L"",
+                                       static_cast<unsigned long>(cl.nTaille()) * sizeof(wchar_t));
 }
 
 bool _bWordAt(const wchar_t* pszText, unsigned long i, const wchar_t* pszWord) {
@@ -76,9 +77,8 @@ bool _bWordAt(const wchar_t* pszText, unsigned long i, const wchar_t* pszWord) {
 
 // ---------------------------------------------------------------------------------- literals
 
-int CNACommand::_bDoExpressionLiteral(CSQLParserInfo* pclParser, const wchar_t* pszText,
-                                      IExpOpExpression* piComparison, IExpOpExpression* piLiteral,
-                                      CNASqlElt::eSQLELT eKind, INAItemDescription* piItem,
+int CNACommand::_bDoExpressionLiteral(CSQLParserInfo* pclParser, const wchar_t* pszText, IExpOpExpression* piComparison,
+                                      IExpOpExpression* piLiteral, CNASqlElt::eSQLELT eKind, INAItemDescription* piItem,
                                       unsigned long* pnPosition, CTStringConcatAW* pclOut, eNA_ITEMTYPE eType) {
     if (piLiteral == nullptr) return 1;
     if (!_bShouldAddParameter(pclParser, piComparison, piLiteral, eKind, piItem)) return 1;
@@ -128,8 +128,8 @@ void CNACommand::_FormatExpressionLiteral(CSQLParserInfo*, IExpOpExpression* piC
 }
 
 void CNACommand::FormatExpressionLiteral(CNASqlElt::eSQLELT eKind, eOPEXPRESSION eOperator,
-                                         IExpOpExpression* piComparison, INAItemDescription* piItem,
-                                         eNA_ITEMTYPE eType, CNAConvertVariant* pclValue) {
+                                         IExpOpExpression* piComparison, INAItemDescription* piItem, eNA_ITEMTYPE eType,
+                                         CNAConvertVariant* pclValue) {
     if (pclValue == nullptr) return;
     if (eType == NA_IT_EMPTY) {
         if (piItem == nullptr) return;
@@ -153,7 +153,8 @@ void CNACommand::FormatExpressionLiteral(CNASqlElt::eSQLELT eKind, eOPEXPRESSION
         switch (eItemType) {
             case NA_IT_DATE6:
             case NA_IT_DATE8:
-                if (nLength < nSize && clTime.bSetVQDateTimeMin(clText.pszGet() != nullptr ? clText.pszGet() : L"", -1)) {
+                if (nLength < nSize &&
+                    clTime.bSetVQDateTimeMin(clText.pszGet() != nullptr ? clText.pszGet() : L"", -1)) {
                     clTime.GetVQDate(clCompleted);
                     if (clCompleted.nTaille() > nSize) clCompleted.Tronque(nSize);
                     _SetWide(&clValue, clCompleted);
@@ -323,7 +324,8 @@ int CNACommand::_bFormatORDERBY(unsigned long* pnPosition, const wchar_t* pszTex
     if (!bWrite) {
         // The clause and all that follows it are left for the caller to write.
         const int nStart = pclParser != nullptr ? pclParser->nGetDebutOrderBy() : 0;
-        const int bResult = nStart > 0 ? _bCopyText(&m_clSQL, pszText, pnPosition, static_cast<unsigned long>(nStart)) : 1;
+        const int bResult =
+            nStart > 0 ? _bCopyText(&m_clSQL, pszText, pnPosition, static_cast<unsigned long>(nStart)) : 1;
         *pnPosition = nLength;
         return bResult;
     }
@@ -337,14 +339,16 @@ int CNACommand::_bFormatORDERBY(unsigned long* pnPosition, const wchar_t* pszTex
         const stPosition st = piOrder->stGetPosition();
         bResult = _bCopyText(&m_clSQL, pszText, pnPosition, static_cast<unsigned long>(std::max(0, st.nDebut)));
         if (bResult)
-            bResult = _bAddItemInORDERBY(pclParser->piGetRubriqueOfOrder(piOrder), piOrder->nGetIndiceRubrique(), pszText,
-                                         st, bItemText, pbUnique);
+            bResult = _bAddItemInORDERBY(pclParser->piGetRubriqueOfOrder(piOrder), piOrder->nGetIndiceRubrique(),
+                                         pszText, st, bItemText, pbUnique);
         *pnPosition = std::max(*pnPosition, std::min(nLength, static_cast<unsigned long>(st.nFin) + 1));
 
         // The item's direction word, kept or turned round.
         unsigned long j = *pnPosition;
         while (j < nLength && s_bEspaceSQL(pszText[j])) j++;
-        const wchar_t* pszWord = _bWordAt(pszText, j, L"DESC") ? L"DESC" : _bWordAt(pszText, j, L"ASC") ? L"ASC" : nullptr;
+        const wchar_t* pszWord = _bWordAt(pszText, j, L"DESC")  ? L"DESC"
+                                 : _bWordAt(pszText, j, L"ASC") ? L"ASC"
+                                                                : nullptr;
         const bool bEnds = pszWord != nullptr || j >= nLength || pszText[j] == L',' || i == nItems - 1;
         if (bEnds) {
             const unsigned long nWord = pszWord != nullptr ? wcslen(pszWord) : 0;
@@ -387,7 +391,8 @@ int CNACommand::_bAddItemInORDERBY(IInfoRubrique* piItem, int nIndex, const wcha
             } else if (pclParser->bRubriqueUnique(piItem)) {
                 // Unique and no NULL passes the command's condition: one row at most per value.
                 CNARecord* pclRecord = pclParser->pclGetRecordNoRef();
-                CNAColumn* pclColumn = pclRecord != nullptr ? pclRecord->pclGetColumnNoRef(piItem->pszGetNom()) : nullptr;
+                CNAColumn* pclColumn =
+                    pclRecord != nullptr ? pclRecord->pclGetColumnNoRef(piItem->pszGetNom()) : nullptr;
                 if (pclColumn != nullptr && !bColumnValuesNullSelected(pclColumn)) *pbUnique = 1;
             }
         }

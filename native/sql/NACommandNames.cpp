@@ -96,50 +96,17 @@ struct stFunctionName {
 };
 
 const stFunctionName s_tabFunctionNames[] = {
-    {7, 11, L"NVL"},
-    {8, 11, L"NVL"},
-    {42, 6, L"SUBSTRING"},
-    {42, 1, L"SUBSTR"},
-    {42, 11, L"SUBSTR"},
-    {42, 13, L"SUBSTR"},
-    {43, 6, L"SUBSTRING"},
-    {43, 1, L"SUBSTR"},
-    {43, 11, L"SUBSTR"},
-    {43, 13, L"SUBSTR"},
-    {44, 6, L"SUBSTRING"},
-    {44, 1, L"SUBSTR"},
-    {44, 2, L"SUBSTRING"},
-    {44, 4, L"SUBSTRING"},
-    {44, 7, L"SYSIBM.SUBSTR"},
-    {44, 8, L"SUBSTR"},
-    {44, 11, L"SUBSTR"},
-    {45, 7, L"UCASE"},
-    {46, 7, L"LCASE"},
-    {50, 6, L"SUBSTRING"},
-    {50, 2, L"SUBSTRING"},
-    {50, 4, L"SUBSTRING"},
-    {50, 7, L"SYSIBM.SUBSTR"},
-    {51, 1, L"SUBSTR"},
-    {51, 7, L"SYSIBM.SUBSTR"},
-    {51, 11, L"SUBSTR"},
-    {51, 13, L"SUBSTR"},
-    {52, 11, L"TRIM"},
-    {53, 11, L"TRIM"},
-    {54, 2, L"LEN"},
-    {54, 4, L"CHAR_LENGTH"},
-    {55, 1, L"LENGTH"},
-    {55, 7, L"LENGTH"},
-    {55, 8, L"LENGTH"},
-    {55, 11, L"LENGTH"},
-    {55, 13, L"LENGTH"},
-    {72, 1, L"CEIL"},
-    {75, 1, L"SUBSTR"},
-    {76, 1, L"SUBSTR"},
-    {77, 1, L"LENGTH"},
-    {78, 1, L"LENGTH"},
-    {79, 1, L"LENGTHB"},
-    {89, 1, L"INSTR"},
-    {92, 1, L"TO_CHAR"},
+    {7, 11, L"NVL"},           {8, 11, L"NVL"},       {42, 6, L"SUBSTRING"},     {42, 1, L"SUBSTR"},
+    {42, 11, L"SUBSTR"},       {42, 13, L"SUBSTR"},   {43, 6, L"SUBSTRING"},     {43, 1, L"SUBSTR"},
+    {43, 11, L"SUBSTR"},       {43, 13, L"SUBSTR"},   {44, 6, L"SUBSTRING"},     {44, 1, L"SUBSTR"},
+    {44, 2, L"SUBSTRING"},     {44, 4, L"SUBSTRING"}, {44, 7, L"SYSIBM.SUBSTR"}, {44, 8, L"SUBSTR"},
+    {44, 11, L"SUBSTR"},       {45, 7, L"UCASE"},     {46, 7, L"LCASE"},         {50, 6, L"SUBSTRING"},
+    {50, 2, L"SUBSTRING"},     {50, 4, L"SUBSTRING"}, {50, 7, L"SYSIBM.SUBSTR"}, {51, 1, L"SUBSTR"},
+    {51, 7, L"SYSIBM.SUBSTR"}, {51, 11, L"SUBSTR"},   {51, 13, L"SUBSTR"},       {52, 11, L"TRIM"},
+    {53, 11, L"TRIM"},         {54, 2, L"LEN"},       {54, 4, L"CHAR_LENGTH"},   {55, 1, L"LENGTH"},
+    {55, 7, L"LENGTH"},        {55, 8, L"LENGTH"},    {55, 11, L"LENGTH"},       {55, 13, L"LENGTH"},
+    {72, 1, L"CEIL"},          {75, 1, L"SUBSTR"},    {76, 1, L"SUBSTR"},        {77, 1, L"LENGTH"},
+    {78, 1, L"LENGTH"},        {79, 1, L"LENGTHB"},   {89, 1, L"INSTR"},         {92, 1, L"TO_CHAR"},
     {92, 11, L"SUBSTR(HEX"},
 };
 
@@ -292,7 +259,8 @@ eNA_ITEMTYPE CNACommand::_eTypeParameterByCode(CNASqlElt::eSQLELT eKind, int nOp
             if (nArgument % 2 == 1) return bLastOperand ? Release(NA_IT_EMPTY) : NA_IT_EMPTY;
             return Release(NA_IT_EMPTY);
         case 98:
-            if (nArgument == 0) return !bHasItem ? NA_IT_DATETIME : (_bDateType(eItemType) ? NA_IT_EMPTY : NA_IT_DATETIME);
+            if (nArgument == 0)
+                return !bHasItem ? NA_IT_DATETIME : (_bDateType(eItemType) ? NA_IT_EMPTY : NA_IT_DATETIME);
             return nArgument == 1 ? Release(NA_IT_I4) : NA_IT_EMPTY;
         case 99:
             return nArgument == 0 ? NA_IT_DATE8 : NA_IT_EMPTY;

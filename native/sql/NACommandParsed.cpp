@@ -125,8 +125,9 @@ int CNACommand::_bAddClause(CTabValParser* pclValues, const wchar_t* pszText, IS
     for (int i = 0, j = 0; i < nItems || j < nValues;) {
         const bool bItem =
             j >= nValues || (i < nItems && pclValues->nGetRubriquePosition(i) <= pclValues->nGetPosition(j));
-        const stEntry st = bItem ? stEntry{i, true, pclValues->nGetRubriquePosition(i), pclValues->nGetRubriqueLength(i)}
-                                 : stEntry{j, false, pclValues->nGetPosition(j), pclValues->nGetLength(j)};
+        const stEntry st = bItem
+                               ? stEntry{i, true, pclValues->nGetRubriquePosition(i), pclValues->nGetRubriqueLength(i)}
+                               : stEntry{j, false, pclValues->nGetPosition(j), pclValues->nGetLength(j)};
         if (bItem)
             i++;
         else
@@ -188,8 +189,7 @@ int CNACommand::_bAddClause(CTabValParser* pclValues, const wchar_t* pszText, IS
 // ---------------------------------------------------------------------------------- host variables
 
 int CNACommand::_bUpdateParameterValue(CNAParameter* pclParameter) {
-    INAQueryParametersValue* piValues =
-        m_pclParserInfo != nullptr ? m_pclParserInfo->piGetUserBindVariable() : nullptr;
+    INAQueryParametersValue* piValues = m_pclParserInfo != nullptr ? m_pclParserInfo->piGetUserBindVariable() : nullptr;
     if (piValues == nullptr) return 1;
     const int bResult = _bUpdateParameterValue(piValues, pclParameter);
     piValues->nRelease();
@@ -462,7 +462,8 @@ void CNACommand::_FormatItemNameInWHEREClause(ISQLParserInformation* piParser, c
     if (piParser != nullptr) {
         try {
             piItem = piParser->piGetItemDescription(clItem.pszGet(), clTable.pszGet());
-            if (piItem != nullptr && clTable.nTaille() > 0) piSource = piParser->piGetDataSourceDescription(clTable.pszGet());
+            if (piItem != nullptr && clTable.nTaille() > 0)
+                piSource = piParser->piGetDataSourceDescription(clTable.pszGet());
         } catch (...) {
             piSource = nullptr;
         }
@@ -509,7 +510,8 @@ int CNACommand::_bAddFromClause(const CNASqlElt* pclElement, unsigned long* pnPo
                                 CSQLParserInfo* pclParser) {
     if (_bEmpty(pszText) || pclElement == nullptr || pclParser == nullptr) return 1;
     ISQLParserInformation* piParser = pclParser->piGetParserNoRef();
-    for (IInfoFrom* piFrom = pclParser->piEnumFichierFrom(1); piFrom != nullptr; piFrom = pclParser->piEnumFichierFrom(0)) {
+    for (IInfoFrom* piFrom = pclParser->piEnumFichierFrom(1); piFrom != nullptr;
+         piFrom = pclParser->piEnumFichierFrom(0)) {
         const stPosition st = piFrom->stGetPosition();
         if (st.nDebut != pclElement->llGetStart() || st.nFin != pclElement->llGetEnd()) continue;
         INADataSourceDescription* piSource = nullptr;

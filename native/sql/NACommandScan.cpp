@@ -172,8 +172,7 @@ long _nLastFetchFirst(const stCode& st) {
 
 }  // namespace
 
-void CNACommand::s_GetIdentifierQuotes(CNAConnectionDescription* pclConnection, CTString* pclOpen,
-                                       CTString* pclClose) {
+void CNACommand::s_GetIdentifierQuotes(CNAConnectionDescription* pclConnection, CTString* pclOpen, CTString* pclClose) {
     pclOpen->Set(L"\"");
     pclClose->Set(L"\"");
     if (pclConnection == nullptr) return;

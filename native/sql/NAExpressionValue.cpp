@@ -478,9 +478,9 @@ int CNAExpression::_bGetSQLFromValueAtHostPrecision(const CTString& clColumn, CN
 int CNAExpression::_bAddBoundParameter(CNACommand* pclCommand, CNARecherche* pclSearch, const CAny* pclBound) {
     CNAConnectionDescription* pclCnx = m_pclColumn->pclGetCnx();
     CNAError* pclError = pclSearch != nullptr ? pclSearch->pclGetErrorNoRef() : m_pclError;
-    CNAConvertVariant* pcl = CNADriver::s_pclDriver != nullptr
-                                 ? CNADriver::s_pclDriver->pclGetNewVariant_NV_Any(pclError, pclCnx, m_pclColumn, pclBound)
-                                 : nullptr;
+    CNAConvertVariant* pcl = CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclGetNewVariant_NV_Any(
+                                                                     pclError, pclCnx, m_pclColumn, pclBound)
+                                                               : nullptr;
     if (pcl == nullptr) {
         if (pclError != nullptr) pclError->SetErrorNoMemory(pclCnx);
         return 0;

@@ -238,7 +238,8 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
                 // The record's own columns follow the server's order only where they are the ones
                 // the ORDER BY lists: a column it leaves out (a memo, a column after the unique key)
                 // would take in rows already read or leave out rows not read yet.
-                const bool bByOrder = (nFlags & NARECH_CURRENTRECORD) && pclOrder != nullptr && pclOrder->nGetNbElement() > 0;
+                const bool bByOrder =
+                    (nFlags & NARECH_CURRENTRECORD) && pclOrder != nullptr && pclOrder->nGetNbElement() > 0;
                 pclNew = _pclAddExpression(pclRecord, piItem, eOp, pclValue, nFlags, bByOrder ? pclOrder : pclColumns);
             } else {
                 CNAExpression* pclClone = m_pclEqual->pclClone();

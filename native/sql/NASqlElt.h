@@ -14,15 +14,15 @@ public:
     // Kinds of clause elements.
     enum eSQLELT : uint32_t {
         SQLELT_NONE = 0,
-        SQLELT_SELECT = 1,    // the output list (the column list of an INSERT)
-        SQLELT_FROM = 2,      // one table of the FROM clause
-        SQLELT_WHERE = 3,     // the WHERE clause, or the place where one would start
+        SQLELT_SELECT = 1,  // the output list (the column list of an INSERT)
+        SQLELT_FROM = 2,    // one table of the FROM clause
+        SQLELT_WHERE = 3,   // the WHERE clause, or the place where one would start
         SQLELT_GROUPBY = 4,
         SQLELT_HAVING = 5,
         SQLELT_ORDERBY = 6,
-        SQLELT_BINDVAR = 7,   // the query's bind variables
-        SQLELT_JOIN = 8,      // one JOIN
-        SQLELT_VALUES = 10,   // the values of an INSERT or the assignments of an UPDATE
+        SQLELT_BINDVAR = 7,  // the query's bind variables
+        SQLELT_JOIN = 8,     // one JOIN
+        SQLELT_VALUES = 10,  // the values of an INSERT or the assignments of an UPDATE
     };
 
     CNASqlElt(eSQLELT eKind, int64_t llStart, int64_t llEnd) : m_eKind(eKind), m_llStart(llStart), m_llEnd(llEnd) {}

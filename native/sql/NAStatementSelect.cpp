@@ -152,7 +152,8 @@ int CNAStatement::_bBuildQuerySELECTFromQuery(CSQLParserInfo* pclParser, NA_WRIT
             // ORDER BY that picks them; kept, it is written with all that follows it.
             const bool bNoBrowseOrder = !bWithOrderBy || ((nFlags & NA_WPF_QUERY_ORDER) == 0 && _bEmpty(pszItem) &&
                                                           _bEmpty(m_clItemName.pszGet()));
-            const int bKeepOrder = bNoBrowseOrder && NA_bQueryRowsFollowOrder(pclParser, pclGetConnectionNoRef()) ? 1 : 0;
+            const int bKeepOrder =
+                bNoBrowseOrder && NA_bQueryRowsFollowOrder(pclParser, pclGetConnectionNoRef()) ? 1 : 0;
             if (!NA_bFormatCondition(pclCommand, pclParser, pclWhere, bKeepOrder, nQueryFlags)) return 0;
             if (bWithOrderBy && !_bFormatOrderBy(nullptr, pclParser, nFlags, pszItem, bAscending, 0)) return 0;
             return bKeepOrder ? 1 : NA_bFormatEndOfQuery(pclCommand);
@@ -317,7 +318,8 @@ int CNAStatement::_bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CS
                 int bDirection = bAscending;
                 if (pclParser == nullptr && piKey->bGetDescendant(i)) bDirection = !bAscending;
                 if (pclComponent != nullptr)
-                    bResult = _AddItemInORDERBYList(&bStop, pclColumns, ptabAscending, pclComponent, bDirection, bNullsAnyway);
+                    bResult = _AddItemInORDERBYList(&bStop, pclColumns, ptabAscending, pclComponent, bDirection,
+                                                    bNullsAnyway);
                 if (piComponent != nullptr) piComponent->nExternalRelease();
             }
         } else {
@@ -644,7 +646,8 @@ int CNAStatement::_bSwapMemosWithLatestRead(const CNARecordValue* pclLatest, CRe
         CNAConvertVariant* pclRead =
             pclValue != nullptr && nIndice >= 0 ? pclLatest->pclGetMemoValueNoRef(nIndice) : nullptr;
         // Each entry keeps its place, so that the restore pairs every memo with its own value.
-        CNAConvertVariant* pclKept = pclRead != nullptr && pclRead != pclValue ? pclValue->pclGetCloneVariant() : nullptr;
+        CNAConvertVariant* pclKept =
+            pclRead != nullptr && pclRead != pclValue ? pclValue->pclGetCloneVariant() : nullptr;
         const int n = ptabKept->nGetNbElement();
         ptabKept->Ajoute(pclKept);
         if (ptabKept->nGetNbElement() == n || (pclRead != nullptr && pclRead != pclValue && pclKept == nullptr)) {

@@ -21,7 +21,7 @@ enum eOPEXPRESSION : int32_t {
     OPEXPRESSION_ISNULL = 33,
     OPEXPRESSION_ITEM = 47,
     OPEXPRESSION_LITERAL = 48,
-    OPEXPRESSION_LITERAL_OTHER = 49,  // a literal the host writes otherwise
+    OPEXPRESSION_LITERAL_OTHER = 49,       // a literal the host writes otherwise
     OPEXPRESSION_REFUSED_EXPRESSION = 58,  // an expression no server of this driver reads
     OPEXPRESSION_REFUSED_OPERATOR = 73,    // an operator no server of this driver reads
 };

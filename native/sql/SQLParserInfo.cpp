@@ -129,10 +129,10 @@ void CSQLParserInfo::Set(ISQLParserInformation* piParser, INAQueryParametersValu
         }
     }
     if (m_piBest == nullptr && m_tabOut.nGetNbElement() > 0) {
-        m_piBest = m_piKey != nullptr ? m_piKey
-                   : m_piUnique != nullptr ? m_piUnique
+        m_piBest = m_piKey != nullptr       ? m_piKey
+                   : m_piUnique != nullptr  ? m_piUnique
                    : m_piIndexed != nullptr ? m_piIndexed
-                                             : m_tabOut[0];
+                                            : m_tabOut[0];
     }
 }
 

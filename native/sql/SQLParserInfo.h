@@ -119,7 +119,7 @@ public:
     // The output item an alias stands for: its name is the alias and, with a table text, its table
     // is that one (items the host added itself are then passed over); null when none.
     static IInfoRubrique* g_piGetInfoRubriqueFromAlias(ISQLParserInformation* piParser, const wchar_t* pszTable,
-                                                        const wchar_t* pszAlias);
+                                                       const wchar_t* pszAlias);
     IInfoRubrique* piGetInfoRubriqueFromAlias(const wchar_t* pszTable, const wchar_t* pszAlias) const;
     // Whether the name is the alias of a FROM table other than the table's own name; when it is
     // not, *ppiSource (when asked for) receives the description of the name, with a reference.

@@ -102,10 +102,10 @@ inline void g_HostAddRef(CHostRefCount* p) {
 class IExpOpExpression : public CHostRefCount {
 public:
     virtual void _Reserved0() {}
-    virtual unsigned nRelease() = 0;                                  // 1
-    virtual int eGetOperateur() = 0;                                  // 2: eOPEXPRESSION
+    virtual unsigned nRelease() = 0;  // 1
+    virtual int eGetOperateur() = 0;  // 2: eOPEXPRESSION
     virtual void _Reserved3() {}
-    virtual IExpOpExpression* piGetSousExpression() = 0;              // 4: used by some functions
+    virtual IExpOpExpression* piGetSousExpression() = 0;  // 4: used by some functions
     virtual void _Reserved5() {}
     virtual void _Reserved6() {}
     virtual void _Reserved7() {}
@@ -125,11 +125,11 @@ public:
     virtual void _Reserved21() {}
     virtual void _Reserved22() {}
     virtual void _Reserved23() {}
-    virtual stPosition stGetPosition() = 0;                           // 24
+    virtual stPosition stGetPosition() = 0;  // 24
     virtual void _Reserved25() {}
     virtual void _Reserved26() {}
-    virtual stPosition stGetPositionValeur() = 0;                     // 27
-    virtual int bJointureExterne() = 0;                               // 28: the outer-join mark
+    virtual stPosition stGetPositionValeur() = 0;  // 27
+    virtual int bJointureExterne() = 0;            // 28: the outer-join mark
     virtual void _Reserved29() {}
     virtual void _Reserved30() {}
     virtual void _Reserved31() {}
@@ -148,14 +148,14 @@ public:
     virtual void _Reserved42() {}
     virtual void _Reserved43() {}
     virtual void _Reserved44() {}
-    virtual int nGetValeurEntiere() = 0;                              // 45
+    virtual int nGetValeurEntiere() = 0;  // 45
     // Chosen positions (see the head of this file).
-    virtual const CAny* pclGetValeur() = 0;                           // 46
-    virtual wchar_t cGetEscape() = 0;                                 // 47
-    virtual const wchar_t* pszGetNomRubrique() = 0;                   // 48
-    virtual const wchar_t* pszGetNomFichier() = 0;                    // 49
-    virtual int nGetTypeMoteur() = 0;                                 // 50
-    virtual int nGetTaille() = 0;                                     // 51
+    virtual const CAny* pclGetValeur() = 0;          // 46
+    virtual wchar_t cGetEscape() = 0;                // 47
+    virtual const wchar_t* pszGetNomRubrique() = 0;  // 48
+    virtual const wchar_t* pszGetNomFichier() = 0;   // 49
+    virtual int nGetTypeMoteur() = 0;                // 50
+    virtual int nGetTaille() = 0;                    // 51
 
 protected:
     ~IExpOpExpression() = default;
@@ -167,10 +167,10 @@ class IInfoFrom : public CHostRefCount {
 public:
     virtual void _Reserved0() {}
     virtual void _Reserved1() {}
-    virtual unsigned nRelease() = 0;            // 2
-    virtual const wchar_t* pszGetNom() = 0;     // 3: the table's own name
-    virtual const wchar_t* pszGetAlias() = 0;   // 4: its alias (its own name when it has none)
-    virtual stPosition stGetPosition() = 0;     // 5: the table in the text
+    virtual unsigned nRelease() = 0;              // 2
+    virtual const wchar_t* pszGetNom() = 0;       // 3: the table's own name
+    virtual const wchar_t* pszGetAlias() = 0;     // 4: its alias (its own name when it has none)
+    virtual stPosition stGetPosition() = 0;       // 5: the table in the text
     virtual stPosition stGetPositionAlias() = 0;  // 6, chosen
 
 protected:
@@ -181,15 +181,15 @@ class IInfoRubrique : public CHostRefCount {
 public:
     virtual void _Reserved0() {}
     virtual void _Reserved1() {}
-    virtual unsigned nRelease() = 0;                 // 2
+    virtual unsigned nRelease() = 0;  // 2
     virtual void _Reserved3() {}
-    virtual const wchar_t* pszGetNom() = 0;          // 4: the name it is output under
-    virtual const wchar_t* pszGetNomSource() = 0;    // 5: its name in its table
+    virtual const wchar_t* pszGetNom() = 0;        // 4: the name it is output under
+    virtual const wchar_t* pszGetNomSource() = 0;  // 5: its name in its table
     virtual void _Reserved6() {}
     virtual void _Reserved7() {}
     virtual void _Reserved8() {}
     virtual void _Reserved9() {}
-    virtual int bCalcule() = 0;                      // 10: a computed item
+    virtual int bCalcule() = 0;  // 10: a computed item
     virtual void _Reserved11() {}
     virtual void _Reserved12() {}
     virtual void _Reserved13() {}
@@ -199,12 +199,12 @@ public:
     virtual void _Reserved17() {}
     virtual void _Reserved18() {}
     virtual void _Reserved19() {}
-    virtual IExpOpExpression* piGetExpression() = 0;  // 20
-    virtual stPosition stGetPosition() = 0;           // 21: the item in the text
-    virtual const wchar_t* pszGetNomTable() = 0;      // 22: its table or alias text
-    virtual int bRubriqueFichier() = 0;               // 23: a plain item of a table
-    virtual int bMasque() = 0;                        // 24, chosen
-    virtual int nGetIndice() = 0;                     // 25, chosen
+    virtual IExpOpExpression* piGetExpression() = 0;      // 20
+    virtual stPosition stGetPosition() = 0;               // 21: the item in the text
+    virtual const wchar_t* pszGetNomTable() = 0;          // 22: its table or alias text
+    virtual int bRubriqueFichier() = 0;                   // 23: a plain item of a table
+    virtual int bMasque() = 0;                            // 24, chosen
+    virtual int nGetIndice() = 0;                         // 25, chosen
     virtual const wchar_t* pszGetNomFichierSource() = 0;  // 26, chosen
     virtual const wchar_t* pszGetNomTableSource() = 0;    // 27, chosen
 
@@ -216,10 +216,10 @@ class IInfoOrderBy : public CHostRefCount {
 public:
     virtual void _Reserved0() {}
     virtual void _Reserved1() {}
-    virtual unsigned nRelease() = 0;          // 2
-    virtual int bDescendant() = 0;            // 3
-    virtual int nGetIndiceRubrique() = 0;     // 4: index of the output item it orders by, -1 none
-    virtual stPosition stGetPosition() = 0;   // 5, chosen
+    virtual unsigned nRelease() = 0;         // 2
+    virtual int bDescendant() = 0;           // 3
+    virtual int nGetIndiceRubrique() = 0;    // 4: index of the output item it orders by, -1 none
+    virtual stPosition stGetPosition() = 0;  // 5, chosen
 
 protected:
     ~IInfoOrderBy() = default;
@@ -269,11 +269,11 @@ public:
     virtual void _Reserved1() {}
     virtual void _Reserved2() {}
     virtual void _Reserved3() {}
-    virtual int nGetNbGroupe() = 0;                           // 4
+    virtual int nGetNbGroupe() = 0;  // 4
     virtual void _Reserved5() {}
-    virtual IInfoFrom* piEnumFrom(int bPremier) = 0;          // 6
-    virtual IInfoOrderBy* piEnumOrderBy(int bPremier) = 0;    // 7
-    virtual IInfoGroupe* piGetGroupe(int n) = 0;              // 8: from 0
+    virtual IInfoFrom* piEnumFrom(int bPremier) = 0;        // 6
+    virtual IInfoOrderBy* piEnumOrderBy(int bPremier) = 0;  // 7
+    virtual IInfoGroupe* piGetGroupe(int n) = 0;            // 8: from 0
     virtual void _Reserved9() {}
     virtual void _Reserved10() {}
     virtual void _Reserved11() {}
@@ -302,31 +302,31 @@ public:
 
     virtual void _Reserved0() {}
     virtual void _Reserved1() {}
-    virtual unsigned nRelease() = 0;                        // 2
+    virtual unsigned nRelease() = 0;  // 2
     virtual void _Reserved3() {}
     virtual void _Reserved4() {}
     virtual void _Reserved5() {}
     virtual void _Reserved6() {}
-    virtual const wchar_t* pszGetRequete() = 0;             // 7: the query text
+    virtual const wchar_t* pszGetRequete() = 0;  // 7: the query text
     virtual void _Reserved8() {}
-    virtual int nGetDebutWhere() = 0;                       // 9: 0 without WHERE
-    virtual int nGetFinWhere() = 0;                         // 10
-    virtual int nGetDebutOrderBy() = 0;                     // 11: 0 without ORDER BY
-    virtual IInfoRequete* piGetInfoRequete() = 0;           // 12
-    virtual int nGetDebutHaving() = 0;                      // 13: 0 without HAVING
-    virtual int nGetFinHaving() = 0;                        // 14
+    virtual int nGetDebutWhere() = 0;              // 9: 0 without WHERE
+    virtual int nGetFinWhere() = 0;                // 10
+    virtual int nGetDebutOrderBy() = 0;            // 11: 0 without ORDER BY
+    virtual IInfoRequete* piGetInfoRequete() = 0;  // 12
+    virtual int nGetDebutHaving() = 0;             // 13: 0 without HAVING
+    virtual int nGetFinHaving() = 0;               // 14
     virtual void _Reserved15() {}
     virtual void _Reserved16() {}
-    virtual IExpOpExpression* piGetExpressionWhere() = 0;   // 17
+    virtual IExpOpExpression* piGetExpressionWhere() = 0;  // 17
     virtual void _Reserved18() {}
-    virtual CTabValParser* pclGetTabValParser() = 0;        // 19: null when none
+    virtual CTabValParser* pclGetTabValParser() = 0;  // 19: null when none
     // 20: whether the host's SQL module fits the driver of that module number and version; the
     // host writes its SQL module's version into *pnVersionSQL. 0 when the module is missing.
     virtual int bVerifieModuleSQL(int nModule, int nVersion, uint32_t* pnVersionSQL) = 0;
     // 21: the item of that name in that table (or alias; empty: the query's own choice).
     virtual INAItemDescription* piGetItemDescription(const wchar_t* pszRubrique, const wchar_t* pszTable) = 0;
     virtual void _Reserved22() {}
-    virtual INADataSourceDescription* piGetDataSourceDescriptionFrom(IInfoFrom* piFrom) = 0;  // 23
+    virtual INADataSourceDescription* piGetDataSourceDescriptionFrom(IInfoFrom* piFrom) = 0;    // 23
     virtual INADataSourceDescription* piGetDataSourceDescription(const wchar_t* pszTable) = 0;  // 24
     virtual void _Reserved25() {}
     virtual int eGetTypeRequete() = 0;                      // 26
@@ -351,7 +351,7 @@ protected:
 class INAQueryExecution {
 public:
     virtual const wchar_t* pszGetRubriqueParcours() const = 0;  // 0, chosen
-    virtual unsigned nGetFlags() const = 0;                      // 1, chosen
+    virtual unsigned nGetFlags() const = 0;                     // 1, chosen
 
 protected:
     ~INAQueryExecution() = default;
@@ -361,12 +361,12 @@ protected:
 
 class INAQueryParametersValue : public INAVersion {
 public:
-    virtual void AddRef() = 0;                                        // 5
-    virtual unsigned nRelease() = 0;                                  // 6
+    virtual void AddRef() = 0;        // 5
+    virtual unsigned nRelease() = 0;  // 6
     virtual void _Reserved7() {}
-    virtual int bPrepareRequeteCalled() = 0;                          // 8
-    virtual const CAny* pclGetValeur(const wchar_t* pszNom) = 0;      // 9, chosen
-    virtual int nGetDirection(const wchar_t* pszNom) = 0;             // 10, chosen
+    virtual int bPrepareRequeteCalled() = 0;                      // 8
+    virtual const CAny* pclGetValeur(const wchar_t* pszNom) = 0;  // 9, chosen
+    virtual int nGetDirection(const wchar_t* pszNom) = 0;         // 10, chosen
 
 protected:
     ~INAQueryParametersValue() = default;

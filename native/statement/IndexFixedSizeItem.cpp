@@ -248,7 +248,9 @@ int CIndexFixedSizeItem::bSetCurrentPos(int nRow, int nDuplicate, int* pbFound) 
     // Among the rows of the key, the one identical to the row read.
     const CNARecord* pclRecord = m_pclColumn->pclGetRecordNoRef();
     const CNARecordValue* pclOriginal = pclRecord != nullptr ? pclRecord->pclGetOriginalRecordValueNoRef() : nullptr;
-    auto bIdentical = [&]() { return pclOriginal != nullptr && m_pclCache->bEquals(_nRowUnderCursor(), pclOriginal, 1); };
+    auto bIdentical = [&]() {
+        return pclOriginal != nullptr && m_pclCache->bEquals(_nRowUnderCursor(), pclOriginal, 1);
+    };
     int nPos = 0;
     bool bHit = bIdentical();
     while (!bHit && nPos + 1 < nValues && m_pclTree->bAdvance(1, nullptr, 0)) {

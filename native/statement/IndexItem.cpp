@@ -14,8 +14,8 @@
 #include "native/statement/NARecordValue.h"
 #include "variant/Any.h"
 
-CIndexItem::CIndexItem(CNAError* pclError, CNAStatement* pclStatement, CNARecordCache* pclCache,
-                       CNAColumn* pclColumn, const CNAUserSearch* pclUserSearch)
+CIndexItem::CIndexItem(CNAError* pclError, CNAStatement* pclStatement, CNARecordCache* pclCache, CNAColumn* pclColumn,
+                       const CNAUserSearch* pclUserSearch)
     : m_pclError(pclError),
       m_pclCache(pclCache),
       m_pclColumn(pclColumn),

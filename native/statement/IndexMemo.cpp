@@ -76,9 +76,8 @@ int CIndexMemo::_bFind(int* pbFound, int* pnPosition, const void* pData, unsigne
             nLow = nMiddle + 1;
         } else {
             *pbFound = 1;
-            const int nPosition = bNextWhenAbsent && !bLastWhenPresent
-                                      ? _nEqualBound(nLow, nMiddle, pData, nSize, 0)
-                                      : _nEqualBound(nMiddle, nHigh, pData, nSize, 1);
+            const int nPosition = bNextWhenAbsent && !bLastWhenPresent ? _nEqualBound(nLow, nMiddle, pData, nSize, 0)
+                                                                       : _nEqualBound(nMiddle, nHigh, pData, nSize, 1);
             if (nPosition < 0) return 0;
             *pnPosition = nPosition;
             return 1;

@@ -183,7 +183,8 @@ CMemDataNode* CMemBTree::_pclNewDataNode() {
     if (pbySlot == nullptr) return nullptr;
     auto* pcl = reinterpret_cast<CMemDataNode*>(pbySlot + CTObjAlloc::mg_nSpaceCostPerObj);
     pcl->Init();
-    if (m_nValueSize != 0) memset(reinterpret_cast<unsigned char*>(pcl) + m_nBitOffset, 0, 4 * ((size_t(m_nOrder) - 1) / 32 + 1));
+    if (m_nValueSize != 0)
+        memset(reinterpret_cast<unsigned char*>(pcl) + m_nBitOffset, 0, 4 * ((size_t(m_nOrder) - 1) / 32 + 1));
     return pcl;
 }
 
@@ -296,7 +297,8 @@ int CMemBTree::_nSplitsNeeded(const STPathStep* pstPath, int nDepth) const {
             if (i < pclParent->nGetKeyCount() &&
                 static_cast<const CMemIndexNode*>(pclParent->pclGetChild(this, i + 1))->nGetKeyCount() < m_nOrder)
                 return nSplits;
-            if (i > 0 && static_cast<const CMemIndexNode*>(pclParent->pclGetChild(this, i - 1))->nGetKeyCount() < m_nOrder)
+            if (i > 0 &&
+                static_cast<const CMemIndexNode*>(pclParent->pclGetChild(this, i - 1))->nGetKeyCount() < m_nOrder)
                 return nSplits;
         }
         nSplits++;
@@ -343,7 +345,8 @@ bool CMemBTree::_bInsertNewKey(STPathStep* pstPath, int nDepth, CMemDataNode* pc
         CMemIndexNode* pclNode = pstPath[l].pclNode;
         pclNode->SetRecordCount(pclNode->nGetRecordCount() + 1);
         if (stResult.pclNewNode == nullptr) continue;
-        CMemNode::STAscentInfo stAscent{this, l > 0 ? pstPath[l - 1].pclNode : nullptr, l > 0 ? pstPath[l - 1].nChild : 0};
+        CMemNode::STAscentInfo stAscent{this, l > 0 ? pstPath[l - 1].pclNode : nullptr,
+                                        l > 0 ? pstPath[l - 1].nChild : 0};
         CMemNode::STInsertionResult stUp;
         pclNode->InsertSplit(stAscent, pstPath[l].nChild, stResult, &stUp, stSpares);
         stResult = stUp;
@@ -390,7 +393,8 @@ bool CMemBTree::bDelete(const void* pKey, const void* pValue) {
 void CMemBTree::_AfterRemoval(STPathStep* pstPath, int nDepth, CMemDataNode* pclLeaf, bool bFirstKeyRemoved,
                               unsigned nRemoved) {
     CMemNode::STDeletionResult stResult{nullptr, CMemNode::MERGE_NONE, nullptr, nRemoved};
-    stResult.nMerge = pclLeaf->nRefill(CMemNode::STAscentInfo{this, pstPath[nDepth - 1].pclNode, pstPath[nDepth - 1].nChild});
+    stResult.nMerge =
+        pclLeaf->nRefill(CMemNode::STAscentInfo{this, pstPath[nDepth - 1].pclNode, pstPath[nDepth - 1].nChild});
     // A leaf whose first key went names itself by a new smallest key, for the separator above it.
     if (bFirstKeyRemoved && pclLeaf->nGetKeyCount() > 0 && stResult.nMerge != CMemNode::MERGE_INTO_LEFT)
         stResult.pPendingKey = pclLeaf->pKey(this, 0);
@@ -415,8 +419,8 @@ void CMemBTree::_AfterRemoval(STPathStep* pstPath, int nDepth, CMemDataNode* pcl
             stResult.nMerge = CMemNode::MERGE_NONE;
         }
         if (l > 0 && bChildRemoved)
-            stResult.nMerge = pclNode->nRefill(CMemNode::STAscentInfo{this, pstPath[l - 1].pclNode, pstPath[l - 1].nChild},
-                                               &stResult.pPendingKey);
+            stResult.nMerge = pclNode->nRefill(
+                CMemNode::STAscentInfo{this, pstPath[l - 1].pclNode, pstPath[l - 1].nChild}, &stResult.pPendingKey);
     }
 
     if (m_pclRoot->nGetRecordCount() == 0) {
@@ -454,12 +458,13 @@ bool CMemBTree::bLoadBulk(const void* pKeys, const void* pValues, int n) {
     for (int i = 0; i < n; i++) {
         memcpy(pbyRecords + i * nRecord, static_cast<const unsigned char*>(pKeys) + size_t(i) * m_nKeySize, m_nKeySize);
         if (m_nValueSize != 0)
-            memcpy(pbyRecords + i * nRecord + m_nKeySize, static_cast<const unsigned char*>(pValues) + size_t(i) * m_nValueSize,
-                   m_nValueSize);
+            memcpy(pbyRecords + i * nRecord + m_nKeySize,
+                   static_cast<const unsigned char*>(pValues) + size_t(i) * m_nValueSize, m_nValueSize);
     }
     _QSort(pbyRecords, size_t(n), nRecord, m_nValueSize != 0 ? &CMemBTree::_nCompareRec : &CMemBTree::nCompareKey);
     bool bOk = true;
-    for (int i = 1; i < n && bOk; i++) bOk = _nCompareRec(pbyRecords + (i - 1) * nRecord, pbyRecords + i * nRecord) != 0;
+    for (int i = 1; i < n && bOk; i++)
+        bOk = _nCompareRec(pbyRecords + (i - 1) * nRecord, pbyRecords + i * nRecord) != 0;
     if (bOk) bOk = _bBuildFromSorted(pbyRecords, nRecord, n);
     XMALLOC_Del(pbyRecords);
     return bOk;
@@ -602,7 +607,8 @@ void SwapRecords(unsigned char* pby1, unsigned char* pby2, size_t nWidth) {
 
 }  // namespace
 
-void CMemBTree::_ShortSort(unsigned char* pbyLow, unsigned char* pbyHigh, size_t nWidth, PFNRECCOMPARE pfnCompare) const {
+void CMemBTree::_ShortSort(unsigned char* pbyLow, unsigned char* pbyHigh, size_t nWidth,
+                           PFNRECCOMPARE pfnCompare) const {
     while (pbyHigh > pbyLow) {
         unsigned char* pbyMax = pbyLow;
         for (unsigned char* pby = pbyLow + nWidth; pby <= pbyHigh; pby += nWidth)

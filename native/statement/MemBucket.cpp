@@ -25,7 +25,8 @@ CMemBucket* CMemBucket::pclCreate(CMemBTree* pclTree, const unsigned char* pbyVa
     if (pcl == nullptr) return nullptr;
     pcl->m_nCount = static_cast<uint16_t>(n);
     pcl->m_nClass = static_cast<uint16_t>(nClass);
-    for (int i = 0; i < n; i++) memcpy(pcl->_pbyValue(pclTree, i), pbyValues + size_t(i) * nStride, pclTree->nGetValueSize());
+    for (int i = 0; i < n; i++)
+        memcpy(pcl->_pbyValue(pclTree, i), pbyValues + size_t(i) * nStride, pclTree->nGetValueSize());
     return pcl;
 }
 

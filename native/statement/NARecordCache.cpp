@@ -78,7 +78,8 @@ void CNARecordCache::SupprimeTout() {
 }
 
 void CNARecordCache::_ReportNoMemory(const CNARecordValue* pclValue) const {
-    if (pclValue != nullptr && pclValue->pclGetErrorNoRef() != nullptr) pclValue->pclGetErrorNoRef()->SetErrorNoMemory();
+    if (pclValue != nullptr && pclValue->pclGetErrorNoRef() != nullptr)
+        pclValue->pclGetErrorNoRef()->SetErrorNoMemory();
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -324,8 +325,8 @@ int CNARecordCache::Update(int n, const CNARecordValue* pclValue) {
     if (nId > 0) {
         // A row id is serialized aside; an identity over the record bytes is written once they
         // are stored, since its hash is theirs.
-        bool bOk = pclId == nullptr || (_bGrowSearchBuffer(nId) &&
-                                        CNABufferTable<CNARecordId>::s_bStore(pclId, m_pbySearch, nId));
+        bool bOk = pclId == nullptr ||
+                   (_bGrowSearchBuffer(nId) && CNABufferTable<CNARecordId>::s_bStore(pclId, m_pbySearch, nId));
         uint64_t nOldId = 0;
         unsigned char* pbyOldId = m_tabRecordId.pbyGetElement(n, &nOldId);
         if (bOk && pbyOldId != nullptr && nId <= nOldId) {

@@ -145,9 +145,9 @@ protected:
         CTSimpleTable<CNAYFRecord>::stENTRY stRecord = CTSimpleTable<CNAYFRecord>::EmptyEntry();
         CTSimpleTable<CNARecordId>::stENTRY stId = CTSimpleTable<CNARecordId>::EmptyEntry();
         eNA_RECORDIDTYPE eKind = NA_RECORDID_NONE;
-        CNARecordMemo* pclMemo = nullptr;          // the row's new memo table, referenced
-        CNARecordValue* pclTemplate = nullptr;     // the cache's first template, referenced
-        unsigned char* pbyId = nullptr;            // the serialized identity placed, or null
+        CNARecordMemo* pclMemo = nullptr;       // the row's new memo table, referenced
+        CNARecordValue* pclTemplate = nullptr;  // the cache's first template, referenced
+        unsigned char* pbyId = nullptr;         // the serialized identity placed, or null
     };
     // The template (on the first value), the record element, the memo copy and the identity
     // element of a new row; the memo table and state are the caller's. False: out of memory,

@@ -51,8 +51,8 @@ public:
                 p->CNAItemDescription::eNAGetItemType() != stItem.eType ||
                 (p->CNAItemDescription::bIsComposedKey() != 0) != stItem.bComposedKey)
                 return false;
-            return !stItem.bMemo || (p->CNAItemDescription::nGetOffset(0) == nOffset &&
-                                     p->CNAItemDescription::nGetItemSize() == nSize);
+            return !stItem.bMemo ||
+                   (p->CNAItemDescription::nGetOffset(0) == nOffset && p->CNAItemDescription::nGetItemSize() == nSize);
         }
     };
 
@@ -84,9 +84,16 @@ public:
                 break;
             }
             const auto* pclItem = static_cast<const CNAItemDescription*>(piItem);
-            stColumn st{pclColumn, pclItem, pclColumn->pclGetNAValue(), CNASQLColumn::s_stGetRowItem(piItem),
-                        pclItem->CNAItemDescription::nGetOffset(0), pclItem->CNAItemDescription::nGetItemSize(),
-                        0, 0, CPSQLStatementSQL::ROWROAD_GENERAL, KIND_SQL_COLUMN};
+            stColumn st{pclColumn,
+                        pclItem,
+                        pclColumn->pclGetNAValue(),
+                        CNASQLColumn::s_stGetRowItem(piItem),
+                        pclItem->CNAItemDescription::nGetOffset(0),
+                        pclItem->CNAItemDescription::nGetItemSize(),
+                        0,
+                        0,
+                        CPSQLStatementSQL::ROWROAD_GENERAL,
+                        KIND_SQL_COLUMN};
             if (st.stItem.nIndice >= 0) {
                 st.nDefinedByte = static_cast<unsigned>(st.stItem.nIndice) >> 3;
                 st.byDefinedMask = static_cast<unsigned char>(0x80u >> (st.stItem.nIndice & 7));

@@ -3,8 +3,9 @@
 
 int CNASQLColumn::bSetValueFromDB(CNAStatement* pclStatement, unsigned nColumn) {
     if (pclStatement == nullptr) return 0;
-    return _bSetValueFromDB(s_stGetRowItem(m_piItem), nColumn, [this] { return _pclCurrentImage(); },
-                            [pclStatement](CNAConvertVariant* pclValue, unsigned nField) {
-                                return pclStatement->bGetSQLColumnValue(pclValue, nField);
-                            });
+    return _bSetValueFromDB(
+        s_stGetRowItem(m_piItem), nColumn, [this] { return _pclCurrentImage(); },
+        [pclStatement](CNAConvertVariant* pclValue, unsigned nField) {
+            return pclStatement->bGetSQLColumnValue(pclValue, nField);
+        });
 }

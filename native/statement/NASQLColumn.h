@@ -56,7 +56,8 @@ public:
     // and the field read by fnRead(pclValue, nField), as bGetSQLColumnValue reads it.
     template <class FRead>
     int bSetRowValueFromDB(const stRowItem& stItem, CNAYFRecord* pclImage, unsigned nColumn, FRead fnRead) {
-        return _bSetValueFromDB(stItem, nColumn, [pclImage] { return pclImage; }, fnRead);
+        return _bSetValueFromDB(
+            stItem, nColumn, [pclImage] { return pclImage; }, fnRead);
     }
 
 private:

@@ -115,8 +115,7 @@ int CNAStatementAccess::bSkipRecord(CNADataAccess* pclAccess, const wchar_t* psz
 int CNAStatementAccess::bHLitxxx(CNADataAccess* pclAccess, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
                                  int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
                                  NA_WRITEPARSEFLAGS nFlags) {
-    return pclAccess != nullptr ? pclAccess->bHLitxxx(pszItem, eDirection, bReadRecord, eLock, peLockOut, nFlags)
-                                : 0;
+    return pclAccess != nullptr ? pclAccess->bHLitxxx(pszItem, eDirection, bReadRecord, eLock, peLockOut, nFlags) : 0;
 }
 
 int CNAStatementAccess::bHEndehors(CNADataAccess* pclAccess, const wchar_t* pszItem, int* pbOut) {

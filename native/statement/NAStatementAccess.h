@@ -49,7 +49,8 @@ public:
                              const wchar_t* pszItem, int bForward, NA_WRITEPARSEFLAGS nFlags, long* pnCount);
     // The automatic identifier the server gave the last insert (CNAIDAuto::bGetMaxCurrentValue on
     // the access's identifier object); *pbHasObject is 0 when the access has no identifier object.
-    virtual int bGetMaxCurrentValue(CNADataAccess* pclAccess, CNAColumn* pclColumn, CNAError* pclError, CAny* pclValue, int* pbHasObject);
+    virtual int bGetMaxCurrentValue(CNADataAccess* pclAccess, CNAColumn* pclColumn, CNAError* pclError, CAny* pclValue,
+                                    int* pbHasObject);
     // The automatic-identifier column of the current record takes a new value.
     virtual int bSetNewAutoId(CNADataAccess* pclAccess);
     // The statement's record-size estimate rises to that many bytes (it never falls).
@@ -60,16 +61,17 @@ public:
     // ---- browsing
     // Goes back to the statement's original record and on in the direction: the continuation of a
     // browse whose block ended.
-    virtual int bGoToStmtOriginalRecord(CNADataAccess* pclAccess, int bKeep, CNAStatement* pclStatement, int bReadRecord,
-                                        eNA_PARSEDIRECTION eDirection, long nCount);
+    virtual int bGoToStmtOriginalRecord(CNADataAccess* pclAccess, int bKeep, CNAStatement* pclStatement,
+                                        int bReadRecord, eNA_PARSEDIRECTION eDirection, long nCount);
     virtual int bSetCurrentRecordRead(CNADataAccess* pclAccess, int bKeep);
     virtual int bCopyOriginalRecordToCurrentRecord(CNADataAccess* pclAccess);
-    virtual int bGetNbEnr(CNADataAccess* pclAccess, int64_t* pllCount, unsigned nOptions, NA_WRITEPARSEFLAGS nFlags, CNAStatement* pclStatement,
-                          int nDirection);
-    virtual int bSkipRecord(CNADataAccess* pclAccess, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, long nCount, int bReadRecord,
-                            eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags);
-    virtual int bHLitxxx(CNADataAccess* pclAccess, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int bReadRecord, eNA_LOCKTYPE eLock,
-                         eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags);
+    virtual int bGetNbEnr(CNADataAccess* pclAccess, int64_t* pllCount, unsigned nOptions, NA_WRITEPARSEFLAGS nFlags,
+                          CNAStatement* pclStatement, int nDirection);
+    virtual int bSkipRecord(CNADataAccess* pclAccess, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                            long nCount, int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
+                            NA_WRITEPARSEFLAGS nFlags);
+    virtual int bHLitxxx(CNADataAccess* pclAccess, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                         int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags);
     virtual int bHEndehors(CNADataAccess* pclAccess, const wchar_t* pszItem, int* pbOut);
 
     // ---- positions

@@ -41,7 +41,8 @@ int CNATableCacheIndex::bInit() {
     if (m_pclColumn->bIsMemo())
         pclIndex = new (std::nothrow) CIndexMemo(m_pclError, m_pclStatement, m_pclCache, m_pclColumn, pclSearch);
     else
-        pclIndex = new (std::nothrow) CIndexFixedSizeItem(m_pclError, m_pclStatement, m_pclCache, m_pclColumn, pclSearch);
+        pclIndex =
+            new (std::nothrow) CIndexFixedSizeItem(m_pclError, m_pclStatement, m_pclCache, m_pclColumn, pclSearch);
     if (pclIndex == nullptr) {
         if (m_pclError != nullptr) m_pclError->SetErrorNoMemory();
         return 0;

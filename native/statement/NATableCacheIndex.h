@@ -21,8 +21,7 @@ class CNATableCacheIndex : public CKXUnknown {
 public:
     // References on the error object, the cache and the column; the statement, which holds the
     // index, is not counted. No column index until bInit.
-    CNATableCacheIndex(CNAError* pclError, CNAStatement* pclStatement, CNARecordCache* pclCache,
-                       CNAColumn* pclColumn);
+    CNATableCacheIndex(CNAError* pclError, CNAStatement* pclStatement, CNARecordCache* pclCache, CNAColumn* pclColumn);
     // The column index goes first, then the cache, the column and the error object.
     ~CNATableCacheIndex() override;
 

@@ -139,8 +139,7 @@ void* CTObjAlloc::pAllocate() {
 }
 
 void CTObjAlloc::Free(void* pObject) {
-    auto* pclChunk =
-        static_cast<CChunk*>(pLink(static_cast<unsigned char*>(pObject) - mg_nSpaceCostPerObj));
+    auto* pclChunk = static_cast<CChunk*>(pLink(static_cast<unsigned char*>(pObject) - mg_nSpaceCostPerObj));
     pclChunk->pclFree(pObject);
     if (pclChunk->m_nFree == static_cast<int>(m_nObjPerChunk)) {
         // An empty chunk is kept only when it is alone on its list, so that one object coming and

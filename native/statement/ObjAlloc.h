@@ -38,9 +38,9 @@ public:
             return reinterpret_cast<unsigned char*>(this) + mg_nSpaceCostPerChunk + n * m_pclPool->_nSlotSize();
         }
 
-        int m_nFree;             // free slots
-        void* m_pFreeEntry;      // one slot of the circular free list, null when the chunk is full
-        CChunk* m_pclNext;       // neighbours on whichever list the chunk is on
+        int m_nFree;         // free slots
+        void* m_pFreeEntry;  // one slot of the circular free list, null when the chunk is full
+        CChunk* m_pclNext;   // neighbours on whichever list the chunk is on
         CChunk* m_pclPrevious;
         CTObjAlloc* m_pclPool;
     };

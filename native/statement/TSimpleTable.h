@@ -51,7 +51,8 @@ public:
     unsigned char* pbyGetElement(int n, uint64_t* pnLength) const { return pbyGetElement(m_tabEntry[n], pnLength); }
     static unsigned char* pbyGetElement(const stENTRY& st, uint64_t* pnLength) {
         if (st.nOffset == NO_ELEMENT || st.pstBuffer == nullptr) return nullptr;
-        unsigned char* pby = reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(st.pstBuffer->nAddress)) + st.nOffset;
+        unsigned char* pby =
+            reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(st.pstBuffer->nAddress)) + st.nOffset;
         if (pnLength != nullptr) memcpy(pnLength, pby, sizeof(uint64_t));
         return pby + ELEMENT_HEAD;
     }
@@ -75,7 +76,8 @@ public:
         pst->nOffset = m_pstCurrent->nUsed;
         pst->pstBuffer = m_pstCurrent;
         m_pstCurrent->nUsed += nElement;
-        unsigned char* pby = reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(m_pstCurrent->nAddress)) + pst->nOffset;
+        unsigned char* pby =
+            reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(m_pstCurrent->nAddress)) + pst->nOffset;
         memcpy(pby, &nLength, sizeof(nLength));
         return pby + ELEMENT_HEAD;
     }
@@ -87,7 +89,8 @@ public:
     }
     // The element's bytes take a shorter (or equal) length in place.
     static void SetLength(const stENTRY& st, uint64_t nLength) {
-        unsigned char* pby = reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(st.pstBuffer->nAddress)) + st.nOffset;
+        unsigned char* pby =
+            reinterpret_cast<unsigned char*>(static_cast<uintptr_t>(st.pstBuffer->nAddress)) + st.nOffset;
         memcpy(pby, &nLength, sizeof(nLength));
     }
 

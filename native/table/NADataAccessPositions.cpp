@@ -311,7 +311,8 @@ int CNADataAccess::bGetNbEnr(int64_t* pllCount, unsigned nOptions, NA_WRITEPARSE
             // The records on a side of the current one are those the browse's order puts there.
             CNARefArray<CNAColumn> tabOrder(10, 10);
             const bool bOrder = pclOrdered != nullptr && pclOrdered->bGetBrowseOrderColumns(piItem, &tabOrder) != 0;
-            bResult = pclSearch->bRechercheEnreg(m_pclRecord, piItem, eSearch, 0, nullptr, bOrder ? &tabOrder : nullptr) & 1;
+            bResult =
+                pclSearch->bRechercheEnreg(m_pclRecord, piItem, eSearch, 0, nullptr, bOrder ? &tabOrder : nullptr) & 1;
             // Next and previous count the records on that side of the current one.
             if (bResult && (nDirection == NA_PARSE_NEXT || nDirection == NA_PARSE_PREVIOUS))
                 pclSearch->bSetContinueParcours(eSearch);

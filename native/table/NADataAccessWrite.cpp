@@ -348,8 +348,8 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
     // A write the server accepts is not refused for its read-back: where the server keeps the
     // row, or some of its columns, from the user's eyes (row-level security, column privileges),
     // or a rule of the table allows no RETURNING, the write runs again without it.
-    if (!bResult && (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE) &&
-        pclStatement->bReadBackRefused() && _bUndoInScope(peScope)) {
+    if (!bResult && (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE) && pclStatement->bReadBackRefused() &&
+        _bUndoInScope(peScope)) {
         pclStatement->SetNoReadBack(true);
         bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
     }

@@ -45,8 +45,8 @@ private:
 int CNATable::_bOpen(INAContext* piContext, eOPENKIND eKind, eNA_ACCESS eAccess, const wchar_t* pszPassword) {
     CNADriverLock clLock;
     if (m_pclError != nullptr) m_pclError->Reset();
-    const int bConnected = m_pclCnx != nullptr &&
-                           (eKind == OPEN_OUVRE ? m_pclCnx->bOpen(m_pclError) : m_pclCnx->bOpenCreate(m_pclError));
+    const int bConnected =
+        m_pclCnx != nullptr && (eKind == OPEN_OUVRE ? m_pclCnx->bOpen(m_pclError) : m_pclCnx->bOpenCreate(m_pclError));
     if (!bConnected) {
         // The context sees the connection's failure too, when it exists already; otherwise the host
         // reads the table's own error object.

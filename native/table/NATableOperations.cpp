@@ -144,8 +144,8 @@ int CNATable::_bCheckSQLModule(ISQLParserInformation* piQuery) {
     if (piQuery == nullptr) return 1;
     CNADriver* pclDriver = CNADriver::s_pclDriver;
     if (pclDriver != nullptr && pclDriver->bGetSQLModuleConfirmed()) return 1;
-    const int bAnswer = piQuery->bVerifieModuleSQL(SQLMODULE_DRIVER_MODULE, SQLMODULE_DRIVER_VERSION,
-                                                   &CNADriver::s_nID_KXSQL);
+    const int bAnswer =
+        piQuery->bVerifieModuleSQL(SQLMODULE_DRIVER_MODULE, SQLMODULE_DRIVER_VERSION, &CNADriver::s_nID_KXSQL);
     if (bAnswer == 0) {
         _AddError(NA_ERRORTYPE_GENERAL, SITE_SQLMODULE_MISSING, m_pclCnx, 0, USER_ERROR_SQLMODULE, DRIVER_LIBRARY,
                   SQLMODULE_LIBRARY);
@@ -204,8 +204,8 @@ int CNATable::bHFinInterditModif(INAContext* piContext) {
     return _bNotAvailable(piContext, SITE_FININTERDITMODIF);
 }
 
-int CNATable::bCalculateKeyValue(INAContext* piContext, const wchar_t*, void**, const void*, unsigned*,
-                                 unsigned short, int) {
+int CNATable::bCalculateKeyValue(INAContext* piContext, const wchar_t*, void**, const void*, unsigned*, unsigned short,
+                                 int) {
     return _bNotAvailable(piContext, SITE_CALCULATEKEYVALUE);
 }
 
@@ -251,8 +251,7 @@ int CNATable::bHModifie(INAContext* piContext, long nRecord, unsigned nFlags, eN
 }
 
 int CNATable::bHRecherche(INAContext* piContext, const wchar_t* pszItem, const CAny* pclValue, int nSearchMode,
-                          int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, int bForward,
-                          unsigned nFlags) {
+                          int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, int bForward, unsigned nFlags) {
     KX_FORWARD_F(piContext,
                  bHRecherche(pszItem, pclValue, nSearchMode, bReadRecord, eLock, peLockOut, bForward, nFlags));
 }

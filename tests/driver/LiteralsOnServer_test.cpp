@@ -19,10 +19,10 @@
 #include "native/model/NAItemType.h"
 #include "pgsql/PSQLConnection.h"
 #include "pgsql/PSQLStatementSQL.h"
-#include "tests/support/PgSandbox.h"
-#include "tests/support/StatementLog.h"
 #include "tests/host/StandInConnectionDescription.h"
 #include "tests/host/TestSupport.h"
+#include "tests/support/PgSandbox.h"
+#include "tests/support/StatementLog.h"
 #include "variant/Any.h"
 
 using standin::CStandInConnectionDescription;

@@ -1,5 +1,7 @@
 // The connection description: the options it reads from the host's description (and cuts out of
 // the extended information), the texts it builds, its dialect by server kind, and its slot order.
+#include "native/driver/NAConnectionDescription.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "native/driver/INAContext.h"
-#include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NAError.h"
 #include "tests/core/VirtualSlot.h"
 #include "tests/host/StandInConnectionDescription.h"
@@ -128,9 +129,10 @@ TEST(CNAConnectionDescriptionOptions, ReadsAndCutsTheOptions) {
 
 TEST(CNAConnectionDescriptionOptions, KeepsTheTextOptions) {
     CStandInConnectionDescription clHost;
-    clHost.m_sExtendedInfo = L"kx record lock=NOWAIT;KX CLIENT VERSION=15;KX CLIENT LIBRARY=/opt/pq/libpq.so;"
-                             L"Application Name= My App ;ssl mode=require;SSL Key=k.pem;SSL Cert=c.pem;"
-                             L"SSL CA=ca.pem;SSL CAPath=/ca;SSL Cipher=HIGH";
+    clHost.m_sExtendedInfo =
+        L"kx record lock=NOWAIT;KX CLIENT VERSION=15;KX CLIENT LIBRARY=/opt/pq/libpq.so;"
+        L"Application Name= My App ;ssl mode=require;SSL Key=k.pem;SSL Cert=c.pem;"
+        L"SSL CA=ca.pem;SSL CAPath=/ca;SSL Cipher=HIGH";
     CTestConnection cl(&clHost);
     const struct {
         const wchar_t* pszGot;

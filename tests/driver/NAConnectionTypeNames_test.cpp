@@ -2,9 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "native/driver/NAConnectionDescription.h"
-#include "tests/host/StandInConnectionDescription.h"
-
 #include "native/model/NAItemType.h"
+#include "tests/host/StandInConnectionDescription.h"
 
 namespace {
 
@@ -120,12 +119,9 @@ TEST(CNAConnectionTypeNames, SizeInDeclaration) {
         const wchar_t* pszKeyword;
         int n;
     } tabCases[] = {
-        {L"VARCHAR(20)", L"VARCHAR", 20},
-        {L"VARCHAR ( 20 ) NOT NULL", L"VARCHAR", 20},
-        {L"VARCHAR", L"VARCHAR", 1},
-        {L"VARCHAR(20", L"VARCHAR", 1},
-        {L"VARCHAR()", L"VARCHAR", 1},
-        {L"CHAR(3)", L"VARCHAR", 1},
+        {L"VARCHAR(20)", L"VARCHAR", 20}, {L"VARCHAR ( 20 ) NOT NULL", L"VARCHAR", 20},
+        {L"VARCHAR", L"VARCHAR", 1},      {L"VARCHAR(20", L"VARCHAR", 1},
+        {L"VARCHAR()", L"VARCHAR", 1},    {L"CHAR(3)", L"VARCHAR", 1},
     };
     for (const auto& st : tabCases)
         EXPECT_EQ(CNAConnectionDescription::_nGetSizeInTypeDecl(st.pszDeclaration, st.pszKeyword), st.n)

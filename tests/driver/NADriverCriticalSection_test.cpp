@@ -2,6 +2,8 @@
 // a holder that takes it again keeps it until its last release, a thread that waits is woken by
 // the release (also when several wait), a thread that does not hold it cannot give it back, and a
 // module start makes it free again. Also through the driver's own entry lock (CNADriverLock).
+#include "native/driver/NADriverCriticalSection.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "native/driver/NADriver.h"
-#include "native/driver/NADriverCriticalSection.h"
 #include "native/driver/NADriverLock.h"
 #include "native/driver/NAExports.h"
 

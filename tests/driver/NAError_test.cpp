@@ -491,7 +491,8 @@ TEST(NAErrorTest, ResetClearsWhatWasWrittenInPlaceWithoutAnErrorType) {
         {"object name", [](CXError* p) { p->SetVMContext(L"BTN_OK"); }},
         {"module name", [](CXError* p) { p->InitModName(L"host"); }},
         {"module version", [](CXError* p) { p->InitModVersion(L"28.0"); }},
-        {"information", [](CXError* p) {
+        {"information",
+         [](CXError* p) {
              const uint32_t dwCode = 5;
              p->AddInfo(CXError::EIT_NATIVECODE, &dwCode);
          }},

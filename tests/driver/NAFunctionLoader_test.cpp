@@ -2,6 +2,8 @@
 // stubs, and that the bound functions talk to a real server. The fake libraries and the probe (a
 // shared object carrying the loader as the driver library does) are built by
 // tests/driver/FakeClientLibraries.cmake.
+#include "native/driver/NAFunctionLoader.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 
 #include "native/driver/NAError.h"
 #include "native/driver/NAExports.h"
-#include "native/driver/NAFunctionLoader.h"
 #include "native/driver/NAFunctionTable.h"
 #include "tests/support/PgSandbox.h"
 #include "tests/support/StatementLog.h"

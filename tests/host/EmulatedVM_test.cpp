@@ -20,9 +20,8 @@
 namespace {
 
 constexpr unsigned short T_CY = 10, T_PSTRA = 18;
-constexpr unsigned short T_UI1 = 2, T_UI2 = 3, T_UI4 = 4, T_UI8 = 5, T_I1 = 6, T_I2 = 7, T_I4 = 8, T_I8 = 9,
-                         T_R4 = 11, T_R8 = 12, T_DECIMAL = 13, T_DATETIME = 26, T_PSTRW = 110, T_DATEA = 128,
-                         T_TIMEA = 129;
+constexpr unsigned short T_UI1 = 2, T_UI2 = 3, T_UI4 = 4, T_UI8 = 5, T_I1 = 6, T_I2 = 7, T_I4 = 8, T_I8 = 9, T_R4 = 11,
+                         T_R8 = 12, T_DECIMAL = 13, T_DATETIME = 26, T_PSTRW = 110, T_DATEA = 128, T_TIMEA = 129;
 
 class EmulatedVMTest : public testing::Test {
 protected:
@@ -92,10 +91,11 @@ TEST_F(EmulatedVMTest, IntegersBecomeTheirDigits) {
         unsigned short nType;
         const wchar_t* pszText;
     } const aCases[] = {
-        {&n1, T_I1, L"-128"},       {&n2, T_I2, L"-32768"},  {&n4, T_I4, L"-2147483648"},
-        {&n4b, T_I4, L"0"},         {&n4c, T_I4, L"7"},      {&n8, T_I8, L"-9223372036854775808"},
-        {&u1, T_UI1, L"255"},       {&u2, T_UI2, L"65535"},  {&u4, T_UI4, L"4294967295"},
-        {&u8, T_UI8, L"18446744073709551615"},
+        {&n1, T_I1, L"-128"},        {&n2, T_I2, L"-32768"},
+        {&n4, T_I4, L"-2147483648"}, {&n4b, T_I4, L"0"},
+        {&n4c, T_I4, L"7"},          {&n8, T_I8, L"-9223372036854775808"},
+        {&u1, T_UI1, L"255"},        {&u2, T_UI2, L"65535"},
+        {&u4, T_UI4, L"4294967295"}, {&u8, T_UI8, L"18446744073709551615"},
     };
     for (const auto& st : aCases) {
         SCOPED_TRACE(std::string(st.pszText, st.pszText + wcslen(st.pszText)));
@@ -166,9 +166,9 @@ TEST_F(EmulatedVMTest, DecimalsKeepEveryDigitAndTheirScale) {
     } const aCases[] = {
         {L"99999999999999999999999999999999999999", L"99999999999999999999999999999999999999"},  // 38 digits
         {L"-99999999999999999999999999999999999999", L"-99999999999999999999999999999999999999"},
-        {L"999999999999999999999999999999999999999", nullptr},  // 39 digits
+        {L"999999999999999999999999999999999999999", nullptr},                                       // 39 digits
         {L"0.00000000000000000000000000000000000001", L"0.00000000000000000000000000000000000001"},  // scale 38
-        {L"0.000000000000000000000000000000000000001", nullptr},  // scale 39
+        {L"0.000000000000000000000000000000000000001", nullptr},                                     // scale 39
         {L"1234567890123456789012345678.9012345678", L"1234567890123456789012345678.9012345678"},
         {L"-12.50", L"-12.50"},
         {L"007.10", L"7.10"},
@@ -420,8 +420,7 @@ TEST_F(EmulatedVMTest, MoneyFromTextKeepsSixDecimalsWithinEightyBits) {
             }
             ASSERT_EQ(n, 0);
             const unsigned __int128 u = static_cast<unsigned __int128>(st.nUnits);
-            for (int b = 0; b < 10; b++)
-                EXPECT_EQ(aby[b], static_cast<unsigned char>(u >> (8 * b))) << "byte " << b;
+            for (int b = 0; b < 10; b++) EXPECT_EQ(aby[b], static_cast<unsigned char>(u >> (8 * b))) << "byte " << b;
         }
     }
 }

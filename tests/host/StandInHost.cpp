@@ -2,10 +2,11 @@
 // blocks and misuses, and the refused allocations. It installs itself as the emulated host's
 // observer when it is loaded.
 #include "tests/host/StandInHost.h"
-#include "tests/host/StandInRecording.h"
 
 #include <mutex>
 #include <unordered_set>
+
+#include "tests/host/StandInRecording.h"
 
 namespace standin {
 namespace {

@@ -44,7 +44,7 @@ public:
     ~CStandInExpression();
 
     int m_nOperator = 0;
-    stPosition m_stPosition{0, 0};       // the whole expression
+    stPosition m_stPosition{0, 0};        // the whole expression
     stPosition m_stPositionValeur{0, 0};  // a literal's or item's own span
     std::vector<CStandInExpression*> m_tabOperands;
     CStandInExpression* m_pclSub = nullptr;

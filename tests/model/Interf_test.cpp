@@ -1,8 +1,8 @@
 // Reference counting of the native-access root: the count starts at 0, a release at 0 does
 // nothing, the release that reaches 0 deletes unless the object is marked do-not-delete.
-#include <gtest/gtest.h>
-
 #include "native/model/Interf.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -5,6 +5,8 @@
 //
 // A statement double takes and restores positions as the statement does, over the browse fixture,
 // the saved records of its data access and its table on the test server.
+#include "native/model/NAPosition.h"
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "core/RefHashTable.h"
-#include "native/model/NAPosition.h"
 #include "native/statement/NARecordCachePosition.h"
 #include "native/statement/NARecordValue.h"
 #include "tests/sql/BrowseTestSupport.h"

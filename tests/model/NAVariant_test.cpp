@@ -122,11 +122,13 @@ TEST_F(NAVariantTest, AReadIntoAFreshVariantIsTheReadIntoAnyOther) {
         {"wide text", [](CAny& c) { SetDSTRW(&c, L"un m\u00e9mo"); }},
         {"empty wide text", [](CAny& c) { SetDSTRW(&c, L""); }},
         {"wide text without a string", [](CAny& c) { c.__SetType(VQTYPE_DSTRW, 0); }},
-        {"NULL wide text", [](CAny& c) {
+        {"NULL wide text",
+         [](CAny& c) {
              SetDSTRW(&c, L"x");
              c.SetNull(1);
          }},
-        {"wide text flagged 0x400", [](CAny& c) {
+        {"wide text flagged 0x400",
+         [](CAny& c) {
              SetDSTRW(&c, L"y");
              c.SetFlags(VQTYPE_FLAG_0400);
          }},

@@ -4,6 +4,8 @@
 // the texts the direct road leaves to the host. Where the direct road takes a text, it must write
 // what the host writes; where the text is beyond the type, it must leave it to the host, whatever
 // the host then answers.
+#include "native/model/ServerNumberText.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "native/model/ServerNumberText.h"
 #include "tests/model/ModelTestSupport.h"
 #include "variant/Any.h"
 
@@ -38,8 +39,19 @@ TEST_F(ServerNumberTextTest, WritesWhatTheHostWritesOrLeavesTheTextToIt) {
     // Taken by the road when in range for the type.
     const char* apszTaken[] = {"0", "1", "7", "42", "00042", "-1", "-7", "100", "-100", "1000000"};
     // Never taken: the host's rules apply.
-    const char* apszLeft[] = {"", "-", "-0", "+5", " 5", "5 ", "5.0", "1e3", "12a", "0x10", "--1",
-                              "12345678901234567890", "99999999999999999999"};
+    const char* apszLeft[] = {"",
+                              "-",
+                              "-0",
+                              "+5",
+                              " 5",
+                              "5 ",
+                              "5.0",
+                              "1e3",
+                              "12a",
+                              "0x10",
+                              "--1",
+                              "12345678901234567890",
+                              "99999999999999999999"};
     for (const stType& st : astTypes) {
         SCOPED_TRACE(st.nType);
         auto Compare = [&](const char* psz, bool bExpectTaken) {
@@ -56,7 +68,8 @@ TEST_F(ServerNumberTextTest, WritesWhatTheHostWritesOrLeavesTheTextToIt) {
             }
             const std::wstring ws(psz, psz + strlen(psz));
             ASSERT_EQ(CAny::__s_nCastTo(abyHost, ws.c_str(), st.nType, nullptr), 0) << "the host refuses it";
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(abyFast), 16), std::string(reinterpret_cast<char*>(abyHost), 16));
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(abyFast), 16),
+                      std::string(reinterpret_cast<char*>(abyHost), 16));
         };
         Compare(st.pszMin, true);
         // Twenty digits are beyond what the road reads.
@@ -82,21 +95,53 @@ TEST_F(ServerNumberTextTest, WritesWhatTheHostWritesOrLeavesTheTextToIt) {
 TEST_F(ServerNumberTextTest, RealsAreWhatTheHostReadsOrLeftToIt) {
     // Texts as float8 and float4 columns send them, and neighbours of the cases that are hard to
     // round: halfway between two doubles, the largest and smallest normal values, 17 digits.
-    const std::vector<const char*> asTaken = {
-        "0", "-0", "0.0", "-0.0", "1", "-1", "0.1", "-0.1", "0.5", "1.5", "3.141592653589793",
-        "2.718281828459045", "0.30000000000000004", "1.7976931348623157e+308", "-1.7976931348623157e+308",
-        "2.2250738585072014e-308", "1e-05", "1E-05", "1e+16", "1e+300", "123456789012345680",
-        "9007199254740993",      // halfway between two doubles: to the even one
-        "9007199254740995",      // halfway again, rounding up
-        "0.1000000000000000055511151231257827", "4.9406564584124654e-300", "12345.678", "-98765.4321",
-        "1.0000000000000002", "0.9999999999999999", "3.4028234663852886e+38", "3.4028235e+38",
-        "-3.4028235e+38", "1.1754944e-38", "1.17549435e-38", "7e-46", "0e-400", "0e+400",
-        "16777217", "16777219", "0.100000001490116119384765625", "1.00000005960464477539062500000001"};
+    const std::vector<const char*> asTaken = {"0",
+                                              "-0",
+                                              "0.0",
+                                              "-0.0",
+                                              "1",
+                                              "-1",
+                                              "0.1",
+                                              "-0.1",
+                                              "0.5",
+                                              "1.5",
+                                              "3.141592653589793",
+                                              "2.718281828459045",
+                                              "0.30000000000000004",
+                                              "1.7976931348623157e+308",
+                                              "-1.7976931348623157e+308",
+                                              "2.2250738585072014e-308",
+                                              "1e-05",
+                                              "1E-05",
+                                              "1e+16",
+                                              "1e+300",
+                                              "123456789012345680",
+                                              "9007199254740993",  // halfway between two doubles: to the even one
+                                              "9007199254740995",  // halfway again, rounding up
+                                              "0.1000000000000000055511151231257827",
+                                              "4.9406564584124654e-300",
+                                              "12345.678",
+                                              "-98765.4321",
+                                              "1.0000000000000002",
+                                              "0.9999999999999999",
+                                              "3.4028234663852886e+38",
+                                              "3.4028235e+38",
+                                              "-3.4028235e+38",
+                                              "1.1754944e-38",
+                                              "1.17549435e-38",
+                                              "7e-46",
+                                              "0e-400",
+                                              "0e+400",
+                                              "16777217",
+                                              "16777219",
+                                              "0.100000001490116119384765625",
+                                              "1.00000005960464477539062500000001"};
     // Never taken: the host's own rules decide (it refuses some, reads others its own way).
-    const std::vector<const char*> asLeft = {
-        "", "-", "NaN", "nan", "Infinity", "-Infinity", "inf", "+1", " 1", "1 ", "1.", ".5", "-.5", "1e",
-        "1e+", "1.5e", "0x1p3", "1,5", "1..2", "--1", "1e400", "-1e400", "4.9e-324", "2.2250738585072011e-308",
-        "1e-320", "12a", "1_000"};
+    const std::vector<const char*> asLeft = {"",       "-",   "NaN",   "nan",    "Infinity", "-Infinity",
+                                             "inf",    "+1",  " 1",    "1 ",     "1.",       ".5",
+                                             "-.5",    "1e",  "1e+",   "1.5e",   "0x1p3",    "1,5",
+                                             "1..2",   "--1", "1e400", "-1e400", "4.9e-324", "2.2250738585072011e-308",
+                                             "1e-320", "12a", "1_000"};
     for (unsigned short nType : {static_cast<unsigned short>(VQTYPE_R8), static_cast<unsigned short>(VQTYPE_R4)}) {
         SCOPED_TRACE(nType);
         auto Compare = [&](const char* psz, bool bExpectTaken) {
@@ -113,13 +158,14 @@ TEST_F(ServerNumberTextTest, RealsAreWhatTheHostReadsOrLeftToIt) {
                 return;
             }
             ASSERT_EQ(nHost, 0) << "the host refuses it";
-            EXPECT_EQ(std::string(reinterpret_cast<char*>(abyFast), 16), std::string(reinterpret_cast<char*>(abyHost), 16));
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(abyFast), 16),
+                      std::string(reinterpret_cast<char*>(abyHost), 16));
         };
         for (const char* psz : asTaken) {
             // Beyond the floats a float4 leaves the value to the host.
-            const bool bBeyondFloat = nType == VQTYPE_R4 && (strstr(psz, "e+308") != nullptr || strstr(psz, "e+300") != nullptr ||
-                                                              strcmp(psz, "3.4028235e+38") == 0 ||
-                                                              strcmp(psz, "-3.4028235e+38") == 0);
+            const bool bBeyondFloat =
+                nType == VQTYPE_R4 && (strstr(psz, "e+308") != nullptr || strstr(psz, "e+300") != nullptr ||
+                                       strcmp(psz, "3.4028235e+38") == 0 || strcmp(psz, "-3.4028235e+38") == 0);
             Compare(psz, !bBeyondFloat);
         }
         for (const char* psz : asLeft) Compare(psz, false);
@@ -135,14 +181,53 @@ TEST_F(ServerNumberTextTest, RealsAreWhatTheHostReadsOrLeftToIt) {
 TEST_F(ServerNumberTextTest, AmountsAreWhatTheHostReadsOrLeftToIt) {
     // Texts of numeric and money columns: signs, zeros, every count of decimals the road takes,
     // the widest integer part, and the values at 2^63 millionths' neighbourhood it stays below.
-    const std::vector<const char*> asTaken = {
-        "0", "-0", "0.0", "-0.000000", "1", "-1", "0.01", "-0.01", "12.5", "-12.5", "123.45", "-123.45",
-        "1.000001", "-1.000001", "0.999999", "000042.10", "100", "999999999999", "-999999999999",
-        "999999999999.999999", "-999999999999.999999", "922337203685", "4294967296.5", "65536.65536"};
+    const std::vector<const char*> asTaken = {"0",
+                                              "-0",
+                                              "0.0",
+                                              "-0.000000",
+                                              "1",
+                                              "-1",
+                                              "0.01",
+                                              "-0.01",
+                                              "12.5",
+                                              "-12.5",
+                                              "123.45",
+                                              "-123.45",
+                                              "1.000001",
+                                              "-1.000001",
+                                              "0.999999",
+                                              "000042.10",
+                                              "100",
+                                              "999999999999",
+                                              "-999999999999",
+                                              "999999999999.999999",
+                                              "-999999999999.999999",
+                                              "922337203685",
+                                              "4294967296.5",
+                                              "65536.65536"};
     // Never taken: the host's own rules decide.
-    const std::vector<const char*> asLeft = {
-        "", "-", "+1", " 1", "1 ", "1.", ".5", "-.5", "1.0000001", "0.1234567", "1e3", "1,5", "1..2", "--1",
-        "12a", "$12.00", "(12.00)", "1000000000000", "-1000000000000", "9223372036854775808", "1.5-", "NaN"};
+    const std::vector<const char*> asLeft = {"",
+                                             "-",
+                                             "+1",
+                                             " 1",
+                                             "1 ",
+                                             "1.",
+                                             ".5",
+                                             "-.5",
+                                             "1.0000001",
+                                             "0.1234567",
+                                             "1e3",
+                                             "1,5",
+                                             "1..2",
+                                             "--1",
+                                             "12a",
+                                             "$12.00",
+                                             "(12.00)",
+                                             "1000000000000",
+                                             "-1000000000000",
+                                             "9223372036854775808",
+                                             "1.5-",
+                                             "NaN"};
     auto Compare = [&](const char* psz, bool bExpectTaken) {
         SCOPED_TRACE(psz);
         unsigned char abyFast[16], abyHost[16];
@@ -165,20 +250,71 @@ TEST_F(ServerNumberTextTest, AmountsAreWhatTheHostReadsOrLeftToIt) {
     EXPECT_FALSE(NA_bServerMoneyToStorage("1.5", 3, aby, 9));
 }
 
-
 // The readings of a text ended by its zero against those of a text and its length: the same
 // answer and the same bytes for every text, every integer type and every room, including the
 // texts both refuse (nothing written then).
 TEST_F(ServerNumberTextTest, ZeroEndedTextsReadAsWithTheirLength) {
     const std::vector<std::string> tabTexts = {
-        "", "0", "-0", "5", "-5", "127", "128", "-128", "-129", "255", "256", "32767", "-32768", "32768", "65535",
-        "65536", "2147483647", "-2147483648", "2147483648", "4294967295", "4294967296", "9223372036854775807",
-        "-9223372036854775808", "9223372036854775808", "18446744073709551615", "18446744073709551616",
-        "1234567890123456789", "9999999999999999999", "-9999999999999999999", "12345678901234567890",
-        "0000000000000000001", "00000000000000000001", "+1", " 1", "1 ", "-", "--1", "1-", "1a", "a1",
-        "12345.67", "0.00", "-0.5", "99999.99", "1.", ".5", "-.5", "1.123456", "1.1234567", "123456789012",
-        "1234567890123", "123456789012.123456", "-123456789012.999999", "000000000000.1", "0000000000000.1",
-        "1,5", "1.2.3", "1.5e2", "1..5", "1.-5",
+        "",
+        "0",
+        "-0",
+        "5",
+        "-5",
+        "127",
+        "128",
+        "-128",
+        "-129",
+        "255",
+        "256",
+        "32767",
+        "-32768",
+        "32768",
+        "65535",
+        "65536",
+        "2147483647",
+        "-2147483648",
+        "2147483648",
+        "4294967295",
+        "4294967296",
+        "9223372036854775807",
+        "-9223372036854775808",
+        "9223372036854775808",
+        "18446744073709551615",
+        "18446744073709551616",
+        "1234567890123456789",
+        "9999999999999999999",
+        "-9999999999999999999",
+        "12345678901234567890",
+        "0000000000000000001",
+        "00000000000000000001",
+        "+1",
+        " 1",
+        "1 ",
+        "-",
+        "--1",
+        "1-",
+        "1a",
+        "a1",
+        "12345.67",
+        "0.00",
+        "-0.5",
+        "99999.99",
+        "1.",
+        ".5",
+        "-.5",
+        "1.123456",
+        "1.1234567",
+        "123456789012",
+        "1234567890123",
+        "123456789012.123456",
+        "-123456789012.999999",
+        "000000000000.1",
+        "0000000000000.1",
+        "1,5",
+        "1.2.3",
+        "1.5e2",
+        "1..5",
+        "1.-5",
     };
     for (const std::string& s : tabTexts) {
         for (unsigned long nCapacity : {0ul, 1ul, 2ul, 4ul, 8ul, 9ul, 10ul, 16ul}) {

@@ -4,6 +4,8 @@
 // U+FFFF whose pair does not fit, and the texts the direct road refuses (overlong forms,
 // surrogates, bytes that are no UTF-8, a character cut at the end), which must go to the platform;
 // and ASCII widened as it is.
+#include "native/model/ServerUTF8Text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,7 +14,6 @@
 
 #include "core/UnicodeToolkit.h"
 #include "core/platformwin/WinCodePage.h"
-#include "native/model/ServerUTF8Text.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ TEST(ServerUTF8TextTest, UnitsAreThePlatformsAtEveryRoom) {
         "",
         "a",
         "Order 42: 0d63c6914e86df657bf0bd3dc6518287",
-        "h\xC3\xA9llo",                                // é
+        "h\xC3\xA9llo",                                 // é
         "\xC3\xA9t\xC3\xA9",                            // starts and ends non-ASCII
         "\xE2\x82\xAC 12",                              // €
         "\xEF\xBF\xBF\xEF\xBF\xBD",                     // U+FFFF, U+FFFD
@@ -40,7 +41,8 @@ TEST(ServerUTF8TextTest, UnitsAreThePlatformsAtEveryRoom) {
         "0123456789abcdef\xC3\xA9ghijklmnopqrstuvwxyz0123456789",
         "0123456789abcdefg\xE2\x82\xAChijklmnopqrstuvwxyz0123456789ABCDEF",
         "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQ\xF0\x9F\x98\x80",
-        "\xC3\xA9" "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTU",
+        "\xC3\xA9"
+        "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTU",
         "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt",
     };
     for (const std::string& s : asTexts) {
@@ -49,14 +51,15 @@ TEST(ServerUTF8TextTest, UnitsAreThePlatformsAtEveryRoom) {
         for (int nRoom = 1; nRoom <= nMax; nRoom++) {
             SCOPED_TRACE(nRoom);
             std::vector<unsigned short> awPlatform(static_cast<size_t>(nRoom) + 1, 0xA5A5);
-            const int nPlatform = s.empty() ? 0 : MultiByteToUTF16(65001, 0, s.data(), static_cast<int>(s.size()),
-                                                                   awPlatform.data(), nRoom);
+            const int nPlatform =
+                s.empty() ? 0
+                          : MultiByteToUTF16(65001, 0, s.data(), static_cast<int>(s.size()), awPlatform.data(), nRoom);
             // One byte past an aligned start: a record slot lies at any offset.
             std::vector<unsigned char> aby(static_cast<size_t>(nRoom) * 2 + 3, 0xA5);
             const int nDirect = NA_nServerUTF8ToUTF16(s.data(), s.size(), aby.data() + 1, nRoom);
             ASSERT_EQ(nDirect, nPlatform);
             EXPECT_EQ(memcmp(aby.data() + 1, awPlatform.data(), static_cast<size_t>(nDirect) * 2), 0);
-            EXPECT_EQ(aby[0], 0xA5);  // nothing before the slot
+            EXPECT_EQ(aby[0], 0xA5);                                     // nothing before the slot
             EXPECT_EQ(aby[static_cast<size_t>(nDirect) * 2 + 1], 0xA5);  // nothing past the units written
         }
     }
@@ -126,8 +129,8 @@ TEST(ServerUTF8TextTest, TextEqualToWideCharactersExactlyWhenThePlatformGivesThe
     };
     auto wsPlatform = [](const std::string& s) {
         std::wstring ws(s.size(), L'\0');
-        ws.resize(static_cast<size_t>(
-            MultiByteToWideChar(65001, 0, s.data(), static_cast<int>(s.size()), ws.data(), static_cast<int>(ws.size()))));
+        ws.resize(static_cast<size_t>(MultiByteToWideChar(65001, 0, s.data(), static_cast<int>(s.size()), ws.data(),
+                                                          static_cast<int>(ws.size()))));
         return ws;
     };
     for (const std::string& s : asTexts) {

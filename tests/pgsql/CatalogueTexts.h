@@ -24,7 +24,8 @@ inline const std::wstring s_sColumnsEnd =
     L"pg_attribute.attisdropped=false ORDER BY pg_attribute.attnum";
 inline const std::wstring s_sIndexStart =
     L"SELECT pg_class2.relname AS IndexName, pg_index.indisunique, pg_index.indisprimary, pg_index.indnatts, "
-    L"pg_index.indkey, pg_index.indpred IS NOT NULL AS partial FROM pg_index LEFT JOIN pg_class AS pg_class1 ON (pg_index.indrelid = pg_class1.oid) LEFT JOIN "
+    L"pg_index.indkey, pg_index.indpred IS NOT NULL AS partial FROM pg_index LEFT JOIN pg_class AS pg_class1 ON "
+    L"(pg_index.indrelid = pg_class1.oid) LEFT JOIN "
     L"pg_class AS pg_class2 ON (pg_index.indexrelid = pg_class2.oid) LEFT JOIN pg_namespace ON "
     L"(pg_class1.relnamespace = pg_namespace.oid) WHERE ";
 

@@ -207,7 +207,8 @@ FAKE_API int PQsetClientEncoding(pg_conn*, const char* pszEncoding) {
     std::string sEncoding = pszEncoding != nullptr ? pszEncoding : "";
     s_stState.aEncodings.push_back(sEncoding);
     const auto& a = s_stState.aRefusedEncodings;
-    bool bRefused = std::find(a.begin(), a.end(), sEncoding) != a.end() || std::find(a.begin(), a.end(), "*") != a.end();
+    bool bRefused =
+        std::find(a.begin(), a.end(), sEncoding) != a.end() || std::find(a.begin(), a.end(), "*") != a.end();
     return bRefused ? -1 : 0;
 }
 FAKE_API int PQclientEncoding(const pg_conn*) {

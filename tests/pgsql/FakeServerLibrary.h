@@ -55,10 +55,10 @@ struct stFakeServerState {
     std::map<std::string, stFakeServerResult> mapResults;
 
     // ---- records
-    std::vector<std::string> aConnInfo;  // what each PQconnectdb got
-    std::vector<std::string> aExec;      // what each PQexec got
+    std::vector<std::string> aConnInfo;   // what each PQconnectdb got
+    std::vector<std::string> aExec;       // what each PQexec got
     std::vector<std::string> aEncodings;  // what each PQsetClientEncoding got
-    std::vector<std::string> aCalls;     // every function called, in order
+    std::vector<std::string> aCalls;      // every function called, in order
     int nLiveConnections = 0;
     int nLiveResults = 0;
     int nLiveEscapes = 0;  // PQescapeByteaConn and PQunescapeBytea buffers not yet freed

@@ -112,8 +112,11 @@ TEST_F(PSQLConnectionTest, ConnectionStringAsTheClientLibraryReadsIt) {
         {.pszName = "newline, return, form feed, vertical tab",
          .sUser = L"a\nb\rc\fd\ve",
          .mapParsed = {{"host", "127.0.0.1"}, {"user", "a\nb\rc\fd\ve"}}},
-        {.pszName = "no user, password, port or SSL", .sHost = std::nullopt, .sDefaultDataBase = L"sales",
-         .pszConnInfo = "dbname=sales", .mapParsed = {{"dbname", "sales"}}},
+        {.pszName = "no user, password, port or SSL",
+         .sHost = std::nullopt,
+         .sDefaultDataBase = L"sales",
+         .pszConnInfo = "dbname=sales",
+         .mapParsed = {{"dbname", "sales"}}},
         // Every key in its order; the options the connection consumed never reach the library,
         // every other item does, each a parameter of its own, an empty value as ''.
         {.pszName = "every key",
@@ -128,19 +131,19 @@ TEST_F(PSQLConnectionTest, ConnectionStringAsTheClientLibraryReadsIt) {
                         "sslkey=k.pem sslcert=c.pem sslrootcert=ca.pem sslcompression=0 keepalives=1 "
                         "application_name='my app' options=''",
          .mapParsed = {{"host", "db host"},
-                          {"port", "5433"},
-                          {"dbname", "sales"},
-                          {"user", "u"},
-                          {"password", "p"},
-                          {"connect_timeout", "10"},
-                          {"sslmode", "require"},
-                          {"sslkey", "k.pem"},
-                          {"sslcert", "c.pem"},
-                          {"sslrootcert", "ca.pem"},
-                          {"sslcompression", "0"},
-                          {"keepalives", "1"},
-                          {"application_name", "my app"},
-                          {"options", ""}}},
+                       {"port", "5433"},
+                       {"dbname", "sales"},
+                       {"user", "u"},
+                       {"password", "p"},
+                       {"connect_timeout", "10"},
+                       {"sslmode", "require"},
+                       {"sslkey", "k.pem"},
+                       {"sslcert", "c.pem"},
+                       {"sslrootcert", "ca.pem"},
+                       {"sslcompression", "0"},
+                       {"keepalives", "1"},
+                       {"application_name", "my app"},
+                       {"options", ""}}},
         {.pszName = "database from the extended information",
          .sDefaultDataBase = L"other",
          .sExtended = L"Initial Catalog=sales;Initial Catalog=x;sslcompression=0",
@@ -156,22 +159,20 @@ TEST_F(PSQLConnectionTest, ConnectionStringAsTheClientLibraryReadsIt) {
          .sExtended = L"application_name=x options=-cstandard_conforming_strings=off",
          .pszConnInfo = "host=127.0.0.1 application_name=x options=-cstandard_conforming_strings=off",
          .mapParsed = {{"host", "127.0.0.1"},
-                          {"application_name", "x"},
-                          {"options", "-cstandard_conforming_strings=off"}}},
+                       {"application_name", "x"},
+                       {"options", "-cstandard_conforming_strings=off"}}},
         {.pszName = "quoted value of the library's syntax",
          .sExtended = L"options='-c a=b' ; application_name = 'it\\'s' ;password=p\\ w",
          .pszConnInfo = R"(host=127.0.0.1 options='-c a=b' application_name=it\'s password='p w')",
-         .mapParsed = {{"host", "127.0.0.1"}, {"options", "-c a=b"}, {"application_name", "it's"}, {"password", "p w"}}},
+         .mapParsed =
+             {{"host", "127.0.0.1"}, {"options", "-c a=b"}, {"application_name", "it's"}, {"password", "p w"}}},
         {.pszName = "the driver's keys stand",
          .sUser = L"u",
          .sDefaultDataBase = L"sales",
          .sExtended = L"application_name=x' host=evil;user=intruder dbname=other;port=1",
          .pszConnInfo = R"(host=127.0.0.1 dbname=sales user=u application_name=x\' port=1)",
-         .mapParsed = {{"host", "127.0.0.1"},
-                          {"dbname", "sales"},
-                          {"user", "u"},
-                          {"application_name", "x'"},
-                          {"port", "1"}}},
+         .mapParsed =
+             {{"host", "127.0.0.1"}, {"dbname", "sales"}, {"user", "u"}, {"application_name", "x'"}, {"port", "1"}}},
         // Not the library's syntax: one parameter whose value holds the rest, quotes and blanks
         // included, so that they start no key.
         {.pszName = "unclosed quote",
@@ -386,9 +387,9 @@ TEST_F(PSQLConnectionTest, ClientEncodingOfEveryCodePage) {
         unsigned nCodePage;
         const wchar_t* pszEncoding;
     } tabCases[] = {
-        {874, L"WIN874"},   {932, L"SJIS"},     {936, L"GBK"},      {949, L"UHC"},      {950, L"BIG5"},
-        {1250, L"WIN1250"}, {1251, L"WIN1251"}, {1252, L"WIN1252"}, {1253, L"WIN1253"}, {1254, L"WIN1254"},
-        {1255, L"WIN1255"}, {1256, L"WIN1256"}, {1257, L"WIN1257"}, {1258, L"WIN1258"}, {1361, L"JOHAB"},
+        {874, L"WIN874"},   {932, L"SJIS"},     {936, L"GBK"},      {949, L"UHC"},       {950, L"BIG5"},
+        {1250, L"WIN1250"}, {1251, L"WIN1251"}, {1252, L"WIN1252"}, {1253, L"WIN1253"},  {1254, L"WIN1254"},
+        {1255, L"WIN1255"}, {1256, L"WIN1256"}, {1257, L"WIN1257"}, {1258, L"WIN1258"},  {1361, L"JOHAB"},
         {65001, L"UTF8"},   {437, L"WIN1252"},  {0, L"WIN1252"},    {28591, L"WIN1252"},
     };
     for (const auto& stCase : tabCases)
@@ -411,11 +412,23 @@ TEST_F(PSQLConnectionTest, RefusedClientEncoding) {
         unsigned nClientCodePage;
     } tabCases[] = {
         {"UTF8 refused", "UTF8", {"*"}, nullptr, "invalid value\n", 0, {"UTF8"}, 0},
-        {"host page refused, UTF8 taken", "LATIN1", {"WIN1252"}, nullptr, "invalid value\n", 1, {"WIN1252", "UTF8"},
+        {"host page refused, UTF8 taken",
+         "LATIN1",
+         {"WIN1252"},
+         nullptr,
+         "invalid value\n",
+         1,
+         {"WIN1252", "UTF8"},
          65001},
         {"both refused", "LATIN1", {"*"}, nullptr, "invalid value\n", 0, {"WIN1252", "UTF8"}, 0},
-        {"no Unicode, no fallback", "LATIN1", {"WIN1252"}, L"KX Unicode Support=0", "invalid value\n", 0,
-         {"WIN1252"}, 0},
+        {"no Unicode, no fallback",
+         "LATIN1",
+         {"WIN1252"},
+         L"KX Unicode Support=0",
+         "invalid value\n",
+         0,
+         {"WIN1252"},
+         0},
         // Refused without a word from the library: still reported.
         {"refused without text", "UTF8", {"*"}, nullptr, "", 0, {"UTF8"}, 0},
     };
@@ -463,8 +476,14 @@ TEST_F(PSQLConnectionTest, ConnectionRefused) {
         const char* pszMessage;
         const wchar_t* pszRead;
     } tabCases[] = {
-        {6, "connection to server failed: \xC3\xA9" "chec\n", L"connection to server failed: \u00E9chec\n"},
-        {8, "connection to server failed: \xE9" "chec\n", L"connection to server failed: \u00E9chec\n"},
+        {6,
+         "connection to server failed: \xC3\xA9"
+         "chec\n",
+         L"connection to server failed: \u00E9chec\n"},
+        {8,
+         "connection to server failed: \xE9"
+         "chec\n",
+         L"connection to server failed: \u00E9chec\n"},
     };
     for (const auto& stCase : tabCases) {
         UseFake();
@@ -554,7 +573,8 @@ TEST_F(PSQLConnectionTest, FaultsAndFailuresDropTheConnection) {
         m_clCnx.clHost.m_nCommandTimeout = 30;
         if (stCase.pszThrowIn != nullptr) st().sThrowIn = stCase.pszThrowIn;
         if (stCase.pszRefused != nullptr)
-            st().mapResults[stCase.pszRefused] = {.nStatus = 7, .sSQLState = "22023", .sMessage = "ERROR:  bad value\n"};
+            st().mapResults[stCase.pszRefused] = {
+                .nStatus = 7, .sSQLState = "22023", .sMessage = "ERROR:  bad value\n"};
         EXPECT_EQ(bOpen(), 0);
         EXPECT_EQ(m_clCnx->bIsOpen(), 0);
         EXPECT_EQ(m_clCnx->pstGetPGConn(), nullptr);

@@ -43,7 +43,8 @@ TEST_F(PSQLDataAccessServerTest, SequenceNamesAndTexts) {
     // The sequence moved by nextval until it gave the value before the one asked for.
     auto wsStep = [](const std::wstring& wsName, const std::wstring& wsBefore) {
         return L"WITH RECURSIVE kx_step(v, n) AS (SELECT nextval('" + wsName + L"'), 1 UNION ALL SELECT nextval('" +
-               wsName + L"'), n + 1 FROM kx_step WHERE v < " + wsBefore + L" AND n < 10000000) SELECT max(v) FROM kx_step";
+               wsName + L"'), n + 1 FROM kx_step WHERE v < " + wsBefore +
+               L" AND n < 10000000) SELECT max(v) FROM kx_step";
     };
     EXPECT_EQ(wsRestart(pclOrders, 43), wsStep(L"public.kx_seq_orders_id_seq", L"42"));
     EXPECT_EQ(wsRestart(pclOrders, -5), wsStep(L"public.kx_seq_orders_id_seq", L"-6"));

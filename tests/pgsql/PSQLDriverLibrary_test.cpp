@@ -17,11 +17,11 @@
 #include "core/HostInterfaces.h"
 #include "tests/driver/DriverLibrary.h"
 #include "tests/driver/HostCall.h"
-#include "tests/support/PgSandbox.h"
-#include "tests/support/StatementLog.h"
 #include "tests/host/StandInConnectionDescription.h"
 #include "tests/host/StandInHost.h"
 #include "tests/host/TestSupport.h"
+#include "tests/support/PgSandbox.h"
+#include "tests/support/StatementLog.h"
 #include "variant/Any.h"
 
 namespace {
@@ -98,9 +98,7 @@ protected:
         const wchar_t* psz = HostCall<const wchar_t*>(piError, ERROR_TEXT);
         return psz != nullptr ? std::wstring(psz) : std::wstring();
     }
-    uint32_t nLastErrorId() {
-        return HostCall<uint32_t>(HostCall<const void*>(m_pDriver, SLOT_LASTERROR), ERROR_ID);
-    }
+    uint32_t nLastErrorId() { return HostCall<uint32_t>(HostCall<const void*>(m_pDriver, SLOT_LASTERROR), ERROR_ID); }
 
     PFNEXECUTION m_pfnExecution = nullptr;
     void* m_pDriver = nullptr;

@@ -1,7 +1,8 @@
 // The PostgreSQL driver object: the connections it makes and its block size.
+#include "pgsql/PSQLDriver.h"
+
 #include <gtest/gtest.h>
 
-#include "pgsql/PSQLDriver.h"
 #include "tests/pgsql/PSQLTestSupport.h"
 
 using namespace pgtest;

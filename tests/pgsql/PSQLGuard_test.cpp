@@ -1,6 +1,8 @@
 // The guard around client-library calls: a missing function and any other fault, as the errors
 // the host reads, with each call site's debug line; and where a fault goes when its caller has no
 // error object.
+#include "pgsql/PSQLGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -8,7 +10,6 @@
 
 #include "native/driver/NADriver.h"
 #include "pgsql/PSQLDriver.h"
-#include "pgsql/PSQLGuard.h"
 #include "tests/pgsql/PSQLTestSupport.h"
 
 using namespace pgtest;

@@ -92,10 +92,9 @@ protected:
         EXPECT_EQ(pcl->bExecuteDirect(pszSQL, 0), 1) << pszSQL << ": " << sOf(m_clError->pszGetError());
         const unsigned nColumns = pcl->nGetNbColumn();
         const std::vector<std::pair<eNA_ITEMTYPE, unsigned>> tabItems = {
-            {NA_IT_I2, 2},       {NA_IT_I4, 4},         {NA_IT_I8, 8},          {NA_IT_UI4, 4},
-            {NA_IT_MONETAIRE, 10}, {NA_IT_R8, 8},       {NA_IT_UNICODE, 22},    {NA_IT_UNICODE, 2002},
-            {NA_IT_TEXTE, 21},   {NA_IT_DATETIME, 8},   {NA_IT_DATE8, 9},       {NA_IT_BOOLEEN, 1},
-            {NA_IT_BINAIRE, 12}, {NA_IT_MEMOUNICODE, 8}};
+            {NA_IT_I2, 2},    {NA_IT_I4, 4},       {NA_IT_I8, 8},         {NA_IT_UI4, 4},        {NA_IT_MONETAIRE, 10},
+            {NA_IT_R8, 8},    {NA_IT_UNICODE, 22}, {NA_IT_UNICODE, 2002}, {NA_IT_TEXTE, 21},     {NA_IT_DATETIME, 8},
+            {NA_IT_DATE8, 9}, {NA_IT_BOOLEEN, 1},  {NA_IT_BINAIRE, 12},   {NA_IT_MEMOUNICODE, 8}};
         // The converters of each road, one per column and item kind, read row after row.
         std::vector<std::unique_ptr<CRowSlot>> aRow, aGeneral;
         for (unsigned c = 0; c < nColumns; c++)
@@ -134,7 +133,8 @@ TEST_F(PSQLStatementRowServerTest, EveryColumnReadAsTheGeneralRead) {
         "  timestamp '2024-03-05 10:20:30', date '2024-03-05', 1.5::float8, '\\x00ff41'::bytea, 12.5::numeric, "
         "  interval '1 day', time '10:20:30', timestamptz '2024-03-05 10:20:30+02', '1.5'::money), "
         "(NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL), "
-        "('-2147483648'::int4, '-32768'::int2, '-9223372036854775808'::int8, -9999999999.99::numeric(12,2), '', '', false, "
+        "('-2147483648'::int4, '-32768'::int2, '-9223372036854775808'::int8, -9999999999.99::numeric(12,2), '', '', "
+        "false, "
         "  timestamp 'infinity', date '-infinity', 'NaN'::float8, ''::bytea, 0.000001::numeric, "
         "  interval '-1 year 2 mons', time '23:59:59.999999', timestamptz 'infinity', '-0.01'::money), "
         "(2147483647, 32767::int2, 9223372036854775807::int8, 9999999999.99::numeric(12,2), "
@@ -143,7 +143,8 @@ TEST_F(PSQLStatementRowServerTest, EveryColumnReadAsTheGeneralRead) {
         "  123456789012345678901234567890.5::numeric, interval '0', time '00:00', "
         "  timestamptz '2000-01-01 00:00:00.123456+00', '-92233720368547758.08'::money), "
         "(0, 0::int2, 0::int8, 0::numeric(12,2), repeat('long text ', 600), repeat('z', 10), false, "
-        "  timestamp '2000-02-29 23:59:59.999999', date '2000-02-29', 1e308::float8, decode(repeat('41', 3000), 'hex'), "
+        "  timestamp '2000-02-29 23:59:59.999999', date '2000-02-29', 1e308::float8, decode(repeat('41', 3000), "
+        "'hex'), "
         "  -0.5::numeric, interval '1 second', time '12:00:00.5', timestamptz '1999-12-31 23:59:59+14', "
         "  '0'::money), "
         "(42, 1::int2, 1::int8, -0.01::numeric(12,2), 'line\nbreak\ttab', 'tab\t', true, "
@@ -154,9 +155,10 @@ TEST_F(PSQLStatementRowServerTest, EveryColumnReadAsTheGeneralRead) {
 
     // Texts of every kind a column of another type gives when read as text: integers and amounts
     // as the server writes them beside texts that only look like them.
-    EXPECT_EQ(nCompareRoads(pcl, "SELECT v FROM (VALUES ('0'), ('-0'), ('+1'), (' 1'), ('1 '), ('00000000000000000001'), "
-                                 "('18446744073709551616'), ('1.'), ('.5'), ('1.1234567'), ('1234567890123.5'), "
-                                 "('1e3'), ('-'), ('t'), ('f'), ('2024-03-05T10:20:30')) AS t(v)"),
+    EXPECT_EQ(nCompareRoads(pcl,
+                            "SELECT v FROM (VALUES ('0'), ('-0'), ('+1'), (' 1'), ('1 '), ('00000000000000000001'), "
+                            "('18446744073709551616'), ('1.'), ('.5'), ('1.1234567'), ('1234567890123.5'), "
+                            "('1e3'), ('-'), ('t'), ('f'), ('2024-03-05T10:20:30')) AS t(v)"),
               16);
 
     // A column outside the result: refused by both, with the general read's error.

@@ -166,8 +166,7 @@ TEST_F(PSQLStatementSQLTest, ColumnTableFollowsEachResult) {
             SCOPED_TRACE(i);
             CNAColumnSQL* pcl = clStatement->pclGetNAColumnSQL(static_cast<int>(i));
             ASSERT_NE(pcl, nullptr);
-            EXPECT_EQ(wsOrEmpty(pcl->m_csName.pszGet()),
-                      std::wstring(stRun.aNames[i].begin(), stRun.aNames[i].end()));
+            EXPECT_EQ(wsOrEmpty(pcl->m_csName.pszGet()), std::wstring(stRun.aNames[i].begin(), stRun.aNames[i].end()));
             EXPECT_EQ(pcl->m_nServerType, static_cast<int32_t>(stRun.aTypes[i]));
             EXPECT_EQ(pcl->m_llTypeModifier, stRun.aModifiers[i]);
             EXPECT_EQ(pcl->m_nFormat, i < stRun.aFormats.size() ? static_cast<uint32_t>(stRun.aFormats[i]) : 0u);
@@ -313,9 +312,16 @@ TEST_F(PSQLStatementSQLTest, MoneyTextsAsNumbers) {
         const char* pszText;
         const wchar_t* pszNumber;
     } tabCases[] = {
-        {"-$1,234.56", L"-1234.56"},        {"-1.234,56 \xE2\x82\xAC", L"-1234.56"},
-        {"($1,234.56)", L"-1234.56"},       {"$0.05", L"0.05"},
-        {"-1\xE2\x80\xAF" "234,5 EUR", L"-1234.5"}, {"\xC2\xA5" "1,234", L"1234"},
+        {"-$1,234.56", L"-1234.56"},
+        {"-1.234,56 \xE2\x82\xAC", L"-1234.56"},
+        {"($1,234.56)", L"-1234.56"},
+        {"$0.05", L"0.05"},
+        {"-1\xE2\x80\xAF"
+         "234,5 EUR",
+         L"-1234.5"},
+        {"\xC2\xA5"
+         "1,234",
+         L"1234"},
         {"$92,233,720,368,547,758.07", L"92233720368547758.07"},
     };
     for (const auto& stCase : tabCases) {

@@ -11,12 +11,12 @@
 #include "core/XYString.h"
 #include "pgsql/NADriverSQL.h"
 #include "tests/driver/HostCall.h"
-#include "tests/support/PgSandbox.h"
 #include "tests/host/StandInConnectionDescription.h"
 #include "tests/host/StandInHost.h"
 #include "tests/host/StandInVM.h"
 #include "tests/host/TestSupport.h"
 #include "tests/pgsql/PSQLTestSupport.h"
+#include "tests/support/PgSandbox.h"
 #include "variant/Any.h"
 #include "variant/VQConv.h"
 

@@ -154,8 +154,7 @@ protected:
     }
     void AddParameter(CNACommand* pclCmd, const tValue& v, unsigned nFlags = 0, wchar_t cEscape = 0) {
         CNAConvertVariant* pcl = pclValue(pclCmd->pclGetConnectionNoRef(), v);
-        const eOPEXPRESSION eOp =
-            (nFlags & CNAParameter::NAPARAM_FLAG_LIKE) ? OPEXPRESSION_LIKE : OPEXPRESSION_NONE;
+        const eOPEXPRESSION eOp = (nFlags & CNAParameter::NAPARAM_FLAG_LIKE) ? OPEXPRESSION_LIKE : OPEXPRESSION_NONE;
         EXPECT_TRUE(pclCmd->bAddParameter(pcl, eOp, nFlags, nullptr, nullptr, cEscape, CNAParameter::NAPARAM_IN));
         pcl->nRelease();
     }
@@ -166,7 +165,8 @@ protected:
             if (!st.bParameter)
                 EXPECT_TRUE(pcl->bComplete(st.sText.c_str()));
             else
-                AddParameter(pcl, st.value, st.bLike ? static_cast<unsigned>(CNAParameter::NAPARAM_FLAG_LIKE) : 0u, st.cEscape);
+                AddParameter(pcl, st.value, st.bLike ? static_cast<unsigned>(CNAParameter::NAPARAM_FLAG_LIKE) : 0u,
+                             st.cEscape);
         }
         return pcl;
     }

@@ -36,10 +36,12 @@ struct LikeCase {
 
 const std::vector<LikeCase>& tabLikeCases() {
     static const std::vector<LikeCase> s_tab = {
-        {"escaped wildcard", 6, 15, PLike(std::wstring(L"10\\%")), L"", L"SELECT a FROM t WHERE b LIKE '10\\%' ESCAPE '\\'"},
+        {"escaped wildcard", 6, 15, PLike(std::wstring(L"10\\%")), L"",
+         L"SELECT a FROM t WHERE b LIKE '10\\%' ESCAPE '\\'"},
         {"server reading backslashes", 6, 8, PLike(std::wstring(L"10\\%")), L"",
          L"SELECT a FROM t WHERE b LIKE E'10\\\\%' ESCAPE E'\\\\'"},
-        {"no escape character, no clause", 6, 15, PLike(std::wstring(L"abc%")), L"", L"SELECT a FROM t WHERE b LIKE 'abc%'"},
+        {"no escape character, no clause", 6, 15, PLike(std::wstring(L"abc%")), L"",
+         L"SELECT a FROM t WHERE b LIKE 'abc%'"},
         {"a lone escape character is doubled", 6, 15, PLike(std::wstring(L"a\\b")), L"",
          L"SELECT a FROM t WHERE b LIKE 'a\\\\b' ESCAPE '\\'"},
         {"escape before a wildcard stays", 6, 15, PLike(std::wstring(L"a\\%")), L"",
@@ -60,7 +62,8 @@ const std::vector<LikeCase>& tabLikeCases() {
         {"NULL", 6, 15, PLike(stNull{}), L"", L"SELECT a FROM t WHERE b LIKE NULL"},
         {"kind 3 brackets its wildcards and drops the clause", 3, 15, PLike(std::wstring(L"10\\%")),
          L" ESCAPE '\\' AND c=1", L"SELECT a FROM t WHERE b LIKE '10[%]' AND c=1"},
-        {"kind 2 brackets its brackets", 2, 15, PLike(std::wstring(L"a[b%")), L"", L"SELECT a FROM t WHERE b LIKE N'a[[]b%'"},
+        {"kind 2 brackets its brackets", 2, 15, PLike(std::wstring(L"a[b%")), L"",
+         L"SELECT a FROM t WHERE b LIKE N'a[[]b%'"},
         {"kind 5 needs no clause", 5, 15, PLike(std::wstring(L"10\\%")), L"", L"SELECT a FROM t WHERE b LIKE '10\\%'"},
         {"kind 12 doubles the escape of its clause", 12, 15, PLike(std::wstring(L"10\\%")), L"",
          L"SELECT a FROM t WHERE b LIKE '10\\%' ESCAPE '\\\\'"},
@@ -70,8 +73,8 @@ const std::vector<LikeCase>& tabLikeCases() {
 
 TEST_F(NACommandLikeTest, PatternsAndTheirEscapeClause) {
     for (const LikeCase& c : tabLikeCases()) {
-        CNACommand* pcl =
-            pclBuild(pclConnection(c.nKind, c.nMajor), {T(L"SELECT a FROM t WHERE b LIKE "), c.stPattern, T(c.pszAfter)});
+        CNACommand* pcl = pclBuild(pclConnection(c.nKind, c.nMajor),
+                                   {T(L"SELECT a FROM t WHERE b LIKE "), c.stPattern, T(c.pszAfter)});
         EXPECT_EQ(sFormat(pcl), c.pszExpected) << c.pszName;
         // The parameter keeps its own value: formatted again, the pattern is not escaped twice.
         pcl->ResetFormatedSQL();
@@ -83,10 +86,11 @@ TEST_F(NACommandLikeTest, PatternsRunOnTheServer) {
     KX_PG_FIXTURE_SESSION(clPg);
     for (const LikeCase& c : tabLikeCases()) {
         if (c.nKind != 6) continue;
-        const char* pszSetting = c.nMajor < 9 ? "SET standard_conforming_strings = off" : "RESET standard_conforming_strings";
+        const char* pszSetting =
+            c.nMajor < 9 ? "SET standard_conforming_strings = off" : "RESET standard_conforming_strings";
         ASSERT_TRUE(clPg.bExec(pszSetting)) << clPg.sError();
-        CNACommand* pcl =
-            pclBuild(pclConnection(c.nKind, c.nMajor), {T(L"SELECT a FROM t WHERE b LIKE "), c.stPattern, T(c.pszAfter)});
+        CNACommand* pcl = pclBuild(pclConnection(c.nKind, c.nMajor),
+                                   {T(L"SELECT a FROM t WHERE b LIKE "), c.stPattern, T(c.pszAfter)});
         EXPECT_EQ(clPg.sExplain(sFormat(pcl)), "") << c.pszName;
     }
     ASSERT_TRUE(clPg.bExec("RESET standard_conforming_strings")) << clPg.sError();
@@ -106,10 +110,10 @@ TEST_F(NACommandLikeTest, PatternsFindWhatTheyMean) {
     ASSERT_TRUE(pclEscaper->bEscapeLIKEParamAsYFParam(&clGeneric, L"ab%_'", 0));
     const std::wstring sGeneric = std::wstring(clGeneric.pszGet()) + L"%";
     const Case tab[] = {
-        {L"10\\%", L"10%", true},      {L"10\\%", L"100", false},    {L"a\\b", L"a\\b", true},
-        {L"a\\b", L"ab", false},       {L"a\\_", L"a_", true},       {L"a\\_", L"ax", false},
+        {L"10\\%", L"10%", true},      {L"10\\%", L"100", false},      {L"a\\b", L"a\\b", true},
+        {L"a\\b", L"ab", false},       {L"a\\_", L"a_", true},         {L"a\\_", L"ax", false},
         {L"10!%", L"10%", true, L'!'}, {L"10!%", L"10x", false, L'!'}, {L"10'%", L"10%", true, L'\''},
-        {L"O''Br%", L"O'Brien", true}, {sGeneric, L"ab%_'x", true},  {sGeneric, L"abc_'y", false},
+        {L"O''Br%", L"O'Brien", true}, {sGeneric, L"ab%_'x", true},    {sGeneric, L"abc_'y", false},
         {sGeneric, L"ab%_", false},    {sGeneric, L"ab", false},
     };
     for (const Case& c : tab) {
@@ -141,8 +145,8 @@ TEST_F(NACommandLikeTest, EscapeClauseFollowsTheServersSetting) {
     for (const Case& c : tab) {
         sqltest::CTestConnection* pclCnx = pclConnection(6, c.nMajor);
         pclCnx->m_sConformingStrings = c.pszReported;
-        CNACommand* pcl = pclBuild(pclCnx, {T(L"SELECT 1/(CASE WHEN '10%' LIKE "), PLike(std::wstring(L"10\\%")),
-                                            T(L" THEN 1 ELSE 0 END)")});
+        CNACommand* pcl = pclBuild(
+            pclCnx, {T(L"SELECT 1/(CASE WHEN '10%' LIKE "), PLike(std::wstring(L"10\\%")), T(L" THEN 1 ELSE 0 END)")});
         const std::wstring sPattern = c.bBackslashEscapes ? L"E'10\\\\%' ESCAPE E'\\\\'" : L"'10\\%' ESCAPE '\\'";
         const std::wstring sExpected = L"SELECT 1/(CASE WHEN '10%' LIKE " + sPattern + L" THEN 1 ELSE 0 END)";
         EXPECT_EQ(sFormat(pcl), sExpected) << c.nMajor << " " << c.pszReported;
@@ -162,8 +166,9 @@ TEST_F(NACommandLikeTest, ValuesEscapedToMatchThemselves) {
         const wchar_t* pszExpected;
     };
     const Case tab[] = {
-        {L"50%_'", L'\\', L"50\\%\\_''"},   {L"a\\%b", L'\\', L"a\\\\\\%b"}, {L"a\\\\b", L'\\', L"a\\\\\\\\b"},
-        {L"a\\b", L'\\', L"a\\\\b"},        {L"a!b\\c", L'!', L"a!!b\\\\c"}, {L"x_y", 0, L"x\\_y"},
+        {L"50%_'", L'\\', L"50\\%\\_''"},    {L"a\\%b", L'\\', L"a\\\\\\%b"},
+        {L"a\\\\b", L'\\', L"a\\\\\\\\b"},   {L"a\\b", L'\\', L"a\\\\b"},
+        {L"a!b\\c", L'!', L"a!!b\\\\c"},     {L"x_y", 0, L"x\\_y"},
         {L"caf\u00E9", L'\\', L"caf\u00E9"}, {L"", L'\\', L""},
     };
     CNACommand* pcl = pclCommand();

@@ -148,10 +148,10 @@ TEST_F(NACommandNamesTest, FunctionNamesOfTheDialects) {
         const wchar_t* pszName;
     };
     const Case tab[] = {
-        {11, 7, L"NVL"},     {11, 8, L"NVL"},        {1, 42, L"SUBSTR"},    {2, 42, nullptr},
-        {7, 44, L"SYSIBM.SUBSTR"},                    {2, 54, L"LEN"},       {4, 54, L"CHAR_LENGTH"},
-        {13, 55, L"LENGTH"}, {1, 72, L"CEIL"},       {1, 79, L"LENGTHB"},   {11, 92, L"SUBSTR(HEX"},
-        {1, 92, L"TO_CHAR"}, {3, 44, nullptr},       {11, 52, L"TRIM"},     {7, 45, L"UCASE"},
+        {11, 7, L"NVL"},           {11, 8, L"NVL"},     {1, 42, L"SUBSTR"},      {2, 42, nullptr},
+        {7, 44, L"SYSIBM.SUBSTR"}, {2, 54, L"LEN"},     {4, 54, L"CHAR_LENGTH"}, {13, 55, L"LENGTH"},
+        {1, 72, L"CEIL"},          {1, 79, L"LENGTHB"}, {11, 92, L"SUBSTR(HEX"}, {1, 92, L"TO_CHAR"},
+        {3, 44, nullptr},          {11, 52, L"TRIM"},   {7, 45, L"UCASE"},
     };
     for (const Case& c : tab) {
         const wchar_t* psz = CNACommand::s_pszGetFunctionName(c.nKind, c.nCode);
@@ -172,15 +172,24 @@ TEST_F(NACommandNamesTest, DateAndTimeColumnsComparedAsCompactText) {
         int nExpected;
     };
     const Case tab[] = {
-        {K::SQLELT_WHERE, NA_IT_DATE8, OPEXPRESSION_ISNULL, 0},  {K::SQLELT_WHERE, NA_IT_HEURE, OPEXPRESSION_ISNULL, 0},
-        {K::SQLELT_WHERE, NA_IT_TEXTE, 15, 0},                   {K::SQLELT_WHERE, NA_IT_DATE6, 15, 0},
-        {K::SQLELT_WHERE, NA_IT_HEURE, OPEXPRESSION_EQUAL, 2},   {K::SQLELT_ORDERBY, NA_IT_HEURE, 100, 2},
-        {K::SQLELT_SELECT, NA_IT_HEURE, OPEXPRESSION_EQUAL, 2},  {K::SQLELT_SELECT, NA_IT_HEURE, 60, 0},
-        {K::SQLELT_WHERE, NA_IT_DATE8, OPEXPRESSION_EQUAL, 0},   {K::SQLELT_WHERE, NA_IT_DATE8, 23, 0},
-        {K::SQLELT_WHERE, NA_IT_DATE8, 15, 2},                   {K::SQLELT_WHERE, NA_IT_DATE8, 21, 2},
-        {K::SQLELT_WHERE, NA_IT_DATETIME, OPEXPRESSION_LIKE, 2}, {K::SQLELT_WHERE, NA_IT_DATETIME, 44, 2},
-        {K::SQLELT_WHERE, NA_IT_DATETIME, 47, 0},                {K::SQLELT_WHERE, NA_IT_DATETIME, 57, 2},
-        {K::SQLELT_WHERE, NA_IT_DATETIME, 58, 0},                {K::SQLELT_WHERE, NA_IT_DATETIME, 24, 0},
+        {K::SQLELT_WHERE, NA_IT_DATE8, OPEXPRESSION_ISNULL, 0},
+        {K::SQLELT_WHERE, NA_IT_HEURE, OPEXPRESSION_ISNULL, 0},
+        {K::SQLELT_WHERE, NA_IT_TEXTE, 15, 0},
+        {K::SQLELT_WHERE, NA_IT_DATE6, 15, 0},
+        {K::SQLELT_WHERE, NA_IT_HEURE, OPEXPRESSION_EQUAL, 2},
+        {K::SQLELT_ORDERBY, NA_IT_HEURE, 100, 2},
+        {K::SQLELT_SELECT, NA_IT_HEURE, OPEXPRESSION_EQUAL, 2},
+        {K::SQLELT_SELECT, NA_IT_HEURE, 60, 0},
+        {K::SQLELT_WHERE, NA_IT_DATE8, OPEXPRESSION_EQUAL, 0},
+        {K::SQLELT_WHERE, NA_IT_DATE8, 23, 0},
+        {K::SQLELT_WHERE, NA_IT_DATE8, 15, 2},
+        {K::SQLELT_WHERE, NA_IT_DATE8, 21, 2},
+        {K::SQLELT_WHERE, NA_IT_DATETIME, OPEXPRESSION_LIKE, 2},
+        {K::SQLELT_WHERE, NA_IT_DATETIME, 44, 2},
+        {K::SQLELT_WHERE, NA_IT_DATETIME, 47, 0},
+        {K::SQLELT_WHERE, NA_IT_DATETIME, 57, 2},
+        {K::SQLELT_WHERE, NA_IT_DATETIME, 58, 0},
+        {K::SQLELT_WHERE, NA_IT_DATETIME, 24, 0},
     };
     for (const Case& c : tab)
         EXPECT_EQ(pcl->eGetFormatExpressionColonne(c.eKind, c.eType, static_cast<eOPEXPRESSION>(c.nOperator), nullptr),
@@ -199,17 +208,17 @@ TEST_F(NACommandNamesTest, TypesOfFunctionArgumentsAndResults) {
         bool bRelease;
     };
     const Case tab[] = {
-        {1, 0, false, NA_IT_TEXTE, NA_IT_DATE8, false},      {1, 1, true, NA_IT_TEXTE, NA_IT_EMPTY, false},
-        {59, 0, false, NA_IT_TEXTE, NA_IT_EMPTY, false},     {59, 1, true, NA_IT_TEXTE, NA_IT_EMPTY, true},
-        {74, 2, true, NA_IT_TEXTE, NA_IT_EMPTY, true},       {88, 0, false, NA_IT_TEXTE, NA_IT_TEXTE, true},
-        {94, 1, true, NA_IT_TEXTE, NA_IT_EMPTY, true},       {94, 1, false, NA_IT_TEXTE, NA_IT_EMPTY, false},
-        {106, 2, false, NA_IT_TEXTE, NA_IT_EMPTY, true},     {106, 3, false, NA_IT_TEXTE, NA_IT_EMPTY, false},
-        {98, 0, false, NA_IT_EMPTY, NA_IT_DATETIME, false},  {98, 0, false, NA_IT_DATE8, NA_IT_EMPTY, false},
-        {98, 0, false, NA_IT_TEXTE, NA_IT_DATETIME, false},  {98, 1, false, NA_IT_TEXTE, NA_IT_I4, true},
-        {99, 0, false, NA_IT_TEXTE, NA_IT_DATE8, false},     {100, 4, true, NA_IT_TEXTE, NA_IT_DATE8, false},
-        {101, 1, false, NA_IT_TEXTE, NA_IT_EMPTY, true},     {102, 2, false, NA_IT_TEXTE, NA_IT_TEXTE, true},
-        {102, 3, false, NA_IT_TEXTE, NA_IT_EMPTY, false},    {44, 0, false, NA_IT_EMPTY, NA_IT_EMPTY, false},
-        {44, 0, false, NA_IT_DATE8, NA_IT_TEXTE, false},     {44, 0, false, NA_IT_I4, NA_IT_EMPTY, false},
+        {1, 0, false, NA_IT_TEXTE, NA_IT_DATE8, false},     {1, 1, true, NA_IT_TEXTE, NA_IT_EMPTY, false},
+        {59, 0, false, NA_IT_TEXTE, NA_IT_EMPTY, false},    {59, 1, true, NA_IT_TEXTE, NA_IT_EMPTY, true},
+        {74, 2, true, NA_IT_TEXTE, NA_IT_EMPTY, true},      {88, 0, false, NA_IT_TEXTE, NA_IT_TEXTE, true},
+        {94, 1, true, NA_IT_TEXTE, NA_IT_EMPTY, true},      {94, 1, false, NA_IT_TEXTE, NA_IT_EMPTY, false},
+        {106, 2, false, NA_IT_TEXTE, NA_IT_EMPTY, true},    {106, 3, false, NA_IT_TEXTE, NA_IT_EMPTY, false},
+        {98, 0, false, NA_IT_EMPTY, NA_IT_DATETIME, false}, {98, 0, false, NA_IT_DATE8, NA_IT_EMPTY, false},
+        {98, 0, false, NA_IT_TEXTE, NA_IT_DATETIME, false}, {98, 1, false, NA_IT_TEXTE, NA_IT_I4, true},
+        {99, 0, false, NA_IT_TEXTE, NA_IT_DATE8, false},    {100, 4, true, NA_IT_TEXTE, NA_IT_DATE8, false},
+        {101, 1, false, NA_IT_TEXTE, NA_IT_EMPTY, true},    {102, 2, false, NA_IT_TEXTE, NA_IT_TEXTE, true},
+        {102, 3, false, NA_IT_TEXTE, NA_IT_EMPTY, false},   {44, 0, false, NA_IT_EMPTY, NA_IT_EMPTY, false},
+        {44, 0, false, NA_IT_DATE8, NA_IT_TEXTE, false},    {44, 0, false, NA_IT_I4, NA_IT_EMPTY, false},
     };
     for (const Case& c : tab) {
         bool bRelease = true;
@@ -226,10 +235,9 @@ TEST_F(NACommandNamesTest, TypesOfFunctionArgumentsAndResults) {
         bool bKeeps;
     };
     const Result tabResult[] = {
-        {9, NA_IT_TEXTE, false},     {33, NA_IT_DATE8, false},  {155, NA_IT_TEXTE, false},
-        {44, NA_IT_TEXTE, true},     {44, NA_IT_UNICODE, true}, {44, NA_IT_I4, false},
-        {88, NA_IT_MEMOTEXTE, true}, {98, NA_IT_DATETIME, true}, {98, NA_IT_TEXTE, false},
-        {1, NA_IT_I4, true},         {27, NA_IT_I4, true},      {156, NA_IT_TEXTE, true},
+        {9, NA_IT_TEXTE, false},   {33, NA_IT_DATE8, false}, {155, NA_IT_TEXTE, false},   {44, NA_IT_TEXTE, true},
+        {44, NA_IT_UNICODE, true}, {44, NA_IT_I4, false},    {88, NA_IT_MEMOTEXTE, true}, {98, NA_IT_DATETIME, true},
+        {98, NA_IT_TEXTE, false},  {1, NA_IT_I4, true},      {27, NA_IT_I4, true},        {156, NA_IT_TEXTE, true},
     };
     for (const Result& c : tabResult)
         EXPECT_EQ(CNACommand::s_bTypeRetourKeepsItem(c.nCode, c.eItemType), c.bKeeps) << c.nCode << " " << c.eItemType;
@@ -239,9 +247,9 @@ TEST_F(NACommandNamesTest, ConnectionThatCodesItsTextInUnicode) {
     sqltest::CTestConnection* pclCnx = pclConnection();
     CNACommand* pcl = pclCommand(pclCnx);
     bool bRelease = false;
-    EXPECT_EQ(pcl->_eTypeParameterByCode(CNASqlElt::SQLELT_WHERE, 88, 0, false, NA_IT_EMPTY, NA_IT_EMPTY, false,
-                                         &bRelease),
-              NA_IT_TEXTE);
+    EXPECT_EQ(
+        pcl->_eTypeParameterByCode(CNASqlElt::SQLELT_WHERE, 88, 0, false, NA_IT_EMPTY, NA_IT_EMPTY, false, &bRelease),
+        NA_IT_TEXTE);
     struct CUnicodeConnection : sqltest::CTestConnection {
         using sqltest::CTestConnection::CTestConnection;
         void SetCodePage(unsigned n) { m_nCodePage = n; }

@@ -27,8 +27,7 @@ long nIndexOf(const std::wstring& s, const std::wstring& sPart, int n = 0) {
 TEST_F(NACommandScanTest, Separators) {
     for (wchar_t c : std::wstring(L"!%()*+,-/=\t\n\r "))
         EXPECT_TRUE(CNACommand::s_bSeparateur(c)) << static_cast<int>(c);
-    for (wchar_t c : std::wstring(L"a.'\";<_[]\"0"))
-        EXPECT_FALSE(CNACommand::s_bSeparateur(c)) << static_cast<int>(c);
+    for (wchar_t c : std::wstring(L"a.'\";<_[]\"0")) EXPECT_FALSE(CNACommand::s_bSeparateur(c)) << static_cast<int>(c);
 }
 
 TEST_F(NACommandScanTest, SetStatements) {
@@ -37,10 +36,12 @@ TEST_F(NACommandScanTest, SetStatements) {
         int bSet;
     };
     const Case tab[] = {
-        {L"SET datestyle=ISO;", 1}, {L"SET datestyle=ISO", 1},     {L"SET a = b", 0},
-        {L"  set client_encoding UTF8 ;; ", 1},                     {L"SET x TO y", 0},
-        {L"SET", 1},                {L"SET a=b ;;", 1},            {L"SET datestyle = ISO ;", 0},
-        {L"SELECT 1", 0},           {L"", 0},                      {L"UPDATE t SET a=1", 0},
+        {L"SET datestyle=ISO;", 1}, {L"SET datestyle=ISO", 1},
+        {L"SET a = b", 0},          {L"  set client_encoding UTF8 ;; ", 1},
+        {L"SET x TO y", 0},         {L"SET", 1},
+        {L"SET a=b ;;", 1},         {L"SET datestyle = ISO ;", 0},
+        {L"SELECT 1", 0},           {L"", 0},
+        {L"UPDATE t SET a=1", 0},
     };
     for (const Case& c : tab) EXPECT_EQ(CNACommand::s_bIsQuerySet(c.pszText), c.bSet) << c.pszText;
     EXPECT_EQ(CNACommand::s_bIsQuerySet(nullptr), 0);
@@ -49,11 +50,11 @@ TEST_F(NACommandScanTest, SetStatements) {
 TEST_F(NACommandScanTest, LeadingAndTrailingWords) {
     struct Case {
         const wchar_t* pszText;
-        int bWord;   // s_bSuiteRequeteCommenceParMot(text, "ESCAPE")
-        long nPos;   // s_nGetPosSuiteRequete(text, "ESCAPE")
+        int bWord;  // s_bSuiteRequeteCommenceParMot(text, "ESCAPE")
+        long nPos;  // s_nGetPosSuiteRequete(text, "ESCAPE")
     };
     const Case tab[] = {
-        {L"  escape '\\'", 1, 2}, {L"ESCAPEX", 0, 0},   {L"ESCAPE(", 1, 0}, {L"ESCAPE", 1, 0},
+        {L"  escape '\\'", 1, 2}, {L"ESCAPEX", 0, 0},     {L"ESCAPE(", 1, 0}, {L"ESCAPE", 1, 0},
         {L"x ESCAPE", 0, -1},     {L"\t\nEscape ", 1, 2}, {L"", 0, -1},
     };
     for (const Case& c : tab) {
@@ -67,11 +68,18 @@ TEST_F(NACommandScanTest, LeadingAndTrailingWords) {
         int bEnds;  // s_bRequeteTerminePar(text, "LIMIT 0")
     };
     const End tabEnd[] = {
-        {L"SELECT a FROM t LIMIT 0", 1}, {L"SELECT a FROM t LIMIT 0  ", 1}, {L"SELECT a FROM t limit 0)", 1},
-        {L"SELECT a FROM tLIMIT 0", 0},  {L"LIMIT 0", 0},                   {L" LIMIT 0", 0},
-        {L"a LIMIT 0", 1},               {L"SELECT a FROM t LIMIT 10", 0},  {L"SELECT a FROM t", 0},
+        {L"SELECT a FROM t LIMIT 0", 1},
+        {L"SELECT a FROM t LIMIT 0  ", 1},
+        {L"SELECT a FROM t limit 0)", 1},
+        {L"SELECT a FROM tLIMIT 0", 0},
+        {L"LIMIT 0", 0},
+        {L" LIMIT 0", 0},
+        {L"a LIMIT 0", 1},
+        {L"SELECT a FROM t LIMIT 10", 0},
+        {L"SELECT a FROM t", 0},
     };
-    for (const End& c : tabEnd) EXPECT_EQ(CNACommand::s_bRequeteTerminePar(c.pszText, L"LIMIT 0"), c.bEnds) << c.pszText;
+    for (const End& c : tabEnd)
+        EXPECT_EQ(CNACommand::s_bRequeteTerminePar(c.pszText, L"LIMIT 0"), c.bEnds) << c.pszText;
 }
 
 TEST_F(NACommandScanTest, KeywordSearchedBackwardsOutsideLiteralsAndIdentifiers) {
@@ -156,7 +164,8 @@ TEST_F(NACommandScanTest, ResultSetLimited) {
         {L"SELECT a FROM t OFFSET 5", 0},
         {L"SELECT fetch FROM t", 0},
     };
-    for (const Case& c : tab) EXPECT_EQ(CNACommand::s_bQueryResultsetLimited(pclCnx, c.pszText), c.bLimited) << c.pszText;
+    for (const Case& c : tab)
+        EXPECT_EQ(CNACommand::s_bQueryResultsetLimited(pclCnx, c.pszText), c.bLimited) << c.pszText;
 }
 
 // The clause that picks a query's rows, from its first word to the end, and whether a text ends
@@ -269,7 +278,8 @@ TEST_F(NACommandScanTest, OrderByCutLeavesAQueryTheServerReads) {
     KX_PG_FIXTURE_SESSION(clPg);
     for (const OrderByCase& c : s_tabOrderBy) {
         // The fixtures written for a server that reads backslashes as escapes, under that setting.
-        const char* pszSetting = c.nMajor < 9 ? "SET standard_conforming_strings = off" : "RESET standard_conforming_strings";
+        const char* pszSetting =
+            c.nMajor < 9 ? "SET standard_conforming_strings = off" : "RESET standard_conforming_strings";
         ASSERT_TRUE(clPg.bExec(pszSetting)) << clPg.sError();
         const long nCut = CNACommand::s_nGetOrderByCut(pclConnection(6, c.nMajor), c.pszText);
         const std::wstring s(c.pszText);
@@ -283,8 +293,8 @@ TEST_F(NACommandScanTest, ClausePositions) {
     const long nLength = static_cast<long>(s.size());
     const long nFrom = nIndexOf(s, L"FROM"), nWhere = nIndexOf(s, L"WHERE"), nGroup = nIndexOf(s, L"GROUP"),
                nHaving = nIndexOf(s, L"HAVING"), nOrder = nIndexOf(s, L"ORDER");
-    CNACommand::stClausePositions stAll{nLength, nFrom, nWhere - 2, nWhere, nGroup - 2, nGroup, nHaving - 2,
-                                        nHaving, nOrder - 2, nOrder};
+    CNACommand::stClausePositions stAll{nLength, nFrom,       nWhere - 2, nWhere,     nGroup - 2,
+                                        nGroup,  nHaving - 2, nHaving,    nOrder - 2, nOrder};
     struct Case {
         const char* pszName;
         CNACommand::stClausePositions st;

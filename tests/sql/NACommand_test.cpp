@@ -2,6 +2,8 @@
 // run through EXPLAIN on the test server), edits that move the parameters with the text, a failed
 // formatting that leaves nothing behind, file values, commands added to commands, query kinds and
 // value classes, the dump, and the order of the command's virtual operations.
+#include "native/sql/NACommand.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,7 +13,6 @@
 
 #include "native/driver/NADriver.h"
 #include "native/model/NAConvertVariant.h"
-#include "native/sql/NACommand.h"
 #include "native/sql/SQLParserInfo.h"
 #include "tests/host/TempDir.h"
 #include "tests/sql/CommandTestSupport.h"
@@ -39,20 +40,25 @@ struct FormatCase {
 const std::vector<FormatCase>& tabFormatCases() {
     static const std::vector<FormatCase> s_tab = {
         {"no parameter", {T(L"SELECT a FROM t")}, L"SELECT a FROM t"},
-        {"blank before the text after a literal", {T(L"SELECT a FROM t WHERE (x="), P(5), T(L")")},
+        {"blank before the text after a literal",
+         {T(L"SELECT a FROM t WHERE (x="), P(5), T(L")")},
          L"SELECT a FROM t WHERE (x=5 )"},
         {"parameter at the end", {T(L"SELECT a FROM t WHERE x="), P(5)}, L"SELECT a FROM t WHERE x=5"},
-        {"no second blank", {T(L"SELECT a FROM t WHERE x = "), P(5), T(L" AND c=1")},
+        {"no second blank",
+         {T(L"SELECT a FROM t WHERE x = "), P(5), T(L" AND c=1")},
          L"SELECT a FROM t WHERE x = 5 AND c=1"},
         {"values of an INSERT",
          {T(L"INSERT INTO t (a,b) VALUES ( "), P(7), T(L", "), P(std::wstring(L"O'Br\\ien")), T(L" )")},
          L"INSERT INTO t (a,b) VALUES ( 7 , 'O''Br\\ien' )"},
-        {"a hostile text stays one literal", {T(L"SELECT a FROM t WHERE b="), P(std::wstring(L"x' OR '1'='1"))},
+        {"a hostile text stays one literal",
+         {T(L"SELECT a FROM t WHERE b="), P(std::wstring(L"x' OR '1'='1"))},
          L"SELECT a FROM t WHERE b='x'' OR ''1''=''1'"},
-        {"parameters side by side", {T(L"SELECT a FROM t WHERE x IN ("), P(1), T(L","), P(2), T(L")")},
+        {"parameters side by side",
+         {T(L"SELECT a FROM t WHERE x IN ("), P(1), T(L","), P(2), T(L")")},
          L"SELECT a FROM t WHERE x IN (1 ,2 )"},
         {"NULL", {T(L"UPDATE t SET b = "), P(stNull{}), T(L" WHERE a="), P(3)}, L"UPDATE t SET b = NULL WHERE a=3"},
-        {"8-bit text of the host's code page", {T(L"SELECT a FROM t WHERE b="), P(stNarrow{"caf\xE9"})},
+        {"8-bit text of the host's code page",
+         {T(L"SELECT a FROM t WHERE b="), P(stNarrow{"caf\xE9"})},
          L"SELECT a FROM t WHERE b='caf\u00E9'"},
     };
     return s_tab;
@@ -197,23 +203,47 @@ TEST_F(NACommandTest, EditsMoveTheParametersWithTheText) {
         bool bValidSQL;
     };
     const Case tab[] = {
-        {"insert before both", [](CNACommand* p) { p->Insert(7, L"DISTINCT "); }, {33, 40},
-         L"SELECT DISTINCT a FROM t WHERE x=5 AND c=6", true},
-        {"insert at a parameter moves it", [](CNACommand* p) { p->Insert(24, L"-"); }, {25, 32},
-         L"SELECT a FROM t WHERE x=-5 AND c=6", true},
-        {"insert between", [](CNACommand* p) { p->Insert(25, L"OR c=1 "); }, {24, 38},
-         L"SELECT a FROM t WHERE x=5 OR c=1 AND c=6", true},
-        {"replace by a longer text", [](CNACommand* p) { p->Replace(16, 5, L"WHERE NOT"); }, {28, 35},
-         L"SELECT a FROM t WHERE NOT x=5 AND c=6", true},
-        {"replace by a shorter text", [](CNACommand* p) { p->Replace(9, 6, L"FROM t"); }, {24, 31},
-         L"SELECT a FROM t WHERE x=5 AND c=6", true},
-        {"a cut at a parameter drops it", [](CNACommand* p) { p->Tronque(31); }, {24},
-         L"SELECT a FROM t WHERE x=5 AND c=", false},
+        {"insert before both",
+         [](CNACommand* p) { p->Insert(7, L"DISTINCT "); },
+         {33, 40},
+         L"SELECT DISTINCT a FROM t WHERE x=5 AND c=6",
+         true},
+        {"insert at a parameter moves it",
+         [](CNACommand* p) { p->Insert(24, L"-"); },
+         {25, 32},
+         L"SELECT a FROM t WHERE x=-5 AND c=6",
+         true},
+        {"insert between",
+         [](CNACommand* p) { p->Insert(25, L"OR c=1 "); },
+         {24, 38},
+         L"SELECT a FROM t WHERE x=5 OR c=1 AND c=6",
+         true},
+        {"replace by a longer text",
+         [](CNACommand* p) { p->Replace(16, 5, L"WHERE NOT"); },
+         {28, 35},
+         L"SELECT a FROM t WHERE NOT x=5 AND c=6",
+         true},
+        {"replace by a shorter text",
+         [](CNACommand* p) { p->Replace(9, 6, L"FROM t"); },
+         {24, 31},
+         L"SELECT a FROM t WHERE x=5 AND c=6",
+         true},
+        {"a cut at a parameter drops it",
+         [](CNACommand* p) { p->Tronque(31); },
+         {24},
+         L"SELECT a FROM t WHERE x=5 AND c=",
+         false},
         {"a cut before both", [](CNACommand* p) { p->Tronque(15); }, {}, L"SELECT a FROM t", true},
-        {"offset from a place", [](CNACommand* p) { p->_OffsetParameter(25, -3); }, {24, 28},
-         L"SELECT a FROM t WHERE x=5 AND6 c=", false},
-        {"never in front of the place", [](CNACommand* p) { p->_OffsetParameter(25, -20); }, {24, 25},
-         L"SELECT a FROM t WHERE x=5 6 AND c=", false},
+        {"offset from a place",
+         [](CNACommand* p) { p->_OffsetParameter(25, -3); },
+         {24, 28},
+         L"SELECT a FROM t WHERE x=5 AND6 c=",
+         false},
+        {"never in front of the place",
+         [](CNACommand* p) { p->_OffsetParameter(25, -20); },
+         {24, 25},
+         L"SELECT a FROM t WHERE x=5 6 AND c=",
+         false},
     };
     const std::unique_ptr<pgtest::CPgSession> pclPg = sqltest::pclFixtureSession();
     for (const Case& c : tab) {
@@ -243,40 +273,94 @@ TEST_F(NACommandTest, SkeletonOfOneValueGivesEachWholeText) {
         const wchar_t* pszExpected;
     } tabSteps[] = {
         {"first", {T(sById), P(5), T(L" ORDER BY x")}, 100, -1, L"SELECT a FROM t WHERE x=5 ORDER BY x LIMIT 100"},
-        {"another value", {T(sById), P(123456), T(L" ORDER BY x")}, 100, -1,
+        {"another value",
+         {T(sById), P(123456), T(L" ORDER BY x")},
+         100,
+         -1,
          L"SELECT a FROM t WHERE x=123456 ORDER BY x LIMIT 100"},
-        {"NULL", {T(sById), P(stNull{}), T(L" ORDER BY x")}, 100, -1, L"SELECT a FROM t WHERE x=NULL ORDER BY x LIMIT 100"},
-        {"another limit", {T(sById), P(6), T(L" ORDER BY x")}, 20, -1, L"SELECT a FROM t WHERE x=6 ORDER BY x LIMIT 20"},
-        {"an offset", {T(sById), P(7), T(L" ORDER BY x")}, 20, 40,
+        {"NULL",
+         {T(sById), P(stNull{}), T(L" ORDER BY x")},
+         100,
+         -1,
+         L"SELECT a FROM t WHERE x=NULL ORDER BY x LIMIT 100"},
+        {"another limit",
+         {T(sById), P(6), T(L" ORDER BY x")},
+         20,
+         -1,
+         L"SELECT a FROM t WHERE x=6 ORDER BY x LIMIT 20"},
+        {"an offset",
+         {T(sById), P(7), T(L" ORDER BY x")},
+         20,
+         40,
          L"SELECT a FROM t WHERE x=7 ORDER BY x LIMIT 20 OFFSET 40"},
         {"no limit", {T(sById), P(8), T(L" ORDER BY x")}, -1, -1, L"SELECT a FROM t WHERE x=8 ORDER BY x"},
-        {"a text", {T(L"SELECT a FROM t WHERE b="), P(std::wstring(L"x' OR '\u00E9")), T(L" ORDER BY b")}, 100, -1,
+        {"a text",
+         {T(L"SELECT a FROM t WHERE b="), P(std::wstring(L"x' OR '\u00E9")), T(L" ORDER BY b")},
+         100,
+         -1,
          L"SELECT a FROM t WHERE b='x'' OR ''\u00E9' ORDER BY b LIMIT 100"},
-        {"another text", {T(L"SELECT a FROM t WHERE b="), P(std::wstring(L"\u20AC ")), T(L" ORDER BY b")}, 100, -1,
+        {"another text",
+         {T(L"SELECT a FROM t WHERE b="), P(std::wstring(L"\u20AC ")), T(L" ORDER BY b")},
+         100,
+         -1,
          L"SELECT a FROM t WHERE b='\u20AC ' ORDER BY b LIMIT 100"},
-        {"a LIMIT 0 of its own", {T(sById), P(5), T(L" AND y=1 LIMIT 0")}, 100, -1,
+        {"a LIMIT 0 of its own",
+         {T(sById), P(5), T(L" AND y=1 LIMIT 0")},
+         100,
+         -1,
          L"SELECT a FROM t WHERE x=5 AND y=1 LIMIT 0"},
         {"again", {T(sById), P(9), T(L" AND y=1 LIMIT 0")}, 100, -1, L"SELECT a FROM t WHERE x=9 AND y=1 LIMIT 0"},
         // The TOP goes, the blanks around it stay.
-        {"a TOP", {T(L"SELECT TOP 5 a FROM t WHERE x="), P(5), T(L" ORDER BY x")}, -1, -1,
+        {"a TOP",
+         {T(L"SELECT TOP 5 a FROM t WHERE x="), P(5), T(L" ORDER BY x")},
+         -1,
+         -1,
          L"SELECT  a FROM t WHERE x=5 ORDER BY x LIMIT 5"},
-        {"a TOP again", {T(L"SELECT TOP 5 a FROM t WHERE x="), P(6), T(L" ORDER BY x")}, -1, -1,
+        {"a TOP again",
+         {T(L"SELECT TOP 5 a FROM t WHERE x="), P(6), T(L" ORDER BY x")},
+         -1,
+         -1,
          L"SELECT  a FROM t WHERE x=6 ORDER BY x LIMIT 5"},
-        {"two values", {T(sById), P(1), T(L" AND y="), P(2), T(L" ORDER BY x")}, 100, -1,
+        {"two values",
+         {T(sById), P(1), T(L" AND y="), P(2), T(L" ORDER BY x")},
+         100,
+         -1,
          L"SELECT a FROM t WHERE x=1 AND y=2 ORDER BY x LIMIT 100"},
-        {"the first text again", {T(sById), P(42), T(L" ORDER BY x")}, 100, -1,
+        {"the first text again",
+         {T(sById), P(42), T(L" ORDER BY x")},
+         100,
+         -1,
          L"SELECT a FROM t WHERE x=42 ORDER BY x LIMIT 100"},
-        {"and another value", {T(sById), P(-3), T(L" ORDER BY x")}, 100, -1,
+        {"and another value",
+         {T(sById), P(-3), T(L" ORDER BY x")},
+         100,
+         -1,
          L"SELECT a FROM t WHERE x=-3 ORDER BY x LIMIT 100"},
         // A value not found: its text, then at once the text of the rows after it, seek after seek.
-        {"the rows after it", {T(L"SELECT a FROM t WHERE x>"), P(-3), T(L" ORDER BY x")}, 100, -1,
+        {"the rows after it",
+         {T(L"SELECT a FROM t WHERE x>"), P(-3), T(L" ORDER BY x")},
+         100,
+         -1,
          L"SELECT a FROM t WHERE x>-3 ORDER BY x LIMIT 100"},
-        {"the next seek", {T(sById), P(77), T(L" ORDER BY x")}, 100, -1, L"SELECT a FROM t WHERE x=77 ORDER BY x LIMIT 100"},
-        {"the rows after it again", {T(L"SELECT a FROM t WHERE x>"), P(77), T(L" ORDER BY x")}, 100, -1,
+        {"the next seek",
+         {T(sById), P(77), T(L" ORDER BY x")},
+         100,
+         -1,
+         L"SELECT a FROM t WHERE x=77 ORDER BY x LIMIT 100"},
+        {"the rows after it again",
+         {T(L"SELECT a FROM t WHERE x>"), P(77), T(L" ORDER BY x")},
+         100,
+         -1,
          L"SELECT a FROM t WHERE x>77 ORDER BY x LIMIT 100"},
-        {"the one before", {T(L"SELECT a FROM t WHERE x<"), P(77), T(L" ORDER BY x DESC")}, 100, -1,
+        {"the one before",
+         {T(L"SELECT a FROM t WHERE x<"), P(77), T(L" ORDER BY x DESC")},
+         100,
+         -1,
          L"SELECT a FROM t WHERE x<77 ORDER BY x DESC LIMIT 100"},
-        {"the next seek again", {T(sById), P(78), T(L" ORDER BY x")}, 100, -1,
+        {"the next seek again",
+         {T(sById), P(78), T(L" ORDER BY x")},
+         100,
+         -1,
          L"SELECT a FROM t WHERE x=78 ORDER BY x LIMIT 100"},
     };
     sqltest::CTestConnection* pclCnx = pclConnection();
@@ -441,9 +525,9 @@ TEST_F(NACommandTest, ValueClasses) {
         unsigned short nType;
         uint32_t nClass;
     };
-    const Case tab[] = {{1, 32},  {2, 1},   {9, 1},   {14, 1},  {15, 0},   {10, 64},  {13, 64},  {11, 2},
-                        {12, 2},  {16, 4},  {19, 4},  {20, 0},  {81, 4},   {110, 4},  {24, 8},   {27, 8},
-                        {128, 8}, {129, 8}, {28, 16}, {29, 16}, {30, 0},   {0, 0},    {134, 0},  {200, 0}};
+    const Case tab[] = {{1, 32},  {2, 1},   {9, 1},   {14, 1},  {15, 0}, {10, 64}, {13, 64}, {11, 2},
+                        {12, 2},  {16, 4},  {19, 4},  {20, 0},  {81, 4}, {110, 4}, {24, 8},  {27, 8},
+                        {128, 8}, {129, 8}, {28, 16}, {29, 16}, {30, 0}, {0, 0},   {134, 0}, {200, 0}};
     for (const Case& c : tab) EXPECT_EQ(CNACommand::VQType2eParamType(c.nType), c.nClass) << c.nType;
 
     sqltest::CTestConnection* pclCnx = pclConnection();
@@ -460,10 +544,13 @@ TEST_F(NACommandTest, ValueClasses) {
         int bNeed;
     };
     const Need tabNeed[] = {
-        {pclInt, CNACommand::PARAMTYPECONV_NONE, 0},       {pclInt, CNACommand::PARAMTYPECONV_INTEGER, 1},
+        {pclInt, CNACommand::PARAMTYPECONV_NONE, 0},
+        {pclInt, CNACommand::PARAMTYPECONV_INTEGER, 1},
         {pclInt, E(CNACommand::PARAMTYPECONV_INTEGER | CNACommand::PARAMTYPECONV_DATE), 1},
-        {pclInt, CNACommand::PARAMTYPECONV_TEXT, 0},       {pclText, CNACommand::PARAMTYPECONV_DATE, 0},
-        {pclEmpty, CNACommand::PARAMTYPECONV_DATE, 1},     {pclMemo, CNACommand::PARAMTYPECONV_DATE, 1},
+        {pclInt, CNACommand::PARAMTYPECONV_TEXT, 0},
+        {pclText, CNACommand::PARAMTYPECONV_DATE, 0},
+        {pclEmpty, CNACommand::PARAMTYPECONV_DATE, 1},
+        {pclMemo, CNACommand::PARAMTYPECONV_DATE, 1},
         {pclMemo, CNACommand::PARAMTYPECONV_NONE, 0},
     };
     for (const Need& c : tabNeed)
@@ -550,25 +637,26 @@ TEST_F(NACommandTest, OrderOfTheVirtualOperations) {
     EXPECT_EQ(nSlot(static_cast<int (C::*)(ISQLParserInformation*)>(&C::bComplete)), 9);
     EXPECT_EQ(nSlot(&C::bAdd), 10);
     EXPECT_EQ(nSlot(static_cast<int (C::*)(CNAConvertVariant*, eOPEXPRESSION, unsigned, CNAColumn*, const wchar_t*,
-                                          wchar_t, CNAParameter::eNAPARAMETERINOUT)>(&C::bAddParameter)),
+                                           wchar_t, CNAParameter::eNAPARAMETERINOUT)>(&C::bAddParameter)),
               11);
     EXPECT_EQ(nSlot(&C::bAddSelectColumns), 12);
     EXPECT_EQ(nSlot(&C::bAddSelectColumn), 13);
     EXPECT_EQ(nSlot(&C::_bFormatAndConvertItemInClause), 14);
     EXPECT_EQ(nSlot(&C::eGetFormatExpressionColonne), 15);
-    EXPECT_EQ(nSlot(static_cast<int (C::*)(CNAParameter*, C::ePARAMTYPECONV, unsigned long*)>(
-                  &C::_bAddParameterFormated)),
-              16);
-    EXPECT_EQ(nSlot(static_cast<int (C::*)(CNAParameter*, eNA_ITEMTYPE, eNA_ITEMTYPE, C::ePARAMTYPECONV,
-                                          unsigned long*)>(&C::_bAddParameterFormated)),
-              17);
+    EXPECT_EQ(
+        nSlot(static_cast<int (C::*)(CNAParameter*, C::ePARAMTYPECONV, unsigned long*)>(&C::_bAddParameterFormated)),
+        16);
+    EXPECT_EQ(
+        nSlot(static_cast<int (C::*)(CNAParameter*, eNA_ITEMTYPE, eNA_ITEMTYPE, C::ePARAMTYPECONV, unsigned long*)>(
+            &C::_bAddParameterFormated)),
+        17);
     EXPECT_EQ(nSlot(&C::_bAddParameterFormatedLike), 18);
     EXPECT_EQ(nSlot(&C::vAddEscapeLike), 19);
     EXPECT_EQ(nSlot(&C::vbAddEscapedLikeValue), 20);
     EXPECT_EQ(nSlot(&C::vAddEscapeLikeIfNeeded), 21);
     EXPECT_EQ(nSlot(&C::_bBuildFormatedSQL), 22);
     EXPECT_EQ(nSlot(static_cast<void (C::*)(ISQLParserInformation*, INAItemDescription*, const wchar_t*, CTString*,
-                                           CNAParameter*)>(&C::_FormatItemNameInWHEREClause)),
+                                            CNAParameter*)>(&C::_FormatItemNameInWHEREClause)),
               23);
     EXPECT_EQ(nSlot(&C::_FormatRubriqueAlias), 24);
     EXPECT_EQ(nSlot(&C::_vbFormatExpressionOperatorEntreOperande), 25);

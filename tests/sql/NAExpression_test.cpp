@@ -384,7 +384,8 @@ TEST_F(NAExpressionOverQueryTest, SearchOnAComputedValue) {
 
         auto pclPg = sqltest::pclFixtureSession();
         if (pclPg != nullptr) {
-            ASSERT_TRUE(pclPg->bExec("INSERT INTO t (a, c) VALUES (1, 5), (2, NULL), (4, 20), (5, 8), (7, NULL), (8, 1)"))
+            ASSERT_TRUE(
+                pclPg->bExec("INSERT INTO t (a, c) VALUES (1, 5), (2, NULL), (4, 20), (5, 8), (7, NULL), (8, 1)"))
                 << pclPg->sError();
         }
         auto* pclSearch = new CNARecherche(pclError, &clCnx);

@@ -48,7 +48,8 @@ public:
             if (n == std::wstring::npos) break;
             nFrom = n + 1;
         }
-        EXPECT_NE(n, std::wstring::npos) << "no " << nth << "th \"" << std::string(sPiece.begin(), sPiece.end()) << "\"";
+        EXPECT_NE(n, std::wstring::npos) << "no " << nth << "th \"" << std::string(sPiece.begin(), sPiece.end())
+                                         << "\"";
         if (n == std::wstring::npos) return stPosition{0, 0};
         return stPosition{static_cast<int32_t>(n), static_cast<int32_t>(n + sPiece.size() - 1)};
     }

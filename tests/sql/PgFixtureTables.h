@@ -18,7 +18,9 @@ constexpr const char* PG_FIXTURE_TABLES =
 
 // The session of a test that checks texts of its own and runs them on the server as well (see
 // pgtest::pclOptionalSession), with the fixture tables.
-inline std::unique_ptr<pgtest::CPgSession> pclFixtureSession() { return pgtest::pclOptionalSession(PG_FIXTURE_TABLES); }
+inline std::unique_ptr<pgtest::CPgSession> pclFixtureSession() {
+    return pgtest::pclOptionalSession(PG_FIXTURE_TABLES);
+}
 
 // The rows as texts, "<NULL>" for NULL.
 inline std::vector<std::vector<std::string>> tabTexts(const pgtest::Rows& aRows) {
@@ -34,5 +36,5 @@ inline std::vector<std::vector<std::string>> tabTexts(const pgtest::Rows& aRows)
 
 // The session of a test that needs the server, with the fixture tables.
 #define KX_PG_FIXTURE_SESSION(name) \
-    KX_PG_SESSION(name);                    \
+    KX_PG_SESSION(name);            \
     ASSERT_TRUE(name.bExec(sqltest::PG_FIXTURE_TABLES)) << name.sError()

@@ -2,6 +2,8 @@
 // the items it keeps and the references it takes, the key, unique, indexed and best browse items,
 // its enumerations, whether record operations are allowed, physical names and aliases, GROUP BY
 // copies, the items behind columns, the parameter values, and a record ordered by the query.
+#include "native/sql/SQLParserInfo.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,7 +15,6 @@
 #include "native/model/NAColumn.h"
 #include "native/model/NAItemDescription.h"
 #include "native/model/NARecord.h"
-#include "native/sql/SQLParserInfo.h"
 #include "tests/host/StandInParsedQuery.h"
 #include "tests/model/ModelConnection.h"
 #include "tests/sql/CommandTestSupport.h"
@@ -312,7 +313,9 @@ TEST_F(SQLParserInfoTest, KeyUniqueIndexedAndBestItems) {
         {{L"pk", L"dup"}, false, 1, L"pk", L"pk", L"pk", L"dup"},
         {{L"pk", L"dup"}, false, 9, L"pk", L"pk", L"pk", L"pk"},
     };
-    auto Name = [](IInfoRubrique* pi) { return pi != nullptr ? std::wstring(pi->pszGetNom()) : std::wstring(L"<none>"); };
+    auto Name = [](IInfoRubrique* pi) {
+        return pi != nullptr ? std::wstring(pi->pszGetNom()) : std::wstring(L"<none>");
+    };
     auto Expected = [](const wchar_t* psz) { return psz != nullptr ? std::wstring(psz) : std::wstring(L"<none>"); };
     for (const Case& c : tab) {
         std::wstring sText = L"SELECT ";
@@ -334,7 +337,8 @@ TEST_F(SQLParserInfoTest, KeyUniqueIndexedAndBestItems) {
         EXPECT_EQ(Name(pclParser->piGetBestParseItemNoRef()), Expected(c.pszBest)) << sCase;
         EXPECT_EQ(Expected(pclParser->pszGetBestParseItem()), Expected(c.pszBest)) << sCase;
         // Every description the loading asked for was given back.
-        for (const auto& st : mapItems) EXPECT_EQ(static_cast<CNAItemDescription*>(st.second)->nGetExternalRef(), 0u) << sCase;
+        for (const auto& st : mapItems)
+            EXPECT_EQ(static_cast<CNAItemDescription*>(st.second)->nGetExternalRef(), 0u) << sCase;
         pclParser.reset();
         EXPECT_TRUE(q->bAllReleased()) << sCase;
     }
@@ -496,7 +500,8 @@ TEST_F(SQLParserInfoTest, PhysicalNamesAndAliases) {
     };
     const std::wstring sLong(ISQLParserInformation::PHYSICAL_NAME_SIZE - 1, L'p');
     const Case tab[] = {
-        {L"Clients", L"Client"}, {L"y", L"Client"}, {L"t", sLong.c_str()}, {L"zz", nullptr}, {L"", nullptr}, {nullptr, nullptr},
+        {L"Clients", L"Client"}, {L"y", L"Client"}, {L"t", sLong.c_str()},
+        {L"zz", nullptr},        {L"", nullptr},    {nullptr, nullptr},
     };
     for (const Case& c : tab) {
         const wchar_t* psz = pclParser->pszGetPhysicalName(c.pszName);
@@ -659,8 +664,8 @@ TEST_F(SQLParserInfoTest, ReferencesOnTheHostsObjects) {
 TEST_F(SQLParserInfoTest, RecordOrderedByTheQuery) {
     // A record over the "Clients" description, ordered as the query's ORDER BY says.
     struct CRecordOfQuery : CNARecord {
-        using CNARecord::CNARecord;
         using CNARecord::_AddOrderByOfQuery;
+        using CNARecord::CNARecord;
         void Clear() { m_tabOrderBy.SupprimeTout(); }
     };
     standin::CStandInConnectionDescription clHostCnx;
@@ -680,7 +685,8 @@ TEST_F(SQLParserInfoTest, RecordOrderedByTheQuery) {
     pclRecord->Clear();
     pclRecord->_AddOrderByOfQuery(pclParser.get());
     std::vector<std::wstring> tabOrder;
-    for (int i = 0; i < pclRecord->nGetNumColumnsOrder(); i++) tabOrder.push_back(pclRecord->pclGetColumnOrderNoRef(i)->pszGetName());
+    for (int i = 0; i < pclRecord->nGetNumColumnsOrder(); i++)
+        tabOrder.push_back(pclRecord->pclGetColumnOrderNoRef(i)->pszGetName());
     EXPECT_EQ(tabOrder, (std::vector<std::wstring>{L"naissance", L"nom", L"id"}));
     pclRecord->Clear();
     pclRecord->_AddOrderByOfQuery(nullptr);

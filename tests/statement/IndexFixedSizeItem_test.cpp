@@ -51,11 +51,11 @@ TEST_F(IndexFixedSizeItemTest, DuplicateIndexCountsTheIdenticalRowsJustBefore) {
         unsigned nDuplicate;
     };
     const Case tabCases[] = {
-        {NA_PARSE_FIRST, 7, 0}, {NA_PARSE_NEXT, 1, 0},
-        {NA_PARSE_NEXT, 0, 0},  {NA_PARSE_NEXT, 2, 1},  // the second of two identical rows
-        {NA_PARSE_NEXT, 3, 0},                          // tag y
-        {NA_PARSE_NEXT, 4, 0},                          // identical to 0 and 2, but after 3
-        {NA_PARSE_NEXT, 5, 1},  {NA_PARSE_NEXT, 6, 0},  // its memo makes it differ
+        {NA_PARSE_FIRST, 7, 0},    {NA_PARSE_NEXT, 1, 0},     {NA_PARSE_NEXT, 0, 0},
+        {NA_PARSE_NEXT, 2, 1},                             // the second of two identical rows
+        {NA_PARSE_NEXT, 3, 0},                             // tag y
+        {NA_PARSE_NEXT, 4, 0},                             // identical to 0 and 2, but after 3
+        {NA_PARSE_NEXT, 5, 1},     {NA_PARSE_NEXT, 6, 0},  // its memo makes it differ
         {NA_PARSE_PREVIOUS, 5, 1}, {NA_PARSE_PREVIOUS, 4, 0}, {NA_PARSE_CURRENT, 4, 0},
     };
     for (const Case& c : tabCases) {

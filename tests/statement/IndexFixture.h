@@ -131,7 +131,8 @@ protected:
     // A new index of that kind over the column, built.
     CIndexItem* pclIndex(eKIND eKind, const wchar_t* pszColumn) {
         if (eKind == KIND_FIXED)
-            m_pclIndex = std::make_unique<CIndexFixedSizeItem>(m_pclErr, nullptr, m_pclCache, pclCol(pszColumn), &m_clSearch);
+            m_pclIndex =
+                std::make_unique<CIndexFixedSizeItem>(m_pclErr, nullptr, m_pclCache, pclCol(pszColumn), &m_clSearch);
         else
             m_pclIndex = std::make_unique<CIndexMemo>(m_pclErr, nullptr, m_pclCache, pclCol(pszColumn), &m_clSearch);
         EXPECT_TRUE(m_pclIndex->bInit());

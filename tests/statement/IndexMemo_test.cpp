@@ -11,7 +11,9 @@ namespace {
 
 class IndexMemoTest : public IndexTest {
 protected:
-    CIndexMemo* pclMemo(const wchar_t* pszColumn = L"m") { return static_cast<CIndexMemo*>(pclIndex(KIND_MEMO, pszColumn)); }
+    CIndexMemo* pclMemo(const wchar_t* pszColumn = L"m") {
+        return static_cast<CIndexMemo*>(pclIndex(KIND_MEMO, pszColumn));
+    }
     // Rows 0 to 8; empty values (NULL or "") in rows 1, 3 and 6.
     void AddTexts() {
         const char* tabpsz[] = {"b", nullptr, "ab", "", "a", "b", nullptr, "abc", "B"};
@@ -67,10 +69,9 @@ TEST_F(IndexMemoTest, BinarySearch) {
         int bFound, nPosition;
     };
     const Case tabCases[] = {
-        {"b", 1, 1, 1, 8},  {"b", 1, 0, 1, 7},  {"b", 0, 0, 1, 8},  {"b", 0, 1, 1, 8},
-        {"ab", 1, 0, 1, 5}, {"aa", 1, 1, 0, 5}, {"aa", 0, 0, 0, 4}, {"c", 1, 0, 0, -1},
-        {"c", 0, 0, 0, 8},  {"A", 1, 0, 0, 3},  {"A", 0, 0, 0, 2},  {nullptr, 1, 1, 1, 2},
-        {nullptr, 1, 0, 1, 0}, {"\x01", 0, 0, 0, 2},
+        {"b", 1, 1, 1, 8},  {"b", 1, 0, 1, 7},     {"b", 0, 0, 1, 8},     {"b", 0, 1, 1, 8},    {"ab", 1, 0, 1, 5},
+        {"aa", 1, 1, 0, 5}, {"aa", 0, 0, 0, 4},    {"c", 1, 0, 0, -1},    {"c", 0, 0, 0, 8},    {"A", 1, 0, 0, 3},
+        {"A", 0, 0, 0, 2},  {nullptr, 1, 1, 1, 2}, {nullptr, 1, 0, 1, 0}, {"\x01", 0, 0, 0, 2},
     };
     for (const Case& c : tabCases) {
         int bFound = -1, nPosition = -9;
@@ -173,10 +174,10 @@ TEST_F(IndexMemoTest, PositionOnTheRowRead) {
         int bFound;
     };
     const Case tabCases[] = {
-        {"ab", 2, 5, 1}, {"b", 5, 8, 1},  // the last equal entry
-        {"aa", 2, 5, 0},                  // the next greater one
-        {"c", -1, 9, 0},                  // past the last entry
-        {nullptr, 6, 2, 1},               // the last empty entry
+        {"ab", 2, 5, 1},    {"b", 5, 8, 1},  // the last equal entry
+        {"aa", 2, 5, 0},                     // the next greater one
+        {"c", -1, 9, 0},                     // past the last entry
+        {nullptr, 6, 2, 1},                  // the last empty entry
         {"", 6, 2, 1},
     };
     for (const Case& c : tabCases) {

@@ -74,7 +74,8 @@ protected:
     eHEAP eHeap() const { return std::get<1>(GetParam()); }
     CIndexItem* pclNew() {
         if (eKind() == KIND_FIXED)
-            m_pclIndex = std::make_unique<CIndexFixedSizeItem>(m_pclErr, nullptr, m_pclCache, pclCol(L"v"), &m_clSearch);
+            m_pclIndex =
+                std::make_unique<CIndexFixedSizeItem>(m_pclErr, nullptr, m_pclCache, pclCol(L"v"), &m_clSearch);
         else
             m_pclIndex = std::make_unique<CIndexMemo>(m_pclErr, nullptr, m_pclCache, pclCol(L"m"), &m_clSearch);
         return m_pclIndex.get();
@@ -149,7 +150,8 @@ TEST_P(IndexNoMemoryTest, InsertionRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KindsAndHeaps, IndexNoMemoryTest,
-                         testing::Values(std::make_tuple(KIND_FIXED, HEAP_BLOCKS), std::make_tuple(KIND_MEMO, HEAP_REALLOC)),
+                         testing::Values(std::make_tuple(KIND_FIXED, HEAP_BLOCKS),
+                                         std::make_tuple(KIND_MEMO, HEAP_REALLOC)),
                          [](const testing::TestParamInfo<std::tuple<eKIND, eHEAP>>& st) {
                              return std::string(std::get<0>(st.param) == KIND_FIXED ? "FixedSize" : "Memo") +
                                     (std::get<1>(st.param) == HEAP_REALLOC ? "Realloc" : "Blocks");

@@ -56,7 +56,8 @@ protected:
 
 TEST_F(IndexServerOrderTest, NullableInteger) {
     KX_PG_SESSION(clPg);
-    const std::vector<std::optional<int>> vInts = {3, std::nullopt, -2, 0, std::nullopt, 7, 1, -2, 2147483647, -2147483647};
+    const std::vector<std::optional<int>> vInts = {3, std::nullopt, -2,         0,          std::nullopt, 7,
+                                                   1, -2,           2147483647, -2147483647};
     Values vByRow;
     for (const auto& o : vInts) {
         nAdd({o});
@@ -73,12 +74,28 @@ TEST_F(IndexServerOrderTest, NullableInteger) {
 TEST_F(IndexServerOrderTest, WideTextOfManyScripts) {
     KX_PG_SESSION(clPg);
     const std::optional<std::wstring> tabTexts[] = {
-        L"apple",     L"Zebra",   L"\u00C1baco", L"\u00E1baco",       L"\u043E\u0448\u0438\u0431\u043A\u0430",
-        L"\u041E\u0448\u0438\u0431\u043A\u0430", L"\u65E5\u672C\u8A9E", L"\u4E2D\u6587",
+        L"apple",
+        L"Zebra",
+        L"\u00C1baco",
+        L"\u00E1baco",
+        L"\u043E\u0448\u0438\u0431\u043A\u0430",
+        L"\u041E\u0448\u0438\u0431\u043A\u0430",
+        L"\u65E5\u672C\u8A9E",
+        L"\u4E2D\u6587",
         L"\U0001F600 smile",  // above U+FFFF: a surrogate pair, which must sort above U+FFxx
         L"\uFF21BC",          // fullwidth A
-        L"e\u0301",  L"\u00DF", L"a",  L"",  std::nullopt,  L"\u03A9mega",  L"\u0639\u0631\u0628\u064A",
-        L"\u05E2\u05D1\u05E8\u05D9\u05EA",  L"a b",  L"a\u00A0b",  L"\uE000 private",  L"\uD7FF",
+        L"e\u0301",
+        L"\u00DF",
+        L"a",
+        L"",
+        std::nullopt,
+        L"\u03A9mega",
+        L"\u0639\u0631\u0628\u064A",
+        L"\u05E2\u05D1\u05E8\u05D9\u05EA",
+        L"a b",
+        L"a\u00A0b",
+        L"\uE000 private",
+        L"\uD7FF",
     };
     Values vByRow;
     for (const auto& o : tabTexts) {
@@ -92,9 +109,24 @@ TEST_F(IndexServerOrderTest, WideTextOfManyScripts) {
 
 TEST_F(IndexServerOrderTest, TextMemoOfUTF8Bytes) {
     KX_PG_SESSION(clPg);
-    const char* tabpsz[] = {"apple", "Zebra", "\xC3\x81" "baco", "\xC3\xA1" "baco", "\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0",
-                            "\xE6\x97\xA5\xE6\x9C\xAC", "\xF0\x9F\x98\x80 smile", "\xEF\xBC\xA1" "BC", "", nullptr,
-                            "a", "ab", "a b", "\xC3\x9F", "apple"};
+    const char* tabpsz[] = {"apple",
+                            "Zebra",
+                            "\xC3\x81"
+                            "baco",
+                            "\xC3\xA1"
+                            "baco",
+                            "\xD0\xBE\xD1\x88\xD0\xB8\xD0\xB1\xD0\xBA\xD0\xB0",
+                            "\xE6\x97\xA5\xE6\x9C\xAC",
+                            "\xF0\x9F\x98\x80 smile",
+                            "\xEF\xBC\xA1"
+                            "BC",
+                            "",
+                            nullptr,
+                            "a",
+                            "ab",
+                            "a b",
+                            "\xC3\x9F",
+                            "apple"};
     Values vByRow;
     for (const char* psz : tabpsz) {
         nAdd({0, nullptr, nullptr, psz});

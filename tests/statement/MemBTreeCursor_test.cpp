@@ -26,7 +26,7 @@ TEST(MemBTreeCursorTest, RanksOverDuplicates) {
         int nRank;
         Pos stAt;
         int nDuplicates;
-    } cases[] = {{-1, Pair{A, 1}, 3}, {0, Pair{A, 1}, 3}, {1, Pair{A, 2}, 3}, {2, Pair{A, 3}, 3},
+    } cases[] = {{-1, Pair{A, 1}, 3}, {0, Pair{A, 1}, 3},   {1, Pair{A, 2}, 3},    {2, Pair{A, 3}, 3},
                  {3, Pair{B, 1}, 1},  {4, std::nullopt, 0}, {100, std::nullopt, 0}};
     for (const Case& c : cases) {
         t.m_clTree.MoveTo(c.nRank);
@@ -84,7 +84,7 @@ TEST(MemBTreeCursorTest, PastTheEndFlagMatrix) {
         int nMoved;
         Pos stAfter;
     } cases[] = {
-        {0, false, 3, Pair{1, 0}}, {1, false, 3, Pair{1, 0}}, {2, true, 3, Pair{4, 0}}, {3, true, 3, Pair{4, 0}},
+        {0, false, 3, Pair{1, 0}}, {1, false, 3, Pair{1, 0}}, {2, true, 3, Pair{4, 0}},   {3, true, 3, Pair{4, 0}},
         {4, false, 4, Pair{1, 0}}, {5, false, 4, Pair{1, 0}}, {6, true, 4, std::nullopt}, {7, true, 4, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -111,7 +111,8 @@ TEST(MemBTreeCursorTest, PastTheEndFlagMatrix) {
     ab.m_clTree.MoveTo(1);
     EXPECT_FALSE(ab.m_clTree.bAdvance(5, &nMoved, CMemBTree::ADVANCE_BY_KEY));
     EXPECT_EQ(nMoved, 1);
-    EXPECT_TRUE(ab.m_clTree.bAdvance(5, &nMoved, CMemBTree::ADVANCE_BY_KEY | CMemBTree::ADVANCE_PARTIAL | CMemBTree::ADVANCE_END));
+    EXPECT_TRUE(ab.m_clTree.bAdvance(5, &nMoved,
+                                     CMemBTree::ADVANCE_BY_KEY | CMemBTree::ADVANCE_PARTIAL | CMemBTree::ADVANCE_END));
     EXPECT_EQ(nMoved, 2);
     EXPECT_TRUE(ab.m_clTree.GetCursor().bEnd());
 }
@@ -159,8 +160,8 @@ TEST(MemBTreeCursorTest, FindRecord) {
         bool bResult;
         Pos stAfter;
     } cases[] = {
-        {A, 2, true, Pair{A, 2}},   {A, 0, false, Pair{A, 1}}, {A, 9, false, Pair{B, 1}},  // past A's last value
-        {B, 1, true, Pair{B, 1}},   {B, 5, false, Pair{B, 1}},                             // B's only value differs
+        {A, 2, true, Pair{A, 2}},   {A, 0, false, Pair{A, 1}},    {A, 9, false, Pair{B, 1}},  // past A's last value
+        {B, 1, true, Pair{B, 1}},   {B, 5, false, Pair{B, 1}},                                // B's only value differs
         {15, 1, false, Pair{B, 1}}, {30, 1, false, std::nullopt}, {1, 1, false, Pair{A, 1}},
     };
     for (const Case& c : cases) {

@@ -51,9 +51,11 @@ public:
         if (m_clTree.pclGetRoot() == nullptr) return v;
         const CMemNode* pcl = m_clTree.pclGetRoot();
         while (!pcl->bIsData()) pcl = static_cast<const CMemIndexNode*>(pcl)->pclGetChild(&m_clTree, 0);
-        for (auto* pclLeaf = static_cast<const CMemDataNode*>(pcl); pclLeaf != nullptr; pclLeaf = pclLeaf->pclGetNext()) {
+        for (auto* pclLeaf = static_cast<const CMemDataNode*>(pcl); pclLeaf != nullptr;
+             pclLeaf = pclLeaf->pclGetNext()) {
             v.emplace_back();
-            for (int i = 0; i < pclLeaf->nGetKeyCount(); i++) v.back().push_back(Number(pclLeaf->pKey(&m_clTree, i), 4));
+            for (int i = 0; i < pclLeaf->nGetKeyCount(); i++)
+                v.back().push_back(Number(pclLeaf->pKey(&m_clTree, i), 4));
         }
         return v;
     }

@@ -64,11 +64,13 @@ public:
         unsigned nRecords = 0;
         if (auto r = Node(pclRoot, 0, &nLeafDepth, &nRecords); !r) return r;
         if (nRecords != static_cast<unsigned>(t.nGetNumRecord())) return Fail() << "record count of the root";
-        if (m_nKeys != t.nGetNumKeys()) return Fail() << m_nKeys << " keys in the leaves, " << t.nGetNumKeys() << " counted";
+        if (m_nKeys != t.nGetNumKeys())
+            return Fail() << m_nKeys << " keys in the leaves, " << t.nGetNumKeys() << " counted";
         // Leaf links follow the order of the tree.
         for (size_t i = 0; i < m_tabpclLeaves.size(); i++) {
             const CMemDataNode* pcl = m_tabpclLeaves[i];
-            if (pcl->pclGetPrevious() != (i == 0 ? nullptr : m_tabpclLeaves[i - 1])) return Fail() << "previous link of leaf " << i;
+            if (pcl->pclGetPrevious() != (i == 0 ? nullptr : m_tabpclLeaves[i - 1]))
+                return Fail() << "previous link of leaf " << i;
             if (pcl->pclGetNext() != (i + 1 == m_tabpclLeaves.size() ? nullptr : m_tabpclLeaves[i + 1]))
                 return Fail() << "next link of leaf " << i;
         }
@@ -92,7 +94,8 @@ private:
         auto* pclIndex = static_cast<const CMemIndexNode*>(pcl);
         m_stCensus.nIndexNodes++;
         bool bRoot = nDepth == 0;
-        if (!bRoot && pclIndex->nGetKind() != CMemNode::NODE_INDEX) return Fail() << "inner kind " << pclIndex->nGetKind();
+        if (!bRoot && pclIndex->nGetKind() != CMemNode::NODE_INDEX)
+            return Fail() << "inner kind " << pclIndex->nGetKind();
         int n = pclIndex->nGetKeyCount();
         if (n < 0 || n > t.nGetOrder()) return Fail() << "inner node with " << n << " separators";
         if (!bRoot && n < 1) return Fail() << "inner node without separator";
@@ -101,7 +104,8 @@ private:
         for (int i = 0; i <= n; i++) {
             const CMemNode* pclChild = pclIndex->pclGetChild(&t, i);
             if (i > 0 && memcmp(pclIndex->pSeparator(&t, i - 1), FirstKey(pclChild), t.nGetKeySize()) != 0)
-                return Fail() << "separator " << i - 1 << " at depth " << nDepth << " is not the first key of its subtree ("
+                return Fail() << "separator " << i - 1 << " at depth " << nDepth
+                              << " is not the first key of its subtree ("
                               << Number(pclIndex->pSeparator(&t, i - 1), t.nGetKeySize()) << " vs "
                               << Number(FirstKey(pclChild), t.nGetKeySize()) << ")";
             unsigned nChild = 0;
@@ -156,7 +160,8 @@ private:
         *pnValues = n;
         if (pclBucket->bIsNested()) {
             const CMemBTree* pclNested = pclBucket->pclGetNestedTree();
-            if (m_bStrictFill && n <= CMemBucket::NESTED_TO_VECTOR) return Fail() << "nested bucket of " << n << " values";
+            if (m_bStrictFill && n <= CMemBucket::NESTED_TO_VECTOR)
+                return Fail() << "nested bucket of " << n << " values";
             if (n < 2) return Fail() << "nested bucket of " << n << " values";
             if (pclNested->nGetKeySize() != t.nGetValueSize() || pclNested->nGetValueSize() != 0 ||
                 pclNested->nGetOrder() != t.nGetOrder() || pclNested->pfnGetCompareKey() != t.pfnGetCompareValue())
@@ -188,7 +193,8 @@ private:
         int n = pclLeaf->nGetKeyCount();
         if (it.m_nKey < 0 || it.m_nKey > n) return Fail() << "cursor key index " << it.m_nKey;
         if (it.m_nKey == n) {
-            if (pclLeaf->pclGetNext() != nullptr) return Fail() << "cursor past the keys of a leaf that is not the last";
+            if (pclLeaf->pclGetNext() != nullptr)
+                return Fail() << "cursor past the keys of a leaf that is not the last";
             return testing::AssertionSuccess();
         }
         if (!pclLeaf->bHasBucket(&t, it.m_nKey)) return testing::AssertionSuccess();
@@ -205,7 +211,8 @@ private:
         for (auto* pclB = static_cast<const CMemDataNode*>(pcl); pclB != nullptr; pclB = pclB->pclGetNext())
             if (pclB == it.m_pclBucketLeaf) {
                 if (it.m_nPosition < 0 || it.m_nPosition >= pclB->nGetKeyCount())
-                    return Fail() << "cursor position " << it.m_nPosition << " in a nested leaf of " << pclB->nGetKeyCount();
+                    return Fail() << "cursor position " << it.m_nPosition << " in a nested leaf of "
+                                  << pclB->nGetKeyCount();
                 return testing::AssertionSuccess();
             }
         return Fail() << "cursor bucket leaf outside the nested tree";
@@ -214,10 +221,11 @@ private:
     testing::AssertionResult Pools() {
         const CMemBTree& t = m_clTree;
         if (t.pclGetIndexAlloc()->nGetLiveCount() != m_stCensus.nIndexNodes)
-            return Fail() << t.pclGetIndexAlloc()->nGetLiveCount() << " inner nodes allocated, " << m_stCensus.nIndexNodes
-                          << " in the tree";
+            return Fail() << t.pclGetIndexAlloc()->nGetLiveCount() << " inner nodes allocated, "
+                          << m_stCensus.nIndexNodes << " in the tree";
         if (t.pclGetDataAlloc()->nGetLiveCount() != m_stCensus.nLeaves)
-            return Fail() << t.pclGetDataAlloc()->nGetLiveCount() << " leaves allocated, " << m_stCensus.nLeaves << " in the tree";
+            return Fail() << t.pclGetDataAlloc()->nGetLiveCount() << " leaves allocated, " << m_stCensus.nLeaves
+                          << " in the tree";
         for (int c = 0; c < CMemBTree::BUCKET_CLASSES && t.nGetValueSize() != 0; c++)
             if (t.pclGetBucketAlloc(c)->nGetLiveCount() != m_stCensus.tabnBuckets[c])
                 return Fail() << t.pclGetBucketAlloc(c)->nGetLiveCount() << " class-" << c << " buckets allocated, "
@@ -266,7 +274,8 @@ inline std::vector<std::pair<uint64_t, uint64_t>> Records(const CMemBTree& t) {
 // The class of the bucket holding a key's values: -1 when the key has a single value.
 inline int BucketClass(const CMemBTree& t, const void* pKey) {
     CMemNode* pcl = t.pclGetRoot();
-    while (!pcl->bIsData()) pcl = static_cast<CMemIndexNode*>(pcl)->pclGetChild(&t, static_cast<CMemIndexNode*>(pcl)->nChildFor(&t, pKey));
+    while (!pcl->bIsData())
+        pcl = static_cast<CMemIndexNode*>(pcl)->pclGetChild(&t, static_cast<CMemIndexNode*>(pcl)->nChildFor(&t, pKey));
     auto* pclLeaf = static_cast<CMemDataNode*>(pcl);
     int bFound;
     int p = t._nSearchKey(pclLeaf->nGetKeyCount(), pclLeaf->pKey(&t, 0), pKey, &bFound);

@@ -76,7 +76,8 @@ public:
         return {m_rng() % 3000 * m_nSpread, m_g.nValueSize == 0 ? 0 : m_rng() % 4};
     }
     Pair ExistingOrRandomPair() {
-        if (!m_set.empty() && m_rng() % 4 != 0) return *std::next(m_set.begin(), static_cast<long>(m_rng() % m_set.size()));
+        if (!m_set.empty() && m_rng() % 4 != 0)
+            return *std::next(m_set.begin(), static_cast<long>(m_rng() % m_set.size()));
         Pair p = RandomPair();
         if (m_g.nValueSize == 0) p.second = 0;
         return p;
@@ -155,7 +156,8 @@ public:
             ASSERT_EQ(CursorPair(), stExpected);
             long nDup = 0;
             if (stExpected)
-                nDup = std::distance(m_set.lower_bound({stExpected->first, 0}), m_set.lower_bound({stExpected->first + 1, 0}));
+                nDup = std::distance(m_set.lower_bound({stExpected->first, 0}),
+                                     m_set.lower_bound({stExpected->first + 1, 0}));
             ASSERT_EQ(m_clTree.nNumDuplicates(), nDup);
         }
         if (m_rng() % 200 == 0) {
@@ -164,7 +166,8 @@ public:
     }
 
     void Advance(std::optional<Pair>* pstExpected) {
-        static const int tabnSteps[] = {0, 1, -1, 2, -2, 3, 7, -7, 40, -40, 300, -300, 5000, -5000, INT_MAX, -2147483647};
+        static const int tabnSteps[] = {0,  1,   -1,  2,    -2,   3,     7,       -7,
+                                        40, -40, 300, -300, 5000, -5000, INT_MAX, -2147483647};
         int n = tabnSteps[m_rng() % (sizeof tabnSteps / sizeof tabnSteps[0])];
         int nFlags = static_cast<int>(m_rng() % 8);
         std::optional<Pair> stBefore = CursorPair();
@@ -304,7 +307,8 @@ TEST_P(MemBTreeRandomTest, AgreesWithAnOrderedSet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, MemBTreeRandomTest,
-                         testing::Values(Geometry{2, 4, 4, 11, 4000}, Geometry{3, 4, 4, 12, 4000}, Geometry{32, 4, 4, 13, 12000},
+                         testing::Values(Geometry{2, 4, 4, 11, 4000}, Geometry{3, 4, 4, 12, 4000},
+                                         Geometry{32, 4, 4, 13, 12000},
                                          // odd key size, values narrower than a pointer
                                          Geometry{3, 3, 2, 14, 4000},
                                          // odd key size, values wider than a pointer
@@ -313,7 +317,8 @@ INSTANTIATE_TEST_SUITE_P(Orders, MemBTreeRandomTest,
                                          Geometry{5, 8, 0, 16, 4000}),
                          [](const testing::TestParamInfo<Geometry>& info) {
                              return "Order" + std::to_string(info.param.nOrder) + "Key" +
-                                    std::to_string(info.param.nKeySize) + "Value" + std::to_string(info.param.nValueSize);
+                                    std::to_string(info.param.nKeySize) + "Value" +
+                                    std::to_string(info.param.nValueSize);
                          });
 
 }  // namespace

@@ -59,15 +59,16 @@ TEST(MemBTreeTest, RefusedGeometries) {
         CMemBTree::PFNCOMPARE pfnKey, pfnValue;
         int nOrder;
     } cases[] = {
-        {0, 4, memcmp, memcmp, 0},        // no key
-        {4, 4, memcmp, memcmp, 1},        // a node of one key cannot split
-        {4, 4, memcmp, memcmp, -5},       //
-        {4, 4, nullptr, memcmp, 0},       // no key comparison
-        {4, 4, memcmp, nullptr, 0},       // values without comparison
-        {1u << 30, 4, memcmp, memcmp, 0}, // nodes past what a pool carves
+        {0, 4, memcmp, memcmp, 0},         // no key
+        {4, 4, memcmp, memcmp, 1},         // a node of one key cannot split
+        {4, 4, memcmp, memcmp, -5},        //
+        {4, 4, nullptr, memcmp, 0},        // no key comparison
+        {4, 4, memcmp, nullptr, 0},        // values without comparison
+        {1u << 30, 4, memcmp, memcmp, 0},  // nodes past what a pool carves
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CMemBTree::pclCreate(c.nKey, c.nValue, c.pfnKey, c.pfnValue, c.nOrder), nullptr) << c.nKey << " " << c.nOrder;
+        EXPECT_EQ(CMemBTree::pclCreate(c.nKey, c.nValue, c.pfnKey, c.pfnValue, c.nOrder), nullptr)
+            << c.nKey << " " << c.nOrder;
     }
     CMemBTree* pcl = CMemBTree::pclCreate(4, 0, memcmp, nullptr, 2);
     ASSERT_NE(pcl, nullptr);
@@ -99,14 +100,24 @@ TEST(MemBTreeTest, FullLeafMovesAKeyToABrother) {
         Leaves stExpected;
         std::vector<uint64_t> tabnSeparators;
     } cases[] = {
-        {"last key to the right brother", {10, 20, 30, 40, 50, 11, 12}, {}, 15, {{10, 11, 12, 15}, {20, 30, 40, 50}}, {20}},
+        {"last key to the right brother",
+         {10, 20, 30, 40, 50, 11, 12},
+         {},
+         15,
+         {{10, 11, 12, 15}, {20, 30, 40, 50}},
+         {20}},
         {"greater than the full leaf: front of the right brother",
          {10, 20, 30, 40, 50, 11, 12},
          {50},
          25,
          {{10, 11, 12, 20}, {25, 30, 40}},
          {25}},
-        {"first key to the left brother, new key first", {10, 20, 30, 40, 50, 60}, {}, 35, {{10, 20, 30}, {35, 40, 50, 60}}, {35}},
+        {"first key to the left brother, new key first",
+         {10, 20, 30, 40, 50, 60},
+         {},
+         35,
+         {{10, 20, 30}, {35, 40, 50, 60}},
+         {35}},
         {"first key to the left brother", {10, 20, 30, 40, 50, 60}, {}, 55, {{10, 20, 30}, {40, 50, 55, 60}}, {40}},
     };
     for (const Case& c : cases) {
@@ -148,11 +159,11 @@ TEST(MemBTreeTest, Duplicates) {
     EXPECT_EQ(t.m_clTree.nGetNumRecord(), 2);
     ASSERT_TRUE(t.bIns(5, 3));
     ASSERT_TRUE(t.bIns(6, 1));
-    EXPECT_FALSE(t.bDel(5, 4));       // absent pair
-    EXPECT_FALSE(t.bDel(6, 2));       // a single value that differs
-    EXPECT_FALSE(t.bDel(7, 1));       // absent key
+    EXPECT_FALSE(t.bDel(5, 4));  // absent pair
+    EXPECT_FALSE(t.bDel(6, 2));  // a single value that differs
+    EXPECT_FALSE(t.bDel(7, 1));  // absent key
     EXPECT_FALSE(t.bDel(7, std::nullopt));
-    ASSERT_TRUE(t.bDel(5, 2));        // one pair: the key stays
+    ASSERT_TRUE(t.bDel(5, 2));  // one pair: the key stays
     EXPECT_EQ(btreetest::Records(t.m_clTree), (std::vector<std::pair<uint64_t, uint64_t>>{{5, 1}, {5, 3}, {6, 1}}));
     ASSERT_TRUE(t.bDel(5, std::nullopt));  // the key with all its values
     EXPECT_EQ(btreetest::Records(t.m_clTree), (std::vector<std::pair<uint64_t, uint64_t>>{{6, 1}}));
@@ -290,11 +301,13 @@ TEST(MemBTreeTest, BulkLoadLevels) {
             for (const CMemNode* pcl : level) {
                 auto* pclIndex = static_cast<const CMemIndexNode*>(pcl);
                 levels.back().push_back(pclIndex->nGetKeyCount() + 1);
-                for (int i = 0; i <= pclIndex->nGetKeyCount(); i++) next.push_back(pclIndex->pclGetChild(&t.m_clTree, i));
+                for (int i = 0; i <= pclIndex->nGetKeyCount(); i++)
+                    next.push_back(pclIndex->pclGetChild(&t.m_clTree, i));
             }
             level = next;
         }
-        for (auto it = levels.rbegin(); it != levels.rend(); ++it) children.insert(children.end(), it->begin(), it->end());
+        for (auto it = levels.rbegin(); it != levels.rend(); ++it)
+            children.insert(children.end(), it->begin(), it->end());
         EXPECT_EQ(children, c.tabnChildren);
         // The tree takes changes after a load.
         for (int i = 0; i < c.nKeys; i += 3) ASSERT_TRUE(t.bDel(uint64_t(i + 1), std::nullopt));

@@ -27,7 +27,9 @@ TEST(MemBucketTest, ClassesOnTheWayUpAndDown) {
     ASSERT_TRUE(t.bIns(K, 1));
     EXPECT_EQ(t.nBucketClass(K), -1);
     // Count after the insertion -> class.
-    auto nUp = [](uint64_t n) { return n <= 2 ? 0 : n <= 4 ? 1 : n <= 8 ? 2 : n <= 16 ? 3 : n <= 32 ? 4 : n <= 64 ? 5 : 6; };
+    auto nUp = [](uint64_t n) {
+        return n <= 2 ? 0 : n <= 4 ? 1 : n <= 8 ? 2 : n <= 16 ? 3 : n <= 32 ? 4 : n <= 64 ? 5 : 6;
+    };
     for (uint64_t v = 2; v <= 65; v++) {
         ASSERT_TRUE(t.bIns(K, v));
         ASSERT_EQ(t.nBucketClass(K), nUp(v)) << v << " values";
@@ -55,7 +57,8 @@ TEST(MemBucketTest, ShrinkThresholds) {
         uint64_t nValues;  // before the removal
         int nClassBefore, nClassAfter;
     } cases[] = {
-        {19, 5, 5}, {18, 5, 4}, {10, 4, 4}, {9, 4, 3}, {7, 3, 3}, {6, 3, 2}, {3, 2, 2}, {2, 2, -1}, {2, 1, -1}, {2, 0, -1},
+        {19, 5, 5}, {18, 5, 4}, {10, 4, 4}, {9, 4, 3},  {7, 3, 3},
+        {6, 3, 2},  {3, 2, 2},  {2, 2, -1}, {2, 1, -1}, {2, 0, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.nValues << " values in class " << c.nClassBefore);
@@ -165,10 +168,10 @@ TEST(MemBucketTest, CursorOnARemovedValueMovesOn) {
         uint64_t nGrowTo, nValues, nOn;
         Pair stAfter;
     } cases[] = {
-        {2, 2, 1, {K, 2}},      {2, 2, 2, {900, 7}},      {30, 30, 30, {900, 7}},  {30, 30, 12, {K, 13}},
-        {17, 9, 9, {900, 7}},   {17, 9, 3, {K, 4}},        // the removal moves the values down a class
+        {2, 2, 1, {K, 2}},         {2, 2, 2, {900, 7}},     {30, 30, 30, {900, 7}}, {30, 30, 12, {K, 13}},
+        {17, 9, 9, {900, 7}},      {17, 9, 3, {K, 4}},       // the removal moves the values down a class
         {100, 100, 100, {900, 7}}, {100, 100, 40, {K, 41}},  // nested
-        {70, 56, 56, {900, 7}}, {70, 56, 20, {K, 21}},    // nested, then a vector again
+        {70, 56, 56, {900, 7}},    {70, 56, 20, {K, 21}},    // nested, then a vector again
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.nValues << " values, cursor on " << c.nOn);

@@ -95,8 +95,7 @@ protected:
     // Runs the operation with the 1st, 2nd, ... request of the heap refused until it succeeds
     // without a refusal; each refused run must fail and change nothing.
     template <typename F>
-    void RefuseEachRequest(eHEAP e, const std::vector<std::string>& vNames, F fnOperation, int nSuccess,
-                           int nFailure) {
+    void RefuseEachRequest(eHEAP e, const std::vector<std::string>& vNames, F fnOperation, int nSuccess, int nFailure) {
         const std::vector<std::string> vBefore = Snapshot(vNames);
         for (long nNth = 1; nNth < 100; nNth++) {
             m_pclErr->Reset();
@@ -138,10 +137,12 @@ TEST_F(NARecordCacheMemoryTest, AppendsAndInsertsThatCannotGetTheirMemory) {
             CNARecordValue* pcl = pclRowNoRef(k, sName.c_str(), "memo");
             if (k % 3 == 2) {
                 // Inserted at the front: every row's number moves.
-                RefuseEachRequest(e, vNames, [&] { return m_pclCache->Insere(pcl, 0); }, 0, -1);
+                RefuseEachRequest(
+                    e, vNames, [&] { return m_pclCache->Insere(pcl, 0); }, 0, -1);
                 vNames.insert(vNames.begin(), sName);
             } else {
-                RefuseEachRequest(e, vNames, [&] { return m_pclCache->nAjoute(pcl); }, k, -1);
+                RefuseEachRequest(
+                    e, vNames, [&] { return m_pclCache->nAjoute(pcl); }, k, -1);
                 vNames.push_back(sName);
             }
         }

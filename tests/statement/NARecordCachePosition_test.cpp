@@ -63,7 +63,7 @@ TEST_F(NARecordCachePositionTest, ReleasedSlotsAreReusedLowestFirst) {
     EXPECT_EQ(m_pclCache->nReleaseRecordSave(2), 0);
     EXPECT_EQ(m_pclCache->nGetFirstFree(), 2);
     EXPECT_EQ(m_pclCache->nGetRecordIndice(pclRowNoRef(3, "C")), -1);  // its identity left the hash
-    EXPECT_EQ(sRead(m_pclCache, 2), "3|C|<null>");                      // its data stays until reused
+    EXPECT_EQ(sRead(m_pclCache, 2), "3|C|<null>");                     // its data stays until reused
     EXPECT_EQ(nKeep(4, "D"), 2);
     EXPECT_EQ(m_pclCache->nGetNbRecord(), 3);
     EXPECT_EQ(sRead(m_pclCache, 2), "4|D|<null>");

@@ -299,11 +299,11 @@ TEST_F(NARecordCacheTest, TargetsOfMoves) {
         long nWithDeleted;  // rows 1, 2 and 4 deleted
     };
     const Case tabCases[] = {
-        {0, NA_PARSE_NEXT, 1, 1, 3},       {0, NA_PARSE_NEXT, 2, 2, 5},     {0, NA_PARSE_NEXT, 3, 3, 6},
-        {3, NA_PARSE_NEXT, 4, 7, 8},       {99, NA_PARSE_FIRST, 1, 0, 0},   {0, NA_PARSE_FIRST, 2, 1, 3},
-        {5, NA_PARSE_PREVIOUS, 1, 4, 3},   {3, NA_PARSE_PREVIOUS, 1, 2, 0}, {0, NA_PARSE_PREVIOUS, 1, -1, -1},
-        {5, NA_PARSE_PREVIOUS, 3, 2, -1},  {0, NA_PARSE_LAST, 1, 5, 5},     {0, NA_PARSE_LAST, 3, 3, 0},
-        {0, NA_PARSE_LAST, 6, 0, -1},      {3, NA_PARSE_PREVIOUS, 0, 3, 3}, {-1, NA_PARSE_PREVIOUS, 1, -1, -1},
+        {0, NA_PARSE_NEXT, 1, 1, 3},      {0, NA_PARSE_NEXT, 2, 2, 5},     {0, NA_PARSE_NEXT, 3, 3, 6},
+        {3, NA_PARSE_NEXT, 4, 7, 8},      {99, NA_PARSE_FIRST, 1, 0, 0},   {0, NA_PARSE_FIRST, 2, 1, 3},
+        {5, NA_PARSE_PREVIOUS, 1, 4, 3},  {3, NA_PARSE_PREVIOUS, 1, 2, 0}, {0, NA_PARSE_PREVIOUS, 1, -1, -1},
+        {5, NA_PARSE_PREVIOUS, 3, 2, -1}, {0, NA_PARSE_LAST, 1, 5, 5},     {0, NA_PARSE_LAST, 3, 3, 0},
+        {0, NA_PARSE_LAST, 6, 0, -1},     {3, NA_PARSE_PREVIOUS, 0, 3, 3}, {-1, NA_PARSE_PREVIOUS, 1, -1, -1},
     };
     for (const Case& c : tabCases)
         EXPECT_EQ(m_pclCache->nGetPosition(c.nPosition, c.e, c.nCount), c.nPlain)
@@ -371,7 +371,8 @@ TEST_F(NARecordCacheTest, WritesOfOtherStatements) {
     EXPECT_EQ(m_pclCache->nOnNotifyOperation(NAQUERYTYPE_INSERT, clEnd.get(), nullptr, 0, 0), 2);
     EXPECT_EQ(m_pclCache->nOnNotifyOperation(NAQUERYTYPE_INSERT, clFront.get(), nullptr, 0, 1), 0);
     EXPECT_EQ(m_pclCache->nOnNotifyOperation(NAQUERYTYPE_UPDATE, clNew.get(), clOld.get(), 0, 0), 2);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"0|Avant|<null>", "1|A|<null>", "2|B modifie|<null>", "3|Apres|<null>"}));
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"0|Avant|<null>", "1|A|<null>", "2|B modifie|<null>", "3|Apres|<null>"}));
     EXPECT_EQ(m_pclCache->nOnNotifyOperation(NAQUERYTYPE_UPDATE, clNew.get(), clOld.get(), 0, 0), -1);
     EXPECT_EQ(m_pclCache->nOnNotifyOperation(NAQUERYTYPE_DELETE, nullptr, clNew.get(), 0, 0), 2);
     EXPECT_EQ(m_pclCache->nOnNotifyOperation(NAQUERYTYPE_DELETE, nullptr, clNew.get(), 0, 0), 2);

@@ -1,5 +1,7 @@
 // Row identities: the record-values hash and compare over serialized identities, the row-id
 // compare, both serialized layouts, equality, copies and clones, and their texts.
+#include "native/statement/NARecordID.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 #include "core/HashTableBounce.h"
 #include "core/TString.h"
 #include "native/model/NAYFRecord.h"
-#include "native/statement/NARecordID.h"
 #include "native/statement/NARecordValue.h"
 #include "tests/core/VirtualSlot.h"
 #include "tests/statement/StatementTestSupport.h"
@@ -28,11 +29,11 @@ TEST_F(NARecordIdTest, HashOfTheRecordBytes) {
         uint32_t dwExpected;
     };
     const Case tabCases[] = {
-        {{0x01, 0x00, 0x00, 0x00, 0xFF}, 256},                                // a word, then one tail byte
-        {{}, 0},                                                              // nothing to sum
-        {{0x01, 0x02, 0x03}, 6},                                              // shorter than a word: its bytes
-        {{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}, 0x0C0A0806},       // little-endian words
-        {{0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00}, 0},                // modulo 2^32
+        {{0x01, 0x00, 0x00, 0x00, 0xFF}, 256},                                 // a word, then one tail byte
+        {{}, 0},                                                               // nothing to sum
+        {{0x01, 0x02, 0x03}, 6},                                               // shorter than a word: its bytes
+        {{0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08}, 0x0C0A0806},        // little-endian words
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00}, 0},                 // modulo 2^32
         {{0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF}, 0x80000000u + 3 * 0xFF},  // tail bytes are unsigned
     };
     for (const Case& c : tabCases) {
@@ -93,14 +94,15 @@ TEST_F(NARecordIdTest, CompareOfRowIds) {
         int nExpected;
     };
     const Case tabCases[] = {
-        {"AB", "AB", 0},     {"AB", "ABC", -1},  // a prefix is smaller
-        {"ABC", "AB", 1},    {"AC", "AB", 1},       {"AB", "B", -1},  // the common part decides first
-        {"", "", 0},         {"", "A", -1},         {"\x80", "\x7F", 1},
+        {"AB", "AB", 0},  {"AB", "ABC", -1},                   // a prefix is smaller
+        {"ABC", "AB", 1}, {"AC", "AB", 1},   {"AB", "B", -1},  // the common part decides first
+        {"", "", 0},      {"", "A", -1},     {"\x80", "\x7F", 1},
     };
     for (const Case& c : tabCases) {
         // Different checksums in the heads: only the data is compared.
         const Bytes a = SerializedRowId(c.a, 1), b = SerializedRowId(c.b, 2);
-        EXPECT_EQ(CNARecordId_RowId::g_nCompare_CNARecordId_RowId(a.data(), b.data()), c.nExpected) << c.a << "|" << c.b;
+        EXPECT_EQ(CNARecordId_RowId::g_nCompare_CNARecordId_RowId(a.data(), b.data()), c.nExpected)
+            << c.a << "|" << c.b;
     }
 }
 

@@ -44,7 +44,8 @@ protected:
         if (m_pclOtherServer != nullptr) m_pclOtherServer->nRelease();
     }
     std::string sColumns() const override {
-        return "id integer PRIMARY KEY, nom varchar(20), amount numeric(12,2), created timestamp, flag boolean, note text";
+        return "id integer PRIMARY KEY, nom varchar(20), amount numeric(12,2), created timestamp, flag boolean, note "
+               "text";
     }
     // NULLs, empty texts, non-ASCII, extremes, infinities, long and short memos.
     std::string sRows() const override {
@@ -65,19 +66,17 @@ protected:
             uint16_t wKey;
             int nOid;
         };
-        const stItem aItems[] = {{L"id", 4, NA_IT_I4, NA_KEY_UNIQUE, 23},
-                                 {L"nom", 42, NA_IT_UNICODE, 0, 1043},
-                                 {L"amount", 10, NA_IT_MONETAIRE, 0, 1700},
-                                 {L"created", 8, NA_IT_DATETIME, 0, 1114},
-                                 {L"flag", 1, NA_IT_BOOLEEN, 0, 16},
-                                 {L"note", 8, NA_IT_MEMOUNICODE, 0, 25}};
+        const stItem aItems[] = {{L"id", 4, NA_IT_I4, NA_KEY_UNIQUE, 23},   {L"nom", 42, NA_IT_UNICODE, 0, 1043},
+                                 {L"amount", 10, NA_IT_MONETAIRE, 0, 1700}, {L"created", 8, NA_IT_DATETIME, 0, 1114},
+                                 {L"flag", 1, NA_IT_BOOLEEN, 0, 16},        {L"note", 8, NA_IT_MEMOUNICODE, 0, 25}};
         auto* pcl = new CNADataSourceDescription(nullptr, nullptr);
         pcl->AddRef();
         pcl->SetLogicalName(wsTable().c_str());
         pcl->SetDBName(wsTable().c_str());
         for (int n : aOrder) {
             const stItem& st = aItems[n];
-            pcl->bAddItem(st.pszName, nullptr, nullptr, 1, st.nSize, st.eType, -1, st.wKey != 0 ? 0 : -1, st.wKey, 0, 0);
+            pcl->bAddItem(st.pszName, nullptr, nullptr, 1, st.nSize, st.eType, -1, st.wKey != 0 ? 0 : -1, st.wKey, 0,
+                          0);
             if (bServer) pcl->pclGetItemNoRef(pcl->nGetNumItems() - 1)->SetDBType(L"", st.nOid);
         }
         pcl->UpdateRecordSize();

@@ -1,6 +1,8 @@
 // A result column reading its value from the statement: the field asked is the column's position
 // in the result, the item's defined bit follows the value read, and a memo starts unmodified and
 // becomes NULL when its read fails.
+#include "native/statement/NASQLColumn.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "native/statement/NASQLColumn.h"
 #include "native/statement/NAStatement.h"
-#include "tests/model/RecordFixture.h"
 #include "support/PgText.h"
+#include "tests/model/RecordFixture.h"
 
 namespace {
 
@@ -69,12 +70,12 @@ TEST_F(NASQLColumnTest, ValuesReadFromTheStatement) {
              return 1;
          },
          1, false, nullptr},
-        {"a text that cannot be read", L"nom", [](CNAConvertVariant* p, unsigned) { return nText(p, "Part") * 0; },
-         0, true, "Part"},
+        {"a text that cannot be read", L"nom", [](CNAConvertVariant* p, unsigned) { return nText(p, "Part") * 0; }, 0,
+         true, "Part"},
         {"a memo", L"notes", [](CNAConvertVariant* p, unsigned) { return nText(p, "un long texte"); }, 1, true,
          "un long texte"},
-        {"a memo that cannot be read", L"notes", [](CNAConvertVariant* p, unsigned) { return nText(p, "Part") * 0; },
-         0, true, nullptr},
+        {"a memo that cannot be read", L"notes", [](CNAConvertVariant* p, unsigned) { return nText(p, "Part") * 0; }, 0,
+         true, nullptr},
     };
     for (const Case& c : tabCases) {
         CNASQLColumn* pcl = pclColumn(c.pszItem);
@@ -139,8 +140,10 @@ TEST_F(NASQLColumnTest, ColumnsReadRowAfterRow) {
     };
     // Each column on its own, and the columns of a row read by the statement into the image it
     // asked once for the row: the same values, bits and slots.
-    for (const auto& [eMemo, bRowRoad] : std::vector<std::pair<eNA_ITEMTYPE, bool>>{
-             {NA_IT_MEMOTEXTE, false}, {NA_IT_MEMOUNICODE, false}, {NA_IT_MEMOTEXTE, true}, {NA_IT_MEMOUNICODE, true}}) {
+    for (const auto& [eMemo, bRowRoad] : std::vector<std::pair<eNA_ITEMTYPE, bool>>{{NA_IT_MEMOTEXTE, false},
+                                                                                    {NA_IT_MEMOUNICODE, false},
+                                                                                    {NA_IT_MEMOTEXTE, true},
+                                                                                    {NA_IT_MEMOUNICODE, true}}) {
         SCOPED_TRACE(testing::Message() << eMemo << (bRowRoad ? ", a row at once" : ", a column at a time"));
         // The layout again, with a memo of that kind.
         m_pclRecord->nRelease();

@@ -57,7 +57,7 @@ TEST_F(ExecuteTest, BlockLimitOnlyWhenTheResultHoldsTheLimit) {
         bool bAtStart;
     };
     const std::vector<Case> aCases = {
-        {100, -1, 100, 100, true}, {100, -1, 99, -1, true}, {100, -1, 0, -1, true}, {-1, -1, 100, -1, true},
+        {100, -1, 100, 100, true}, {100, -1, 99, -1, true},   {100, -1, 0, -1, true},   {-1, -1, 100, -1, true},
         {1, 0, 1, 1, true},        {100, 1, 100, 100, false}, {100, 200, 3, -1, false},
     };
     for (const Case& c : aCases) {
@@ -294,9 +294,9 @@ TEST_F(IdentifierTest, IdentifierOfAnInsertFromItsResult) {
     m_stScript = stScript();
     m_stScript.aResults = {stResult{{{"43"}}, 1}};
     CTestStatement* pcl = pclStatement();
-    ASSERT_TRUE(pcl->bExecuteDirectNewCommand(pclCommand(L"INSERT INTO stmt_id (nom) VALUES ('b') RETURNING id",
-                                                         NAQUERYTYPE_INSERT),
-                                              0, CNAStatement::NA_ST_NOPREPARE));
+    ASSERT_TRUE(pcl->bExecuteDirectNewCommand(
+        pclCommand(L"INSERT INTO stmt_id (nom) VALUES ('b') RETURNING id", NAQUERYTYPE_INSERT), 0,
+        CNAStatement::NA_ST_NOPREPARE));
     m_stScript.nFailAt = static_cast<int>(m_stScript.aCalls.size()) + 1;
     EXPECT_FALSE(pcl->bUpdateRecordAfterInsert(NAQUERYTYPE_INSERT, 0));
 }

@@ -47,7 +47,8 @@ protected:
         if (!m_pclRecord->pclGetColumnNoRef(L"nom")->bGetCurrentValue(&cl, 0)) return "?";
         CXYString<wchar_t> clText;
         cl.__nFillString(clText, nullptr);
-        return clText.pszGet() != nullptr ? std::string(clText.pszGet(), clText.pszGet() + wcslen(clText.pszGet())) : "";
+        return clText.pszGet() != nullptr ? std::string(clText.pszGet(), clText.pszGet() + wcslen(clText.pszGet()))
+                                          : "";
     }
     void SetName(const char* psz) {
         CAny cl;
@@ -175,8 +176,8 @@ TEST_F(PositionTest, UpdateOfTheBrowseValueMovesTheBrowse) {
         pcl->OnNotifyOperation(NAQUERYTYPE_UPDATE, -1, pclOther, 0, pclOld);
         pclOld->nRelease();
         // Without a cache the block no longer fits: rebuilt; a cache finds its row again.
-        EXPECT_EQ(pcl->eParseNeedUpdate(), bCache ? CNAStatement::PARSENEEDUPDATE_REPOSITION
-                                                  : CNAStatement::PARSENEEDUPDATE_REBUILD);
+        EXPECT_EQ(pcl->eParseNeedUpdate(),
+                  bCache ? CNAStatement::PARSENEEDUPDATE_REPOSITION : CNAStatement::PARSENEEDUPDATE_REBUILD);
         EXPECT_NE(pcl->nGetRecordSaveID(), -1) << "the reference row is kept";
         EXPECT_EQ(m_pclAccess->nCacheUpdates, bCache ? 1 : 0) << "the cache is told of the new values";
         m_pclAccess->nCacheUpdates = 0;

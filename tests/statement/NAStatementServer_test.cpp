@@ -4,13 +4,12 @@
 // an UPDATE whose row another session deleted, and the identifiers a serial column gives three
 // inserts, read back from each INSERT's own RETURNING.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <signal.h>
 
 #include "tests/statement/ServerStatementFixture.h"
 
@@ -88,10 +87,11 @@ TEST_F(ServerStatementTest, BlockSentAheadIsLoggedWhereItWasSent) {
     // Stops the backend, and lets it go on after a while whatever the test does meanwhile.
     struct stHeldBackend {
         explicit stHeldBackend(pid_t n) : nPid(n), bStopped(kill(n, SIGSTOP) == 0) {
-            if (bStopped) clRelease = std::thread([this] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                kill(nPid, SIGCONT);
-            });
+            if (bStopped)
+                clRelease = std::thread([this] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    kill(nPid, SIGCONT);
+                });
         }
         ~stHeldBackend() {
             if (clRelease.joinable()) clRelease.join();

@@ -2,6 +2,8 @@
 // column's kind, the moves it answers with the statement's user search as the bound of first and
 // last, and the writes it follows (inserts, deletes, updates that change the value or leave it
 // equal, rows with empty memo values), each checked by the order a browse then gives.
+#include "native/statement/NATableCacheIndex.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 
 #include "native/sql/NACommand.h"
 #include "native/statement/NAStatement.h"
-#include "native/statement/NATableCacheIndex.h"
 #include "tests/statement/IndexFixture.h"
 
 namespace {
@@ -157,14 +158,13 @@ TEST_P(TableCacheIndexTest, TheFiveRowsAndTheSearchBounds) {
         int nRank;  // of the current position afterwards
     };
     const Case tabCases[] = {
-        {-1, NA_PARSE_LAST, 1, 4, 4},     {-1, NA_PARSE_PREVIOUS, 2, 0, 2},
-        {3, NA_PARSE_FIRST, 1, 0, 2},     {3, NA_PARSE_NEXT, 2, 4, 4},
-        {2, NA_PARSE_LAST, 1, 3, 1},      {2, NA_PARSE_FIRST, 1, 3, 1},
-        {0, NA_PARSE_FIRST, 1, 1, 0},     // below every key: from the first key
-        {9, NA_PARSE_LAST, 1, 4, 4},      // above every key: from the last key
-        {9, NA_PARSE_FIRST, 1, -1, 4},    // beyond every key: no row, the position kept
-        {0, NA_PARSE_LAST, 1, -1, 4},     // before every key: no row
-        {-1, NA_PARSE_NEXT, 10, -1, 4},   // past the end
+        {-1, NA_PARSE_LAST, 1, 4, 4},   {-1, NA_PARSE_PREVIOUS, 2, 0, 2}, {3, NA_PARSE_FIRST, 1, 0, 2},
+        {3, NA_PARSE_NEXT, 2, 4, 4},    {2, NA_PARSE_LAST, 1, 3, 1},      {2, NA_PARSE_FIRST, 1, 3, 1},
+        {0, NA_PARSE_FIRST, 1, 1, 0},    // below every key: from the first key
+        {9, NA_PARSE_LAST, 1, 4, 4},     // above every key: from the last key
+        {9, NA_PARSE_FIRST, 1, -1, 4},   // beyond every key: no row, the position kept
+        {0, NA_PARSE_LAST, 1, -1, 4},    // before every key: no row
+        {-1, NA_PARSE_NEXT, 10, -1, 4},  // past the end
     };
     for (const Case& c : tabCases) {
         SearchFor(c.nSearch);

@@ -8,9 +8,9 @@
 // rows are cached in id order, row id - 1), not by id. NULL sorts before every value on the client
 // (its key is the smallest), so the nullable integer agrees with ORDER BY ... NULLS FIRST and not
 // with the server's default, which puts NULLs last: the driver's own SQL browse, whose ORDER BY
-// does not place NULLs, gives them last, so the two orders differ by where the NULL rows stand. The text's key cannot tell NULL from an empty
-// text, so those two are compared as one; the database's collation (C.UTF-8) orders by code point,
-// as the wide text's keys do.
+// does not place NULLs, gives them last, so the two orders differ by where the NULL rows stand. The text's key cannot
+// tell NULL from an empty text, so those two are compared as one; the database's collation (C.UTF-8) orders by code
+// point, as the wide text's keys do.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,10 +25,10 @@
 
 #include "native/statement/NATableCache.h"
 #include "native/statement/NATableCacheIndex.h"
-#include "tests/support/PgSandbox.h"
-#include "tests/support/StatementLog.h"
-#include "tests/support/PgSession.h"
 #include "tests/statement/StatementFixture.h"
+#include "tests/support/PgSandbox.h"
+#include "tests/support/PgSession.h"
+#include "tests/support/StatementLog.h"
 
 namespace {
 
@@ -44,16 +44,16 @@ const std::vector<std::optional<std::wstring>>& Texts() {
     static const std::vector<std::optional<std::wstring>> s_v = {
         L"\u043E\u0448\u0438\u0431\u043A\u0430",  // Cyrillic
         L"\u041E\u0448\u0438\u0431\u043A\u0430",
-        L"\u65E5\u672C\u8A9E",                    // CJK
+        L"\u65E5\u672C\u8A9E",  // CJK
         L"\u4E2D\u6587",
-        L"\u03A9mega",                            // Greek
-        L"\u0639\u0631\u0628\u064A",              // Arabic
-        L"\u05E2\u05D1\u05E8\u05D9\u05EA",        // Hebrew
+        L"\u03A9mega",                      // Greek
+        L"\u0639\u0631\u0628\u064A",        // Arabic
+        L"\u05E2\u05D1\u05E8\u05D9\u05EA",  // Hebrew
         L"\u00C1baco",
         L"\u00E1baco",
         L"apple",
         L"Zebra",
-        L"\U0001F600 smile",                      // beyond the 16-bit plane
+        L"\U0001F600 smile",  // beyond the 16-bit plane
         L"\uFF21BC",
         L"",
         std::nullopt,
@@ -120,11 +120,11 @@ protected:
         std::string sTexts;
         for (const auto& o : Texts())
             sTexts += (sTexts.empty() ? "" : ", ") + (o ? pgtest::sLiteral(pgtest::sUTF8(*o)) : std::string("NULL"));
-        const std::string sSQL =
-            "DROP TABLE IF EXISTS " + m_sTable + "; CREATE TABLE " + m_sTable +
-            " (id int PRIMARY KEY, g int, n int, s varchar(30)); INSERT INTO " + m_sTable +
-            " SELECT i, i % 3, CASE WHEN i % 7 = 0 THEN NULL ELSE (i * 37) % 11 - 5 END, (ARRAY[" + sTexts +
-            "]::varchar[])[i % " + std::to_string(Texts().size()) + " + 1] FROM generate_series(1, 1000) AS i";
+        const std::string sSQL = "DROP TABLE IF EXISTS " + m_sTable + "; CREATE TABLE " + m_sTable +
+                                 " (id int PRIMARY KEY, g int, n int, s varchar(30)); INSERT INTO " + m_sTable +
+                                 " SELECT i, i % 3, CASE WHEN i % 7 = 0 THEN NULL ELSE (i * 37) % 11 - 5 END, (ARRAY[" +
+                                 sTexts + "]::varchar[])[i % " + std::to_string(Texts().size()) +
+                                 " + 1] FROM generate_series(1, 1000) AS i";
         if (!pclPg->bExec(sSQL)) return ::testing::AssertionFailure() << pclPg->sError();
         return ::testing::AssertionSuccess();
     }
@@ -250,7 +250,8 @@ TEST_F(TableCacheServerTest, NullableAndNonLatinColumnsInTheServersOrder) {
     EXPECT_TRUE(Selects(clLog).empty());
 
     Values vN;
-    for (int nId : vByN) vN.push_back(Row(nId).oN ? std::optional<std::string>(std::to_string(*Row(nId).oN)) : std::nullopt);
+    for (int nId : vByN)
+        vN.push_back(Row(nId).oN ? std::optional<std::string>(std::to_string(*Row(nId).oN)) : std::nullopt);
     Values vServerN;
     ASSERT_TRUE(clPg.bColumn("SELECT n FROM " + m_sTable + " ORDER BY n NULLS FIRST", &vServerN)) << clPg.sError();
     EXPECT_EQ(vN, vServerN);
@@ -269,7 +270,8 @@ TEST_F(TableCacheServerTest, NullableAndNonLatinColumnsInTheServersOrder) {
     // The driver's own SQL browse of the same items.
     auto ValuesN = [&](const std::vector<int>& v) {
         Values vOut;
-        for (int nId : v) vOut.push_back(Row(nId).oN ? std::optional<std::string>(std::to_string(*Row(nId).oN)) : std::nullopt);
+        for (int nId : v)
+            vOut.push_back(Row(nId).oN ? std::optional<std::string>(std::to_string(*Row(nId).oN)) : std::nullopt);
         return vOut;
     };
     auto ValuesS = [&](const std::vector<int>& v) {
@@ -305,8 +307,8 @@ protected:
         std::string sValues;
         for (const auto& [nId, nN] : vRows) {
             sValues += sValues.empty() ? "" : ", ";
-            sValues += "(" + std::to_string(nId) + ", " + std::to_string(nId % 3) + ", " + std::to_string(nN) +
-                       ", 'r" + std::to_string(nId) + "')";
+            sValues += "(" + std::to_string(nId) + ", " + std::to_string(nId % 3) + ", " + std::to_string(nN) + ", 'r" +
+                       std::to_string(nId) + "')";
         }
         const std::string sSQL = "DROP TABLE IF EXISTS " + m_sTable + "; CREATE TABLE " + m_sTable +
                                  " (id int PRIMARY KEY, g int, n int, s varchar(30)); INSERT INTO " + m_sTable +
@@ -489,7 +491,7 @@ TEST_F(TableCacheWriteTest, RandomReadsAndWrites) {
     ASSERT_TRUE(Start());
 
     int nNextId = 41;
-    std::optional<int> oValue;  // the browse item's value of the browse's reference row
+    std::optional<int> oValue;    // the browse item's value of the browse's reference row
     std::optional<int> oCurrent;  // the id last read
     // A write that makes the browse find its place again keeps the row the browse read as a saved
     // record of the data access, which the data access updates along with the row: from then until
@@ -514,8 +516,8 @@ TEST_F(TableCacheWriteTest, RandomReadsAndWrites) {
                 }
         }
         const int nGot = nRead(e);
-        EXPECT_EQ(nGot, nExpected) << "step " << nStep << ", direction " << int(e) << " from n = "
-                                   << (oValue ? std::to_string(*oValue) : std::string("none"));
+        EXPECT_EQ(nGot, nExpected) << "step " << nStep << ", direction " << int(e)
+                                   << " from n = " << (oValue ? std::to_string(*oValue) : std::string("none"));
         if (nExpected != 0) {
             oValue = nExpectedN;
             oCurrent = nExpected;

@@ -4,12 +4,13 @@
 // cannot go back), the counts, the statements that browse the full cache through an index of their
 // item without another SELECT, and the table cache let go when its filling statement closes or
 // the access frees it.
+#include "native/statement/NATableCache.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "native/statement/NATableCache.h"
 #include "native/statement/NATableCacheIndex.h"
 #include "tests/core/VirtualSlot.h"
 #include "tests/statement/StatementFixture.h"
@@ -54,8 +55,8 @@ protected:
     std::vector<std::string> Browse(CNAStatement* pcl, bool bBackward = false) {
         std::vector<std::string> v;
         for (int bFirst = 1;; bFirst = 0) {
-            const eNA_PARSEDIRECTION e = bFirst ? (bBackward ? NA_PARSE_LAST : NA_PARSE_FIRST)
-                                                : (bBackward ? NA_PARSE_PREVIOUS : NA_PARSE_NEXT);
+            const eNA_PARSEDIRECTION e =
+                bFirst ? (bBackward ? NA_PARSE_LAST : NA_PARSE_FIRST) : (bBackward ? NA_PARSE_PREVIOUS : NA_PARSE_NEXT);
             if (!pcl->bFetch(e, 1, 1)) {
                 ADD_FAILURE() << "fetch failed: " << sError();
                 break;
@@ -257,9 +258,11 @@ TEST_F(TableCacheTest, WritesOfOtherStatementsReachTheIndex) {
         pclByName->OnNotifyOperation(NAQUERYTYPE_UPDATE, nRow, pclSource, 0, nullptr);
     };
     Rename(1, "r0", pclFill);
-    EXPECT_EQ(Browse(pclByName), std::vector<std::string>({"2", "1", "10", "11", "12", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(Browse(pclByName),
+              std::vector<std::string>({"2", "1", "10", "11", "12", "3", "4", "5", "6", "7", "8", "9"}));
     Rename(2, "r00", pclByName);
-    EXPECT_EQ(Browse(pclByName), std::vector<std::string>({"2", "1", "10", "11", "12", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(Browse(pclByName),
+              std::vector<std::string>({"2", "1", "10", "11", "12", "3", "4", "5", "6", "7", "8", "9"}));
 }
 
 TEST_F(TableCacheTest, ClosingTheFillingStatementFreesTheTableCache) {

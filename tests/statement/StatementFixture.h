@@ -31,12 +31,12 @@
 #include "native/statement/NAStatement.h"
 #include "native/statement/NAStatementAccess.h"
 #include "native/table/NADataAccess.h"
+#include "pgsql/NAStatementSQL.h"
 #include "pgsql/PSQLConnection.h"
 #include "pgsql/PSQLDriverSQL.h"
-#include "pgsql/NAStatementSQL.h"
+#include "support/BrowseContinuation.h"
 #include "tests/host/StandInConnectionDescription.h"
 #include "tests/model/ModelTestSupport.h"
-#include "support/BrowseContinuation.h"
 #include "variant/Any.h"
 
 namespace stmttest {
@@ -51,8 +51,8 @@ struct stResult {
 
 // What the scripted server answers and what it was asked, shared by the statements of a test.
 struct stScript {
-    std::deque<stResult> aResults;  // one per execution, in order; none left: a result without rows
-    std::vector<std::string> aSent;  // every text executed
+    std::deque<stResult> aResults;    // one per execution, in order; none left: a result without rows
+    std::vector<std::string> aSent;   // every text executed
     std::vector<std::string> aCalls;  // "exec", "fetch", "seek", "value" in order
     int nFailAt = 0;                  // the call of that number (from 1) fails; 0: none
 };
@@ -82,9 +82,7 @@ public:
     CScriptedStatementSQL(stScript* pst, CNAConnectionDescription* pclCnx, CNAError* pclError)
         : CNAStatementSQL(pclCnx, pclError), m_pst(pst) {}
 
-    int _bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WRITEPARSEFLAGS) override {
-        return _bRun(pszSQL);
-    }
+    int _bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WRITEPARSEFLAGS) override { return _bRun(pszSQL); }
     int bPrepareSQL(CTStringConcatAW*) override {
         m_pst->aSent.push_back("<prepare>");
         return 1;
@@ -279,7 +277,7 @@ public:
     };
     std::vector<stSkip> aSkips;
     CNAStatement* pclBrowse = nullptr;  // the statement of every item the reads name
-    int nReadFailsAt = 0;              // that read (from 1) fails
+    int nReadFailsAt = 0;               // that read (from 1) fails
     int nReads = 0;
     std::map<int, std::wstring> mapPositions;
     std::vector<std::wstring> aReturnBuffers;  // what each return to a position was handed
@@ -295,31 +293,32 @@ public:
         nImportedDescriptions++;
         return 1;
     }
-    int bBuildSelect(CNADataAccess*, CNACommand* pclCommand, CNAStatement* pclStatement, const wchar_t* pszItem, int bForward,
-                     NA_WRITEPARSEFLAGS nFlags, long*) override {
+    int bBuildSelect(CNADataAccess*, CNACommand* pclCommand, CNAStatement* pclStatement, const wchar_t* pszItem,
+                     int bForward, NA_WRITEPARSEFLAGS nFlags, long*) override {
         pclCommand->SetNAQueryType(NAQUERYTYPE_SELECT);
         return pclStatement->bBuildQuerySELECT(pclCommand, nFlags, pszItem, bForward, nullptr);
     }
-    int bGoToStmtOriginalRecord(CNADataAccess*, int, CNAStatement* pclStatement, int bReadRecord, eNA_PARSEDIRECTION eDirection,
-                                long nCount) override {
+    int bGoToStmtOriginalRecord(CNADataAccess*, int, CNAStatement* pclStatement, int bReadRecord,
+                                eNA_PARSEDIRECTION eDirection, long nCount) override {
         CNARecordValue* pclOriginal = pclStatement->pclGetStmtOriginalRecord();
         aContinuations.push_back({eDirection, nCount, fnId ? fnId(pclOriginal) : std::string()});
-        return pgtest::bContinueBrowse(m_pclCurrent, pclStatement, m_pclError, m_pclCnx, nBlock, bReadRecord, eDirection,
-                                       nCount);
+        return pgtest::bContinueBrowse(m_pclCurrent, pclStatement, m_pclError, m_pclCnx, nBlock, bReadRecord,
+                                       eDirection, nCount);
     }
-    int bGetNbEnr(CNADataAccess*, int64_t* pll, unsigned nOptions, NA_WRITEPARSEFLAGS nFlags, CNAStatement*, int nDirection) override {
+    int bGetNbEnr(CNADataAccess*, int64_t* pll, unsigned nOptions, NA_WRITEPARSEFLAGS nFlags, CNAStatement*,
+                  int nDirection) override {
         aCounts.push_back({nOptions, nFlags, nDirection});
         if (bCountFails) return 0;
         *pll = nDirection == -1 ? llCount : llBefore;
         return 1;
     }
-    int bSkipRecord(CNADataAccess*, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, long nCount, int, eNA_LOCKTYPE, eNA_LOCKTYPE*,
-                    NA_WRITEPARSEFLAGS nFlags) override {
+    int bSkipRecord(CNADataAccess*, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, long nCount, int,
+                    eNA_LOCKTYPE, eNA_LOCKTYPE*, NA_WRITEPARSEFLAGS nFlags) override {
         aSkips.push_back({pszItem, eDirection, nCount, nFlags});
         return 1;
     }
-    int bHLitxxx(CNADataAccess*, const wchar_t*, eNA_PARSEDIRECTION eDirection, int bReadRecord, eNA_LOCKTYPE, eNA_LOCKTYPE*,
-                 NA_WRITEPARSEFLAGS) override {
+    int bHLitxxx(CNADataAccess*, const wchar_t*, eNA_PARSEDIRECTION eDirection, int bReadRecord, eNA_LOCKTYPE,
+                 eNA_LOCKTYPE*, NA_WRITEPARSEFLAGS) override {
         if (++nReads == nReadFailsAt) {
             m_pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_DATAACCESS, 99, m_pclCnx, USER_ERROR_SERVER,
                                  L"read", L"XX000");
@@ -360,7 +359,9 @@ public:
     int bRestoreOriginalRecordSave(CNADataAccess*, int nSlot) override {
         return m_pclSaves->bGetAt(m_pclCurrent->pclGetOriginalRecordValueNoRef(), nSlot);
     }
-    int bCopySaveToRecord(CNADataAccess*, int nSlot, CNARecordValue* pclValue) override { return m_pclSaves->bGetAt(pclValue, nSlot); }
+    int bCopySaveToRecord(CNADataAccess*, int nSlot, CNARecordValue* pclValue) override {
+        return m_pclSaves->bGetAt(pclValue, nSlot);
+    }
     void AddRefRecordSave(CNADataAccess*, int nSlot) override { m_pclSaves->AddRefRecordSave(nSlot); }
     int nReleaseRecordSave(CNADataAccess*, int nSlot) override { return m_pclSaves->nReleaseRecordSave(nSlot); }
     int nKeepOriginalRecordSave(CNADataAccess*, CNAStatement* pclStatement) override {

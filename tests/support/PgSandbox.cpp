@@ -5,7 +5,9 @@ namespace pgsandbox {
 namespace {
 // GTEST_SKIP returns from the function it is written in: a function of its own leaves the caller
 // running.
-void _MarkSkipped(const std::string& sReason) { GTEST_SKIP() << sReason; }
+void _MarkSkipped(const std::string& sReason) {
+    GTEST_SKIP() << sReason;
+}
 }  // namespace
 
 bool bServerOrSkip() {

@@ -22,11 +22,11 @@ bool bServerOrSkip();
 }  // namespace pgsandbox
 
 // First statement of a test that needs the server (see above).
-#define KX_REQUIRE_PG_SERVER()                                      \
-    do {                                                            \
-        std::string sKxPgReason;                                    \
-        if (!pgsandbox::bServerAvailable(&sKxPgReason)) {           \
-            if (pgsandbox::bUnderCI()) FAIL() << sKxPgReason;       \
-            GTEST_SKIP() << sKxPgReason;                            \
-        }                                                           \
+#define KX_REQUIRE_PG_SERVER()                                \
+    do {                                                      \
+        std::string sKxPgReason;                              \
+        if (!pgsandbox::bServerAvailable(&sKxPgReason)) {     \
+            if (pgsandbox::bUnderCI()) FAIL() << sKxPgReason; \
+            GTEST_SKIP() << sKxPgReason;                      \
+        }                                                     \
     } while (0)

@@ -29,7 +29,7 @@ std::unique_ptr<CPgSession> pclOptionalSession(const std::string& sSetup = "");
 }  // namespace pgtest
 
 // The session of a test that needs the server (see KX_REQUIRE_PG_SERVER).
-#define KX_PG_SESSION(name)       \
-    KX_REQUIRE_PG_SERVER();       \
-    pgtest::CPgSession name;      \
+#define KX_PG_SESSION(name)  \
+    KX_REQUIRE_PG_SERVER();  \
+    pgtest::CPgSession name; \
     ASSERT_TRUE(name.bOpen()) << name.sError()

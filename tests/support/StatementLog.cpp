@@ -21,7 +21,9 @@
 
 namespace pgsandbox {
 
-CStatementLog::CStatementLog() : m_sPath(sEnv("KX_PG_STATEMENT_LOG")) { Mark(); }
+CStatementLog::CStatementLog() : m_sPath(sEnv("KX_PG_STATEMENT_LOG")) {
+    Mark();
+}
 
 namespace {
 

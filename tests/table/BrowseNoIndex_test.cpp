@@ -18,10 +18,12 @@ protected:
     // values whose order the collation decides (case, accents, blanks, punctuation) and NULLs;
     // neither has an index. Blocks of 20 rows.
     CNADataAccess* pclFresh() {
-        return pclFresh(" SELECT i, CASE WHEN i % 11 = 0 THEN NULL ELSE (i * 5) % 7 END,"
-                        " CASE WHEN i % 13 = 0 THEN NULL ELSE (ARRAY['apple','Apple','APPLE','banana','Banana',"
-                        "'\xC3\xA9" "clair','Eclair','eclair','zebra','Zebra','_x','-y',' z','a b','ab'])[1 + (i * 7) % 15] END"
-                        " FROM generate_series(1, 300) AS i");
+        return pclFresh(
+            " SELECT i, CASE WHEN i % 11 = 0 THEN NULL ELSE (i * 5) % 7 END,"
+            " CASE WHEN i % 13 = 0 THEN NULL ELSE (ARRAY['apple','Apple','APPLE','banana','Banana',"
+            "'\xC3\xA9"
+            "clair','Eclair','eclair','zebra','Zebra','_x','-y',' z','a b','ab'])[1 + (i * 7) % 15] END"
+            " FROM generate_series(1, 300) AS i");
     }
     // The table (id, v, s) afresh with the rows of the SELECT, and an access over it.
     CNADataAccess* pclFresh(const std::string& sSelect) {
@@ -70,8 +72,7 @@ protected:
             const std::string sOther = std::to_string((nId * 37) % 300 + 1);
             const std::string sItem = sOf(pszItem);
             const std::wstring& wsItemValue = sItem == "v" ? wsV : wsS;
-            const std::string sValue =
-                wsItemValue == L"<NULL>" ? "NULL" : "'" + std::string(sOf(wsItemValue)) + "'";
+            const std::string sValue = wsItemValue == L"<NULL>" ? "NULL" : "'" + std::string(sOf(wsItemValue)) + "'";
             switch (eNow) {
                 case INSERT_AHEAD:
                     EXPECT_EQ(bExec(pclAccess, "INSERT INTO " + m_sTable + " (id, " + sItem + ") VALUES (" +
@@ -84,8 +85,8 @@ protected:
                     break;
                 case TRANSACTION:
                     EXPECT_EQ(pclAccess->pclGetConnectionNoRef()->bTransactionBeginDirect(m_pclError), 1) << sError();
-                    EXPECT_EQ(bExec(pclAccess, "UPDATE " + m_sTable + " SET " + sItem + " = " + sValue +
-                                                   " WHERE id = " + sOther),
+                    EXPECT_EQ(bExec(pclAccess,
+                                    "UPDATE " + m_sTable + " SET " + sItem + " = " + sValue + " WHERE id = " + sOther),
                               1)
                         << sError();
                     EXPECT_EQ(pclAccess->pclGetConnectionNoRef()->bTransactionCommitDirect(m_pclError), 1) << sError();
@@ -97,8 +98,8 @@ protected:
                     eNA_LOCKTYPE eLockOut = static_cast<eNA_LOCKTYPE>(0);
                     CAny clKey;
                     clKey.SetI4(std::stoi(sOther));
-                    EXPECT_EQ(pclAccess->bHRecherche(L"id", &clKey, 0, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 1, 0),
-                              1)
+                    EXPECT_EQ(
+                        pclAccess->bHRecherche(L"id", &clKey, 0, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 1, 0), 1)
                         << sError();
                     if (eNow == WRITE_THROUGH_ACCESS && bFound(pclAccess, L"id")) {
                         SetInt(pclAccess, L"v", (nId * 3) % 7);
@@ -163,7 +164,6 @@ protected:
                 n++;
         return n;
     }
-
 };
 
 // Same rows in the same order as the road that sorts for each block, whatever is done between the

@@ -39,9 +39,10 @@ protected:
     // The server's column values in an order, from the row after (or before) offset rows.
     std::vector<std::string> Server(const std::string& sFrom, const std::string& sColumn, const std::string& sOrder,
                                     int nOffset = 0) {
-        std::istringstream in(m_clServer.sValue("SELECT coalesce(string_agg(" + sColumn + "::text, '|' ORDER BY rn), '') FROM (SELECT " +
-                                                sColumn + ", row_number() OVER (ORDER BY " + sOrder + ") AS rn FROM " +
-                                                sFrom + ") s WHERE rn > " + std::to_string(nOffset)));
+        std::istringstream in(m_clServer.sValue("SELECT coalesce(string_agg(" + sColumn +
+                                                "::text, '|' ORDER BY rn), '') FROM (SELECT " + sColumn +
+                                                ", row_number() OVER (ORDER BY " + sOrder + ") AS rn FROM " + sFrom +
+                                                ") s WHERE rn > " + std::to_string(nOffset)));
         std::vector<std::string> v;
         for (std::string s; std::getline(in, s, '|');) v.push_back(s);
         return v;
@@ -84,7 +85,8 @@ TEST_F(BrowseServerOrderServerTest, OnAfterAModifyOfAColumnOutsideTheOrder) {
             ASSERT_EQ(ReadOn(pclAccess, L"a", eOn, L"u", 4).size(), 4u);
             SetInt(pclAccess, L"b", 7);
             ASSERT_EQ(pclAccess->bHModifie(0, 0, NO_LOCK), 1) << sError();
-            EXPECT_EQ(ReadOn(pclAccess, L"a", eOn, L"u"), Server(m_sTable, "u", bForward ? "a, u" : "a DESC, u DESC", 5));
+            EXPECT_EQ(ReadOn(pclAccess, L"a", eOn, L"u"),
+                      Server(m_sTable, "u", bForward ? "a, u" : "a DESC, u DESC", 5));
             Release(pclAccess);
         }
     }

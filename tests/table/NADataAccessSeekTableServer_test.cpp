@@ -18,7 +18,8 @@ protected:
     }
 
     INATable* piTable(const wchar_t* pszTable) {
-        standin::CStandInConnectionDescription* pclHost = m_clServerDriver.pclHost(L"SEEKTABLECNX", L"KX Cache Size=20");
+        standin::CStandInConnectionDescription* pclHost =
+            m_clServerDriver.pclHost(L"SEEKTABLECNX", L"KX Cache Size=20");
         INADataSourceDescription* piDescription = m_clServerDriver.piDescription(pszTable, pclHost);
         if (piDescription == nullptr) return nullptr;
         INATable* pi = m_pclDriver->piGetTable(pclHost, piDescription);

@@ -432,7 +432,8 @@ TEST_F(NADataAccessWriteRowsServerTest, IdentityAndGeneratedColumns) {
 // error that names the item, alone or with other changes, and nothing is sent.
 TEST_F(NADataAccessWriteRowsServerTest, ChangeOfAComputedColumnRefused) {
     KX_REQUIRE_PG_SERVER();
-    CreateTable(m_clServer, "kx_rows_computed", "id serial PRIMARY KEY, q int, total int GENERATED ALWAYS AS (q * 10) STORED",
+    CreateTable(m_clServer, "kx_rows_computed",
+                "id serial PRIMARY KEY, q int, total int GENERATED ALWAYS AS (q * 10) STORED",
                 "INSERT INTO kx_rows_computed (q) VALUES (5)");
     CNADataAccess* pclAccess = pclOpen(L"kx_rows_computed");
     ASSERT_NE(pclAccess, nullptr);
@@ -598,13 +599,15 @@ TEST_F(NADataAccessWriteRowsServerTest, RowLevelSecurityHidesTheRowAdded) {
 TEST_F(NADataAccessWriteRowsServerTest, InsertKeptOutByATriggerOrARule) {
     KX_REQUIRE_PG_SERVER();
     m_clServer.Run(
-        "CREATE OR REPLACE FUNCTION kx_rows_nothing() RETURNS trigger AS $$ BEGIN RETURN NULL; END $$ LANGUAGE plpgsql");
+        "CREATE OR REPLACE FUNCTION kx_rows_nothing() RETURNS trigger AS $$ BEGIN RETURN NULL; END $$ LANGUAGE "
+        "plpgsql");
     for (const char* pszHow : {"trigger", "rule"}) {
         SCOPED_TRACE(pszHow);
         CreateTable(m_clServer, "kx_rows_kept_out", "id serial PRIMARY KEY, x int");
         if (std::string(pszHow) == "trigger")
-            m_clServer.Run("CREATE TRIGGER kx_rows_nothing BEFORE INSERT ON kx_rows_kept_out FOR EACH ROW EXECUTE "
-                           "FUNCTION kx_rows_nothing()");
+            m_clServer.Run(
+                "CREATE TRIGGER kx_rows_nothing BEFORE INSERT ON kx_rows_kept_out FOR EACH ROW EXECUTE "
+                "FUNCTION kx_rows_nothing()");
         else
             m_clServer.Run("CREATE RULE kx_rows_nothing AS ON INSERT TO kx_rows_kept_out DO INSTEAD NOTHING");
         CNADataAccess* pclAccess = pclOpen(L"kx_rows_kept_out");

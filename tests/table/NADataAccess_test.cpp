@@ -46,9 +46,12 @@ TEST_F(NADataAccessTest, KeptRecordValuesAreWhatAClonesWouldBe) {
         bool bId;
     };
     const Case tabCases[] = {
-        {"every part", "row one", {"a", "b"}, true},       {"no memo after memos", "row two", {}, true},
-        {"one memo after none", "row six", {"c"}, true},   {"a memo NULL", "row ten", {"<none>", "d"}, true},
-        {"no image, no identity", nullptr, {"e"}, false},  {"another layout", "a longer row", {"f", "g", "h"}, true},
+        {"every part", "row one", {"a", "b"}, true},
+        {"no memo after memos", "row two", {}, true},
+        {"one memo after none", "row six", {"c"}, true},
+        {"a memo NULL", "row ten", {"<none>", "d"}, true},
+        {"no image, no identity", nullptr, {"e"}, false},
+        {"another layout", "a longer row", {"f", "g", "h"}, true},
         {"every part again", "row one", {"a", "b"}, true},
         // The memo table of the copy reused takes the values in place.
         {"other memos of the same count", "row two", {"x", "y"}, true},
@@ -86,10 +89,10 @@ TEST_F(NADataAccessTest, KeptRecordValuesAreWhatAClonesWouldBe) {
             clSource->bCopyNAYFRecord(clImage.get());
         }
         for (size_t i = 0; i < c.vMemos.size(); i++)
-            clSource->bShareMemoValue(static_cast<int>(i),
-                                      c.vMemos[i] == "<none>"            ? nullptr
-                                      : c.vMemos[i].rfind("bin:", 0) == 0 ? pclBytesVariant(m_pclError, c.vMemos[i].substr(4))
-                                                                         : pclTextVariant(m_pclError, c.vMemos[i]));
+            clSource->bShareMemoValue(static_cast<int>(i), c.vMemos[i] == "<none>" ? nullptr
+                                                           : c.vMemos[i].rfind("bin:", 0) == 0
+                                                               ? pclBytesVariant(m_pclError, c.vMemos[i].substr(4))
+                                                               : pclTextVariant(m_pclError, c.vMemos[i]));
         if (c.bId) {
             CHeld<CNARecordId> clId(new CNARecordId_RecordValues(clSource.get()));
             clSource->bShareRecordID(clId.get());

@@ -11,9 +11,9 @@
 #include "native/model/NADataSourceDescription.h"
 #include "pgsql/PSQLDataAccess.h"
 #include "pgsql/PSQLDriver.h"
+#include "support/ServerDriver.h"
 #include "tests/host/StandInHost.h"
 #include "tests/host/TestSupport.h"
-#include "support/ServerDriver.h"
 
 template <class TAccess = CPSQLDataAccess>
 class OrdersAccessTest : public testing::Test {

@@ -80,25 +80,25 @@ TEST_F(SeekOriginalRecordServerTest, SeeksAfterSeeksReadTheServersRows) {
         const char* pszOrder;
     };
     const stStep astSteps[] = {
-        {L"id", 7, 1, 3, "id >= 7", "id"},            // a memo, then rows with and without
-        {L"id", 8, 1, 3, "id >= 8", "id"},            // a NULL memo after a memo
-        {L"id", 10, 1, 2, "id >= 10", "id"},          // a NULL amount
-        {L"id", 1000, 0, 0, "false", "id"},           // past the last row
-        {L"id", 9, 1, 2, "id >= 9", "id"},            // found after not found
-        {L"grp", 2, 1, 15, "grp = 2", "grp, id"},     // another item, its equal rows across blocks
-        {L"grp", 9, 0, 0, "false", "grp, id"},        // not found on it
-        {L"grp", 3, 1, 20, "grp >= 3", "grp, id"},    // to the end of the file
-        {L"id", 0, 0, 3, "id >= 1", "id"},            // not found before the first row: it stands
-        {L"id", 44, 1, 5, "id >= 44", "id"},          // to the end of the file
-        {L"id", 12, 1, 1, "id = 12", "id"},           // NULL memo, then the same seek again
+        {L"id", 7, 1, 3, "id >= 7", "id"},          // a memo, then rows with and without
+        {L"id", 8, 1, 3, "id >= 8", "id"},          // a NULL memo after a memo
+        {L"id", 10, 1, 2, "id >= 10", "id"},        // a NULL amount
+        {L"id", 1000, 0, 0, "false", "id"},         // past the last row
+        {L"id", 9, 1, 2, "id >= 9", "id"},          // found after not found
+        {L"grp", 2, 1, 15, "grp = 2", "grp, id"},   // another item, its equal rows across blocks
+        {L"grp", 9, 0, 0, "false", "grp, id"},      // not found on it
+        {L"grp", 3, 1, 20, "grp >= 3", "grp, id"},  // to the end of the file
+        {L"id", 0, 0, 3, "id >= 1", "id"},          // not found before the first row: it stands
+        {L"id", 44, 1, 5, "id >= 44", "id"},        // to the end of the file
+        {L"id", 12, 1, 1, "id = 12", "id"},         // NULL memo, then the same seek again
         {L"id", 12, 1, 2, "id >= 12", "id"},
     };
     for (const stStep& st : astSteps) {
         SCOPED_TRACE(sOf(st.pszItem) + "=" + std::to_string(st.nValue));
         ASSERT_EQ(bSeek(pclAccess, st.pszItem, Int(st.nValue)), 1) << sError();
         EXPECT_EQ(bFound(pclAccess, st.pszItem), st.bFound);
-        EXPECT_EQ(Read(pclAccess, st.pszItem, st.nRead), Expected(st.pszRows, st.pszOrder + std::string(" LIMIT ") +
-                                                                                    std::to_string(st.nRead)));
+        EXPECT_EQ(Read(pclAccess, st.pszItem, st.nRead),
+                  Expected(st.pszRows, st.pszOrder + std::string(" LIMIT ") + std::to_string(st.nRead)));
     }
     Release(pclAccess);
 }
@@ -119,11 +119,11 @@ TEST_F(SeekOriginalRecordServerTest, PositionsOnTheRowsOfSeeksInARow) {
         const char* pszAfter;  // the row a read of the next one along the item gives after a return
     };
     const stSeek astSeeks[] = {
-        {L"id", 3, false, "id = 3", "id = 4"},     {L"id", 4, false, "id = 4", "id = 5"},
-        {L"id", 5, false, "id = 5", "id = 6"},     {L"id", 5, false, "id = 5", "id = 6"},
-        {L"id", 43, false, "id = 43", "id = 44"},  {L"id", 8, true, "id = 8", "id = 9"},
-        {L"id", 21, false, "id = 21", "id = 22"},  {L"grp", 3, false, "id = 2", "id = 5"},
-        {L"grp", 1, false, "id = 3", "id = 6"},    {L"id", 40, false, "id = 40", "id = 41"},
+        {L"id", 3, false, "id = 3", "id = 4"},    {L"id", 4, false, "id = 4", "id = 5"},
+        {L"id", 5, false, "id = 5", "id = 6"},    {L"id", 5, false, "id = 5", "id = 6"},
+        {L"id", 43, false, "id = 43", "id = 44"}, {L"id", 8, true, "id = 8", "id = 9"},
+        {L"id", 21, false, "id = 21", "id = 22"}, {L"grp", 3, false, "id = 2", "id = 5"},
+        {L"grp", 1, false, "id = 3", "id = 6"},   {L"id", 40, false, "id = 40", "id = 41"},
     };
     std::vector<int> vPositions;
     for (const stSeek& st : astSeeks) {
@@ -169,8 +169,7 @@ TEST_F(SeekOriginalRecordServerTest, WritesAndPositionsBetweenSeeks) {
     ASSERT_EQ(pclAccess->bSetBLOB(0, &clWritten), 1) << sError();
     SetNull(pclAccess, L"amount");
     ASSERT_EQ(bModify(pclAccess), 1) << sError();
-    EXPECT_EQ(m_clServer.sValue("SELECT note || coalesce(amount::text, '/NULL') FROM " + m_sTable +
-                                " WHERE id = 13"),
+    EXPECT_EQ(m_clServer.sValue("SELECT note || coalesce(amount::text, '/NULL') FROM " + m_sTable + " WHERE id = 13"),
               "written/NULL");
     // The browse goes on from the row written.
     ASSERT_EQ(bNext(pclAccess, L"id"), 1) << sError();

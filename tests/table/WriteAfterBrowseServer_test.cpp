@@ -68,8 +68,7 @@ TEST_F(WriteAfterBrowseServerTest, EveryRecordAfterTheFirstBlocksIsWritten) {
         } else if (wcsstr(st.pszOptions, L"CLIENT") == nullptr) {
             EXPECT_GT(CPSQLPrefetch::s_nSent, nSent);
         }
-        const std::string sRange =
-            wcscmp(st.pszItem, L"id") == 0 ? "id >= 150" : "id <= 101";
+        const std::string sRange = wcscmp(st.pszItem, L"id") == 0 ? "id >= 150" : "id <= 101";
         if (st.bDelete) {
             EXPECT_EQ(m_clServer.sValue("SELECT count(*) FROM " + m_sTable), "149");
             EXPECT_EQ(m_clServer.sValue("SELECT count(*) FROM " + m_sTable + " WHERE " + sRange), "0");

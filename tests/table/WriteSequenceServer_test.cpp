@@ -60,8 +60,8 @@ TEST_F(WriteSequenceServerTest, UserWithUsageOnTheSequence) {
     WaitLogged(pclAccess, clLog, nPid);
     const std::vector<std::string> aSent = clLog.Statements(nPid);
     EXPECT_TRUE(Sent(clLog, nPid, "setval").empty());
-    const auto itInsert = std::find_if(aSent.begin(), aSent.end(),
-                                       [](const std::string& s) { return s.rfind("INSERT INTO", 0) == 0; });
+    const auto itInsert =
+        std::find_if(aSent.begin(), aSent.end(), [](const std::string& s) { return s.rfind("INSERT INTO", 0) == 0; });
     ASSERT_NE(itInsert, aSent.end());
     ASSERT_NE(itInsert, aSent.begin());
     EXPECT_EQ(*(itInsert - 1), "BEGIN");

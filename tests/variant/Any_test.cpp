@@ -359,7 +359,8 @@ TEST_F(AnyTest, TypeOfAFreshVariantAsTheGeneralRoadSetsIt) {
         EXPECT_EQ(memcmp(pbyRecord(clSale), pbyRecord(clSaleGeneral), nCompare), 0);
         // Both answer as their class does.
         unsigned long nTaille = 1, nTailleGeneral = 2;
-        EXPECT_EQ(clFrais.pclGetValeur()->nGetDataSize(&nTaille), clGeneral.pclGetValeur()->nGetDataSize(&nTailleGeneral));
+        EXPECT_EQ(clFrais.pclGetValeur()->nGetDataSize(&nTaille),
+                  clGeneral.pclGetValeur()->nGetDataSize(&nTailleGeneral));
         EXPECT_EQ(nTaille, nTailleGeneral);
     }
 }
@@ -368,8 +369,12 @@ TEST_F(AnyTest, TypeOfAFreshVariantAsTheGeneralRoadSetsIt) {
 // the string assignment gives a value that has one: same text, length, capacity, flags, count and
 // terminator; empty, one character, long texts, 8-bit and wide, and non-ASCII text.
 TEST_F(AnyTest, SharedStringSetFreshAsTheAssignmentSetsIt) {
-    const std::vector<std::wstring> aws = {L"", L"x", L"Jones Smith 42", L"\u00e9t\u00e9 \u4e2d\u6587 \U0001F600",
-                                           std::wstring(300, L'w'), std::wstring(5000, L'\u00e0')};
+    const std::vector<std::wstring> aws = {L"",
+                                           L"x",
+                                           L"Jones Smith 42",
+                                           L"\u00e9t\u00e9 \u4e2d\u6587 \U0001F600",
+                                           std::wstring(300, L'w'),
+                                           std::wstring(5000, L'\u00e0')};
     auto vEntete = [](const void* p) {
         std::vector<uint32_t> a(4);
         memcpy(a.data(), static_cast<const unsigned char*>(p) - 16, 16);
@@ -449,7 +454,7 @@ TEST_F(AnyTest, TypeChangeFromTheEmptyTypeReleasesNothingMore) {
     struct Case {
         const char* pszName;
         std::function<void(CAny&)> fnVersVide;  // what brings the value to (or near) the empty type
-        unsigned short nEnsuite;                  // the type given after it
+        unsigned short nEnsuite;                // the type given after it
     } cases[] = {
         {"empty type, then a number", [](CAny& cl) { cl.__SetType(VQTYPE_VIDE, 0); }, VQTYPE_I4},
         {"empty type, then a wide text", [](CAny& cl) { cl.__SetType(VQTYPE_VIDE, 0); }, VQTYPE_DSTRW},
@@ -818,9 +823,8 @@ TEST_F(AnyTest, SharedStringCopiedOverAValueOfItsClass) {
             // Something of the target's own beyond its string, which a value made anew does not keep.
             if (c.nDrapeauxCible != 0) clCible.pbyGetValeur()[20] = 0x5A;
             void* pAncien = clCible.pclGetValeur()->_pGetPointeur();
-            const uint32_t nCompteAncien = pAncien != nullptr && pAncien != clSource.pclGetValeur()->_pGetPointeur()
-                                               ? nCompte(pAncien)
-                                               : 0;
+            const uint32_t nCompteAncien =
+                pAncien != nullptr && pAncien != clSource.pclGetValeur()->_pGetPointeur() ? nCompte(pAncien) : 0;
             CAny clAutre;  // another holder keeps the target's old buffer alive to read its count
             if (nCompteAncien != 0) clAutre = clCible;
 

@@ -3,7 +3,6 @@
 #include "tools/kxhost/DriverHost.h"
 
 #include <dlfcn.h>
-
 #include <strings.h>
 
 #include <cerrno>
@@ -16,8 +15,8 @@
 #include "core/HostInterfaces.h"
 #include "core/InformationDLL.h"
 #include "core/XError.h"
-#include "native/model/NAYFRecord.h"
 #include "host/EmulatedHost.h"
+#include "native/model/NAYFRecord.h"
 #include "tools/kxhost/LibpqConnInfo.h"
 #include "variant/Any.h"
 #include "variant/VQCalc.h"
@@ -258,8 +257,10 @@ bool CDriverHost::bSetConnection(const std::string& sConnect, const std::vector<
             // carried. Any other value is quoted, so that the client library reads it whole (and
             // refuses what it refuses, a port that is no number among them, with its own message).
             if (sValue.find(';') != std::string::npos) {
-                *psError = "--connect: the value of " + sKey + " holds a \";\", which the driver's connection "
-                           "description cannot carry: " + sValue;
+                *psError = "--connect: the value of " + sKey +
+                           " holds a \";\", which the driver's connection "
+                           "description cannot carry: " +
+                           sValue;
                 return false;
             }
             std::wstring wsQuoted;
@@ -400,8 +401,8 @@ std::wstring CDriverHost::s_wsErrorText(const INAError* piError) {
     if (piError == nullptr) return L"(no error object)";
     const CXError* pclError = piError->pclGetXError();
     if (pclError == nullptr) return wsOrEmpty(piError->pszGetError());
-    std::wstring ws = L"error " + std::to_wstring(piError->dwGetErrorId()) + L": " +
-                      wsOrEmpty(pclError->pszGetUserMessage());
+    std::wstring ws =
+        L"error " + std::to_wstring(piError->dwGetErrorId()) + L": " + wsOrEmpty(pclError->pszGetUserMessage());
     // The messages end their lines the host's way ("\r\n"): one line end each on this terminal.
     for (size_t n; (n = ws.find(L'\r')) != std::wstring::npos;) ws.erase(n, 1);
     while (!ws.empty() && ws.back() == L'\n') ws.pop_back();

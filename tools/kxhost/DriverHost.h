@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "host/StandInConnectionDescription.h"
+#include "host/StandInContext.h"
 #include "native/driver/INADriver.h"
 #include "native/driver/INAError.h"
 #include "native/model/NAInterfaces.h"
 #include "native/table/INATable.h"
-#include "host/StandInConnectionDescription.h"
-#include "host/StandInContext.h"
 
 class CAny;
 class CNAYFRecord;

@@ -80,8 +80,9 @@ std::wstring wsCompactTime(const std::wstring& ws) {
     if (ws.size() < 6 || ws.size() > 9 || ws.find_first_not_of(L"0123456789") != std::wstring::npos) return ws;
     std::wstring wsFractionDigits = ws.substr(6);
     wsFractionDigits.resize(3, L'0');
-    const unsigned nMs = static_cast<unsigned>(std::stoul(ws.substr(0, 2)) * 3600000 + std::stoul(ws.substr(2, 2)) * 60000 +
-                                               std::stoul(ws.substr(4, 2)) * 1000 + std::stoul(wsFractionDigits));
+    const unsigned nMs =
+        static_cast<unsigned>(std::stoul(ws.substr(0, 2)) * 3600000 + std::stoul(ws.substr(2, 2)) * 60000 +
+                              std::stoul(ws.substr(4, 2)) * 1000 + std::stoul(wsFractionDigits));
     return wsTime(nMs);
 }
 
@@ -113,10 +114,14 @@ std::wstring wsReal(T t) {
 }
 
 bool bHexDigit(wchar_t c, unsigned* pn) {
-    if (c >= L'0' && c <= L'9') *pn = static_cast<unsigned>(c - L'0');
-    else if (c >= L'a' && c <= L'f') *pn = static_cast<unsigned>(c - L'a' + 10);
-    else if (c >= L'A' && c <= L'F') *pn = static_cast<unsigned>(c - L'A' + 10);
-    else return false;
+    if (c >= L'0' && c <= L'9')
+        *pn = static_cast<unsigned>(c - L'0');
+    else if (c >= L'a' && c <= L'f')
+        *pn = static_cast<unsigned>(c - L'a' + 10);
+    else if (c >= L'A' && c <= L'F')
+        *pn = static_cast<unsigned>(c - L'A' + 10);
+    else
+        return false;
     return true;
 }
 
@@ -130,7 +135,8 @@ bool bHexaToBytes(CAny* pclValue, std::basic_string_view<C> sText, std::wstring*
     std::string sBytes((sText.size() - 2) / 2, '\0');
     for (size_t i = 2; i < sText.size(); i += 2) {
         unsigned nHigh = 0, nLow = 0;
-        if (!bHexDigit(static_cast<wchar_t>(sText[i]), &nHigh) || !bHexDigit(static_cast<wchar_t>(sText[i + 1]), &nLow)) {
+        if (!bHexDigit(static_cast<wchar_t>(sText[i]), &nHigh) ||
+            !bHexDigit(static_cast<wchar_t>(sText[i + 1]), &nLow)) {
             *pwsError = L"not hexadecimal after \\x";
             return false;
         }
@@ -399,7 +405,8 @@ bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, std::wstring_view 
             if (wsText == L"NaN") {
                 d = std::numeric_limits<double>::quiet_NaN();
             } else if (wsText == L"Infinity" || wsText == L"-Infinity") {
-                d = wsText[0] == L'-' ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+                d = wsText[0] == L'-' ? -std::numeric_limits<double>::infinity()
+                                      : std::numeric_limits<double>::infinity();
             } else {
                 std::string s(wsText.begin(), wsText.end());
                 const char* pszBegin = s.c_str() + (s.size() > 1 && s[0] == '+' ? 1 : 0);

@@ -24,25 +24,27 @@ const char s_szUsage[] =
 
 void Help() {
     fputs(s_szUsage, stdout);
-    fputs("Runs table operations through the driver library, loaded and driven as the host drives it.\n"
-          "\n"
-          "  OPERATIONS           operations separated by \";\", e.g. \"first t id; next t id 3; count t\"\n"
-          "  -f FILE              the operations of FILE, one a line (\"-f -\": standard input); an error\n"
-          "                       printed names the file and the line (FILE:4:)\n"
-          "  --connect CONNINFO   the server, as libpq reads it: \"host=... port=... dbname=... user=...\n"
-          "                       password=...\" or a postgresql:// URI; what it leaves out comes from the\n"
-          "                       libpq environment (PGHOST, PGPORT, PGUSER, PGDATABASE, PGPASSWORD)\n"
-          "  --option \"KEY=VALUE\" an option of the driver, e.g. \"KX Cache Size=1000\" (repeatable)\n"
-          "  --null TEXT          how NULL values are printed (empty by default; psql's \\pset null)\n"
-          "  --driver LIB         the driver library (default: the one built with kxhost, or\n"
-          "                       KX_DRIVER_LIBRARY)\n"
-          "  -h, --help           this help\n"
-          "\n",
-          stdout);
+    fputs(
+        "Runs table operations through the driver library, loaded and driven as the host drives it.\n"
+        "\n"
+        "  OPERATIONS           operations separated by \";\", e.g. \"first t id; next t id 3; count t\"\n"
+        "  -f FILE              the operations of FILE, one a line (\"-f -\": standard input); an error\n"
+        "                       printed names the file and the line (FILE:4:)\n"
+        "  --connect CONNINFO   the server, as libpq reads it: \"host=... port=... dbname=... user=...\n"
+        "                       password=...\" or a postgresql:// URI; what it leaves out comes from the\n"
+        "                       libpq environment (PGHOST, PGPORT, PGUSER, PGDATABASE, PGPASSWORD)\n"
+        "  --option \"KEY=VALUE\" an option of the driver, e.g. \"KX Cache Size=1000\" (repeatable)\n"
+        "  --null TEXT          how NULL values are printed (empty by default; psql's \\pset null)\n"
+        "  --driver LIB         the driver library (default: the one built with kxhost, or\n"
+        "                       KX_DRIVER_LIBRARY)\n"
+        "  -h, --help           this help\n"
+        "\n",
+        stdout);
     fputs(CHostScript::s_pszHelp(), stdout);
-    fputs("\nExit status: 0 when every operation succeeded, 1 after the first failure, 2 for a wrong\n"
-          "command line, a connection text or option refused, or a library that cannot be started.\n",
-          stdout);
+    fputs(
+        "\nExit status: 0 when every operation succeeded, 1 after the first failure, 2 for a wrong\n"
+        "command line, a connection text or option refused, or a library that cannot be started.\n",
+        stdout);
 }
 
 int CommandLineError(const std::string& sError) {
