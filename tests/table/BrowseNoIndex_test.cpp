@@ -5,6 +5,8 @@
 // connection closes it first; the server is never left with one open. The road that sorts for each
 // block is the one a client library without the asynchronous calls takes.
 
+#include <algorithm>
+
 #include "tests/table/BrowseRoadFixture.h"
 
 using namespace seektest;
@@ -30,6 +32,34 @@ protected:
         CreateTable(m_clServer, m_sTable, "id integer PRIMARY KEY, v integer, s text",
                     "INSERT INTO " + m_sTable + sSelect);
         return pclOpen(wsOf(m_sTable).c_str());
+    }
+
+    // Browses along items read in turn, so many rows a turn, each to its end, then each held to the
+    // server's rows in its order.
+    struct stBrowse {
+        const wchar_t* pszItem;
+        std::vector<std::string> aIds = {};
+        bool bStarted = false, bEnded = false;
+    };
+    void ReadInTurns(CNADataAccess* pclAccess, std::vector<stBrowse>* pastBrowse, int nRowsATurn) {
+        for (size_t nTurn = 0; nTurn < 1000; nTurn++) {
+            stBrowse& st = (*pastBrowse)[nTurn % pastBrowse->size()];
+            for (int n = 0; n < nRowsATurn && !st.bEnded; n++) {
+                ASSERT_EQ(bRead(pclAccess, st.pszItem, st.bStarted ? NA_PARSE_NEXT : NA_PARSE_FIRST), 1) << sError();
+                st.bStarted = true;
+                st.bEnded = bOut(pclAccess, st.pszItem) != 0;
+                if (!st.bEnded) st.aIds.push_back(sOf(wsValue(pclAccess, L"id")));
+            }
+            if (std::all_of(pastBrowse->begin(), pastBrowse->end(), [](const stBrowse& stB) { return stB.bEnded; }))
+                break;
+        }
+        for (const stBrowse& st : *pastBrowse) {
+            std::vector<std::string> aPeer;
+            for (const pgtest::Row& r :
+                 m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY " + sOf(st.pszItem) + ", id"))
+                aPeer.push_back(r[0].value_or(""));
+            EXPECT_EQ(st.aIds, aPeer) << sOf(st.pszItem);
+        }
     }
 
     std::string sRow(CNADataAccess* pclAccess) {
@@ -296,27 +326,9 @@ TEST_F(BrowseNoIndexTest, TwoBrowsesInTurnDeclareOneCursorEach) {
     const long nPid = nBackendPid(pclAccess);
     pgsandbox::CStatementLog clLog;
     const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared;
-    struct stBrowse {
-        const wchar_t* pszItem;
-        std::vector<std::string> aIds = {};
-        bool bStarted = false, bEnded = false;
-    } astBrowse[] = {{L"v"}, {L"s"}};
-    for (int nTurn = 0; nTurn < 20 && !(astBrowse[0].bEnded && astBrowse[1].bEnded); nTurn++) {
-        stBrowse& st = astBrowse[nTurn % 2];
-        for (int n = 0; n < 50 && !st.bEnded; n++) {
-            ASSERT_EQ(bRead(pclAccess, st.pszItem, st.bStarted ? NA_PARSE_NEXT : NA_PARSE_FIRST), 1) << sError();
-            st.bStarted = true;
-            st.bEnded = bOut(pclAccess, st.pszItem) != 0;
-            if (!st.bEnded) st.aIds.push_back(sOf(wsValue(pclAccess, L"id")));
-        }
-    }
-    for (const stBrowse& st : astBrowse) {
-        std::vector<std::string> aPeer;
-        for (const pgtest::Row& r :
-             m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY " + sOf(st.pszItem) + ", id"))
-            aPeer.push_back(r[0].value_or(""));
-        EXPECT_EQ(st.aIds, aPeer) << sOf(st.pszItem);
-    }
+    std::vector<stBrowse> astBrowse = {{L"v"}, {L"s"}};
+    ReadInTurns(pclAccess, &astBrowse, 50);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, 2u);
     WaitLogged(pclAccess, clLog, nPid);
     const std::vector<std::string> aStatements = StatementsThenRelease(pclAccess, clLog, nPid);
@@ -382,32 +394,10 @@ TEST_F(BrowseNoIndexTest, CursorsCountedAsTheServerReceivedThem) {
         ASSERT_EQ(bExec(pclAccess, "SET work_mem = '64kB'"), 1) << sError();
         pgsandbox::CStatementLog clLog;
         const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared, nClosed = CPSQLPrefetch::s_nCursorsClosed;
-        struct stBrowse {
-            const wchar_t* pszItem;
-            std::vector<std::string> aIds = {};
-            bool bStarted = false, bEnded = false;
-        };
         std::vector<stBrowse> astBrowse = {{L"v"}};
         if (bTwo) astBrowse.push_back({L"s"});
-        for (int nTurn = 0; nTurn < 1000; nTurn++) {
-            bool bAllEnded = true;
-            for (stBrowse& st : astBrowse) bAllEnded = bAllEnded && st.bEnded;
-            if (bAllEnded) break;
-            stBrowse& st = astBrowse[static_cast<size_t>(nTurn) % astBrowse.size()];
-            for (int n = 0; n < 30 && !st.bEnded; n++) {
-                ASSERT_EQ(bRead(pclAccess, st.pszItem, st.bStarted ? NA_PARSE_NEXT : NA_PARSE_FIRST), 1) << sError();
-                st.bStarted = true;
-                st.bEnded = bOut(pclAccess, st.pszItem) != 0;
-                if (!st.bEnded) st.aIds.push_back(sOf(wsValue(pclAccess, L"id")));
-            }
-        }
-        for (const stBrowse& st : astBrowse) {
-            std::vector<std::string> aPeer;
-            for (const pgtest::Row& r :
-                 m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY " + sOf(st.pszItem) + ", id"))
-                aPeer.push_back(r[0].value_or(""));
-            EXPECT_EQ(st.aIds, aPeer) << sOf(st.pszItem);
-        }
+        ReadInTurns(pclAccess, &astBrowse, 30);
+        ASSERT_FALSE(HasFatalFailure());
         WaitLogged(pclAccess, clLog, nPid);
         const std::vector<std::string> aStatements = StatementsThenRelease(pclAccess, clLog, nPid);
         auto nCount = [&](const std::string& sPart) {
