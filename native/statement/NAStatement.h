@@ -350,6 +350,8 @@ public:
     void _SettleStmtOriginalRecord();
     // The lending ended without a copy: the statement's own value takes another row next.
     void _DropStmtOriginalLender();
+    // Both: the lending ends, the row copied into the statement's own value or not.
+    void _EndStmtOriginalLending(int bCopy);
     // The statement's original row as a fetch compares with it: the record's original while it
     // lends it, else the statement's own.
     const CNARecordValue* _pclStmtOriginalRow() const;

@@ -504,18 +504,18 @@ int CNAStatement::_bTakeRowOfRecordOriginal(int bRead) {
 }
 
 void CNAStatement::_SettleStmtOriginalRecord() {
-    CNARecordValue* pclLender = m_pclOriginalLender;
-    if (pclLender == nullptr) return;
-    m_pclOriginalLender = nullptr;
-    if (pclLender->bLentTo(m_pclOriginalRecord)) pclLender->EndLending(1);
-    pclLender->nRelease();
+    _EndStmtOriginalLending(1);
 }
 
 void CNAStatement::_DropStmtOriginalLender() {
+    _EndStmtOriginalLending(0);
+}
+
+void CNAStatement::_EndStmtOriginalLending(int bCopy) {
     CNARecordValue* pclLender = m_pclOriginalLender;
     if (pclLender == nullptr) return;
     m_pclOriginalLender = nullptr;
-    if (pclLender->bLentTo(m_pclOriginalRecord)) pclLender->EndLending(0);
+    if (pclLender->bLentTo(m_pclOriginalRecord)) pclLender->EndLending(bCopy);
     pclLender->nRelease();
 }
 
