@@ -10,6 +10,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -280,7 +281,25 @@ size_t _nVersLarge(bool bUTF8, const unsigned char* p, size_t n, bool bTolerant,
     while (p < pFin) {
         uint32_t nCar = *p;
         if (nCar < 0x80) {
-            ++p;
+            // A run of ASCII is the same bytes widened, taken a word at a time: most of a text of
+            // many megabytes is such runs, and a character at a time they cost as much as the rest.
+            const unsigned char* pRun = p + 1;
+            for (uint64_t nMot; pFin - pRun >= 8; pRun += 8) {
+                memcpy(&nMot, pRun, 8);
+                if ((nMot & 0x8080808080808080ull) != 0) break;
+            }
+            while (pRun < pFin && *pRun < 0x80) ++pRun;
+            const size_t nRun = static_cast<size_t>(pRun - p);
+            const size_t nPris = std::min(nRun, nPlace - nEcrits);
+            if (dst != nullptr)
+                for (size_t k = 0; k < nPris; k++) dst[nEcrits + k] = static_cast<wchar_t>(p[k]);
+            nEcrits += nPris;
+            if (nPris < nRun) {
+                errno = E2BIG;
+                return SIZE_MAX;
+            }
+            p = pRun;
+            continue;
         } else if (!bUTF8) {
             ++p;
             if (nCar < 0xA0) {

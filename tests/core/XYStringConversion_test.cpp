@@ -114,6 +114,33 @@ TEST_F(XYStringConversionTest, Utf8AsciiAndMixedTexts) {
     EXPECT_GE(cl.nGetCapacite(), 2 + 3 + 1);
 }
 
+// UTF-8 that is not all ASCII, the room counted from its bytes: well-formed text of every width
+// across word boundaries, and damaged text, whose skipped bytes leave room unused. A sequence beyond
+// Unicode after the last character is skipped like any other, not taken for a lack of room.
+TEST_F(XYStringConversionTest, Utf8RoomCountedFromItsBytes) {
+    const std::string sLong = std::string(13, 'a') + "\xC3\xA9" + std::string(9, 'b') + "\xE2\x82\xAC\xF0\x9F\x98\x80";
+    const std::wstring wsLong = std::wstring(13, L'a') + L"\u00e9" + std::wstring(9, L'b') + L"\u20ac\U0001F600";
+    const struct {
+        std::string sOctets;
+        std::wstring wsAttendu;
+    } tabCas[] = {
+        {sLong, wsLong},
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80", L"\U0001F600\U0001F600\U0001F600"},
+        {"\x80\x80" + sLong + "\xFF", wsLong},  // continuation bytes alone, a byte never in UTF-8
+        {"\xC3(" + std::string(10, 'c'), L"(" + std::wstring(10, L'c')},  // a lead byte without its continuation
+        {"\xED\xA0\x80" + sLong, wsLong},                                 // an encoded surrogate
+        {"a\xC3\xA9\xF8\x88\x80\x80\x80", L"a\u00e9"},                    // beyond Unicode, last
+        {"\xC3\xA9" + std::string(10, 'd') + "\xE2\x82", L""},            // cut in the middle of a character
+    };
+    for (const auto& c : tabCas) {
+        SCOPED_TRACE(c.sOctets);
+        CXYString<wchar_t> cl;
+        ASSERT_EQ(cl.nAffecteConversionExplicite(c.sOctets.data(), static_cast<int>(c.sOctets.size()), 65001), 0);
+        EXPECT_EQ(Texte(cl), c.wsAttendu);
+        EXPECT_EQ(cl.nGetLongueur(), static_cast<int>(c.wsAttendu.size()));
+    }
+}
+
 TEST_F(XYStringConversionTest, CodePageMinusOneIsTheHostCodePage) {
     standin::SetCodePage(1251);
     EXPECT_EQ(Texte(PCASTR_To_CWString("\xC4", -1)), L"\u0414");

@@ -293,7 +293,7 @@ CHostScript::~CHostScript() {
     }
 }
 
-bool CHostScript::bRunLine(const std::string& sLine, const std::string& sWhere) {
+bool CHostScript::bRunLine(std::string sLine, const std::string& sWhere) {
     // A line is read as its bytes stand, a NUL among them: one that is not UTF-8 cannot be read
     // as any operation, and is not guessed at.
     const size_t nMalformed = g_nMalformedUtf8(sLine);
@@ -303,10 +303,11 @@ bool CHostScript::bRunLine(const std::string& sLine, const std::string& sWhere) 
         return _bLineEnded(false, false, sWhere);
     }
     if (sLine.size() >= LONG_LINE) {
-        const int nRun = _nRunLongLine(sLine, sWhere);
+        const int nRun = _nRunLongLine(&sLine, sWhere);
         if (nRun >= 0) return nRun != 0;
     }
     std::wstring wsLine = g_wsFromUtf8(sLine);
+    std::string().swap(sLine);
     // The line is trimmed in place: a copy of a line of many megabytes would be four times its size.
     while (!wsLine.empty() && iswspace(wsLine.back())) wsLine.pop_back();
     size_t nStart = 0;
@@ -347,7 +348,8 @@ bool CHostScript::bRunLine(const std::string& sLine, const std::string& sWhere) 
     return _bLineEnded(bOk, bExpectFailure, sWhere);
 }
 
-int CHostScript::_nRunLongLine(const std::string& sLine, const std::string& sWhere) {
+int CHostScript::_nRunLongLine(std::string* psLine, const std::string& sWhere) {
+    const std::string& sLine = *psLine;
     // Well-formed UTF-8 only: the common road's converter answers damaged text as a whole.
     size_t nStart = 0, nEnd = sLine.size();
     for (size_t i = 0; i < sLine.size();) {
@@ -379,13 +381,16 @@ int CHostScript::_nRunLongLine(const std::string& sLine, const std::string& sWhe
         m_wsError = L"kxhost: unknown operation or no table: " + g_wsFromUtf8(std::string(sOp));
         bOk = false;
     }
+    const bool bAdd = sOp == "add";
+    // The words hold the value now: the line's copy of it goes before the host's value is made.
+    std::string().swap(*psLine);
     if (bOk) {
         stHostTable* pst = m_pclHost->pstTable(g_wsFromUtf8(asWords[1]), &m_wsError);
         std::vector<std::string> asAssignments(std::make_move_iterator(asWords.begin() + 2),
                                                std::make_move_iterator(asWords.end()));
         asWords.clear();
         bOk = pst != nullptr &&
-              _bWrite(pst, &asAssignments, std::vector<bool>(abQuoted.begin() + 2, abQuoted.end()), sOp == "add");
+              _bWrite(pst, &asAssignments, std::vector<bool>(abQuoted.begin() + 2, abQuoted.end()), bAdd);
     }
     return _bLineEnded(bOk, bExpectFailure, sWhere) ? 1 : 0;
 }

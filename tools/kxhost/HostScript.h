@@ -26,8 +26,9 @@ public:
     CHostScript& operator=(const CHostScript&) = delete;
 
     // Runs one line; false when it failed and was not expected to. An error printed is preceded by
-    // sWhere and ": " when sWhere is given (the script's file and line, "demo.kx:4").
-    bool bRunLine(const std::string& sLine, const std::string& sWhere = std::string());
+    // sWhere and ": " when sWhere is given (the script's file and line, "demo.kx:4"). The line is
+    // taken over: one of many megabytes goes once its words are taken, before the driver writes.
+    bool bRunLine(std::string sLine, const std::string& sWhere = std::string());
     // The operations and the script's rules, as kxhost --help prints them.
     static const char* s_pszHelp();
 
@@ -55,7 +56,7 @@ private:
     // A line of many megabytes (a large value written) split into words as it stands, in UTF-8: made
     // wide whole, it would be held at four times its size, twice over. 1 or 0 as bRunLine answers;
     // -1 for a line that takes the common road (not a write, or not well-formed UTF-8).
-    int _nRunLongLine(const std::string& sLine, const std::string& sWhere);
+    int _nRunLongLine(std::string* psLine, const std::string& sWhere);
     // The end of a line run: the failure, expected or not, printed; bRunLine's answer.
     bool _bLineEnded(bool bOk, bool bExpectFailure, const std::string& sWhere);
     static constexpr size_t LONG_LINE = 64 * 1024;

@@ -171,13 +171,13 @@ int main(int argc, char** argv) {
     {
         CHostScript clScript(&clHost);
         clScript.SetNullText(g_wsFromUtf8(sNull));
+        // A line that ran is not read again: one holding a value of many megabytes is handed over
+        // and goes as soon as its words are taken.
         for (stLine& stLine : astLines) {
-            if (!clScript.bRunLine(stLine.sText, stLine.sWhere)) {
+            if (!clScript.bRunLine(std::move(stLine.sText), stLine.sWhere)) {
                 nStatus = 1;
                 break;
             }
-            // A line that ran is not read again: one holding a value of many megabytes goes.
-            std::string().swap(stLine.sText);
         }
     }
     fflush(stdout);

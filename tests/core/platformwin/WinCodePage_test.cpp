@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -163,6 +164,45 @@ TEST(WinCodePage, InvalidAndTruncatedInput) {
     EXPECT_EQ(WideCharToMultiByte(65001, 0, szSurrogat, -1, szOctets, 8, nullptr, &nUtilise), 4);
     EXPECT_STREQ(szOctets, "a?b");
     EXPECT_EQ(nUtilise, 1);
+}
+
+// Runs of ASCII of every length up to two words, at every alignment, between characters of two to
+// four bytes and invalid bytes: the text comes back character for character, counted alike, and a
+// buffer one character short fails without writing past its end.
+TEST(WinCodePage, AsciiRunsBetweenOtherCharacters) {
+    const struct {
+        const char* pszOctets;
+        const wchar_t* pszWide;  // empty: skipped when tolerant
+    } tabAutres[] = {
+        {"\xc3\xa9", L"\u00e9"}, {"\xe2\x82\xac", L"\u20ac"}, {"\xf0\x9f\x98\x80", L"\U0001F600"}, {"\xff", L""}};
+    for (size_t nDecalage = 0; nDecalage < 8; nDecalage++) {
+        for (size_t nRun = 0; nRun <= 17; nRun++) {
+            std::string sOctets(nDecalage, 'x');
+            std::wstring sAttendu(nDecalage, L'x');
+            for (size_t k = 0; k < 4; k++) {
+                for (size_t i = 0; i < nRun + k; i++) {
+                    sOctets += static_cast<char>('a' + (i % 26));
+                    sAttendu += static_cast<wchar_t>(L'a' + (i % 26));
+                }
+                sOctets += tabAutres[k].pszOctets;
+                sAttendu += tabAutres[k].pszWide;
+            }
+            sOctets += std::string(nRun, 'z');
+            sAttendu += std::wstring(nRun, L'z');
+            SCOPED_TRACE(sHex(sOctets.data(), sOctets.size()));
+            const int nOctets = static_cast<int>(sOctets.size());
+            const int nAttendu = static_cast<int>(sAttendu.size());
+            ASSERT_EQ(MultiByteToWideChar(65001, 0, sOctets.data(), nOctets, nullptr, 0), nAttendu);
+            std::vector<wchar_t> tabSortie(sAttendu.size() + 1, L'#');
+            ASSERT_EQ(MultiByteToWideChar(65001, 0, sOctets.data(), nOctets, tabSortie.data(), nAttendu), nAttendu);
+            EXPECT_EQ(std::wstring(tabSortie.data(), sAttendu.size()), sAttendu);
+            EXPECT_EQ(tabSortie[sAttendu.size()], L'#');
+            std::fill(tabSortie.begin(), tabSortie.end(), L'#');
+            EXPECT_EQ(MultiByteToWideChar(65001, 0, sOctets.data(), nOctets, tabSortie.data(), nAttendu - 1), 0);
+            EXPECT_EQ(tabSortie[sAttendu.size() - 1], L'#');
+            EXPECT_EQ(MultiByteToWideChar(65001, MB_ERR_INVALID_CHARS, sOctets.data(), nOctets, nullptr, 0), 0);
+        }
+    }
 }
 
 // A null text is the empty one: with a length of -1 its terminator alone is converted, with any
