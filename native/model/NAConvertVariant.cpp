@@ -868,6 +868,18 @@ void CNAConvertVariant::_HandServerText(const char* pszText, unsigned long n) {
         return;
     }
     // The target holds the value in its own CAny, as a memo value is held.
+    if (_bBufferDateTime() && pclTarget->m_eVarType == NAVARTYPE_ANY &&
+        pclTarget->m_clValue.nGetType() == VQTYPE_DATETIME && pclTarget->m_pstServerText != nullptr &&
+        pclTarget->m_pstServerText->clNamed.nGetType() == VQTYPE_DATETIME) {
+        // A timestamp column's slot at every row, over the defined date-time and text the target
+        // took from the row before: the bytes of the value go where the general road below and
+        // SetServerText would put them, without their type changes and checks.
+        memcpy(pclTarget->m_clValue.pbyGetValeur(), m_pbyBuffer, sizeof(CDateTime));
+        memcpy(pclTarget->m_pstServerText->clNamed.pbyGetValeur(), m_pbyBuffer, sizeof(CDateTime));
+        pclTarget->m_bParameter = 0;
+        _TakeText(&pclTarget->m_pstServerText->sText, pszText != nullptr ? pszText : "", pszText != nullptr ? n : 0);
+        return;
+    }
     if (_bBufferDateTime()) {
         CDateTime clDate;
         memcpy(&clDate, m_pbyBuffer, sizeof(clDate));
