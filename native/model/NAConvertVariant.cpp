@@ -757,8 +757,6 @@ void CNAConvertVariant::_SetErrorConversionFailed(int nSource, const wchar_t* ps
 
 namespace {
 
-// Whether two host values are the same value: the same type and the same bytes (a date-time's
-// eight, a date's or a time's digits).
 // A server text over the one held before, in its room: the texts of one column, a row's after the
 // other's, seldom need more, and the general assignment weighs more than the copy itself.
 inline void _TakeText(std::string* ps, const char* psz, size_t n) {
@@ -766,6 +764,8 @@ inline void _TakeText(std::string* ps, const char* psz, size_t n) {
     if (n != 0) ps->append(psz, n);
 }
 
+// Whether two host values are the same value: the same type and the same bytes (a date-time's
+// eight, a date's or a time's digits).
 bool _bSameHostValue(const CAny& clA, const CAny& clB) {
     if (clA.bIsNull() || clB.bIsNull()) return false;
     const unsigned short nType = clA.nGetTypeCode();
