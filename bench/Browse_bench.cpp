@@ -615,12 +615,15 @@ public:
         }
     }
     std::string sError() { return g_sToUtf8(m_clHost.wsTableError(m_pstTable)); }
-    // Every item of the current record read into a variant; false on a failure.
+    // Every item of the current record read into a variant; false on a failure. The variants are
+    // the host's variables of the items, one each, read again at every record.
     bool bReadRecord(uint64_t* pnChecksum) {
         CNAYFRecord* pclRecord = nullptr;
         if (!m_pstTable->piTable->bGetRecord(CDriverHost::s_piGetContext(m_pstTable), &pclRecord)) return false;
-        for (size_t n = 0; n < m_pstTable->apiItems.size(); n++) {
-            CAny clValue;
+        if (m_aclValues.size() != m_pstTable->apiItems.size())
+            m_aclValues = std::vector<CAny>(m_pstTable->apiItems.size());
+        for (size_t n = 0; n < m_aclValues.size(); n++) {
+            CAny& clValue = m_aclValues[n];
             if (!m_clHost.bReadItem(m_pstTable, pclRecord, n, &clValue)) {
                 pclRecord->nRelease();
                 return false;
@@ -633,6 +636,7 @@ public:
 
     CDriverHost m_clHost;
     stHostTable* m_pstTable = nullptr;
+    std::vector<CAny> m_aclValues;
 };
 
 // (b) The browse by the key from first to last; along the amount (no index) with

@@ -757,6 +757,13 @@ void CNAConvertVariant::_SetErrorConversionFailed(int nSource, const wchar_t* ps
 
 namespace {
 
+// A server text over the one held before, in its room: the texts of one column, a row's after the
+// other's, seldom need more, and the general assignment weighs more than the copy itself.
+inline void _TakeText(std::string* ps, const char* psz, size_t n) {
+    ps->clear();
+    if (n != 0) ps->append(psz, n);
+}
+
 // Whether two host values are the same value: the same type and the same bytes (a date-time's
 // eight, a date's or a time's digits).
 bool _bSameHostValue(const CAny& clA, const CAny& clB) {
@@ -794,7 +801,7 @@ void CNAConvertVariant::SetServerText(const char* pszText, size_t n) {
     } else if (!bGetValue(&clNamed)) {
         n = 0;
     }
-    m_pstServerText->sText.assign(pszText != nullptr ? pszText : "", pszText != nullptr ? n : 0);
+    _TakeText(&m_pstServerText->sText, pszText, pszText != nullptr ? n : 0);
 }
 
 const char* CNAConvertVariant::pszGetServerText(size_t* pnText) const {
@@ -814,6 +821,20 @@ void CNAConvertVariant::CopyServerText(const CNAConvertVariant* pclOther) {
     if (pclOther == this) return;
     const stServerText* pstOther = pclOther != nullptr ? pclOther->m_pstServerText : nullptr;
     if (pstOther != nullptr && !pstOther->sText.empty()) {
+        // A row's date-time copied over the one this converter named before, as every read copies
+        // it into the original record: defined values held as they are, compared and named by their
+        // bytes, without the general road's reading of the value.
+        if (m_pstServerText != nullptr && (m_eVarType == NAVARTYPE_ANY || m_eVarType == NAVARTYPE_UNREAD) &&
+            m_clValue.nGetType() == VQTYPE_DATETIME && pstOther->clNamed.nGetType() == VQTYPE_DATETIME &&
+            m_pstServerText->clNamed.nGetType() == VQTYPE_DATETIME) {
+            if (memcmp(m_clValue.pbyGetValeur(), pstOther->clNamed.pbyGetValeur(), sizeof(CDateTime)) == 0) {
+                memcpy(m_pstServerText->clNamed.pbyGetValeur(), m_clValue.pbyGetValeur(), sizeof(CDateTime));
+                _TakeText(&m_pstServerText->sText, pstOther->sText.data(), pstOther->sText.size());
+            } else {
+                m_pstServerText->sText.clear();
+            }
+            return;
+        }
         // The other's text names the value it was read as: this converter's, when it holds that one.
         CAny clHeld;
         const CAny* pclHeld = &m_clValue;
@@ -847,6 +868,18 @@ void CNAConvertVariant::_HandServerText(const char* pszText, unsigned long n) {
         return;
     }
     // The target holds the value in its own CAny, as a memo value is held.
+    if (_bBufferDateTime() && pclTarget->m_eVarType == NAVARTYPE_ANY &&
+        pclTarget->m_clValue.nGetType() == VQTYPE_DATETIME && pclTarget->m_pstServerText != nullptr &&
+        pclTarget->m_pstServerText->clNamed.nGetType() == VQTYPE_DATETIME) {
+        // A timestamp column's slot at every row, over the defined date-time and text the target
+        // took from the row before: the bytes of the value go where the general road below and
+        // SetServerText would put them, without their type changes and checks.
+        memcpy(pclTarget->m_clValue.pbyGetValeur(), m_pbyBuffer, sizeof(CDateTime));
+        memcpy(pclTarget->m_pstServerText->clNamed.pbyGetValeur(), m_pbyBuffer, sizeof(CDateTime));
+        pclTarget->m_bParameter = 0;
+        _TakeText(&pclTarget->m_pstServerText->sText, pszText != nullptr ? pszText : "", pszText != nullptr ? n : 0);
+        return;
+    }
     if (_bBufferDateTime()) {
         CDateTime clDate;
         memcpy(&clDate, m_pbyBuffer, sizeof(clDate));

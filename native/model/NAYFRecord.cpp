@@ -685,7 +685,21 @@ bool CNAYFRecord::s_bTextCut(const INAItemDescription* piItem, const CAny* pclVa
 void CNAYFRecord::GetItemValue(CAny* pclValue, const INAItemDescription* piItem, int n) const {
     unsigned long nSlot;
     const unsigned char* pbySlot = _pbySlot(piItem, n, &nSlot);
-    const eNA_ITEMTYPE eType = piItem->eNAGetItemType();
+    _LitSlot(pclValue, piItem, piItem->eNAGetItemType(), pbySlot, nSlot);
+}
+
+void CNAYFRecord::GetItemValue(CAny* pclValue, const INAItemDescription* piItem, eNA_ITEMTYPE eType, int nOffset,
+                               unsigned nItemSize) const {
+    // The slot of element 0 as _pbySlot finds it.
+    const unsigned char* pbySlot = nullptr;
+    const long nValues = static_cast<long>(m_nBufferSize) - m_nFlagFieldSize;
+    if (m_pbyValues != nullptr && nOffset >= 0 && nOffset + static_cast<long>(nItemSize) <= nValues)
+        pbySlot = m_pbyValues + nOffset;
+    _LitSlot(pclValue, piItem, eType, pbySlot, nItemSize);
+}
+
+void CNAYFRecord::_LitSlot(CAny* pclValue, const INAItemDescription* piItem, eNA_ITEMTYPE eType,
+                           const unsigned char* pbySlot, unsigned long nSlot) {
     if (pbySlot != nullptr) {
         // A wide text, the most read of the slots that hold text, needs no type lookup.
         if (eType == NA_IT_UNICODE || eType == NA_IT_MEMOUNICODE) {

@@ -140,6 +140,10 @@ public:
     static bool s_bTextCut(const INAItemDescription* piItem, const CAny* pclValue, int n);
     // The slot as a variant of the item's type; the NULL bit is not consulted.
     void GetItemValue(CAny* pclValue, const INAItemDescription* piItem, int n) const;
+    // The same read of element 0 for a caller that keeps the item's type, offset and size, as a
+    // host keeps its own layout rather than asking the item at every read.
+    void GetItemValue(CAny* pclValue, const INAItemDescription* piItem, eNA_ITEMTYPE eType, int nOffset,
+                      unsigned nItemSize) const;
     // The slot's bytes.
     void GetItemValue(void* pDestination, const INAItemDescription* piItem, int n) const;
     // The variant's own cast, except that an 8-bit text becomes a time of a date-time for a time
@@ -179,6 +183,9 @@ private:
     // The slot of element n and its size in *pnSlot (given whether the slot lies in the value area
     // or not); null when it does not.
     const unsigned char* _pbySlot(const INAItemDescription* piItem, int n, unsigned long* pnSlot) const;
+    // A slot's value (none: pbySlot null) into pclValue, by the item's type.
+    static void _LitSlot(CAny* pclValue, const INAItemDescription* piItem, eNA_ITEMTYPE eType,
+                         const unsigned char* pbySlot, unsigned long nSlot);
     // Byte and mask of an item's NULL bit; false outside the flag field.
     bool _bBitOf(const INAItemDescription* piItem, unsigned* pnByte, unsigned char* pbyMask) const;
     // The bit of byte nByte and mask byMask set or cleared, with the slot's marker or zeros.

@@ -242,7 +242,10 @@ TEST_F(NAConvertVariantDBTest, DateTimeReadAndHandedOnInOnePassAsInTwo) {
             ASSERT_TRUE(clTwo.m_clConv.bGetValue(&clRead));
             if (bTwo && !clRead.bIsNull()) {
                 ASSERT_TRUE(pclTarget->bGetValue(&clHanded));
-                EXPECT_EQ(clHanded.nGetTypeCode(), clRead.nGetTypeCode());
+                EXPECT_EQ(clHanded.nGetType(), clRead.nGetType());
+                if (clRead.nGetType() == VQTYPE_DATETIME) {
+                    EXPECT_EQ(memcmp(clHanded.pbyGetValeur(), clRead.pbyGetValeur(), sizeof(CDateTime)), 0);
+                }
                 // An empty text names nothing.
                 EXPECT_EQ(sHanded(pclTarget), st.sServer.empty() ? "<none>" : st.sServer);
             } else {

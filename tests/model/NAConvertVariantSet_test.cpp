@@ -451,6 +451,47 @@ TEST_F(NAConvertVariantSetTest, ServerTextNamesOnlyTheValueItWasReadAs) {
     EXPECT_EQ(sText(pclHeld), "<none>");
 }
 
+// A timestamp column's value copied into the original record at every row: the same converter
+// takes each row's value with the server's text of that row, longer or shorter than the one before,
+// none after a NULL row, and the next row's again after it.
+TEST_F(NAConvertVariantSetTest, RepeatedHeldCopiesCarryEachRowsServerText) {
+    auto sText = [](const CNAConvertVariant* pcl) {
+        size_t n = 0;
+        const char* psz = pcl->pszGetServerText(&n);
+        return psz != nullptr ? std::string(psz, n) : std::string("<none>");
+    };
+    struct Row {
+        uint32_t nMilli;  // the time of the day the host holds, -1 for a NULL row
+        const char* pszText;
+    };
+    const std::vector<Row> aRows = {
+        {36034167, "2024-03-01 10:00:34.167421"}, {36034000, "2024-03-01 10:00:34"},
+        {36034500, "2024-03-01 10:00:34.5"},      {static_cast<uint32_t>(-1), nullptr},
+        {36035001, "2024-03-01 10:00:35.001"},    {36035001, "2024-03-01 10:00:35.0012"},
+    };
+    CNAConvertVariant* pclHeld = pclNew();
+    pclHeld->InitTypeVariantAny(VQTYPE_DATETIME, 0);
+    for (const Row& stRow : aRows) {
+        SCOPED_TRACE(stRow.pszText != nullptr ? stRow.pszText : "(NULL)");
+        CNAConvertVariant* pclRow = pclNew();
+        pclRow->InitTypeVariantAny(VQTYPE_DATETIME, 0);
+        if (stRow.pszText != nullptr) {
+            CDateTime clDate;
+            clDate.m_dwDate = 2024u << 16 | 3u << 8 | 1u;
+            clDate.m_dwTime = stRow.nMilli;
+            CAny cl;
+            cl.SetDATETIME(clDate);
+            pclRow->bSetValue(&cl);
+            pclRow->SetServerText(stRow.pszText, strlen(stRow.pszText));
+        } else {
+            pclRow->SetNull();
+        }
+        EXPECT_TRUE(pclHeld->bCopyHeldValue(pclRow));
+        EXPECT_EQ(pclHeld->bIsNull(), stRow.pszText == nullptr);
+        EXPECT_EQ(sText(pclHeld), stRow.pszText != nullptr ? stRow.pszText : "<none>");
+    }
+}
+
 // A memo's value copied into the original record at every row: the same converter copied over
 // again and again from values held in the variant, texts, NULLs and empty texts in turn, each copy
 // equal to its source (NULL when it is) and sharing its text.

@@ -371,6 +371,13 @@ TEST_F(NAYFRecordTest, AReadIntoAFreshVariantIsTheGeneralRoadsRead) {
                 EXPECT_EQ(vLecture(*pclCible), abyAttendu);
             }
             EXPECT_EQ(sTexteW(clSource), L"shared");
+            // The same read by a host that kept the item's type, offset and size.
+            CAny clGarde;
+            clGarde.SetI8(5);
+            for (CAny* pclCible : {&clGarde, &clChaine}) {
+                pcl->GetItemValue(pclCible, apItems[i], aCases[i].eType, apItems[i]->nGetOffset(0), aCases[i].nSize);
+                EXPECT_EQ(vLecture(*pclCible), abyAttendu);
+            }
         }
     }
 }
@@ -585,6 +592,24 @@ TEST_F(NAYFRecordTest, CompositeKeysHaveNoRoom) {
     EXPECT_EQ(pcl->pbyGetItemValue(pclKey, 0), nullptr);  // its slot lies past the value area
     pcl->SetItemValue(pclKey, "abcd", 4, 0);              // nothing written
     EXPECT_EQ(pcl->pbyGetItemValue(pclA, 0), pcl->pbyGetValues());
+    // Read with the facts a host keeps, a slot past the value area is none either: a NULL of the
+    // item's type, as the read that asks the item gives.
+    for (int nOffset : {pclKey->nGetOffset(0), 1, 4, -1}) {
+        SCOPED_TRACE(nOffset);
+        CAny clGeneral, clGarde;
+        pcl->GetItemValue(&clGeneral, pclKey, 0);
+        pcl->GetItemValue(&clGarde, pclKey, NA_IT_BINAIRE, nOffset, 4);
+        EXPECT_TRUE(clGarde.bIsNull());
+        EXPECT_EQ(clGarde.nGetType(), clGeneral.nGetType());
+    }
+    // One that fits is read where the facts place it.
+    CAny clA;
+    clA.SetI4(1234);
+    EXPECT_TRUE(pcl->SetItemValue(pclA, &clA, 0));
+    CAny clGarde;
+    pcl->GetItemValue(&clGarde, pclA, NA_IT_I4, 0, 4);
+    EXPECT_EQ(clGarde.nGetType(), VQTYPE_I4);
+    EXPECT_EQ(tBrut<int32_t>(clGarde), 1234);
 }
 
 TEST_F(NAYFRecordTest, WholeBufferCopiesAndSerialForm) {

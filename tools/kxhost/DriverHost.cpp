@@ -381,6 +381,9 @@ stHostTable* CDriverHost::pstTable(const std::wstring& wsName, std::wstring* pws
         pst->apiItems.push_back(piItem);
         pst->anMemo.push_back(nMemo);
         pst->anPlace.push_back(piItem->nGetPhysicalIndice());
+        pst->aeType.push_back(piItem->eNAGetItemType());
+        pst->anOffset.push_back(piItem->nGetOffset(0));
+        pst->anSize.push_back(piItem->nGetItemSize());
     }
     stHostTable* pstResult = pst.get();
     m_mapTables[wsName] = std::move(pst);
@@ -390,9 +393,10 @@ stHostTable* CDriverHost::pstTable(const std::wstring& wsName, std::wstring* pws
 bool CDriverHost::bReadItem(stHostTable* pst, CNAYFRecord* pclRecord, size_t nItem, CAny* pclValue) {
     if (pst->anMemo[nItem] >= 0)
         return pst->piTable->bGetBLOB(&pst->clContext, static_cast<unsigned>(pst->anMemo[nItem]), pclValue) != 0;
-    pclRecord->vGetItemValue(pclValue, pst->apiItems[nItem], 0);
-    // The NULL bits are the host's own record layout: read in place at the item's place, found when
-    // the table was opened.
+    // The record is the host's own layout, as the items described it when the table was opened:
+    // its values and NULL bits are read in place, by the host's own code, without asking the items.
+    pclRecord->GetItemValue(pclValue, pst->apiItems[nItem], pst->aeType[nItem], pst->anOffset[nItem],
+                            pst->anSize[nItem]);
     if (!pclRecord->bPlaceDefined(pst->anPlace[nItem])) pclValue->SetNull(1);
     return true;
 }

@@ -34,6 +34,10 @@ struct stHostTable {
     std::vector<int> anMemo;
     // For each item, its physical place, whose NULL bit in the records the host reads itself.
     std::vector<int> anPlace;
+    // For each item, its type, offset and size: where and how the host reads its value in a record.
+    std::vector<eNA_ITEMTYPE> aeType;
+    std::vector<int> anOffset;
+    std::vector<unsigned> anSize;
 };
 
 class CDriverHost {
