@@ -89,6 +89,19 @@ void CPSQLPreparedStatements::Doubt() {
         if (it.second.bPrepared) it.second.bDoubtful = true;
 }
 
+void CPSQLPreparedStatements::NoteText(const char* pszSQL, bool bIdle) {
+    if (bIdle || pszSQL == nullptr) {
+        m_nBlock++;
+        return;
+    }
+    for (const char* p = pszSQL; *p != 0; p++) {
+        if ((*p == 'R' || *p == 'r') && _bWordAt(pszSQL, p, "ROLLBACK")) {
+            m_nBlock++;
+            return;
+        }
+    }
+}
+
 void CPSQLPreparedStatements::Forget() {
     m_mapStatements.clear();
     for (size_t& n : m_anSight) n = 0;

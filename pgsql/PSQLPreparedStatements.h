@@ -33,6 +33,11 @@ public:
         // rows of every run of one preparation are described alike, the server refusing a run
         // whose columns would differ from the ones it was prepared with.
         uint64_t nPreparation = 0;
+        // The transaction block it last ran in (0: none), and its rows' description (names, types
+        // and modifiers, "" until the preparation first ran): inside a block, another session may
+        // have changed its table since it was prepared.
+        uint64_t nBlock = 0;
+        std::string sRows;
     };
 
     // The statement of the shape, null when there is none.
@@ -50,6 +55,12 @@ public:
     void Forget();
     size_t nGetCount() const { return m_mapStatements.size(); }
 
+    // A text about to run: from outside a transaction block it may open one, and one that names
+    // ROLLBACK may roll back to a savepoint, which frees the locks taken since. Either way the
+    // statements run in the block so far no longer hold their tables.
+    void NoteText(const char* pszSQL, bool bIdle);
+    uint64_t nGetBlock() const { return m_nBlock; }
+
     // Whether the text may drop prepared statements: it names DISCARD or DEALLOCATE anywhere.
     static bool s_bMayDropStatements(const char* pszSQL);
     // Whether the client library has the calls that prepare and run a statement.
@@ -66,6 +77,7 @@ public:
 
 private:
     std::unordered_map<std::string, stStatement> m_mapStatements;
+    uint64_t m_nBlock = 1;
     // The shapes that ran as text lately (their hashes), the oldest replaced first.
     static constexpr size_t SIGHTS = 64;
     size_t m_anSight[SIGHTS] = {};
