@@ -55,10 +55,10 @@ public:
     void Forget();
     size_t nGetCount() const { return m_mapStatements.size(); }
 
-    // A text about to run: from outside a transaction block it may open one, and one that names
-    // ROLLBACK may roll back to a savepoint, which frees the locks taken since. Either way the
+    // A text about to run: one that names BEGIN or START may open a transaction block, and one that
+    // names ROLLBACK may roll back to a savepoint, which frees the locks taken since. Either way the
     // statements run in the block so far no longer hold their tables.
-    void NoteText(const char* pszSQL, bool bIdle);
+    void NoteText(const char* pszSQL);
     uint64_t nGetBlock() const { return m_nBlock; }
 
     // Whether the text may drop prepared statements: it names DISCARD or DEALLOCATE anywhere.

@@ -234,7 +234,7 @@ int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WR
     // The host's own SQL may drop the statements prepared on the session.
     if (!m_bReadsRows && pclCnx != nullptr) {
         if (CPSQLPreparedStatements::s_bMayDropStatements(pszSQL)) pclCnx->pclGetPrepared()->Doubt();
-        pclCnx->pclGetPrepared()->NoteText(pszSQL, CPSQLPrefetch::s_bIdle(pConn));
+        pclCnx->pclGetPrepared()->NoteText(pszSQL);
     }
     if (!_bSettleSentAhead(pConn, pszSQL) && !g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXEC,
                                                           [&] { m_pResult = __PQexec(pConn, pszSQL); }))
