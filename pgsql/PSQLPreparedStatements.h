@@ -9,9 +9,11 @@
 // sent that may have dropped them (DISCARD, DEALLOCATE, in whatever case or place of the text)
 // leaves each one in doubt until it runs again outside a transaction block, where a statement
 // found missing is prepared again at no cost to the host: inside a block, where a failure would
-// abort the host's transaction, a statement in doubt is not used. The names are the driver's own,
-// never given twice in a process, so that no name of the host's SQL and no name left in doubt
-// is ever taken again.
+// abort the host's transaction, a statement in doubt is not used. So is, at its first run in each
+// block, any statement: another session may have changed its table since it was prepared (the
+// server then refuses to run it); its run as text there tells, and the block holds the table from
+// then on. The names are the driver's own, never given twice in a process, so that no name of the
+// host's SQL and no name left in doubt is ever taken again.
 #pragma once
 
 #include <cstddef>
