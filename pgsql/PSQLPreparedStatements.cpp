@@ -89,6 +89,19 @@ void CPSQLPreparedStatements::Doubt() {
         if (it.second.bPrepared) it.second.bDoubtful = true;
 }
 
+void CPSQLPreparedStatements::NoteText(const char* pszSQL) {
+    if (pszSQL == nullptr) return;
+    // Anywhere, as for the drops: a word of data taken for the command costs a text run.
+    for (const char* p = pszSQL; *p != 0; p++) {
+        const char c = *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 32) : *p;
+        if ((c == 'B' && _bWordAt(pszSQL, p, "BEGIN")) || (c == 'S' && _bWordAt(pszSQL, p, "START")) ||
+            (c == 'R' && _bWordAt(pszSQL, p, "ROLLBACK"))) {
+            m_nBlock++;
+            return;
+        }
+    }
+}
+
 void CPSQLPreparedStatements::Forget() {
     m_mapStatements.clear();
     for (size_t& n : m_anSight) n = 0;

@@ -9,9 +9,11 @@
 // sent that may have dropped them (DISCARD, DEALLOCATE, in whatever case or place of the text)
 // leaves each one in doubt until it runs again outside a transaction block, where a statement
 // found missing is prepared again at no cost to the host: inside a block, where a failure would
-// abort the host's transaction, a statement in doubt is not used. The names are the driver's own,
-// never given twice in a process, so that no name of the host's SQL and no name left in doubt
-// is ever taken again.
+// abort the host's transaction, a statement in doubt is not used. So is, at its first run in each
+// block, any statement: another session may have changed its table since it was prepared (the
+// server then refuses to run it); its run as text there tells, and the block holds the table from
+// then on. The names are the driver's own, never given twice in a process, so that no name of the
+// host's SQL and no name left in doubt is ever taken again.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +35,11 @@ public:
         // rows of every run of one preparation are described alike, the server refusing a run
         // whose columns would differ from the ones it was prepared with.
         uint64_t nPreparation = 0;
+        // The transaction block it last ran in (0: none), and its rows' description (names, types
+        // and modifiers, "" until the preparation first ran): inside a block, another session may
+        // have changed its table since it was prepared.
+        uint64_t nBlock = 0;
+        std::string sRows;
     };
 
     // The statement of the shape, null when there is none.
@@ -50,6 +57,12 @@ public:
     void Forget();
     size_t nGetCount() const { return m_mapStatements.size(); }
 
+    // A text about to run: one that names BEGIN or START may open a transaction block, and one that
+    // names ROLLBACK may roll back to a savepoint, which frees the locks taken since. Either way the
+    // statements run in the block so far no longer hold their tables.
+    void NoteText(const char* pszSQL);
+    uint64_t nGetBlock() const { return m_nBlock; }
+
     // Whether the text may drop prepared statements: it names DISCARD or DEALLOCATE anywhere.
     static bool s_bMayDropStatements(const char* pszSQL);
     // Whether the client library has the calls that prepare and run a statement.
@@ -66,6 +79,7 @@ public:
 
 private:
     std::unordered_map<std::string, stStatement> m_mapStatements;
+    uint64_t m_nBlock = 1;
     // The shapes that ran as text lately (their hashes), the oldest replaced first.
     static constexpr size_t SIGHTS = 64;
     size_t m_anSight[SIGHTS] = {};

@@ -232,8 +232,10 @@ int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WR
     PGconn* pConn = _pstGetPGConn();
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
     // The host's own SQL may drop the statements prepared on the session.
-    if (!m_bReadsRows && pclCnx != nullptr && CPSQLPreparedStatements::s_bMayDropStatements(pszSQL))
-        pclCnx->pclGetPrepared()->Doubt();
+    if (!m_bReadsRows && pclCnx != nullptr) {
+        if (CPSQLPreparedStatements::s_bMayDropStatements(pszSQL)) pclCnx->pclGetPrepared()->Doubt();
+        pclCnx->pclGetPrepared()->NoteText(pszSQL);
+    }
     if (!_bSettleSentAhead(pConn, pszSQL) && !g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXEC,
                                                           [&] { m_pResult = __PQexec(pConn, pszSQL); }))
         return 0;
@@ -354,6 +356,21 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
     const bool bIdle = CPSQLPrefetch::s_bIdle(pConn);
     if (!bIdle && (pst->bDoubtful || m_clPreparedSQL.bValueMayBeRefused()))
         return _bExecuteDirect(pszSQL, nullptr, nFlags);
+    // Another session may have changed the statement's table since it was prepared, and the server
+    // would refuse to run it, its rows changed, aborting the host's transaction: its first run in a
+    // block goes as text (no round trip more), whose rows tell whether it still fits. From then on
+    // the block holds the table, which no other session changes before the block ends.
+    if (!bIdle && pst->bPrepared && pst->nBlock != pclStatements->nGetBlock()) {
+        const int bRan = _bExecuteDirect(pszSQL, nullptr, nFlags);
+        if (bRan && !pst->sRows.empty()) {
+            if (_sRowsDescription() == pst->sRows)
+                pst->nBlock = pclStatements->nGetBlock();
+            else
+                // Dropped where a failure costs the host nothing: its next run outside a block.
+                pst->bDoubtful = true;
+        }
+        return bRan;
+    }
     // The entry stays while the name is used: it is removed only on the way out.
     const std::string& sName = pst->sName;
     for (int nAttempt = 0;; nAttempt++) {
@@ -387,6 +404,7 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
             pst->bPrepared = true;
             pst->bDoubtful = false;
             pst->nPreparation = CPSQLPreparedStatements::s_nNewPreparation();
+            pst->sRows.clear();
             CPSQLPreparedStatements::s_nPrepared++;
         }
         if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXECPREPARED, [&] {
@@ -406,6 +424,10 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
             m_nRunPreparation = pst->nPreparation;
             const int bRead = _bReadRunResult(pszSQL, nFlags);
             m_nRunPreparation = 0;
+            if (bRead) {
+                if (pst->sRows.empty()) pst->sRows = _sRowsDescription();
+                if (!bIdle) pst->nBlock = pclStatements->nGetBlock();
+            }
             return bRead;
         }
         if (!bIdle || !_bRefusalWorthTextRun(pResult)) {
@@ -434,6 +456,17 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
         }
         return _bExecuteDirect(pszSQL, nullptr, nFlags);
     }
+}
+
+std::string CPSQLStatementSQL::_sRowsDescription() const {
+    std::string s = m_sColumnNames;
+    for (uint32_t i = 0; m_pTabColumn != nullptr && i < m_nNbColumn; i++) {
+        const CNAColumnSQL& clColumn = m_pTabColumn[i];
+        s.append(std::to_string(clColumn.m_nServerType)).push_back(':');
+        s.append(std::to_string(clColumn.m_llTypeModifier)).push_back(':');
+        s.append(std::to_string(clColumn.m_nFormat)).push_back(';');
+    }
+    return s;
 }
 
 void CPSQLStatementSQL::_Clear(PGresult* pResult) {

@@ -147,6 +147,8 @@ private:
     // block, for the server's own words on it.
     bool _bRefusalWorthTextRun(PGresult* pResult);
     static void _Clear(PGresult* pResult);
+    // The rows' columns as the server described them: names, types, modifiers and formats.
+    std::string _sRowsDescription() const;
     // bGetRowValue's road for a field of a type of its own (or in binary form): a boolean into a
     // boolean value, a date-time into a date-time slot in place; any other as bGetValue reads it.
     int _bSetRowFieldText(CNAConvertVariant* pclValue, const CNAColumnSQL* pclColumn, const char* pszText);

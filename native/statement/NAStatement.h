@@ -363,6 +363,8 @@ public:
     bool _bKeepsItemValue(const CNARecordValue* pclOld, const CNARecordValue* pclNew);
     void _FollowRowInReferenceSlot();
     bool _bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStatement* pclSource);
+    bool _bSameTieBreakBytes(CNAColumn* pclItem, const CNARecordValue* pclOldValue,
+                             const CNARecordValue* pclWritten) const;
     // A twin added, or a row modified into one: places among the twins counted from the last one
     // (the browse's, the saved positions') are counted from the first one from now on.
     void _CountTwinPlacesFromFirst(eNAQUERYTYPE eType, CNAStatement* pclSource, const CNARecordValue* pclOldValue);

@@ -665,8 +665,33 @@ bool CNAStatement::_bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStat
     CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet()) : nullptr;
     if (pclItem == nullptr || !_bKeepsItemValue(pclOldValue, pclWritten)) return false;
     if ((pclItem->bIsMemo() || _bSameItemBytes(pclItem, pclOldValue, pclWritten)) &&
-        m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1))
+        _bSameTieBreakBytes(pclItem, pclOldValue, pclWritten) && m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1))
         _FollowRowInReferenceSlot();
+    return true;
+}
+
+// A key after the item in the browse's order sets the row's place among the rows of the item's
+// value: written to another value, it puts the row elsewhere among them, past rows the browse has
+// not read yet or back before rows it has. A block read afresh then goes on from the row as it was
+// read, not from where the write put it. (A column that is no key, which orders rows alike in every
+// column before it, as a view's do, moves the row past none of them: the browse follows it.)
+bool CNAStatement::_bSameTieBreakBytes(CNAColumn* pclItem, const CNARecordValue* pclOldValue,
+                                       const CNARecordValue* pclWritten) const {
+    if (m_piDataSource == nullptr || pclOldValue == nullptr || pclWritten == nullptr) return true;
+    INAItemDescription* piItem = m_piDataSource->piNAGetItem(m_clItemName.pszGet());
+    if (piItem == nullptr) return true;
+    CNARefArray<CNAColumn> tabOrder(10, 10);
+    const bool bOrder = bGetBrowseOrderColumns(piItem, &tabOrder) != 0;
+    piItem->nExternalRelease();
+    if (!bOrder) return true;
+    for (int i = 0; i < tabOrder.nGetNbElement(); i++) {
+        CNAColumn* pcl = tabOrder.GetAt(i);
+        const INAItemDescription* piColumn = pcl->piGetItemNoRef();
+        if (pcl == pclItem || piColumn == nullptr || !piColumn->bUnique()) continue;
+        if (pcl->bIsMemo() ? !pclOldValue->bSameMemo(pclWritten, pcl->nGetMemoIndice())
+                           : !_bSameItemBytes(pcl, pclOldValue, pclWritten))
+            return false;
+    }
     return true;
 }
 

@@ -509,6 +509,19 @@ bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
                 return st.eOp == EOp::Next && m_oAhead->bStarted && !m_oAhead->bEnded && m_oAhead->sItem == st.sItem;
             return m_stCursor.bStarted && m_stCursor.sItem == st.sItem;
         case EOp::Modify:
+            // As the generator draws them: along a browse, no column that only orders the rows of
+            // one value of its item is written (the row would come where the block it was read in
+            // puts it, which no rule of the model tells), though a shortened sequence may hold one
+            // drawn along another browse.
+            if (m_stCursor.bStarted) {
+                const stDiffItem& stItem = *m_stTable.pItem(m_stCursor.sItem);
+                for (const auto& [sColumn, oValue] : st.aAssignments)
+                    if (std::find(m_stTable.asTieBreak.begin(), m_stTable.asTieBreak.end(), sColumn) !=
+                            m_stTable.asTieBreak.end() &&
+                        std::find(stItem.asColumns.begin(), stItem.asColumns.end(), sColumn) == stItem.asColumns.end())
+                        return false;
+            }
+            return m_bInPhase ? m_oPhaseCurrent.has_value() : m_oCurrent.has_value();
         case EOp::Delete:
             return m_bInPhase ? m_oPhaseCurrent.has_value() : m_oCurrent.has_value();
         case EOp::Commit:

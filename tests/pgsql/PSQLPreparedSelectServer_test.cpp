@@ -172,14 +172,23 @@ TEST_F(PSQLPreparedSelectServerTest, AnswersAsTheText) {
                 const uint64_t nExecuted = CPSQLPreparedStatements::s_nExecuted;
                 EXPECT_EQ(sSelect(sSQL, sHead.size(), strlen(st.pszLiteral), bTextColumn), sExpected) << "run " << nRun;
                 const bool bPrepared = CPSQLPreparedStatements::s_nExecuted != nExecuted;
-                if (bInBlock) Exec("ROLLBACK");
-                // Inside a block a statement already prepared runs unless its value may be refused.
-                const bool bMayBeRefused = !bTextColumn && strchr(st.pszLiteral, '\'') != nullptr;
+                // Inside a block a statement already prepared runs as text the first time (another
+                // session may have changed its table since), then prepared unless its value may be
+                // refused.
+                bool bPreparedAgain = false;
                 if (bInBlock && !bRefused) {
-                    EXPECT_EQ(bPrepared, !bMayBeRefused);
+                    const uint64_t nBefore = CPSQLPreparedStatements::s_nExecuted;
+                    EXPECT_EQ(sSelect(sSQL, sHead.size(), strlen(st.pszLiteral), bTextColumn), sExpected)
+                        << "run " << nRun << " again";
+                    bPreparedAgain = CPSQLPreparedStatements::s_nExecuted != nBefore;
                 }
-                if (bInBlock && bMayBeRefused) {
+                if (bInBlock) Exec("ROLLBACK");
+                const bool bMayBeRefused = !bTextColumn && strchr(st.pszLiteral, '\'') != nullptr;
+                if (bInBlock) {
                     EXPECT_FALSE(bPrepared);
+                }
+                if (bInBlock && !bRefused) {
+                    EXPECT_EQ(bPreparedAgain, !bMayBeRefused);
                 }
             }
         }
@@ -209,9 +218,10 @@ TEST_F(PSQLPreparedSelectServerTest, StatementsDroppedByTheHostsSQL) {
         uint64_t nExecuted = CPSQLPreparedStatements::s_nExecuted;
         EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "2\n");
         EXPECT_GT(CPSQLPreparedStatements::s_nExecuted, nExecuted);
-        // And inside a block again.
+        // And inside a block again, after its first run there as text.
         Exec("BEGIN");
         nExecuted = CPSQLPreparedStatements::s_nExecuted;
+        EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "2\n");
         EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "2\n");
         EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted + 1);
         Exec("COMMIT");
@@ -242,6 +252,10 @@ TEST_F(PSQLPreparedSelectServerTest, StatementsOutliveRolledBackTransactions) {
         if (bInBlock) Exec("BEGIN");
         const uint64_t nExecuted = CPSQLPreparedStatements::s_nExecuted;
         EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "1\n");
+        // (In a block, prepared from its second run there on.)
+        if (bInBlock) {
+            EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "1\n");
+        }
         EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted + 1);
         if (bInBlock) Exec("ROLLBACK");
     }
@@ -361,6 +375,51 @@ TEST_F(PSQLPreparedSelectServerTest, ColumnsFollowTheTableBetweenRuns) {
         ASSERT_EQ(sRun("1"), "1|70\n");
         EXPECT_EQ(nType(), 23);
     }
+}
+
+// Another session switches the type of a column a prepared statement reads: inside a transaction
+// block the statement would be refused, aborting the block. Its first run in a block goes as text
+// and answers with the new type, and the block goes on; a statement whose rows the text describes
+// alike runs prepared from its second run there, until a rollback to a savepoint frees the table
+// (another session may then change it again).
+TEST_F(PSQLPreparedSelectServerTest, ColumnsSwitchedByAnotherSessionInsideABlock) {
+    KX_REQUIRE_PG_SERVER();
+    MakeTable();
+    Open();
+    const std::string sHead = "SELECT \"k\",\"i\" FROM \"" + m_sTable + "\" WHERE \"k\"=";
+    auto sRun = [&](const char* pszKey) {
+        return sSelect(sHead + pszKey + " ORDER BY \"k\" LIMIT 20", sHead.size(), 1, false);
+    };
+    auto nType = [&] {
+        const CNAColumnSQL* pcl = m_pcl->pclGetNAColumnSQL(1);
+        return pcl != nullptr ? pcl->m_nServerType : -1;
+    };
+    pgtest::CPgSession clOther;
+    for (const char* pszKey : {"1", "2", "1"})
+        ASSERT_EQ(sRun(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
+    clOther.Run("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE int8");
+    Exec("BEGIN");
+    uint64_t nExecuted = CPSQLPreparedStatements::s_nExecuted;
+    for (const char* pszKey : {"1", "2"}) {
+        EXPECT_EQ(sRun(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
+        EXPECT_EQ(nType(), 20);
+    }
+    EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted);
+    Exec("COMMIT");
+    // Prepared afresh outside the block.
+    for (int n = 0; n < 3; n++) ASSERT_EQ(sRun("1"), "1|7\n");
+
+    Exec("BEGIN");
+    Exec("SAVEPOINT kx_test");
+    nExecuted = CPSQLPreparedStatements::s_nExecuted;
+    EXPECT_EQ(sRun("1"), "1|7\n");
+    EXPECT_EQ(sRun("2"), "2|-7\n");
+    EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted + 1);
+    Exec("ROLLBACK TO SAVEPOINT kx_test");
+    clOther.Run("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE int4");
+    EXPECT_EQ(sRun("1"), "1|7\n");
+    EXPECT_EQ(nType(), 23);
+    Exec("COMMIT");
 }
 
 // Without the client library's calls the text runs, with the same answers.
