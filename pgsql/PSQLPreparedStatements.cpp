@@ -92,12 +92,14 @@ void CPSQLPreparedStatements::Doubt() {
 void CPSQLPreparedStatements::NoteText(const char* pszSQL) {
     if (pszSQL == nullptr) return;
     // Anywhere, as for the drops: a word of data taken for the command costs a text run.
+    static const char* const s_apszWords[] = {"BEGIN", "START", "CHAIN", "ROLLBACK", "ALTER", "CREATE", "DROP"};
     for (const char* p = pszSQL; *p != 0; p++) {
         const char c = *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 32) : *p;
-        if ((c == 'B' && _bWordAt(pszSQL, p, "BEGIN")) || (c == 'S' && _bWordAt(pszSQL, p, "START")) ||
-            (c == 'R' && _bWordAt(pszSQL, p, "ROLLBACK"))) {
-            m_nBlock++;
-            return;
+        for (const char* pszWord : s_apszWords) {
+            if (c == *pszWord && _bWordAt(pszSQL, p, pszWord)) {
+                m_nBlock++;
+                return;
+            }
         }
     }
 }
