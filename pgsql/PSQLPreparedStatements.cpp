@@ -94,7 +94,10 @@ void CPSQLPreparedStatements::NoteText(const char* pszSQL) {
     // Anywhere, as for the drops: a word of data taken for the command costs a text run.
     static const char* const s_apszWords[] = {"BEGIN", "START", "CHAIN", "ROLLBACK", "ALTER", "CREATE", "DROP"};
     for (const char* p = pszSQL; *p != 0; p++) {
+        // Only where a word starts: a text of many megabytes is mostly the rest of words.
+        if (p > pszSQL && _bLetter(p[-1])) continue;
         const char c = *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 32) : *p;
+        if (c < 'A' || c > 'S') continue;
         for (const char* pszWord : s_apszWords) {
             if (c == *pszWord && _bWordAt(pszSQL, p, pszWord)) {
                 m_nBlock++;
