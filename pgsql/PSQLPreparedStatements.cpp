@@ -92,12 +92,17 @@ void CPSQLPreparedStatements::Doubt() {
 void CPSQLPreparedStatements::NoteText(const char* pszSQL) {
     if (pszSQL == nullptr) return;
     // Anywhere, as for the drops: a word of data taken for the command costs a text run.
+    static const char* const s_apszWords[] = {"BEGIN", "START", "CHAIN", "ROLLBACK", "ALTER", "CREATE", "DROP"};
     for (const char* p = pszSQL; *p != 0; p++) {
+        // Only where a word starts: a text of many megabytes is mostly the rest of words.
+        if (p > pszSQL && _bLetter(p[-1])) continue;
         const char c = *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 32) : *p;
-        if ((c == 'B' && _bWordAt(pszSQL, p, "BEGIN")) || (c == 'S' && _bWordAt(pszSQL, p, "START")) ||
-            (c == 'R' && _bWordAt(pszSQL, p, "ROLLBACK"))) {
-            m_nBlock++;
-            return;
+        if (c < 'A' || c > 'S') continue;
+        for (const char* pszWord : s_apszWords) {
+            if (c == *pszWord && _bWordAt(pszSQL, p, pszWord)) {
+                m_nBlock++;
+                return;
+            }
         }
     }
 }

@@ -12,8 +12,9 @@
 // abort the host's transaction, a statement in doubt is not used. So is, at its first run in each
 // block, any statement: another session may have changed its table since it was prepared (the
 // server then refuses to run it); its run as text there tells, and the block holds the table from
-// then on. The names are the driver's own, never given twice in a process, so that no name of the
-// host's SQL and no name left in doubt is ever taken again.
+// then on against other sessions (a change the session makes itself starts over). The names are
+// the driver's own, never given twice in a process, so that no name of the host's SQL and no name
+// left in doubt is ever taken again.
 #pragma once
 
 #include <cstddef>
@@ -57,9 +58,11 @@ public:
     void Forget();
     size_t nGetCount() const { return m_mapStatements.size(); }
 
-    // A text about to run: one that names BEGIN or START may open a transaction block, and one that
-    // names ROLLBACK may roll back to a savepoint, which frees the locks taken since. Either way the
-    // statements run in the block so far no longer hold their tables.
+    // A text about to run: one that names BEGIN or START may open a transaction block, one that
+    // names CHAIN (COMMIT AND CHAIN) opens the next one at once, and one that names ROLLBACK may roll
+    // back to a savepoint, which frees the locks taken since: the statements run in the block so far
+    // no longer hold their tables. One that names ALTER, CREATE or DROP may change a table on this
+    // very session, which no lock of the block keeps out.
     void NoteText(const char* pszSQL);
     uint64_t nGetBlock() const { return m_nBlock; }
 

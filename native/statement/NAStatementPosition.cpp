@@ -670,6 +670,21 @@ bool CNAStatement::_bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStat
     return true;
 }
 
+namespace {
+
+// A unique column, or a part of a unique key of several columns: the other parts as they are, its
+// value alone sets the row's place.
+bool _bUniqueKeyPart(const CNARecord* pclRecord, const CNAColumn* pclColumn) {
+    const INAItemDescription* piColumn = pclColumn->piGetItemNoRef();
+    if (piColumn != nullptr && piColumn->bUnique()) return true;
+    const CRefArray<CNAColumn>* pTab = pclRecord != nullptr ? pclRecord->pclGetTabComposedUniqueKey() : nullptr;
+    for (int i = 0; pTab != nullptr && i < pTab->nGetNbElement(); i++)
+        if (pTab->GetAt(i)->bIsComposedKeyComponent(pclColumn)) return true;
+    return false;
+}
+
+}  // namespace
+
 // A key after the item in the browse's order sets the row's place among the rows of the item's
 // value: written to another value, it puts the row elsewhere among them, past rows the browse has
 // not read yet or back before rows it has. A block read afresh then goes on from the row as it was
@@ -686,8 +701,7 @@ bool CNAStatement::_bSameTieBreakBytes(CNAColumn* pclItem, const CNARecordValue*
     if (!bOrder) return true;
     for (int i = 0; i < tabOrder.nGetNbElement(); i++) {
         CNAColumn* pcl = tabOrder.GetAt(i);
-        const INAItemDescription* piColumn = pcl->piGetItemNoRef();
-        if (pcl == pclItem || piColumn == nullptr || !piColumn->bUnique()) continue;
+        if (pcl == pclItem || !_bUniqueKeyPart(m_pclRecord, pcl)) continue;
         if (pcl->bIsMemo() ? !pclOldValue->bSameMemo(pclWritten, pcl->nGetMemoIndice())
                            : !_bSameItemBytes(pcl, pclOldValue, pclWritten))
             return false;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/CodePageCnvW.h"
@@ -138,6 +140,45 @@ TEST_F(XYStringConversionTest, Utf8RoomCountedFromItsBytes) {
         ASSERT_EQ(cl.nAffecteConversionExplicite(c.sOctets.data(), static_cast<int>(c.sOctets.size()), 65001), 0);
         EXPECT_EQ(Texte(cl), c.wsAttendu);
         EXPECT_EQ(cl.nGetLongueur(), static_cast<int>(c.wsAttendu.size()));
+    }
+}
+
+// Texts held in buffers of exactly their length, as a server's field is handed over, so that a
+// read past the last byte is caught (a string's spare room would hide it): every length up to three
+// words, a character of two, three or four bytes at every place, and a sequence cut at the very end.
+TEST_F(XYStringConversionTest, Utf8ReadToItsLastByteAndNoFurther) {
+    const struct {
+        const char* pszOctets;
+        const wchar_t* pszWide;
+    } tabCaracteres[] = {{"\xC3\xA9", L"\u00e9"}, {"\xE2\x82\xAC", L"\u20ac"}, {"\xF0\x9F\x98\x80", L"\U0001F600"}};
+    for (size_t nLongueur = 1; nLongueur <= 24; nLongueur++) {
+        for (const auto& st : tabCaracteres) {
+            for (size_t nPlace = 0; nPlace < nLongueur; nPlace++) {
+                std::string sOctets;
+                std::wstring wsAttendu;
+                for (size_t i = 0; i < nLongueur; i++) {
+                    if (i == nPlace) {
+                        sOctets += st.pszOctets;
+                        wsAttendu += st.pszWide;
+                    } else {
+                        sOctets += static_cast<char>('a' + i % 26);
+                        wsAttendu += static_cast<wchar_t>(L'a' + i % 26);
+                    }
+                }
+                SCOPED_TRACE(sOctets);
+                const std::unique_ptr<char[]> pExact(new char[sOctets.size()]);
+                memcpy(pExact.get(), sOctets.data(), sOctets.size());
+                const int nOctets = static_cast<int>(sOctets.size());
+                CXYString<wchar_t> cl;
+                ASSERT_EQ(cl.nAffecteConversionExplicite(pExact.get(), nOctets, 65001), 0);
+                EXPECT_EQ(Texte(cl), wsAttendu);
+                // Its last byte cut off: the character left unfinished at the end leaves nothing.
+                if (nPlace == nLongueur - 1) {
+                    ASSERT_EQ(cl.nAffecteConversionExplicite(pExact.get(), nOctets - 1, 65001), 0);
+                    EXPECT_EQ(Texte(cl), L"");
+                }
+            }
+        }
     }
 }
 

@@ -422,6 +422,55 @@ TEST_F(PSQLPreparedSelectServerTest, ColumnsSwitchedByAnotherSessionInsideABlock
     Exec("COMMIT");
 }
 
+// A block the host's SQL begins or changes with no BEGIN of its own: COMMIT AND CHAIN opens the
+// next transaction at once (the locks of the one before let go, so another session may switch the
+// column before the statement's next run), and a change of the table in the block itself, on the
+// same session, alters what the prepared statement would answer. Either way the run answers the
+// table as it is, and the block goes on.
+TEST_F(PSQLPreparedSelectServerTest, BlocksChangedWithoutABegin) {
+    KX_REQUIRE_PG_SERVER();
+    MakeTable();
+    Open();
+    const std::string sHead = "SELECT \"k\",\"i\" FROM \"" + m_sTable + "\" WHERE \"k\"=";
+    auto sRun = [&](const char* pszKey) {
+        return sSelect(sHead + pszKey + " ORDER BY \"k\" LIMIT 20", sHead.size(), 1, false);
+    };
+    auto nType = [&] {
+        const CNAColumnSQL* pcl = m_pcl->pclGetNAColumnSQL(1);
+        return pcl != nullptr ? pcl->m_nServerType : -1;
+    };
+    pgtest::CPgSession clOther;
+    for (const char* pszKey : {"1", "2", "1"})
+        ASSERT_EQ(sRun(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
+    struct stCase {
+        const char* pszChain;  // the host's text that ends the block and opens the next one
+        const char* pszType;
+        int nType;
+    };
+    for (const stCase& st : {stCase{"COMMIT AND CHAIN", "int8", 20}, stCase{"end and chain", "int4", 23}}) {
+        SCOPED_TRACE(st.pszChain);
+        Exec("BEGIN");
+        EXPECT_EQ(sRun("1"), "1|7\n");
+        EXPECT_EQ(sRun("2"), "2|-7\n");
+        Exec(st.pszChain);
+        clOther.Run("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE " + st.pszType);
+        EXPECT_EQ(sRun("1"), "1|7\n");
+        EXPECT_EQ(nType(), st.nType);
+        EXPECT_EQ(sRun("2"), "2|-7\n");
+        Exec("COMMIT");
+        for (int n = 0; n < 3; n++) ASSERT_EQ(sRun("1"), "1|7\n");
+    }
+    // The same session changes the column inside the block, after the statement ran prepared there.
+    Exec("BEGIN");
+    EXPECT_EQ(sRun("1"), "1|7\n");
+    EXPECT_EQ(sRun("2"), "2|-7\n");
+    Exec(("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE int8").c_str());
+    EXPECT_EQ(sRun("1"), "1|7\n");
+    EXPECT_EQ(nType(), 20);
+    EXPECT_EQ(sRun("2"), "2|-7\n");
+    Exec("COMMIT");
+}
+
 // Without the client library's calls the text runs, with the same answers.
 TEST_F(PSQLPreparedSelectServerTest, TextWhereTheLibraryLacksTheCalls) {
     KX_REQUIRE_PG_SERVER();

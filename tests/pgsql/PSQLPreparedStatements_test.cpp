@@ -5,9 +5,9 @@
 
 namespace {
 
-// A text that may open a block (BEGIN, START TRANSACTION) or roll back to a savepoint, which frees
-// the tables the block's statements took since, starts a new count; any other leaves it, a word
-// inside another one included.
+// A text that may open a block (BEGIN, START TRANSACTION, COMMIT AND CHAIN), roll back to a
+// savepoint, which frees the tables the block's statements took since, or change a table on the
+// session itself starts a new count; any other leaves it, a word inside another one included.
 TEST(PSQLPreparedStatementsTest, BlocksEndWithTheTextsThatFreeTheirTables) {
     struct stCase {
         const char* pszSQL;
@@ -22,6 +22,13 @@ TEST(PSQLPreparedStatementsTest, BlocksEndWithTheTextsThatFreeTheirTables) {
         {"SAVEPOINT kx_one_record", false},
         {"RELEASE SAVEPOINT kx_one_record", false},
         {"COMMIT", false},
+        {"COMMIT AND CHAIN", true},
+        {"end and chain", true},
+        {"ALTER TABLE t ALTER COLUMN v TYPE bigint", true},
+        {"create or replace view w as select 1", true},
+        {"DROP TABLE t; CREATE TABLE t (v text)", true},
+        {"PREPARE TRANSACTION 'kx1'", false},
+        {"UPDATE t SET chained = 1, altered = 2, created = 3, dropped = 4", false},
         {"UPDATE t SET begun = 1, started = 2, rollbacks = 3", false},
         {"SELECT 1", false},
         {"", false},
