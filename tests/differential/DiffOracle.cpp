@@ -673,7 +673,7 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
 // First, last, next and previous.
 stDiffAnswer CDiffOracle::_ExpectBrowse(const stDiffOperation& st, const stDiffAnswer& stActual) {
     stDiffAnswer stExpected;
-    if (m_oAhead.has_value()) return _ExpectAheadRead(st);
+    if (m_oAhead.has_value()) return _ExpectAheadRead(st, stActual);
     if (m_bInPhase) {
         // The rule of the phase is checked at its end on what was read.
         stExpected = stActual;
@@ -1145,7 +1145,15 @@ stDiffAnswer CDiffOracle::_ExpectAhead(const stDiffOperation& st) {
     return stDiffAnswer();
 }
 
-stDiffAnswer CDiffOracle::_ExpectAheadRead(const stDiffOperation& st) {
+bool CDiffOracle::_bAnswerGoesOn(const std::vector<stRow>& aBlock, size_t nBlockFrom, const stDiffAnswer& stActual,
+                                 size_t nFrom) {
+    if (nBlockFrom >= aBlock.size()) return nFrom == stActual.asRows.size() && stActual.bEndOfFile;
+    for (size_t n = nBlockFrom; n < aBlock.size() && nFrom + n - nBlockFrom < stActual.asRows.size(); n++)
+        if (aBlock[n].sPrinted != stActual.asRows[nFrom + n - nBlockFrom]) return false;
+    return nFrom < stActual.asRows.size();
+}
+
+stDiffAnswer CDiffOracle::_ExpectAheadRead(const stDiffOperation& st, const stDiffAnswer& stActual) {
     stDiffAnswer stExpected;
     stAhead& stAt = *m_oAhead;
     // (_aRows reads along the cursor's item.)
@@ -1161,6 +1169,8 @@ stDiffAnswer CDiffOracle::_ExpectAheadRead(const stDiffOperation& st) {
         stAt.bStarted = true;
         ReadBlock(_aBlockAfter(std::nullopt, nBlock));
         stAt.oSentAhead.reset();
+        stAt.oReadNow.reset();
+        stAt.oReadNowAhead.reset();
     }
     const long nCount = st.eOp == EOp::First ? 1 : st.nCount;
     for (long n = 0; n < nCount; n++) {
@@ -1172,16 +1182,49 @@ stDiffAnswer CDiffOracle::_ExpectAheadRead(const stDiffOperation& st) {
             }
             const Values aLast = stAt.aCurrent.back().aKey;
             // The block sent ahead, else the next one read now; the one after it is sent for at once.
-            if (stAt.oSentAhead.has_value())
-                ReadBlock(*stAt.oSentAhead);
-            else
-                ReadBlock(_aBlockAfter(aLast, nBlock));
+            // The driver sends for a block only when it can tell its text from the rows before it:
+            // where it could not, the block is read now, after the other client's writes, and the
+            // rows the driver gave from here tell which of the two it read.
+            // Where the rows given so far fit both, the other stays in reserve for the reads after.
+            std::vector<stRow> aNow = _aBlockAfter(aLast, nBlock);
+            const size_t nAt = stExpected.asRows.size();
+            stAt.oReadNow.reset();
+            stAt.oReadNowAhead.reset();
+            if (stAt.oSentAhead.has_value() && !_bAnswerGoesOn(*stAt.oSentAhead, 0, stActual, nAt) &&
+                _bAnswerGoesOn(aNow, 0, stActual, nAt))
+                stAt.oSentAhead.reset();
+            auto Printed = [](const std::vector<stRow>& a) {
+                std::vector<std::string> as;
+                for (const stRow& stRow : a) as.push_back(stRow.sPrinted);
+                return as;
+            };
+            if (stAt.oSentAhead.has_value() && Printed(*stAt.oSentAhead) != Printed(aNow)) {
+                if (nBlock > 0 && static_cast<long>(aNow.size()) == nBlock)
+                    stAt.oReadNowAhead = _aBlockAfter(aNow.back().aKey, nBlock);
+                stAt.oReadNow = std::move(aNow);
+            }
+            ReadBlock(stAt.oSentAhead.has_value() ? *stAt.oSentAhead : std::move(aNow));
             stAt.oSentAhead.reset();
             if (!stAt.bCurrentShort) stAt.oSentAhead = _aBlockAfter(stAt.aCurrent.back().aKey, nBlock);
             if (stAt.aCurrent.empty()) {
                 stExpected.bEndOfFile = true;
                 stAt.bEnded = true;
                 break;
+            }
+        }
+        if (stAt.oReadNow.has_value() &&
+            !_bAnswerGoesOn(stAt.aCurrent, stAt.nNext, stActual, stExpected.asRows.size()) &&
+            _bAnswerGoesOn(*stAt.oReadNow, stAt.nNext, stActual, stExpected.asRows.size())) {
+            const size_t nNext = stAt.nNext;
+            ReadBlock(std::move(*stAt.oReadNow));
+            stAt.nNext = nNext;
+            stAt.oSentAhead = std::move(stAt.oReadNowAhead);
+            stAt.oReadNow.reset();
+            stAt.oReadNowAhead.reset();
+            if (stAt.nNext >= stAt.aCurrent.size()) {
+                // The block read now ends before: the reads go on past it.
+                n--;
+                continue;
             }
         }
         stExpected.asRows.push_back(stAt.aCurrent[stAt.nNext].sPrinted);

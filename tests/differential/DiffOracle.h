@@ -144,7 +144,11 @@ private:
     stDiffAnswer _ExpectPhase(const stDiffOperation& st);
     stDiffAnswer _ExpectAhead(const stDiffOperation& st);
     // A read of the browse among blocks ahead.
-    stDiffAnswer _ExpectAheadRead(const stDiffOperation& st);
+    stDiffAnswer _ExpectAheadRead(const stDiffOperation& st, const stDiffAnswer& stActual);
+    // The driver's answer goes on from its row nFrom with the rows of aBlock from nBlockFrom (as
+    // far as either goes; none left in the block: the answer ends there, at the end of the file).
+    static bool _bAnswerGoesOn(const std::vector<stRow>& aBlock, size_t nBlockFrom, const stDiffAnswer& stActual,
+                               size_t nFrom);
     // The next nRows rows of the ahead item after aKey (all from the first with no key; every
     // one with nRows 0), as they are now.
     std::vector<stRow> _aBlockAfter(const std::optional<Values>& oKey, long nRows);
@@ -240,17 +244,21 @@ private:
 
     long m_nBlockRows = -1;
     // A browse among blocks ahead: the driver reads a block of the browse from the server when it
-    // needs the block's first row and, from the browse's second block on, sends for the block after
-    // it at once. Another client's writes meanwhile change neither: the browse reads the rows of the
-    // block it holds, then those of the block sent ahead, as they were when each was read or sent
-    // for; the block after them is read afresh after the last row they hold. A block short of its
-    // rows is the last.
+    // needs the block's first row and, from the browse's second block on, may send for the block
+    // after it at once (when the rows it holds tell that block's text). Another client's writes
+    // meanwhile change neither: the browse reads the rows of the block it holds, then those of the
+    // block sent ahead as they were when it was sent for, or, when none was, of the block read
+    // afresh after the last row it holds. A block short of its rows is the last.
     struct stAhead {
         std::string sItem;
         std::vector<stRow> aCurrent;
         size_t nNext = 0;
         bool bCurrentShort = false;
         std::optional<std::vector<stRow>> oSentAhead;
+        // The block the driver read at the crossing if it sent none ahead, and the one it then sent
+        // for, while the rows it gave fit both.
+        std::optional<std::vector<stRow>> oReadNow;
+        std::optional<std::vector<stRow>> oReadNowAhead;
         bool bEnded = false;
         bool bStarted = false;
     };
