@@ -63,6 +63,18 @@ protected:
         pcl->nRelease();
     }
 
+    // Row k of the table, its key and i, read by the one shape of statement the tests of a table
+    // changed between runs share (the key its literal).
+    std::string sRunKI(const char* pszKey) {
+        const std::string sHead = "SELECT \"k\",\"i\" FROM \"" + m_sTable + "\" WHERE \"k\"=";
+        return sSelect(sHead + pszKey + " ORDER BY \"k\" LIMIT 20", sHead.size(), 1, false);
+    }
+    // The server's type of i as the last run described it; -1 when it described none.
+    int nTypeOfI() {
+        const CNAColumnSQL* pcl = m_pcl->pclGetNAColumnSQL(1);
+        return pcl != nullptr ? pcl->m_nServerType : -1;
+    }
+
     // The answer of a run: its rows, or the error the host reads (its message and its debug
     // information, the query's dump among it).
     std::string sAnswer(int bRan) {
@@ -324,17 +336,9 @@ TEST_F(PSQLPreparedSelectServerTest, ColumnsFollowTheTableBetweenRuns) {
     KX_REQUIRE_PG_SERVER();
     MakeTable();
     Open();
-    const std::string sHead = "SELECT \"k\",\"i\" FROM \"" + m_sTable + "\" WHERE \"k\"=";
-    auto sRun = [&](const char* pszKey) {
-        return sSelect(sHead + pszKey + " ORDER BY \"k\" LIMIT 20", sHead.size(), 1, false);
-    };
-    auto nType = [&] {
-        const CNAColumnSQL* pcl = m_pcl->pclGetNAColumnSQL(1);
-        return pcl != nullptr ? pcl->m_nServerType : -1;
-    };
     for (const char* pszKey : {"1", "2", "1", "2"})
-        ASSERT_EQ(sRun(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
-    EXPECT_EQ(nType(), 23);
+        ASSERT_EQ(sRunKI(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
+    EXPECT_EQ(nTypeOfI(), 23);
     // Statements of the same columns in turn (a seek that finds nothing and goes on), and one of
     // other columns between them.
     const std::string sTable = "\" FROM \"" + m_sTable + "\" WHERE \"k\"";
@@ -357,23 +361,23 @@ TEST_F(PSQLPreparedSelectServerTest, ColumnsFollowTheTableBetweenRuns) {
     // The same session: the prepared statement's columns would change, which the server refuses.
     Exec(("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE int8").c_str());
     for (int n = 0; n < 4; n++) {
-        ASSERT_EQ(sRun(n % 2 == 0 ? "1" : "2"), n % 2 == 0 ? "1|7\n" : "2|-7\n");
-        EXPECT_EQ(nType(), 20);
+        ASSERT_EQ(sRunKI(n % 2 == 0 ? "1" : "2"), n % 2 == 0 ? "1|7\n" : "2|-7\n");
+        EXPECT_EQ(nTypeOfI(), 20);
     }
     // Statements dropped, the table changed: prepared again, with the new columns.
     Exec("DISCARD ALL");
     Exec(("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE text").c_str());
     Exec(("UPDATE " + m_sTable + " SET i = 'seven' WHERE k = 1").c_str());
     for (int n = 0; n < 4; n++) {
-        ASSERT_EQ(sRun(n % 2 == 0 ? "1" : "2"), n % 2 == 0 ? "1|seven\n" : "2|-7\n");
-        EXPECT_EQ(nType(), 25);
+        ASSERT_EQ(sRunKI(n % 2 == 0 ? "1" : "2"), n % 2 == 0 ? "1|seven\n" : "2|-7\n");
+        EXPECT_EQ(nTypeOfI(), 25);
     }
     Exec("DISCARD ALL");
     Exec(("ALTER TABLE " + m_sTable + " RENAME COLUMN i TO j").c_str());
     Exec(("ALTER TABLE " + m_sTable + " ADD COLUMN i int4 DEFAULT 70").c_str());
     for (int n = 0; n < 4; n++) {
-        ASSERT_EQ(sRun("1"), "1|70\n");
-        EXPECT_EQ(nType(), 23);
+        ASSERT_EQ(sRunKI("1"), "1|70\n");
+        EXPECT_EQ(nTypeOfI(), 23);
     }
 }
 
@@ -386,39 +390,31 @@ TEST_F(PSQLPreparedSelectServerTest, ColumnsSwitchedByAnotherSessionInsideABlock
     KX_REQUIRE_PG_SERVER();
     MakeTable();
     Open();
-    const std::string sHead = "SELECT \"k\",\"i\" FROM \"" + m_sTable + "\" WHERE \"k\"=";
-    auto sRun = [&](const char* pszKey) {
-        return sSelect(sHead + pszKey + " ORDER BY \"k\" LIMIT 20", sHead.size(), 1, false);
-    };
-    auto nType = [&] {
-        const CNAColumnSQL* pcl = m_pcl->pclGetNAColumnSQL(1);
-        return pcl != nullptr ? pcl->m_nServerType : -1;
-    };
     pgtest::CPgSession clOther;
     for (const char* pszKey : {"1", "2", "1"})
-        ASSERT_EQ(sRun(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
+        ASSERT_EQ(sRunKI(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
     clOther.Run("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE int8");
     Exec("BEGIN");
     uint64_t nExecuted = CPSQLPreparedStatements::s_nExecuted;
     for (const char* pszKey : {"1", "2"}) {
-        EXPECT_EQ(sRun(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
-        EXPECT_EQ(nType(), 20);
+        EXPECT_EQ(sRunKI(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
+        EXPECT_EQ(nTypeOfI(), 20);
     }
     EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted);
     Exec("COMMIT");
     // Prepared afresh outside the block.
-    for (int n = 0; n < 3; n++) ASSERT_EQ(sRun("1"), "1|7\n");
+    for (int n = 0; n < 3; n++) ASSERT_EQ(sRunKI("1"), "1|7\n");
 
     Exec("BEGIN");
     Exec("SAVEPOINT kx_test");
     nExecuted = CPSQLPreparedStatements::s_nExecuted;
-    EXPECT_EQ(sRun("1"), "1|7\n");
-    EXPECT_EQ(sRun("2"), "2|-7\n");
+    EXPECT_EQ(sRunKI("1"), "1|7\n");
+    EXPECT_EQ(sRunKI("2"), "2|-7\n");
     EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted + 1);
     Exec("ROLLBACK TO SAVEPOINT kx_test");
     clOther.Run("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE int4");
-    EXPECT_EQ(sRun("1"), "1|7\n");
-    EXPECT_EQ(nType(), 23);
+    EXPECT_EQ(sRunKI("1"), "1|7\n");
+    EXPECT_EQ(nTypeOfI(), 23);
     Exec("COMMIT");
 }
 
@@ -431,17 +427,9 @@ TEST_F(PSQLPreparedSelectServerTest, BlocksChangedWithoutABegin) {
     KX_REQUIRE_PG_SERVER();
     MakeTable();
     Open();
-    const std::string sHead = "SELECT \"k\",\"i\" FROM \"" + m_sTable + "\" WHERE \"k\"=";
-    auto sRun = [&](const char* pszKey) {
-        return sSelect(sHead + pszKey + " ORDER BY \"k\" LIMIT 20", sHead.size(), 1, false);
-    };
-    auto nType = [&] {
-        const CNAColumnSQL* pcl = m_pcl->pclGetNAColumnSQL(1);
-        return pcl != nullptr ? pcl->m_nServerType : -1;
-    };
     pgtest::CPgSession clOther;
     for (const char* pszKey : {"1", "2", "1"})
-        ASSERT_EQ(sRun(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
+        ASSERT_EQ(sRunKI(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
     struct stCase {
         const char* pszChain;  // the host's text that ends the block and opens the next one
         const char* pszType;
@@ -450,24 +438,24 @@ TEST_F(PSQLPreparedSelectServerTest, BlocksChangedWithoutABegin) {
     for (const stCase& st : {stCase{"COMMIT AND CHAIN", "int8", 20}, stCase{"end and chain", "int4", 23}}) {
         SCOPED_TRACE(st.pszChain);
         Exec("BEGIN");
-        EXPECT_EQ(sRun("1"), "1|7\n");
-        EXPECT_EQ(sRun("2"), "2|-7\n");
+        EXPECT_EQ(sRunKI("1"), "1|7\n");
+        EXPECT_EQ(sRunKI("2"), "2|-7\n");
         Exec(st.pszChain);
         clOther.Run("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE " + st.pszType);
-        EXPECT_EQ(sRun("1"), "1|7\n");
-        EXPECT_EQ(nType(), st.nType);
-        EXPECT_EQ(sRun("2"), "2|-7\n");
+        EXPECT_EQ(sRunKI("1"), "1|7\n");
+        EXPECT_EQ(nTypeOfI(), st.nType);
+        EXPECT_EQ(sRunKI("2"), "2|-7\n");
         Exec("COMMIT");
-        for (int n = 0; n < 3; n++) ASSERT_EQ(sRun("1"), "1|7\n");
+        for (int n = 0; n < 3; n++) ASSERT_EQ(sRunKI("1"), "1|7\n");
     }
     // The same session changes the column inside the block, after the statement ran prepared there.
     Exec("BEGIN");
-    EXPECT_EQ(sRun("1"), "1|7\n");
-    EXPECT_EQ(sRun("2"), "2|-7\n");
+    EXPECT_EQ(sRunKI("1"), "1|7\n");
+    EXPECT_EQ(sRunKI("2"), "2|-7\n");
     Exec(("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE int8").c_str());
-    EXPECT_EQ(sRun("1"), "1|7\n");
-    EXPECT_EQ(nType(), 20);
-    EXPECT_EQ(sRun("2"), "2|-7\n");
+    EXPECT_EQ(sRunKI("1"), "1|7\n");
+    EXPECT_EQ(nTypeOfI(), 20);
+    EXPECT_EQ(sRunKI("2"), "2|-7\n");
     Exec("COMMIT");
 }
 
