@@ -599,9 +599,12 @@ std::vector<std::pair<std::string, std::optional<std::string>>> CDiffOracle::_aC
             continue;
         }
         const std::string& sRead = asField[static_cast<size_t>(n)];
+        // The host keeps a char(n) as the server wrote it, padded to its length, and tells a change
+        // by the text it holds: '' set over a blank read is a change, though the server finds the
+        // two equal. Its texts are compared as texts, the padding with them.
+        const std::string sType = stColumn.sSqlType.rfind("char(", 0) == 0 ? "text" : stColumn.sSqlType;
         auto value = [&](const std::optional<std::string>& o) {
-            return o.has_value() ? "(" + _sHostValue(stItem.first, *o, false) + ")::" + stColumn.sSqlType
-                                 : "NULL::" + stColumn.sSqlType;
+            return o.has_value() ? "(" + _sHostValue(stItem.first, *o, false) + ")::" + sType : "NULL::" + sType;
         };
         const std::optional<std::string> oRead = sRead == NULL_TEXT ? std::nullopt : std::optional<std::string>(sRead);
         // A value its column cannot hold is refused where it is compared: inside a transaction, the
