@@ -1054,6 +1054,13 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
             m_setTouched.insert(aIdentity);
             _Invalidate(aIdentity);
         }
+    if (a.empty()) return stExpected;
+    // The browse holds the rows it read in its blocks, and gives them as they were read when it
+    // goes on or goes back over them, and so does a return to a position saved before: the rows it
+    // reads from there are the driver's, which the model does not tell. Reading goes on from a
+    // first, last or seek. (The phase and the blocks ahead have rules of their own for that.)
+    if (!m_bInPhase && !m_oAhead.has_value()) m_stCursor.bStarted = false;
+    for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;
     return stExpected;
 }
 
