@@ -599,9 +599,12 @@ std::vector<std::pair<std::string, std::optional<std::string>>> CDiffOracle::_aC
             continue;
         }
         const std::string& sRead = asField[static_cast<size_t>(n)];
+        // The host keeps a char(n) as the server wrote it, padded to its length, and tells a change
+        // by the text it holds: '' set over a blank read is a change, though the server finds the
+        // two equal. Its texts are compared as texts, the padding with them.
+        const std::string sType = stColumn.sSqlType.rfind("char(", 0) == 0 ? "text" : stColumn.sSqlType;
         auto value = [&](const std::optional<std::string>& o) {
-            return o.has_value() ? "(" + _sHostValue(stItem.first, *o, false) + ")::" + stColumn.sSqlType
-                                 : "NULL::" + stColumn.sSqlType;
+            return o.has_value() ? "(" + _sHostValue(stItem.first, *o, false) + ")::" + sType : "NULL::" + sType;
         };
         const std::optional<std::string> oRead = sRead == NULL_TEXT ? std::nullopt : std::optional<std::string>(sRead);
         // A value its column cannot hold is refused where it is compared: inside a transaction, the
@@ -1051,6 +1054,13 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
             m_setTouched.insert(aIdentity);
             _Invalidate(aIdentity);
         }
+    if (a.empty()) return stExpected;
+    // The browse holds the rows it read in its blocks, and gives them as they were read when it
+    // goes on or goes back over them, and so does a return to a position saved before: the rows it
+    // reads from there are the driver's, which the model does not tell. Reading goes on from a
+    // first, last or seek. (The phase and the blocks ahead have rules of their own for that.)
+    if (!m_bInPhase && !m_oAhead.has_value()) m_stCursor.bStarted = false;
+    for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;
     return stExpected;
 }
 

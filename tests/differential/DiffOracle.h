@@ -12,7 +12,9 @@
 // rows into those equal to the value, those after and those before it: the browse reads the equal
 // rows, then goes on with the rows after them going forward and before them going backward, and
 // comes back the same way. Date-time values the host gives have its precision (milliseconds): a
-// column of finer precision is compared at that precision.
+// column of finer precision is compared at that precision. After another client's write (outside
+// its phase and the blocks ahead, which have rules of their own) a browse starts anew and no
+// position saved before is taken back: the rows it holds are the driver's to give as it read them.
 #pragma once
 
 #include <map>
