@@ -81,13 +81,14 @@ void CNABrowseState::LeaveTwins(CNARecordValue* pclGap) {
 
 CNABrowseState::stTwinPlace CNABrowseState::stStartFindingRow() {
     m_nTwinsPutBack = 0;
+    m_nLeftLearnt = -1;
     return stTwinPlace{nGetDuplicatePlace(), m_bDuplicateLeft};
 }
 
 void CNABrowseState::KeepPlaceOfRowNotFound(const stTwinPlace& st) {
     SetDuplicatePlace(st.nPlace);
     m_nDuplicateRank += m_nTwinsPutBack;
-    m_bDuplicateLeft = st.bLeft;
+    m_bDuplicateLeft = m_nLeftLearnt >= 0 ? static_cast<uint32_t>(m_nLeftLearnt) : st.bLeft;
 }
 
 // ---------------------------------------------------------------------------------- gaps among twins

@@ -129,13 +129,20 @@ public:
     void LeaveTwins(CNARecordValue* pclGap);
     // Whether the browse's row is there again: a rollback undid the write that took it away, or
     // not: a rollback took away a row added inside the transaction.
-    void RowFoundAgain() { m_bDuplicateLeft = 0; }
-    void RowLeftAfterTransaction() { m_bDuplicateLeft = 1; }
+    // The search for the row that learns it keeps what it learned when it does not find the row.
+    void RowFoundAgain() {
+        m_bDuplicateLeft = 0;
+        m_nLeftLearnt = 0;
+    }
+    void RowLeftAfterTransaction() {
+        m_bDuplicateLeft = 1;
+        m_nLeftLearnt = 1;
+    }
     // A search for the browse's row starts: the place it stands on, which the search must keep when
     // the row is not found; the twins the search puts back before the row are counted anew.
     stTwinPlace stStartFindingRow();
     // The row was not found again: the browse keeps the place it had, with the twins the search put
-    // back before it.
+    // back before it, on the row or in its gap as the search learnt the row is there or not.
     void KeepPlaceOfRowNotFound(const stTwinPlace& st);
 
     // ------------------------------------------------------------------ gaps among twins
@@ -178,5 +185,8 @@ private:
     // The twins put back before the browse's row by the search for it under way: a search that
     // leaves the browse's place as it was keeps them in its rank.
     uint32_t m_nTwinsPutBack = 0;
+    // Whether the search under way learnt that the browse's row is there (0) or gone (1); -1: not
+    // asked. A fetch that ends out of the file does not undo it.
+    int32_t m_nLeftLearnt = -1;
     CNARecherche* m_pclSearchPastTwins = nullptr;
 };
