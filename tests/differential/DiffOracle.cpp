@@ -1019,12 +1019,14 @@ stDiffAnswer CDiffOracle::_ExpectTransaction(const stDiffOperation& st) {
 stDiffAnswer CDiffOracle::_ExpectPosition(const stDiffOperation& st) {
     stDiffAnswer stExpected;
     if (st.eOp == EOp::SavePosition) {
-        m_mapPositions[st.sName] = stPosition{m_stCursor, m_stCursor.sPrinted, m_stCursor.aIdentity, true};
+        m_mapPositions[st.sName] =
+            stPosition{m_stCursor, m_stCursor.sPrinted, m_stCursor.aIdentity, true, m_bMovedSinceBrowse};
         return stExpected;
     }
     const stPosition& stSaved = m_mapPositions[st.sName];
     m_stCursor = stSaved.stAt;
     m_oCurrent = stSaved.aIdentity;
+    m_bMovedSinceBrowse = stSaved.bMoved;
     stExpected.asRows = {stSaved.sPrinted};
     return stExpected;
 }
@@ -1046,6 +1048,7 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
     // The rows stored anew are the rows they were: the mirror stays as it is.
     if (st.sSQL == m_stTable.sVacuum) {
         m_bMovedSinceBrowse = true;
+        for (auto& [sName, stPosition] : m_mapPositions) stPosition.bMoved = true;
         return stExpected;
     }
     if (m_pclSession->bQuery(sOnMirror + " RETURNING " + _sTextList(m_stTable.asIdentity()), &a))

@@ -130,6 +130,9 @@ private:
         std::string sPrinted;
         Values aIdentity;
         bool bValid = true;
+        // The table stored anew since the row was read: a return gives the driver the place it
+        // had, by which twins of one statement cannot be told apart.
+        bool bMoved = false;
     };
 
     stDiffAnswer _Expect(const stDiffOperation& st, const stDiffAnswer& stActual);
