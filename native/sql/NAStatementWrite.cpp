@@ -377,7 +377,7 @@ int CNAStatement::bHasRowLocatorBefore() {
     return pclCtid != nullptr && !pclCtid->bIsNull();
 }
 
-int CNAStatement::nRowLocatorFound(const CNARecordValue* pclRow) {
+int CNAStatement::nRowLocatorFound(const CNARecordValue* pclRow, bool bMoved) {
     const CNARecordValue* pclLatest = pclRow != nullptr ? pclRow
                                       : m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
                                           ? m_pclRecord->pclGetOriginalRecordValueNoRef()
@@ -397,9 +397,11 @@ int CNAStatement::nRowLocatorFound(const CNARecordValue* pclRow) {
         _RowLocatorColumns(&clLocator);
         const wchar_t* pszDigest = wcschr(clLocator.pszGet(), L',') + 1;
         bResult =
-            pclCondition->bComplete(L"ctid=") &&
-            pclCondition->bAddParameter(pclCtid, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN) &&
-            pclCondition->bComplete(L" AND ") && pclCondition->bComplete(pszDigest) && pclCondition->bComplete(L"=") &&
+            (bMoved || (pclCondition->bComplete(L"ctid=") &&
+                        pclCondition->bAddParameter(pclCtid, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0,
+                                                    CNAParameter::NAPARAM_IN) &&
+                        pclCondition->bComplete(L" AND "))) &&
+            pclCondition->bComplete(pszDigest) && pclCondition->bComplete(L"=") &&
             pclCondition->bAddParameter(pclDigest, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN);
     }
     return _nAnyRowWhere(pclCommand, pclCondition, bResult);

@@ -247,8 +247,10 @@ public:
     int bHasRowLocatorBefore();
     // Whether the latest row read is still there as it was read, by its locator: 1 yes, 0 no, -1
     // it has no locator or the server could not be asked. (A rollback brings back a version of a
-    // row that a write of the transaction had replaced or deleted.)
-    int nRowLocatorFound(const CNARecordValue* pclRow = nullptr);
+    // row that a write of the transaction had replaced or deleted.) With bMoved, by its digest
+    // alone: the row stored anew elsewhere (VACUUM FULL, CLUSTER) keeps its table, version and
+    // values, which twins of one statement share.
+    int nRowLocatorFound(const CNARecordValue* pclRow = nullptr, bool bMoved = false);
     // Whether a row holding every value the latest row read had is there, where no locator and no
     // unique key designate the row (a view): 1 yes, 0 no, -1 the row is designated otherwise or the
     // server could not be asked. A write designates such a row so only when no other row holds

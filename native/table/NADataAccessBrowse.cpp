@@ -880,7 +880,10 @@ void CNADataAccess::_PlaceAmongTwinsNow(CNAStatement* pclStatement, bool bRowToF
     if (bRowToFind || pclBrowse->bDuplicateLeft()) {
         CNAStatement* pclCounter = _pclGetQueryStatement();
         if (pclCounter != nullptr && !pclBrowse->bDuplicateLeft()) {
-            if (pclCounter->nRowLocatorFound() == 0) pclBrowse->RowLeftAfterTransaction();
+            // Stored anew since it was read, the row is elsewhere with its version and values: only
+            // a row whose add was rolled back has none left.
+            if (pclCounter->nRowLocatorFound() == 0 && pclCounter->nRowLocatorFound(nullptr, true) == 0)
+                pclBrowse->RowLeftAfterTransaction();
         } else if (pclCounter != nullptr) {
             int nFound = pclCounter->nRowLocatorFound();
             // A row that left outside a transaction (no gap of its own kept) is back by no rollback:
