@@ -69,6 +69,13 @@ protected:
         const std::string sHead = "SELECT \"k\",\"i\" FROM \"" + m_sTable + "\" WHERE \"k\"=";
         return sSelect(sHead + pszKey + " ORDER BY \"k\" LIMIT 20", sHead.size(), 1, false);
     }
+    // The table made and opened, and row k's shape run until the server holds it prepared.
+    void OpenWithKIPrepared() {
+        MakeTable();
+        Open();
+        for (const char* pszKey : {"1", "2", "1"})
+            ASSERT_EQ(sRunKI(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
+    }
     // The server's type of i as the last run described it; -1 when it described none.
     int nTypeOfI() {
         const CNAColumnSQL* pcl = m_pcl->pclGetNAColumnSQL(1);
@@ -388,11 +395,8 @@ TEST_F(PSQLPreparedSelectServerTest, ColumnsFollowTheTableBetweenRuns) {
 // (another session may then change it again).
 TEST_F(PSQLPreparedSelectServerTest, ColumnsSwitchedByAnotherSessionInsideABlock) {
     KX_REQUIRE_PG_SERVER();
-    MakeTable();
-    Open();
+    ASSERT_NO_FATAL_FAILURE(OpenWithKIPrepared());
     pgtest::CPgSession clOther;
-    for (const char* pszKey : {"1", "2", "1"})
-        ASSERT_EQ(sRunKI(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
     clOther.Run("ALTER TABLE " + m_sTable + " ALTER COLUMN i TYPE int8");
     Exec("BEGIN");
     uint64_t nExecuted = CPSQLPreparedStatements::s_nExecuted;
@@ -425,11 +429,8 @@ TEST_F(PSQLPreparedSelectServerTest, ColumnsSwitchedByAnotherSessionInsideABlock
 // table as it is, and the block goes on.
 TEST_F(PSQLPreparedSelectServerTest, BlocksChangedWithoutABegin) {
     KX_REQUIRE_PG_SERVER();
-    MakeTable();
-    Open();
+    ASSERT_NO_FATAL_FAILURE(OpenWithKIPrepared());
     pgtest::CPgSession clOther;
-    for (const char* pszKey : {"1", "2", "1"})
-        ASSERT_EQ(sRunKI(pszKey), std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"));
     struct stCase {
         const char* pszChain;  // the host's text that ends the block and opens the next one
         const char* pszType;
