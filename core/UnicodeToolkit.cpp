@@ -282,6 +282,19 @@ __attribute__((no_sanitize("address"))) int StrNLenUTF8(const char* s, int n) {
     return static_cast<int>(nOctets - nSuites);
 }
 
+long UTF8CountInBytes(const char* s, long n) {
+    if (!s || n < 1) return 0;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    long nSuites = 0, i = 0;
+    for (; n - i >= 8; i += 8) {
+        uint64_t w;
+        memcpy(&w, p + i, 8);
+        nSuites += _nSuitesDuMot(w);
+    }
+    for (; i < n; i++) nSuites += _bEstSuite(p[i]);
+    return n - nSuites;
+}
+
 int UTF8ByteLen(const wchar_t* s) {
     if (!s) return 0;
     int n = 0;

@@ -33,6 +33,8 @@ int UTF8ToWideLen(const char* s);
 long StrLenUTF8(const char* s);
 // The same within at most n bytes (stops at the terminator).
 int StrNLenUTF8(const char* s, int n);
+// Characters of exactly n bytes, NULs among them: bytes minus continuation bytes.
+long UTF8CountInBytes(const char* s, long n);
 // UTF-8 bytes of a wide text without its terminator; values outside 0..0x10FFFF count nothing.
 int UTF8ByteLen(const wchar_t* s);
 // The same over at most n characters, plus 1 when the terminator is reached within them.

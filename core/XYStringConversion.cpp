@@ -39,25 +39,6 @@ int _nTaille(int64_t n) {
     return n > INT_MAX ? -1 : static_cast<int>(n);
 }
 
-// The room UTF-8 takes as wide text: a character for each byte that is not a continuation byte
-// (10xxxxxx), a word at a time. Exact for well-formed text, as a server's is; what the converter
-// skips of a damaged one only leaves room unused, since each character it writes starts at such a
-// byte. Counting by decoding would cost as much as the conversion itself.
-int64_t _nPlaceUTF8(const char* psz, int nLen) {
-    const auto* p = reinterpret_cast<const unsigned char*>(psz);
-    int64_t nSuite = 0;
-    int i = 0;
-    for (; nLen - i >= 8; i += 8) {
-        uint64_t nMot;
-        memcpy(&nMot, p + i, 8);
-        // One bit at the top of each continuation byte, summed across the word's bytes.
-        const uint64_t nBits = (nMot & ~(nMot << 1) & 0x8080808080808080ull) >> 7;
-        nSuite += static_cast<int64_t>((nBits * 0x0101010101010101ull) >> 56);
-    }
-    for (; i < nLen; i++) nSuite += (p[i] & 0xC0) == 0x80 ? 1 : 0;
-    return nLen - nSuite;
-}
-
 // Fills the value through a converter that writes at most nPlace units into the buffer it is given
 // and answers the count; 105 when it writes nothing.
 template <class T, class F>
@@ -109,7 +90,10 @@ int CXYString<wchar_t>::__nConversion(const char* psz, int nLen, int nExtra, int
     const bool bAsciiUTF8 = nCP == CP_UTF8_ORL && nFlags == 0 && bToutASCII(psz, nLen);
     const int64_t nCompte = bTable1252 || bAsciiUTF8 ? nLen
                             : nCP == CP_UTF8_ORL && nFlags == 0
-                                ? _nPlaceUTF8(psz, nLen)
+                                // The room counted from the bytes: exact for well-formed text, as a
+                                // server's is; what the converter skips of a damaged one only leaves
+                                // room unused, since each character it writes starts at a byte counted.
+                                ? UTF8CountInBytes(psz, nLen)
                                 : MultiByteToWideChar(nCP, static_cast<unsigned>(nFlags), psz, nLen, nullptr, 0);
     const int nResult = __nNew(_nTaille(nCompte + nExtra + 1), nullptr, 0, 0);
     if (nResult != STRMEM_OK) return nResult;
