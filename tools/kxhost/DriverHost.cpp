@@ -312,8 +312,8 @@ bool CDriverHost::bSetConnection(const std::string& sConnect, const std::vector<
     const std::string sFallbackName = "kxhost " + std::to_string(getpid());
     wsExtended = L"fallback_application_name='" + g_wsFromUtf8(sFallbackName) + L"';" + wsExtended;
     m_clConnection.m_sExtendedInfo = wsExtended;
-    _SetSessionParameters(asOptions, aPairs, sFallbackName);
     m_asLibraries = asLibraries;
+    _SetSessionParameters(asOptions, aPairs, sFallbackName);
     return true;
 }
 
