@@ -55,6 +55,30 @@ show_progress() {
   if [ -t 1 ]; then echo; fi
 }
 
+# The server first: a server named that does not answer (often the stale PGHOST and PGPORT of a
+# sandbox stopped since) is told before minutes of building, with psql's own reason.
+command -v psql >/dev/null 2>&1 || fail "psql is not installed (bash scripts/test.sh installs what the demo needs)"
+connect=()
+psql_connect=()
+if [ $# -gt 0 ]; then
+  connect=(--connect "$1")
+  psql_connect=(-d "$1")
+  server="the server of \"$1\""
+elif [ -n "${PGHOST:-}${PGPORT:-}${PGDATABASE:-}" ]; then
+  server="the server of the environment (PGHOST=${PGHOST:-} PGPORT=${PGPORT:-} PGDATABASE=${PGDATABASE:-})"
+fi
+if [ -n "${server:-}" ]; then
+  if ! reason=$(psql "${psql_connect[@]}" -X -q -c "SELECT 1" 2>&1 >/dev/null); then
+    echo "demo: $server does not answer: ${reason#psql: error: }" >&2
+    if [ $# -eq 0 ]; then
+      echo "demo: a sandbox stopped since leaves these settings behind: unset PGHOST PGPORT PGDATABASE" \
+        "to have the demo start a sandbox of its own" >&2
+    fi
+    exit 1
+  fi
+  echo "Server: $server"
+fi
+
 echo "Building the driver library and kxhost (Release, $build; the first build takes a few minutes)..."
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKX_BUILD_TESTS=OFF &&
        cmake --build "$build" -j4 --target kx200postgresql64 kxhost; } 2>&1 | show_progress; then
@@ -63,23 +87,17 @@ fi
 echo "Built."
 kxhost=$build/tools/kxhost/kxhost
 
-connect=()
-if [ $# -gt 0 ]; then
-  connect=(--connect "$1")
-  echo "Server: $1"
-elif [ -n "${PGHOST:-}${PGPORT:-}${PGDATABASE:-}" ]; then
-  echo "Server: from the environment (PGHOST=${PGHOST:-} PGPORT=${PGPORT:-} PGDATABASE=${PGDATABASE:-})"
-else
+if [ -z "${server:-}" ]; then
   sandbox=$repo/$build/pg-sandbox-demo.state
   export KX_PG_SANDBOX_STATE=$sandbox
+  : >"$log"
   bash scripts/pg-sandbox.sh start >"$log" 2>&1 || fail "the PostgreSQL sandbox did not start"
   eval "$(bash scripts/pg-sandbox.sh env)"
   echo "Server: PostgreSQL sandbox on 127.0.0.1:$PGPORT"
 fi
 
-# psql takes the same connection string or environment.
-psql_connect=()
-if [ $# -gt 0 ]; then psql_connect=(-d "$1"); fi
+# psql takes the same connection string or environment; the log keeps its messages alone.
+: >"$log"
 printf 'Loading the sample table t: 0 of %d rows' "$rows"
 if ! psql "${psql_connect[@]}" -X -q -v ON_ERROR_STOP=1 -v rows="$rows" -v table=t -f scripts/sample-table.sql \
     2>&1 >/dev/null | while IFS= read -r line; do
@@ -89,7 +107,7 @@ if ! psql "${psql_connect[@]}" -X -q -v ON_ERROR_STOP=1 -v rows="$rows" -v table
   esac
 done; then
   echo
-  fail "loading the sample table failed"
+  fail "loading the sample table into ${server:-the sandbox} failed:"
 fi
 echo
 

@@ -51,10 +51,11 @@ std::string sExpected(const stDiffOperation& st, const stDiffAnswer& stAnswer, c
         default:
             break;
     }
+    // A seek that finds nothing shows the record it stands on, which the oracle does not follow.
+    if (stAnswer.bNotFound) return "(not found)\n...\n";
     std::string s = sHeader + "\n";
     for (const std::string& sRow : stAnswer.asRows) s += sRow + "\n";
     if (stAnswer.bEndOfFile) s += "(end of file)\n";
-    if (stAnswer.bNotFound) s += "(not found)\n";
     return s;
 }
 

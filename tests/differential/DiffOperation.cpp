@@ -301,6 +301,12 @@ stDiffAnswer g_stParseAnswer(const stDiffOperation& st, const std::vector<std::s
     stAnswer.sError = sError;
     // The line echoed, then the header of the operations that print rows.
     size_t n = !asLines.empty() && asLines[0].rfind("> ", 0) == 0 ? 1 : 0;
+    // A seek that finds nothing says so first, then shows the record it stands on (the next one,
+    // or the end of the file), which the oracle does not follow: the answer is "not found".
+    if ((st.eOp == EOp::Seek || st.eOp == EOp::SeekPrefix) && n < asLines.size() && asLines[n] == "(not found)") {
+        stAnswer.bNotFound = true;
+        return stAnswer;
+    }
     const bool bHeader = st.eOp == EOp::First || st.eOp == EOp::Last || st.eOp == EOp::Next ||
                          st.eOp == EOp::Previous || st.eOp == EOp::Seek || st.eOp == EOp::SeekPrefix ||
                          st.eOp == EOp::Add || st.eOp == EOp::Modify || st.eOp == EOp::ReturnPosition;

@@ -3,8 +3,9 @@
 # a text libpq refuses failing with libpq's message, as psql prints it); the driver's options
 # checked; the script's mistakes (a lone "!", an unterminated quote, a count that is no number of
 # records) each an error naming the bad input, an unexpected failure ending the run with status 1,
-# and a script file's errors naming its file and line;
-# "-f -" reading standard input. Every change a refused line could have made is checked with psql.
+# and a script file's errors naming its file and line, a "!" line that succeeds among them; "-f -"
+# reading standard input, and a script that is no file or pipe refused; an option key nobody knows
+# refused with the nearest one; the error of a server named nowhere naming libpq's default. Every change a refused line could have made is checked with psql.
 #
 #   kxhost_command_line.sh KXHOST
 #
@@ -73,12 +74,34 @@ expect 1 'invalid integer value "abc" for connection option "port"' "port=abc"
 run --connect "application_name='a;b'" "count kxl_t"
 expect 2 "a;b" "a value the description cannot carry"
 
+# ---- With no server named anywhere, the error names the one libpq tried by default (its socket
+# folder, as psql's own message names it), not an empty server.
+message=$(env -u PGHOST -u PGHOSTADDR -u PGSERVICE PGPORT=1 psql -X -c "SELECT 1" 2>&1 | head -1)
+folder=$(sed -n 's/.*on socket "\(.*\)\/\.s\.PGSQL\.1".*/\1/p' <<<"$message")
+[ -n "$folder" ] || problem "psql named no socket without a server: $message"
+env -u PGHOST -u PGHOSTADDR -u PGSERVICE PGPORT=1 "$kxhost" "count kxl_t" >"$work/out" 2>"$work/err" </dev/null
+status=$?
+err=$(cat "$work/err")
+expect 1 "error 22: Cannot connect to the server: $folder." "no server named"
+
 # ---- The driver's options: a value the driver would misread is refused before anything runs.
 for option in "KX Cache Size=abc|abc" "KX Cache Size=12x|12x" "KX Command Timeout=|KX Command Timeout" \
               "nokeyvalue|nokeyvalue" "KX Cursor Location=sideways|sideways"; do
   run --option "${option%%|*}" "count kxl_t"
   expect 2 "${option#*|}" "--option ${option%%|*}"
 done
+# A key neither the driver nor libpq knows, refused before connecting with the nearest known key;
+# the driver's keys in any case, libpq's as it spells them.
+for option in "KX Cahce Size=10|KX Cahce Size; the nearest is KX Cache Size" \
+              "keepalive=1|keepalive; the nearest is keepalives" \
+              "Aplication Name=x|Aplication Name; the nearest is Application Name" \
+              "Keepalives=1|Keepalives; the nearest is keepalives"; do
+  run --option "${option%%|*}" "count kxl_t"
+  expect 2 "neither the driver nor the client library has an option ${option#*|}" "--option ${option%%|*}"
+  [[ "$out" != *"> count"* ]] || problem "--option ${option%%|*}: an operation ran: $out"
+done
+run --option "kx cache size=3" --option "keepalives=1" "count kxl_t"
+[ "$status" -eq 0 ] && [ "$(tail -1 <<<"$out")" = 5 ] || problem "known keys refused (status $status): $out $err"
 # (An option taken, and the rows read under it: tests/kx/browse/ends-of-the-file.kx.)
 
 # ---- The script's mistakes: each an error naming the bad input; nothing is written.
@@ -115,6 +138,19 @@ err=$(cat "$work/err")
 expect 1 "<stdin>:5: kxhost: next: " "-f - reading standard input"
 run -f "$work/no-such-file.kx"
 expect 2 "no-such-file.kx" "a script file that cannot be read"
+# Anything but a regular file or a pipe is named and refused, not read.
+run -f "$work"
+expect 2 "-f $work: cannot read it: it is a directory" "a directory as the script"
+run -f /dev/null
+expect 2 "-f /dev/null: cannot read it: it is neither a regular file nor a pipe" "a device as the script"
+run -f <(printf 'count kxl_t\n')
+[ "$status" -eq 0 ] && [ "$(tail -1 <<<"$out")" = 5 ] || problem "a pipe as the script (status $status): $out $err"
+
+# ---- A "!" line that succeeds fails the run as an error does, its file and line named.
+printf 'count kxl_t\n! count kxl_t\ncount kxl_t\n' >"$work/succeeds.kx"
+run -f "$work/succeeds.kx"
+expect 1 "$work/succeeds.kx:2: kxhost: the operation succeeded, a failure was expected" "a \"!\" line that succeeds"
+[ "$(grep -c '^> count kxl_t$' <<<"$out")" = 2 ] || problem "the script should stop at line 2: $out"
 
 psql -X -q -c "DROP TABLE kxl_t" >/dev/null
 [ "$fail" -eq 0 ] || exit 1

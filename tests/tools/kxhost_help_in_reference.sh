@@ -2,7 +2,7 @@
 # docs/reference.md against the program and the driver it documents, so that the two cannot drift:
 # every operation and option `kxhost --help` lists has a row of its own in the reference's kxhost
 # tables, and every row there is one that --help lists; every "KX ..." connection option the driver
-# reads has a row in the reference's table of options. Needs no server.
+# reads has a row in the reference's table of options and a line of --help. Needs no server.
 #
 #   kxhost_help_in_reference.sh KXHOST SOURCE_DIR
 set -uo pipefail
@@ -91,6 +91,13 @@ while IFS= read -r key; do
     problem "the driver reads the option \"$key\", docs/reference.md's table of options does not list it"
 done <<<"$keys"
 [ -n "$ref_keys" ] || problem "docs/reference.md has no table under \"### Connection options\""
+# And in kxhost --help, which lists them at the head of a line of its own (the key in any case).
+help_keys=$(awk '/^Options of the driver/ { inside = 1; next } inside && /^$/ { exit }
+                 inside { line = $0; sub(/^  +/, "", line); split(line, parts, /  +/); print toupper(parts[1]) }' <<<"$help")
+while IFS= read -r key; do
+  grep -qxF -- "$(tr '[:lower:]' '[:upper:]' <<<"$key")" <<<"$help_keys" ||
+    problem "the driver reads the option \"$key\", kxhost --help does not list it"
+done <<<"$keys"
 
 if [ "$fail" -ne 0 ]; then exit 1; fi
-echo "docs/reference.md lists every operation and option of kxhost --help and every KX option of the driver"
+echo "docs/reference.md lists every operation and option of kxhost --help, and both every KX option of the driver"

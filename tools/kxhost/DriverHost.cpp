@@ -4,7 +4,10 @@
 
 #include <dlfcn.h>
 #include <strings.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <codecvt>
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include "host/EmulatedHost.h"
 #include "native/model/NAYFRecord.h"
 #include "tools/kxhost/LibpqConnInfo.h"
+#include "tools/kxhost/SessionCancel.h"
 #include "variant/Any.h"
 #include "variant/VQCalc.h"
 #include "variant/VQConv.h"
@@ -231,6 +235,22 @@ bool CDriverHost::bSetConnection(const std::string& sConnect, const std::vector<
     if (sLibrary.find('/') == std::string::npos && nSlash != std::string::npos)
         asLibraries.push_back(m_sLibrary.substr(0, nSlash + 1) + sLibrary);
     asLibraries.push_back(sLibrary);
+    // A key the driver does not read goes to the client library, which would refuse a misspelt one
+    // at the first connection with a message about another word ("missing \"=\" after \"KX\""):
+    // it is named now, before anything is sent. Without the library the driver's own load fails
+    // first, and says why.
+    std::vector<std::string> asLibraryKeys;
+    std::string sKeysError;
+    const bool bLibraryKeys = CLibpqConnInfo::s_bKeywords(asLibraries, &asLibraryKeys, &sKeysError);
+    for (const std::string& sOption : asOptions) {
+        std::string sKey, sValue, sNearest;
+        s_bCheckOption(sOption, &sKey, &sValue, psError);
+        if (bLibraryKeys && !s_bKnownKey(sKey, asLibraryKeys, &sNearest)) {
+            *psError = "--option \"" + sOption + "\": neither the driver nor the client library has an option " + sKey +
+                       (sNearest.empty() ? std::string() : "; the nearest is " + sNearest);
+            return false;
+        }
+    }
     std::vector<std::pair<std::string, std::string>> aPairs;
     if (!sConnect.empty() && !CLibpqConnInfo::s_bParse(asLibraries, sConnect, &aPairs, psError)) {
         *psError = "--connect: " + *psError;
@@ -280,8 +300,173 @@ bool CDriverHost::bSetConnection(const std::string& sConnect, const std::vector<
     vFromEnvironment(&m_clConnection.m_sDataBase, "PGHOST");
     vFromEnvironment(&m_clConnection.m_sUserName, "PGUSER");
     vFromEnvironment(&m_clConnection.m_sDefaultDataBase, "PGDATABASE");
-    if (!wsExtended.empty()) m_clConnection.m_sExtendedInfo = wsExtended;
+    // Named nowhere, the server is the client library's default (its socket folder, or what a
+    // service file names): the description names it too, so that a connection refused says where
+    // it was tried rather than "the server ." The library reaches the same place either way.
+    if (!m_clConnection.m_sDataBase.has_value() || m_clConnection.m_sDataBase->empty()) {
+        const std::string sServer = CLibpqConnInfo::s_sServerTried(asLibraries, sConnect);
+        if (!sServer.empty()) m_clConnection.m_sDataBase = g_wsFromUtf8(sServer);
+    }
+    // The sessions of this host carry an application name of its own unless the connection names
+    // one (a later item wins): what an interruption looks for on the server to cancel what they run.
+    const std::string sFallbackName = "kxhost " + std::to_string(getpid());
+    wsExtended = L"fallback_application_name='" + g_wsFromUtf8(sFallbackName) + L"';" + wsExtended;
+    m_clConnection.m_sExtendedInfo = wsExtended;
+    m_asLibraries = asLibraries;
+    _SetSessionParameters(asOptions, aPairs, sFallbackName);
     return true;
+}
+
+void CDriverHost::_SetSessionParameters(const std::vector<std::string>& asOptions,
+                                        const std::vector<std::pair<std::string, std::string>>& aConnect,
+                                        const std::string& sFallbackName) {
+    // The client library's parameters the driver makes of the description, as it makes them: the
+    // items of the extended information first, then its own keys from the description's fields,
+    // which no item replaces.
+    static const char* const s_apszOwnKeys[] = {
+        "host", "port", "dbname", "user", "password", "connect_timeout", "sslmode", "sslkey", "sslcert", "sslrootcert"};
+    auto bOwnKey = [](const std::string& sKey) {
+        for (const char* psz : s_apszOwnKeys)
+            if (sKey == psz) return true;
+        return false;
+    };
+    std::vector<std::pair<std::string, std::string>> aParams = {{"fallback_application_name", sFallbackName}};
+    std::map<std::string, std::string> mapOwn;
+    static const std::pair<const char*, const char*> s_aOptionKeys[] = {
+        {"Server Port", "port"},  {"Initial Catalog", "dbname"}, {"KX Connection Timeout", "connect_timeout"},
+        {"SSL Mode", "sslmode"},  {"SSL Key", "sslkey"},         {"SSL Cert", "sslcert"},
+        {"SSL CA", "sslrootcert"}};
+    for (const std::string& sOption : asOptions) {
+        std::string sKey, sValue, sError;
+        s_bCheckOption(sOption, &sKey, &sValue, &sError);
+        bool bDriverKey = false;
+        for (const stDriverOption& st : s_astDriverOptions())
+            bDriverKey = bDriverKey || strcasecmp(sKey.c_str(), st.pszKey) == 0;
+        if (bDriverKey) {
+            for (const auto& [pszOption, pszKey] : s_aOptionKeys)
+                if (strcasecmp(sKey.c_str(), pszOption) == 0 && !sValue.empty()) mapOwn[pszKey] = sValue;
+            continue;
+        }
+        // An item the client library reads as it stands keeps its pairs; any other is one pair.
+        std::vector<std::pair<std::string, std::string>> aPairs;
+        if (!CLibpqConnInfo::s_bParse(m_asLibraries, sOption, &aPairs, &sError)) aPairs = {{sKey, sValue}};
+        for (const auto& pair : aPairs)
+            if (!bOwnKey(pair.first)) aParams.push_back(pair);
+    }
+    for (const auto& [sKey, sValue] : aConnect) {
+        if (bOwnKey(sKey))
+            mapOwn[sKey] = sValue;
+        else
+            aParams.emplace_back(sKey, sValue);
+    }
+    if (m_clConnection.m_sDataBase.has_value() && !m_clConnection.m_sDataBase->empty())
+        mapOwn["host"] = g_sToUtf8(*m_clConnection.m_sDataBase);
+    // A cancel that cannot reach the server gives up rather than hold the interruption.
+    if (mapOwn.find("connect_timeout") == mapOwn.end()) mapOwn["connect_timeout"] = "10";
+    for (const auto& pair : mapOwn) aParams.push_back(pair);
+    const std::lock_guard<std::mutex> clGuard(m_clSessionLock);
+    m_aSessionParameters = std::move(aParams);
+}
+
+bool CDriverHost::bCancelSessions(int* pnRunning, std::string* psError) {
+    std::vector<std::pair<std::string, std::string>> aParams;
+    {
+        const std::lock_guard<std::mutex> clGuard(m_clSessionLock);
+        aParams = m_aSessionParameters;
+    }
+    *pnRunning = 0;
+    if (!m_bSessionsOpened.load() || aParams.empty()) return true;
+    return CSessionCancel::s_bCancel(m_asLibraries, aParams, pnRunning, psError);
+}
+
+bool CDriverHost::bTransaction(int nWhat, std::wstring* pwsError) {
+    const int bOk = nWhat > 0    ? m_piDriver->bTransactionBegin(&m_clConnection, nullptr)
+                    : nWhat == 0 ? m_piDriver->bTransactionCommit(&m_clConnection, nullptr)
+                                 : m_piDriver->bTransactionRollBack(&m_clConnection, nullptr);
+    if (!bOk) {
+        *pwsError = wsDriverError();
+        return false;
+    }
+    m_nTransactionsOpen = nWhat > 0 ? m_nTransactionsOpen + 1 : std::max(0, m_nTransactionsOpen - 1);
+    return true;
+}
+
+int CDriverHost::nRollBackTransactions(std::wstring* pwsError) {
+    if (!m_bConnectionOpened || m_piDriver == nullptr) return 0;
+    int nRolledBack = 0;
+    while (m_nTransactionsOpen > 0) {
+        if (!bTransaction(-1, pwsError)) break;
+        nRolledBack++;
+    }
+    return nRolledBack;
+}
+
+const std::vector<stDriverOption>& CDriverHost::s_astDriverOptions() {
+    static const std::vector<stDriverOption> s_ast = {
+        {"KX Cache Size", "rows a block of a browse holds (-2 automatic, the default; 0 all rows)"},
+        {"KX Command Timeout", "seconds a statement may run (0 no limit)"},
+        {"KX Connection Timeout", "seconds the connection may take (libpq's connect_timeout)"},
+        {"KX Cursor Location", "Server, Client or Default: shown in errors, changes nothing else"},
+        {"KX Lock Timeout", "read and shown in errors, not applied"},
+        {"KX RECORD LOCK", "a text written after the table's name in every SELECT"},
+        {"KX Unicode Support", "1 UTF8 when the server uses it (the default), 0 the host's code page"},
+        {"KX CLIENT LIBRARY", "the client library to load (libpq.so)"},
+        {"KX CLIENT VERSION", "read and kept, not checked"},
+        {"Server Port", "libpq's port"},
+        {"Initial Catalog", "the database to open"},
+        {"SSL Mode", "libpq's sslmode"},
+        {"SSL Key", "libpq's sslkey"},
+        {"SSL Cert", "libpq's sslcert"},
+        {"SSL CA", "libpq's sslrootcert"},
+        {"SSL CAPath", "read and left out (libpq has no such key)"},
+        {"SSL Cipher", "read and left out (libpq has no such key)"},
+        {"Application Name", "read and left out: give libpq's application_name instead"},
+    };
+    return s_ast;
+}
+
+namespace {
+
+// The edits (a character added, removed, replaced, or two swapped) from one text to another, case
+// ignored: how far a mistyped key is from a known one.
+size_t nEditDistance(const std::string& sFrom, const std::string& sTo) {
+    const size_t nFrom = sFrom.size(), nTo = sTo.size();
+    std::vector<std::vector<size_t>> aan(nFrom + 1, std::vector<size_t>(nTo + 1, 0));
+    for (size_t i = 0; i <= nFrom; i++) aan[i][0] = i;
+    for (size_t j = 0; j <= nTo; j++) aan[0][j] = j;
+    auto cLower = [](char c) { return static_cast<char>(tolower(static_cast<unsigned char>(c))); };
+    for (size_t i = 1; i <= nFrom; i++)
+        for (size_t j = 1; j <= nTo; j++) {
+            const size_t nCost = cLower(sFrom[i - 1]) == cLower(sTo[j - 1]) ? 0 : 1;
+            aan[i][j] = std::min({aan[i - 1][j] + 1, aan[i][j - 1] + 1, aan[i - 1][j - 1] + nCost});
+            if (i > 1 && j > 1 && cLower(sFrom[i - 1]) == cLower(sTo[j - 2]) &&
+                cLower(sFrom[i - 2]) == cLower(sTo[j - 1]))
+                aan[i][j] = std::min(aan[i][j], aan[i - 2][j - 2] + 1);
+        }
+    return aan[nFrom][nTo];
+}
+
+}  // namespace
+
+bool CDriverHost::s_bKnownKey(const std::string& sKey, const std::vector<std::string>& asLibraryKeys,
+                              std::string* psNearest) {
+    psNearest->clear();
+    // The driver's keys in any case; the library's as it spells them.
+    for (const stDriverOption& st : s_astDriverOptions())
+        if (strcasecmp(sKey.c_str(), st.pszKey) == 0) return true;
+    for (const std::string& s : asLibraryKeys)
+        if (sKey == s) return true;
+    size_t nBest = std::string::npos;
+    auto Consider = [&](const std::string& s) {
+        const size_t n = nEditDistance(sKey, s);
+        if (n < nBest) {
+            nBest = n;
+            *psNearest = s;
+        }
+    };
+    for (const stDriverOption& st : s_astDriverOptions()) Consider(st.pszKey);
+    for (const std::string& s : asLibraryKeys) Consider(s);
+    return false;
 }
 
 bool CDriverHost::s_bCheckOption(const std::string& sOption, std::string* psKey, std::string* psValue,
@@ -324,6 +509,7 @@ bool CDriverHost::s_bCheckOption(const std::string& sOption, std::string* psKey,
 
 bool CDriverHost::bOpenConnection(std::wstring* pwsError) {
     if (m_bConnectionOpened) return true;
+    NoteSessionOpening();
     if (!m_piDriver->bOpenConnection(&m_clConnection)) {
         *pwsError = wsDriverError();
         return false;

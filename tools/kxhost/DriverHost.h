@@ -5,10 +5,13 @@
 // plays the host's services, connection description and context.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/StandInConnectionDescription.h"
@@ -40,6 +43,13 @@ struct stHostTable {
     std::vector<unsigned> anSize;
 };
 
+// An option of the driver's connection description that kxhost knows: its key, which the driver
+// reads without regard to case, and what it does, as kxhost --help tells it.
+struct stDriverOption {
+    const char* pszKey;
+    const char* pszHelp;
+};
+
 class CDriverHost {
 public:
     CDriverHost();
@@ -62,11 +72,32 @@ public:
     // One --option: its key and value, blanks around them trimmed; false with the reason.
     static bool s_bCheckOption(const std::string& sOption, std::string* psKey, std::string* psValue,
                                std::string* psError);
+    // The options the driver reads out of the extended information, and the other items it takes
+    // there; any other key goes to the client library as a parameter of its own.
+    static const std::vector<stDriverOption>& s_astDriverOptions();
+    // Whether an option's key is one the driver or the client library (its keywords in
+    // asLibraryKeys) takes; when not, the nearest of them in *psNearest.
+    static bool s_bKnownKey(const std::string& sKey, const std::vector<std::string>& asLibraryKeys,
+                            std::string* psNearest);
     // The name of the host's connection: sessions that describe the same connection under one name
     // share one connection of the driver, under two names they have one each.
     void SetConnectionName(const std::wstring& wsName) { m_clConnection.m_sConnectionName = wsName; }
     // Opens the connection now; false with the driver's error text.
     bool bOpenConnection(std::wstring* pwsError);
+    // A session of this host is about to be opened on the server (the tables' or an SQL-command
+    // connection): from now on an interruption has something to cancel.
+    void NoteSessionOpening() { m_bSessionsOpened = true; }
+    // Cancels what the sessions of this host run on the server, from any thread and while the
+    // driver works: a session of the client library of its own asks the server to cancel the
+    // statements of the sessions that carry this host's application name. *pnRunning: how many
+    // were running. False with the reason when the server could not be asked.
+    bool bCancelSessions(int* pnRunning, std::string* psError);
+    // Begins (1), commits (0) or rolls back (-1) a transaction on the tables' connection, nested in
+    // an open one as a savepoint; false with the driver's error text.
+    bool bTransaction(int nWhat, std::wstring* pwsError);
+    // Rolls back every transaction this host began on the tables' connection and did not end, the
+    // nested ones first; how many, and the driver's error text when a rollback failed.
+    int nRollBackTransactions(std::wstring* pwsError);
 
     // The table of that name, described from the catalogue and opened for the host's context at
     // its first use; null with the error text.
@@ -89,7 +120,18 @@ public:
     void Close();
 
 private:
+    // The client library's parameters of the sessions the driver opens for this host, as near as
+    // the host can tell them (bCancelSessions connects with them).
+    void _SetSessionParameters(const std::vector<std::string>& asOptions,
+                               const std::vector<std::pair<std::string, std::string>>& aConnect,
+                               const std::string& sFallbackName);
+
     std::string m_sLibrary;
+    // Where the client library is looked for, as the driver looks for it.
+    std::vector<std::string> m_asLibraries;
+    std::mutex m_clSessionLock;
+    std::vector<std::pair<std::string, std::string>> m_aSessionParameters;
+    std::atomic<bool> m_bSessionsOpened = false;
     void* m_hLibrary = nullptr;
     INADriver* m_piDriver = nullptr;
     intptr_t (*m_pfnExecution)(uint32_t, intptr_t) = nullptr;
@@ -97,6 +139,9 @@ private:
     standin::CStandInContext m_clContext;
     std::map<std::wstring, std::unique_ptr<stHostTable>> m_mapTables;
     bool m_bConnectionOpened = false;
+    // The transactions begun and not ended: the driver's rollback with none open ends nothing and
+    // succeeds once one was, so it cannot tell.
+    int m_nTransactionsOpen = 0;
 };
 
 // Wide and UTF-8 texts of the host program.

@@ -257,7 +257,9 @@ const char* CHostScript::s_pszHelp() {
            "  next T I [N] | previous T I [N]\n"
            "                               read on N records (1 by default) until the end of the file\n"
            "  seek T I V...                the first record whose item I equals V (a composite key: a\n"
-           "                               value per component, the first ones only for a partial key)\n"
+           "                               value per component, the first ones only for a partial key);\n"
+           "                               when none, \"(not found)\" and the record it stands on, the next\n"
+           "                               one, which a browse, modify or delete goes on from\n"
            "  seekprefix T I V...          the first record whose item I starts with V\n"
            "  filter T I V1 V2             browse on item I only the records from V1 to V2, both included\n"
            "                               (a composite key: V1 and V2 each its components joined by \",\")\n"
@@ -396,20 +398,19 @@ int CHostScript::_nRunLongLine(std::string* psLine, const std::string& sWhere) {
 }
 
 bool CHostScript::_bLineEnded(bool bOk, bool bExpectFailure, const std::string& sWhere) {
-    if (bOk && bExpectFailure) {
-        Print(L"(succeeded, a failure was expected)");
-        return false;
-    }
-    if (bOk) return true;
+    if (bOk && !bExpectFailure) return true;
+    // A success where the script expected a failure ends the run as a failure does, and is told
+    // where it stands as any error is.
+    if (bOk) m_wsError = L"kxhost: the operation succeeded, a failure was expected (\"!\")";
     if (s_fnOutput) {
         s_fnOutput(m_wsError, true);
-        return bExpectFailure;
+        return !bOk && bExpectFailure;
     }
     fflush(stdout);
     if (!sWhere.empty()) fprintf(stderr, "%s: ", sWhere.c_str());
     fprintf(stderr, "%s\n", g_sToUtf8(m_wsError).c_str());
     fflush(stderr);
-    return bExpectFailure;
+    return !bOk && bExpectFailure;
 }
 
 bool CHostScript::_bRun(std::vector<std::wstring>* pasWords, const std::vector<bool>& abQuoted,
@@ -423,19 +424,16 @@ bool CHostScript::_bRun(std::vector<std::wstring>* pasWords, const std::vector<b
         }
         return true;
     };
-    INADriver* piDriver = m_pclHost->piGetDriver();
     if (wsOp == L"echo") {
         Print(wsRest);
         return true;
     }
     if (wsOp == L"begin" || wsOp == L"commit" || wsOp == L"rollback") {
-        if (!bArguments(0, 0) || !m_pclHost->bOpenConnection(&m_wsError)) return false;
-        INAConnectionDescription* piCnx = m_pclHost->piGetConnection();
-        const int bOk = wsOp == L"begin"    ? piDriver->bTransactionBegin(piCnx, nullptr)
-                        : wsOp == L"commit" ? piDriver->bTransactionCommit(piCnx, nullptr)
-                                            : piDriver->bTransactionRollBack(piCnx, nullptr);
-        if (!bOk) m_wsError = m_pclHost->wsDriverError();
-        return bOk != 0;
+        return bArguments(0, 0) && m_pclHost->bOpenConnection(&m_wsError) &&
+               m_pclHost->bTransaction(wsOp == L"begin"    ? 1
+                                       : wsOp == L"commit" ? 0
+                                                           : -1,
+                                       &m_wsError);
     }
     if (wsOp == L"sql") {
         if (wsRest.empty()) return bArguments(1, 1);
@@ -766,9 +764,16 @@ bool CHostScript::_bSeek(stHostTable* pst, const std::wstring& wsItem, const std
         return _bTableFailed(pst);
     int bFound = 0, bInside = 0;
     if (!pst->piTable->bEvalHTrouve(piContext, wsItem.c_str(), &bFound, &bInside)) return _bTableFailed(pst);
+    if (bFound) {
+        _PrintHeader(pst);
+        return _bPrintCurrentRecord(pst);
+    }
+    // The browse goes on from the value: the record is the next one along the item, which a modify
+    // or a delete would write, or none past the end of the file. A script shows what it stands on.
+    Print(L"(not found)");
     _PrintHeader(pst);
-    if (!bFound) {
-        Print(L"(not found)");
+    if (!bInside) {
+        Print(L"(end of file)");
         return true;
     }
     return _bPrintCurrentRecord(pst);
@@ -946,6 +951,7 @@ bool CHostScript::_bSQL(const std::wstring& wsText) {
             return false;
         }
     }
+    if (m_nSQLConnection == 0) m_pclHost->NoteSessionOpening();
     if (m_nSQLConnection == 0 && !m_piSQL->bOpenConnection(&m_nSQLConnection, m_pclHost->piGetConnection())) {
         m_wsError = CDriverHost::s_wsErrorText(m_piSQL->piGetLastError());
         return false;

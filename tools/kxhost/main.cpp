@@ -4,17 +4,21 @@
 //
 // The exit status is 0 when every operation succeeded (or failed as its "!" said), 1 after the
 // first failure, 2 for a wrong command line, a connection text or option refused, or a library
-// that cannot be started.
+// that cannot be started, 130 after SIGINT (Ctrl-C) or SIGTERM.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "tools/kxhost/DriverHost.h"
 #include "tools/kxhost/HostScript.h"
+#include "tools/kxhost/InterruptWatch.h"
 
 namespace {
 
@@ -38,12 +42,18 @@ void Help() {
         "  --driver LIB         the driver library (default: the one built with kxhost, or\n"
         "                       KX_DRIVER_LIBRARY)\n"
         "  -h, --help           this help\n"
-        "\n",
+        "\n"
+        "Options of the driver (--option \"KEY=VALUE\", the key in any case; any other key is one of the\n"
+        "client library's keywords, handed to it as it stands, e.g. \"keepalives=1\"):\n",
         stdout);
+    for (const stDriverOption& st : CDriverHost::s_astDriverOptions()) printf("  %-22s %s\n", st.pszKey, st.pszHelp);
+    fputs("\n", stdout);
     fputs(CHostScript::s_pszHelp(), stdout);
     fputs(
-        "\nExit status: 0 when every operation succeeded, 1 after the first failure, 2 for a wrong\n"
-        "command line, a connection text or option refused, or a library that cannot be started.\n",
+        "\nCtrl-C (SIGINT) or SIGTERM cancels what runs on the server, rolls back the transaction open on\n"
+        "the tables and ends the run. Exit status: 0 when every operation succeeded, 1 after the first\n"
+        "failure, 2 for a wrong command line, a connection text or option refused, or a library that\n"
+        "cannot be started, 130 after an interruption.\n",
         stdout);
 }
 
@@ -75,31 +85,42 @@ void SplitOperations(const std::string& s, std::vector<stLine>* pastLines) {
 }
 
 // The lines of a script file ("-": standard input), each with its file name and line number.
-bool bReadScript(const std::string& sFile, std::vector<stLine>* pastLines) {
-    std::ifstream clFile;
-    std::istream* pclIn = &std::cin;
-    if (sFile != "-") {
-        clFile.open(sFile);
-        if (!clFile) return false;
-        pclIn = &clFile;
+// False with the reason in *psError: a file that cannot be opened or read, or one that is no
+// script at all (a directory, a device), which is named rather than read.
+bool bReadScript(const std::string& sFile, std::vector<stLine>* pastLines, std::string* psError) {
+    const bool bStdin = sFile == "-";
+    const int nFd = bStdin ? STDIN_FILENO : open(sFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (nFd < 0) {
+        *psError = strerror(errno);
+        return false;
     }
-    const std::string sName = sFile == "-" ? "<stdin>" : sFile;
+    auto bFail = [&](const std::string& sReason) {
+        *psError = sReason;
+        if (!bStdin) close(nFd);
+        return false;
+    };
+    // The file opened is the one asked about: a name replaced meanwhile is not read in its place.
+    struct stat stInfo {};
+    if (fstat(nFd, &stInfo) != 0) return bFail(strerror(errno));
+    if (S_ISDIR(stInfo.st_mode)) return bFail("it is a directory, not a script file");
+    if (!S_ISREG(stInfo.st_mode) && !S_ISFIFO(stInfo.st_mode) && !(bStdin && S_ISCHR(stInfo.st_mode)))
+        return bFail("it is neither a regular file nor a pipe");
+    const std::string sName = bStdin ? "<stdin>" : sFile;
     // Read whole, then cut at the line ends: a line of many megabytes is copied once rather than
-    // grown a piece at a time.
+    // grown a piece at a time. A regular file's size is known; a pipe is read as it comes.
     std::string sAll;
-    if (pclIn == &clFile) {
-        // A file that cannot seek (a pipe) is read as it comes.
-        clFile.seekg(0, std::ios::end);
-        const std::streamoff nSize = clFile ? static_cast<std::streamoff>(clFile.tellg()) : -1;
-        clFile.clear();
-        clFile.seekg(0, std::ios::beg);
-        clFile.clear();
-        if (nSize > 0) sAll.reserve(static_cast<size_t>(nSize));
-    }
+    if (S_ISREG(stInfo.st_mode) && stInfo.st_size > 0) sAll.reserve(static_cast<size_t>(stInfo.st_size));
     char acBlock[1 << 16];
-    while (pclIn->read(acBlock, sizeof(acBlock)) || pclIn->gcount() > 0)
-        sAll.append(acBlock, static_cast<size_t>(pclIn->gcount()));
-    if (pclIn->bad()) return false;
+    for (;;) {
+        const ssize_t nRead = read(nFd, acBlock, sizeof(acBlock));
+        if (nRead == 0) break;
+        if (nRead < 0) {
+            if (errno == EINTR) continue;
+            return bFail(strerror(errno));
+        }
+        sAll.append(acBlock, static_cast<size_t>(nRead));
+    }
+    if (!bStdin) close(nFd);
     size_t nLine = 0;
     for (size_t nStart = 0; nStart < sAll.size();) {
         size_t nEnd = sAll.find('\n', nStart);
@@ -137,8 +158,9 @@ int main(int argc, char** argv) {
         } else if (sArg == "--option") {
             asOptions.push_back(argv[++n]);
         } else if (sArg == "-f") {
-            if (!bReadScript(argv[++n], &astLines)) {
-                fprintf(stderr, "kxhost: cannot read %s: %s\n", argv[n], strerror(errno));
+            std::string sReason;
+            if (!bReadScript(argv[++n], &astLines, &sReason)) {
+                fprintf(stderr, "kxhost: -f %s: cannot read it: %s\n", argv[n], sReason.c_str());
                 return 2;
             }
             bHaveScript = true;
@@ -156,8 +178,16 @@ int main(int argc, char** argv) {
         if (!CDriverHost::s_bCheckOption(sOption, &sKey, &sValue, &sError)) return CommandLineError(sError);
     }
 
-    CDriverHost clHost;
+    // Ctrl-C and SIGTERM wait for the driver's call to come back, cancelled on the server, rather
+    // than end the program in the middle of it: what the server was running would go on, and be
+    // committed, after the program had gone.
+    CInterruptWatch clWatch;
     std::string sError;
+    if (!clWatch.bStart(&sError)) {
+        fprintf(stderr, "kxhost: the signals cannot be watched: %s\n", sError.c_str());
+        return 2;
+    }
+    CDriverHost clHost;
     if (!clHost.bLoad(sDriver, &sError)) {
         fprintf(stderr, "kxhost: %s\n", sError.c_str());
         return 2;
@@ -167,6 +197,14 @@ int main(int argc, char** argv) {
         clHost.Close();
         return 2;
     }
+    clWatch.SetOnSignal([&clHost] {
+        int nRunning = 0;
+        std::string sReason;
+        if (!clHost.bCancelSessions(&nRunning, &sReason)) return "the server could not be asked to cancel: " + sReason;
+        if (nRunning == 0) return std::string("nothing was running on the server");
+        return std::to_string(nRunning) + (nRunning == 1 ? " statement" : " statements") +
+               " running on the server cancelled";
+    });
     int nStatus = 0;
     {
         CHostScript clScript(&clHost);
@@ -174,13 +212,34 @@ int main(int argc, char** argv) {
         // A line that ran is not read again: one holding a value of many megabytes is handed over
         // and goes as soon as its words are taken.
         for (stLine& stLine : astLines) {
-            if (!clScript.bRunLine(std::move(stLine.sText), stLine.sWhere)) {
+            if (clWatch.nSignal() != 0) break;
+            const bool bOk = clScript.bRunLine(std::move(stLine.sText), stLine.sWhere);
+            // Interrupted: the line's failure was the cancel's.
+            if (clWatch.nSignal() != 0) break;
+            if (!bOk) {
                 nStatus = 1;
                 break;
             }
         }
+        // The script's SQL-command connection closes here, rolling back a transaction open on it.
     }
     fflush(stdout);
+    // A signal from here on finds nothing of the host's to work on.
+    clWatch.SetOnSignal(nullptr);
+    if (const int nSignal = clWatch.nSignal()) {
+        // The cancel is over before anything else is sent: it would cancel the rollback.
+        const std::string sCancelled = clWatch.sWaitDone();
+        std::wstring wsError;
+        const int nRolledBack = clHost.nRollBackTransactions(&wsError);
+        std::string sRolledBack = nRolledBack == 0   ? "no transaction was open on the tables"
+                                  : nRolledBack == 1 ? "the transaction open on the tables rolled back"
+                                                     : "the " + std::to_string(nRolledBack) +
+                                                           " transactions open on the tables (nested) rolled back";
+        if (!wsError.empty()) sRolledBack += "; a rollback failed: " + g_sToUtf8(wsError);
+        fprintf(stderr, "kxhost: interrupted by %s: %s; %s; the rest of the script is not run\n",
+                nSignal == SIGINT ? "SIGINT" : "SIGTERM", sCancelled.c_str(), sRolledBack.c_str());
+        nStatus = 130;
+    }
     clHost.Close();
     return nStatus;
 }

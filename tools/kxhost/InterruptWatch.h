@@ -1,0 +1,35 @@
+// CInterruptWatch: SIGINT (Ctrl-C) and SIGTERM taken by a thread of their own rather than ending the
+// program where it stands: the first one is noted and its work done at once on that thread (the
+// cancel of what runs on the server, while the program's own thread waits in the driver), and the
+// program winds down at its next step; a second one ends the program at once.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+
+class CInterruptWatch {
+public:
+    // Blocks the two signals in the calling thread, and so in every thread it starts afterwards,
+    // and starts the thread that waits for them: call before any other thread is started. False
+    // with the reason when the thread cannot be started.
+    bool bStart(std::string* psError);
+    // What the first signal does on the watching thread (the cancel); its answer is what the
+    // program tells of it.
+    void SetOnSignal(std::function<std::string()> fnOnSignal);
+    // The signal that came (0: none yet).
+    int nSignal();
+    // Once a signal came: waits until what it does is done, and gives its answer.
+    std::string sWaitDone();
+
+private:
+    void _Watch();
+
+    std::mutex m_clLock;
+    std::condition_variable m_clDone;
+    std::function<std::string()> m_fnOnSignal;
+    int m_nSignal = 0;
+    bool m_bDone = false;
+    std::string m_sAnswer;
+};
