@@ -759,8 +759,9 @@ int CNAStatement::bUpdateRecordAfterUpdate(eNAQUERYTYPE, NA_WRITEPARSEFLAGS nFla
 int CNAStatement::_bAddColumnValue(CNACommand* pclCommand, CNAColumn* pclColumn, eNAQUERYTYPE eType,
                                    unsigned int nFlags) {
     // An item the host left without a value takes the server's default (which is NULL for a
-    // column that has none). A new record holds the default value of each item that has one: such
-    // an item without a value was cleared by the host, who wrote NULL, and NULL is sent.
+    // column that has none). A new record holds the default value of each item that has one, a
+    // memo as any other: such an item without a value was cleared by the host, who wrote NULL,
+    // and NULL is sent.
     if (eType == NAQUERYTYPE_INSERT && !pclColumn->bIsIdAuto() && !pclColumn->bIsComposedKey() &&
         !pclColumn->bValueDefined() && !_bNewRecordHoldsValue(pclColumn))
         return pclCommand->bComplete(L"DEFAULT");
@@ -774,10 +775,9 @@ int CNAStatement::_bAddColumnValue(CNACommand* pclCommand, CNAColumn* pclColumn,
 }
 
 bool CNAStatement::_bNewRecordHoldsValue(CNAColumn* pclColumn) {
-    // What a new record of the host holds: each item's default value, marked as a value; memos
-    // start NULL.
+    // What a new record of the host holds: each item's default value, marked as a value.
     const INAItemDescription* piItem = pclColumn->piGetItemNoRef();
-    if (piItem == nullptr || pclColumn->bIsMemo()) return false;
+    if (piItem == nullptr) return false;
     const CAny* pclDefault = piItem->pclGetDefaultValue(1);
     return pclDefault != nullptr && !pclDefault->bIsNull() && pclDefault->nGetTypeCode() != VQTYPE_VIDE;
 }
