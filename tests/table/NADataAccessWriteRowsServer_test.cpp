@@ -461,9 +461,46 @@ TEST_F(NADataAccessWriteRowsServerTest, ChangeOfAComputedColumnRefused) {
     }
 }
 
+// On add the same: a value of the host's for a computed column is refused and nothing is sent, where
+// it was dropped from the INSERT. A record read and added again as it stands carries the computed
+// value it was read with, no value of the host's: added, the new row gets the server's own.
+TEST_F(NADataAccessWriteRowsServerTest, ComputedValueGivenOnAdd) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, "kx_rows_computed_add",
+                "id serial PRIMARY KEY, q int, total int GENERATED ALWAYS AS (q * 10) STORED",
+                "INSERT INTO kx_rows_computed_add (q) VALUES (5)");
+    CNADataAccess* pclAccess = pclOpen(L"kx_rows_computed_add");
+    ASSERT_NE(pclAccess, nullptr);
+    const std::string sAll =
+        "SELECT string_agg(id || ':' || q || '|' || total, ',' ORDER BY id) FROM kx_rows_computed_add";
+    CAny clOne;
+    clOne.SetI4(1);
+
+    NewRecord(pclAccess);
+    SetInt(pclAccess, L"q", 7);
+    SetInt(pclAccess, L"total", 1);
+    EXPECT_EQ(bAdd(pclAccess), 0);
+    EXPECT_EQ(m_pclError->nGetUserErrorCode(), 86u) << sError();
+    EXPECT_NE(sError().find("item total of the table kx_rows_computed_add"), std::string::npos) << sError();
+    m_pclError->Reset();
+
+    ASSERT_EQ(bSeek(pclAccess, L"id", clOne), 1) << sError();
+    SetInt(pclAccess, L"total", 999);
+    EXPECT_EQ(bAdd(pclAccess), 0);
+    EXPECT_EQ(m_pclError->nGetUserErrorCode(), 86u) << sError();
+    m_pclError->Reset();
+    EXPECT_EQ(sRows(sAll), "1:5|50");
+
+    ASSERT_EQ(bSeek(pclAccess, L"id", clOne), 1) << sError();
+    SetInt(pclAccess, L"q", 6);
+    ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+    EXPECT_EQ(wsValue(pclAccess, L"total"), L"60");
+    EXPECT_EQ(sRows(sAll), "1:5|50,2:6|60");
+}
+
 // NULL written by the host on add is sent as NULL where the new record held the item's default
-// value: a column with a constant default stores NULL (or refuses it: NOT NULL); an item the host
-// left alone takes the default.
+// value, a memo's (text, bytes) as any other: a column with a constant default stores NULL (or
+// refuses it: NOT NULL); an item the host left alone takes the default.
 TEST_F(NADataAccessWriteRowsServerTest, NullWrittenOnAdd) {
     KX_REQUIRE_PG_SERVER();
     CreateTable(m_clServer, "kx_rows_nulls",
