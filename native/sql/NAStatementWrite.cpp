@@ -231,7 +231,14 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int) {
         CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(i);
         if (pclColumn->bIsComposedKey()) break;
         if (m_tabReturned.nGetNbElement() > 0) clList.Add(L", ");
-        const unsigned nApart = m_pclCommand->nValueApartNumber(pclColumn);
+        // Only where the server's value is the text or the bytes sent as they are: a placeholder
+        // compared as text here would be typed text before the write's own use of it is read
+        // (RETURNING comes first in an UPDATE), and a column of most other types (xml, json, an
+        // array, a range) refuses a text; nor is the text of another type the one sent (jsonb
+        // and arrays write their own). Such a column is read back whole.
+        const unsigned nApart = pclColumn->eGetVQType() == VQTYPE_BIN || NA_bServerTypeIsText(pclColumn->nGetDBType())
+                                    ? m_pclCommand->nValueApartNumber(pclColumn)
+                                    : 0;
         if (nApart != 0) {
             wchar_t szPlaceholder[16];
             swprintf(szPlaceholder, 16, L"$%u", nApart);
