@@ -384,7 +384,8 @@ int CNAStatement::bHasRowLocatorBefore() {
     return pclCtid != nullptr && !pclCtid->bIsNull();
 }
 
-int CNAStatement::nRowLocatorFound(const CNARecordValue* pclRow, bool bMoved) {
+int CNAStatement::nRowLocatorFound(const CNARecordValue* pclRow, bool bMoved, int64_t* pllCount) {
+    if (pllCount != nullptr) *pllCount = -1;
     const CNARecordValue* pclLatest = pclRow != nullptr ? pclRow
                                       : m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
                                           ? m_pclRecord->pclGetOriginalRecordValueNoRef()
@@ -411,10 +412,10 @@ int CNAStatement::nRowLocatorFound(const CNARecordValue* pclRow, bool bMoved) {
             pclCondition->bComplete(pszDigest) && pclCondition->bComplete(L"=") &&
             pclCondition->bAddParameter(pclDigest, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN);
     }
-    return _nAnyRowWhere(pclCommand, pclCondition, bResult);
+    return _nAnyRowWhere(pclCommand, pclCondition, bResult, pllCount);
 }
 
-int CNAStatement::_nAnyRowWhere(CNACommand* pclCommand, CNACommand* pclCondition, int bBuilt) {
+int CNAStatement::_nAnyRowWhere(CNACommand* pclCommand, CNACommand* pclCondition, int bBuilt, int64_t* pllCount) {
     if (bBuilt) {
         pclCommand->ResetCommand(0);
         _SetQuery(pclCommand);
@@ -425,6 +426,7 @@ int CNAStatement::_nAnyRowWhere(CNACommand* pclCommand, CNACommand* pclCondition
     if (bBuilt) bBuilt = bGetRequestedValue(&clValue);
     ResetStatement();
     const int64_t llCount = bBuilt ? s_llRequestedCount(&clValue) : -1;
+    if (pllCount != nullptr) *pllCount = llCount;
     if (pclCondition != nullptr) pclCondition->nRelease();
     if (pclCommand != nullptr) pclCommand->nRelease();
     if (llCount < 0) return -1;

@@ -2,6 +2,7 @@
 // a run leaves, closing and resetting, the raw values of the result, record counts (on the server,
 // or by fetching where the server takes no sub-query), the identifier after an insert and the
 // column values of the writes.
+#include <cstdarg>
 #include <cstring>
 #include <new>
 #include <typeinfo>
@@ -40,6 +41,7 @@ constexpr int SITE_NOT_PREPARED = 5;
 constexpr int SITE_UPDATE_NO_ROW = 12;
 
 constexpr unsigned USER_ERROR_NOT_PREPARED = 2;
+constexpr unsigned USER_ERROR_RECORD_LOST = 13;
 // The row an UPDATE was to change is no longer there.
 constexpr auto ERRORTYPE_NO_ROW_CHANGED = static_cast<eNA_ERRORTYPE>(9);
 
@@ -784,11 +786,26 @@ bool CNAStatement::_bNewRecordHoldsValue(CNAColumn* pclColumn) {
 
 // ---------------------------------------------------------------------------------- errors
 
-void CNAStatement::_AddRecordLostError(eNA_ERRORTYPE eType, int nFileId, int nSite, const wchar_t* pszItem) const {
+namespace {
+
+void _SetRecordLostText(CXError* pclError, unsigned nTextId, ...) {
+    va_list arguments;
+    va_start(arguments, nTextId);
+    CNAError::g_SetUserErrorWithText(pclError, USER_ERROR_RECORD_LOST, nTextId, arguments);
+    va_end(arguments);
+}
+
+}  // namespace
+
+void CNAStatement::_AddRecordLostError(eNA_ERRORTYPE eType, int nFileId, int nSite, const wchar_t* pszItem,
+                                       unsigned nTextId) const {
     if (m_pclError == nullptr) return;
     const wchar_t* pszTable = _pszGetLogicalName();
     _CXErrorModule39 clError;
-    clError.SetUserError(&gstMyModuleInfo39, 13, pszTable);
+    if (nTextId != 0)
+        _SetRecordLostText(&clError, nTextId, pszTable);
+    else
+        clError.SetUserError(&gstMyModuleInfo39, USER_ERROR_RECORD_LOST, pszTable);
     CNAError::g_AddDebugInfo(&clError, nFileId, nSite);
     CNAError::g_SetInfoNames(&clError, pszTable, pszItem);
     clError.AddDebugMessage(&gstMyModuleInfo39, 28591);

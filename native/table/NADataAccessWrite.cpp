@@ -28,6 +28,9 @@ constexpr int SITE_NO_ROW_WRITTEN = 40;
 constexpr int SITE_ROWS_WRITTEN = 41;
 constexpr unsigned USER_ERROR_RECORD_LOST = 13;
 constexpr unsigned USER_ERROR_ROWS_WRITTEN = 84;
+constexpr int SITE_TWIN_MOVED = 44;
+// The text of user error 13 for a row that cannot be told from its twins once they were moved.
+constexpr unsigned MESSAGE_TWIN_MOVED = 25897;
 constexpr int SITE_NO_ROW_STORED = 42;
 constexpr unsigned USER_ERROR_NO_ROW_STORED = 87;
 constexpr int SITE_COMPUTED_ITEM = 43;
@@ -389,6 +392,18 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
                 pclStatement->SetLocatorBefore(false);
             }
             pclStatement->SetLocatorMoved(false);
+            // Rows alike in table, version and values (twins one statement added), stored anew: the
+            // row read is among them, unchanged perhaps, and cannot be told from the others. Not
+            // the fault of another user: the host reads the row again.
+            int64_t llAlike = -1;
+            if (bNoRow() && pclStatement->nRowLocatorFound(nullptr, true, &llAlike) == 1 && llAlike > 1) {
+                if (m_pclError != nullptr) m_pclError->Reset();
+                pclStatement->_AddRecordLostError(static_cast<eNA_ERRORTYPE>(9), CNAError::FILE_DATAACCESS,
+                                                  SITE_TWIN_MOVED, nullptr, MESSAGE_TWIN_MOVED);
+                *pbRefused = 1;
+                Release();
+                return 0;
+            }
         }
         nRows = 1;
         if (bResult && pclStatement->bGetAffectedRows(&nRows) && nRows != 1) {
