@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 #include "core/TStringConcatAW.h"
 #include "core/XYString.h"
@@ -177,6 +178,26 @@ void _SetWideText(CAny* pclOut, const wchar_t* psz, long n) {
     pclOut->__SetType(VQTYPE_DSTRW, 0);
     pclOut->pclGetValeur()->SetValue(&cl);
     pclOut->ClearFlags(VQTYPE_FLAG_NULL | VQTYPE_FLAG_0400);
+}
+
+// The bytes of bytea's hexadecimal text (a backslash, an x, then two digits a byte) into *pclOut;
+// false, *pclOut left alone, for a text of another form.
+bool _bBytesOfHexa(const wchar_t* psz, long n, CAny* pclOut) {
+    if (psz == nullptr || n < 2 || psz[0] != L'\\' || psz[1] != L'x' || n % 2 != 0) return false;
+    auto nDigit = [](wchar_t c) {
+        if (c >= L'0' && c <= L'9') return c - L'0';
+        if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+        if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+        return -1;
+    };
+    std::string sBytes(static_cast<size_t>(n - 2) / 2, '\0');
+    for (long i = 2; i < n; i += 2) {
+        const int nHigh = nDigit(psz[i]), nLow = nDigit(psz[i + 1]);
+        if (nHigh < 0 || nLow < 0) return false;
+        sBytes[static_cast<size_t>(i - 2) / 2] = static_cast<char>(nHigh << 4 | nLow);
+    }
+    pclOut->SetBIN(reinterpret_cast<const unsigned char*>(sBytes.data()), sBytes.size());
+    return true;
 }
 
 }  // namespace
@@ -369,8 +390,14 @@ void _ReadListedDefault(CConverters* pclRead, CNAStatementSQL* pclStatement, boo
         // The text between the quotes, each quote written twice inside it read as one.
         CTString clText(psz + 1, static_cast<long>(pszLastQuote - psz - 1));
         clText.Remplace(L"''", L"'", 0);
-        _SetWideText(pclDefault, clText.pszGet(), clText.nTaille());
-        *pbDefault = true;
+        // Bytes are written in their hexadecimal form: the bytes are the default, not that text.
+        // In any other form they are left to the server's default.
+        if (*peType == NA_IT_MEMOBINAIRE || *peType == NA_IT_BINAIRE) {
+            *pbDefault = _bBytesOfHexa(clText.pszGet(), clText.nTaille(), pclDefault);
+        } else {
+            _SetWideText(pclDefault, clText.pszGet(), clText.nTaille());
+            *pbDefault = true;
+        }
     }
 }
 

@@ -122,8 +122,11 @@ void CNAConnectionDescription::_AddErrorNoTransaction(CNAError* pclError, int nS
                            pszName);
 }
 
+// A commit or rollback with no transaction open is refused, before the first transaction as after
+// the last one ended: sent all the same, the server would only warn, and the host would take an
+// end that ended nothing for its work stored or undone.
 int CNAConnectionDescription::bTransactionCommit(CNAError* pclError, const wchar_t* pszName) {
-    if (m_pclTransaction == nullptr) {
+    if (!_bTransactionOpened()) {
         _AddErrorNoTransaction(pclError, SITE_COMMIT_WITHOUT_TRANSACTION, pszName);
         return 0;
     }
@@ -133,7 +136,7 @@ int CNAConnectionDescription::bTransactionCommit(CNAError* pclError, const wchar
 }
 
 int CNAConnectionDescription::bTransactionRollBack(CNAError* pclError, const wchar_t* pszName) {
-    if (m_pclTransaction == nullptr) {
+    if (!_bTransactionOpened()) {
         _AddErrorNoTransaction(pclError, SITE_ROLLBACK_WITHOUT_TRANSACTION, pszName);
         return 0;
     }

@@ -6,6 +6,7 @@
 // The tests are inline: the host record image, which the host carries a copy of, makes them too.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 
@@ -49,6 +50,15 @@ inline bool NA_bTextHoldsNul(const CAny* pclValue) {
     if (bWide) return NA_bTextHoldsNul(static_cast<const wchar_t*>(pData), nSize / sizeof(wchar_t));
     return NA_bTextHoldsNul(static_cast<const char*>(pData), nSize);
 }
+
+// The first character of a wide text value that code page nCodePage (the one the connection's
+// statements are sent in) has no byte for, and which would reach the server as '?'; 0 when every
+// character has one, when the code page is UTF-8, or when the value is no wide text.
+uint32_t NA_nCharOutsideCodePage(const CAny* pclValue, unsigned nCodePage);
+// Records the refusal of a text holding such a character: user error 42, a text naming the item
+// (when one is given), the character and the code page, and the table and item names.
+void NA_RefuseTextOutsideCodePage(CNAError* pclError, CNAConnectionDescription* pclCnx, const wchar_t* pszTable,
+                                  const wchar_t* pszItem, uint32_t nChar, unsigned nCodePage, int nFileId, int nSite);
 
 // Records the refusal of a text longer than its item holds, which its record slot would keep cut
 // (and the server store so): user error 42, a text naming the item and the characters it holds,

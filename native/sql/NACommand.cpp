@@ -38,6 +38,7 @@ unsigned _nSQLCodePage(CNAConnectionDescription* pclConnection) {
 // Sites of this unit's failures.
 constexpr int SITE_NO_MEMORY = 9;
 constexpr int SITE_TEXT_NUL = 11;
+constexpr int SITE_TEXT_CODE_PAGE = 12;
 
 // The labels of the command dump: message id and the text kept when the message is missing.
 struct stDumpLabel {
@@ -482,7 +483,7 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE 
         pclValue->bGetValue(&clValue);
         if (eTargetType == NA_IT_EMPTY) eTargetType = pclValue->eNAGetItemType();
     }
-    if (m_pclConnection == nullptr || !_bRefuseTextNul(pclParameter, clValue)) return 0;
+    if (m_pclConnection == nullptr || !_bRefuseTextNotSendable(pclParameter, clValue)) return 0;
     CTStringConcatAW clLiteral(NA_nGetClientCodePage(m_pclConnection), NA_nGetCodePage(m_pclConnection), TEXT_STEP);
     CNAColumn* pclColumn = pclParameter->pclGetColumnNoRef();
     size_t nKept = 0;
@@ -526,8 +527,11 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE 
     return _bAppendLiteral(&clLiteral);
 }
 
-int CNACommand::_bRefuseTextNul(CNAParameter* pclParameter, const CAny& clValue) {
-    if (!NA_bTextHoldsNul(&clValue)) return 1;
+int CNACommand::_bRefuseTextNotSendable(CNAParameter* pclParameter, const CAny& clValue) {
+    const bool bNul = NA_bTextHoldsNul(&clValue);
+    const unsigned nCodePage = _nSQLCodePage(m_pclConnection);
+    const uint32_t nOutside = bNul ? 0 : NA_nCharOutsideCodePage(&clValue, nCodePage);
+    if (!bNul && nOutside == 0) return 1;
     // The item the value was given for: the column's, else the value's own, else the parameter's
     // name in the host's query.
     const CNAColumn* pclColumn = pclParameter->pclGetColumnNoRef();
@@ -543,7 +547,11 @@ int CNACommand::_bRefuseTextNul(CNAParameter* pclParameter, const CAny& clValue)
     } else {
         pszItem = pclParameter->pszGetName();
     }
-    NA_RefuseTextHoldingNul(m_pclError, m_pclConnection, pszTable, pszItem, CNAError::FILE_COMMAND, SITE_TEXT_NUL);
+    if (bNul)
+        NA_RefuseTextHoldingNul(m_pclError, m_pclConnection, pszTable, pszItem, CNAError::FILE_COMMAND, SITE_TEXT_NUL);
+    else
+        NA_RefuseTextOutsideCodePage(m_pclError, m_pclConnection, pszTable, pszItem, nOutside, nCodePage,
+                                     CNAError::FILE_COMMAND, SITE_TEXT_CODE_PAGE);
     return 0;
 }
 

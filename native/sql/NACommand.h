@@ -598,8 +598,10 @@ protected:
     int _bAddValueApart(CNAParameter* pclParameter, const CAny& clValue, int* pbApart);
     // Whether the value of a parameter of this write goes beside the text.
     bool _bGoesApart(CNAParameter* pclParameter) const;
-    // A text value holding U+0000 refused, the error naming the parameter's item: 0 then, else 1.
-    int _bRefuseTextNul(CNAParameter* pclParameter, const CAny& clValue);
+    // A text value the server would not be sent whole refused, the error naming the parameter's
+    // item: one holding U+0000, or a character the code page of the statements has no byte for
+    // (it would be sent as '?'). 0 then, else 1.
+    int _bRefuseTextNotSendable(CNAParameter* pclParameter, const CAny& clValue);
     // The parameter marked to go apart for that column and its placeholder number; null when none.
     CNAParameter* _pclParameterApart(const CNAColumn* pclColumn, unsigned* pnNumber) const;
     // The backslash is an escape inside literals of this connection.

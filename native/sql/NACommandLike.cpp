@@ -66,7 +66,7 @@ int CNACommand::_bAddParameterFormatedLike(CNAParameter* pclParameter, eNA_ITEMT
     CAny clValue;
     if (pclParameter->pclGetValueNoRef() != nullptr) pclParameter->pclGetValueNoRef()->bGetValue(&clValue);
     // The pattern is taken as a C string below: a text holding U+0000 would be cut there.
-    if (!_bRefuseTextNul(pclParameter, clValue)) return 0;
+    if (!_bRefuseTextNotSendable(pclParameter, clValue)) return 0;
     const wchar_t cEscape = pclParameter->cGetEscape() != 0 ? pclParameter->cGetEscape() : L'\\';
     const unsigned short nType = clValue.nGetTypeCode();
     const char cNarrowEscape = _cNarrowEscape(cEscape, NA_nGetCodePage(m_pclConnection));

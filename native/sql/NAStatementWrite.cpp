@@ -231,7 +231,14 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int) {
         CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(i);
         if (pclColumn->bIsComposedKey()) break;
         if (m_tabReturned.nGetNbElement() > 0) clList.Add(L", ");
-        const unsigned nApart = m_pclCommand->nValueApartNumber(pclColumn);
+        // Only where the server's value is the text or the bytes sent as they are: a placeholder
+        // compared as text here would be typed text before the write's own use of it is read
+        // (RETURNING comes first in an UPDATE), and a column of most other types (xml, json, an
+        // array, a range) refuses a text; nor is the text of another type the one sent (jsonb
+        // and arrays write their own). Such a column is read back whole.
+        const unsigned nApart = pclColumn->eGetVQType() == VQTYPE_BIN || NA_bServerTypeIsText(pclColumn->nGetDBType())
+                                    ? m_pclCommand->nValueApartNumber(pclColumn)
+                                    : 0;
         if (nApart != 0) {
             wchar_t szPlaceholder[16];
             swprintf(szPlaceholder, 16, L"$%u", nApart);
@@ -377,7 +384,8 @@ int CNAStatement::bHasRowLocatorBefore() {
     return pclCtid != nullptr && !pclCtid->bIsNull();
 }
 
-int CNAStatement::nRowLocatorFound(const CNARecordValue* pclRow, bool bMoved) {
+int CNAStatement::nRowLocatorFound(const CNARecordValue* pclRow, bool bMoved, int64_t* pllCount) {
+    if (pllCount != nullptr) *pllCount = -1;
     const CNARecordValue* pclLatest = pclRow != nullptr ? pclRow
                                       : m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
                                           ? m_pclRecord->pclGetOriginalRecordValueNoRef()
@@ -404,10 +412,10 @@ int CNAStatement::nRowLocatorFound(const CNARecordValue* pclRow, bool bMoved) {
             pclCondition->bComplete(pszDigest) && pclCondition->bComplete(L"=") &&
             pclCondition->bAddParameter(pclDigest, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN);
     }
-    return _nAnyRowWhere(pclCommand, pclCondition, bResult);
+    return _nAnyRowWhere(pclCommand, pclCondition, bResult, pllCount);
 }
 
-int CNAStatement::_nAnyRowWhere(CNACommand* pclCommand, CNACommand* pclCondition, int bBuilt) {
+int CNAStatement::_nAnyRowWhere(CNACommand* pclCommand, CNACommand* pclCondition, int bBuilt, int64_t* pllCount) {
     if (bBuilt) {
         pclCommand->ResetCommand(0);
         _SetQuery(pclCommand);
@@ -418,6 +426,7 @@ int CNAStatement::_nAnyRowWhere(CNACommand* pclCommand, CNACommand* pclCondition
     if (bBuilt) bBuilt = bGetRequestedValue(&clValue);
     ResetStatement();
     const int64_t llCount = bBuilt ? s_llRequestedCount(&clValue) : -1;
+    if (pllCount != nullptr) *pllCount = llCount;
     if (pclCondition != nullptr) pclCondition->nRelease();
     if (pclCommand != nullptr) pclCommand->nRelease();
     if (llCount < 0) return -1;

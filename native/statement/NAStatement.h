@@ -249,8 +249,9 @@ public:
     // it has no locator or the server could not be asked. (A rollback brings back a version of a
     // row that a write of the transaction had replaced or deleted.) With bMoved, by its digest
     // alone: the row stored anew elsewhere (VACUUM FULL, CLUSTER) keeps its table, version and
-    // values, which twins of one statement share.
-    int nRowLocatorFound(const CNARecordValue* pclRow = nullptr, bool bMoved = false);
+    // values, which twins of one statement share. *pllCount, when given, takes the number of rows
+    // found (-1 when not asked).
+    int nRowLocatorFound(const CNARecordValue* pclRow = nullptr, bool bMoved = false, int64_t* pllCount = nullptr);
     // Whether a row holding every value the latest row read had is there, where no locator and no
     // unique key designate the row (a view): 1 yes, 0 no, -1 the row is designated otherwise or the
     // server could not be asked. A write designates such a row so only when no other row holds
@@ -372,7 +373,7 @@ public:
     void _CountTwinPlacesFromFirst(eNAQUERYTYPE eType, CNAStatement* pclSource, const CNARecordValue* pclOldValue);
     // Runs a COUNT(*) of the table's rows that meet the condition (both commands released; bBuilt
     // false when they could not be made): 1 some, 0 none, -1 the server could not be asked.
-    int _nAnyRowWhere(CNACommand* pclCommand, CNACommand* pclCondition, int bBuilt);
+    int _nAnyRowWhere(CNACommand* pclCommand, CNACommand* pclCondition, int bBuilt, int64_t* pllCount = nullptr);
     static bool _bSameMemoValue(CNAColumn* pclMemo, const CNARecordValue* pclOld, const CNARecordValue* pclNew);
     // Whether two rows are twins in the browse's order: equal in every column the browse orders by.
     bool bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pclB) const;
@@ -534,8 +535,10 @@ public:
     void SetNoReadBack(bool b) { m_bNoReadBack = b ? 1u : 0u; }
     bool bNoReadBack() const { return m_bNoReadBack != 0; }
     // User error 13 on the table (and the item when given), raised at (file, site), with the current
-    // record as text among the debug messages: the row the statement stood on is gone.
-    void _AddRecordLostError(eNA_ERRORTYPE eType, int nFileId, int nSite, const wchar_t* pszItem) const;
+    // record as text among the debug messages: the row the statement stood on is gone. nTextId, when
+    // not 0, is the message that says why in place of the code's own (it takes the table's name).
+    void _AddRecordLostError(eNA_ERRORTYPE eType, int nFileId, int nSite, const wchar_t* pszItem,
+                             unsigned nTextId = 0) const;
 
 protected:
     // ---- what the SQL writers ask of the data access

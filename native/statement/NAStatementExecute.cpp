@@ -2,6 +2,7 @@
 // a run leaves, closing and resetting, the raw values of the result, record counts (on the server,
 // or by fetching where the server takes no sub-query), the identifier after an insert and the
 // column values of the writes.
+#include <cstdarg>
 #include <cstring>
 #include <new>
 #include <typeinfo>
@@ -40,6 +41,7 @@ constexpr int SITE_NOT_PREPARED = 5;
 constexpr int SITE_UPDATE_NO_ROW = 12;
 
 constexpr unsigned USER_ERROR_NOT_PREPARED = 2;
+constexpr unsigned USER_ERROR_RECORD_LOST = 13;
 // The row an UPDATE was to change is no longer there.
 constexpr auto ERRORTYPE_NO_ROW_CHANGED = static_cast<eNA_ERRORTYPE>(9);
 
@@ -759,8 +761,9 @@ int CNAStatement::bUpdateRecordAfterUpdate(eNAQUERYTYPE, NA_WRITEPARSEFLAGS nFla
 int CNAStatement::_bAddColumnValue(CNACommand* pclCommand, CNAColumn* pclColumn, eNAQUERYTYPE eType,
                                    unsigned int nFlags) {
     // An item the host left without a value takes the server's default (which is NULL for a
-    // column that has none). A new record holds the default value of each item that has one: such
-    // an item without a value was cleared by the host, who wrote NULL, and NULL is sent.
+    // column that has none). A new record holds the default value of each item that has one, a
+    // memo as any other: such an item without a value was cleared by the host, who wrote NULL,
+    // and NULL is sent.
     if (eType == NAQUERYTYPE_INSERT && !pclColumn->bIsIdAuto() && !pclColumn->bIsComposedKey() &&
         !pclColumn->bValueDefined() && !_bNewRecordHoldsValue(pclColumn))
         return pclCommand->bComplete(L"DEFAULT");
@@ -774,21 +777,35 @@ int CNAStatement::_bAddColumnValue(CNACommand* pclCommand, CNAColumn* pclColumn,
 }
 
 bool CNAStatement::_bNewRecordHoldsValue(CNAColumn* pclColumn) {
-    // What a new record of the host holds: each item's default value, marked as a value; memos
-    // start NULL.
+    // What a new record of the host holds: each item's default value, marked as a value.
     const INAItemDescription* piItem = pclColumn->piGetItemNoRef();
-    if (piItem == nullptr || pclColumn->bIsMemo()) return false;
+    if (piItem == nullptr) return false;
     const CAny* pclDefault = piItem->pclGetDefaultValue(1);
     return pclDefault != nullptr && !pclDefault->bIsNull() && pclDefault->nGetTypeCode() != VQTYPE_VIDE;
 }
 
 // ---------------------------------------------------------------------------------- errors
 
-void CNAStatement::_AddRecordLostError(eNA_ERRORTYPE eType, int nFileId, int nSite, const wchar_t* pszItem) const {
+namespace {
+
+void _SetRecordLostText(CXError* pclError, unsigned nTextId, ...) {
+    va_list arguments;
+    va_start(arguments, nTextId);
+    CNAError::g_SetUserErrorWithText(pclError, USER_ERROR_RECORD_LOST, nTextId, arguments);
+    va_end(arguments);
+}
+
+}  // namespace
+
+void CNAStatement::_AddRecordLostError(eNA_ERRORTYPE eType, int nFileId, int nSite, const wchar_t* pszItem,
+                                       unsigned nTextId) const {
     if (m_pclError == nullptr) return;
     const wchar_t* pszTable = _pszGetLogicalName();
     _CXErrorModule39 clError;
-    clError.SetUserError(&gstMyModuleInfo39, 13, pszTable);
+    if (nTextId != 0)
+        _SetRecordLostText(&clError, nTextId, pszTable);
+    else
+        clError.SetUserError(&gstMyModuleInfo39, USER_ERROR_RECORD_LOST, pszTable);
     CNAError::g_AddDebugInfo(&clError, nFileId, nSite);
     CNAError::g_SetInfoNames(&clError, pszTable, pszItem);
     clError.AddDebugMessage(&gstMyModuleInfo39, 28591);

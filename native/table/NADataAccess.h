@@ -417,6 +417,9 @@ public:
     // ---- writes
     int _bBuildAndExecuteQuery(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS nFlags);
     void _SetMemosNotModified();
+    // 0 with user error 86 naming the item when the host gave a value of its own to a column the
+    // server computes (changed from the record read; on add, a value and not NULL); else 1.
+    int _bRefuseComputedValue(bool bAdd);
     // One write of the record (INSERT, UPDATE, DELETE) and what follows it on the server (its
     // read-back, the sequence moved past a value inserted, the recovery from its error), run in a
     // savepoint inside a transaction, in a transaction of its own where it must be undone as one.

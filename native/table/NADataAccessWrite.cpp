@@ -28,6 +28,9 @@ constexpr int SITE_NO_ROW_WRITTEN = 40;
 constexpr int SITE_ROWS_WRITTEN = 41;
 constexpr unsigned USER_ERROR_RECORD_LOST = 13;
 constexpr unsigned USER_ERROR_ROWS_WRITTEN = 84;
+constexpr int SITE_TWIN_MOVED = 44;
+// The text of user error 13 for a row that cannot be told from its twins once they were moved.
+constexpr unsigned MESSAGE_TWIN_MOVED = 25897;
 constexpr int SITE_NO_ROW_STORED = 42;
 constexpr unsigned USER_ERROR_NO_ROW_STORED = 87;
 constexpr int SITE_COMPUTED_ITEM = 43;
@@ -95,6 +98,7 @@ int CNADataAccess::bHAjoute(NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTYPE eLock) {
         if (pclColumn == nullptr || pclColumn->bIsComposedKey()) continue;
         if (!pclColumn->bCheckAndCorrectYFRecordValues()) return 0;
     }
+    if (!_bRefuseComputedValue(true)) return 0;
     int bResult = _bHAjoute(nFlags, eLock);
     if (bRequeteSansCorrection()) return bResult;
     if (!bResult) return 0;
@@ -137,18 +141,7 @@ int CNADataAccess::bHModifie(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTY
         if (!pclColumn->bCheckAndCorrectYFRecordValues()) return 0;
     }
     if (m_nLastReadSave != -1 && !bRestoreOriginalRecordSave(m_nLastReadSave)) return 0;
-    // A value the host gave a column the server computes could never be stored: refused, rather
-    // than the record showing what the table does not hold.
-    for (int i = 0; i < m_pclRecord->nGetNumColumns(); i++) {
-        CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(i);
-        if (pclColumn == nullptr || pclColumn->bIsComposedKey()) break;
-        if (pclColumn->eGetTypeColonne() != 0 || pclColumn->bIsIdAuto() || pclColumn->bUpdatable() ||
-            !pclColumn->bValueModified())
-            continue;
-        _AddError(NA_ERRORTYPE_GENERAL, SITE_COMPUTED_ITEM, pclColumn->pszGetName(), USER_ERROR_COMPUTED_ITEM,
-                  pclColumn->pszGetName(), pszGetLogicalName());
-        return 0;
-    }
+    if (!_bRefuseComputedValue(false)) return 0;
     CNARecordValue* pclOriginal = m_pclRecord->pclGetOriginalRecordValueNoRef();
     CNARecordValue* pclCopy = pclOriginal != nullptr ? pclOriginal->pclGetClone(-1) : nullptr;
     if (pclCopy != nullptr) pclCopy->AddRef();
@@ -157,6 +150,24 @@ int CNADataAccess::bHModifie(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTY
     if (bResult && (nFlags & WPF_MARK_READ) != 0 && !bRequeteSansCorrection() && !m_pclRecord->bOriginalExists())
         bResult = bSetCurrentRecordRead(0);
     return bResult;
+}
+
+// A value the host gave a column the server computes could never be stored: refused, rather than
+// dropped from the write and the record showing what the table does not hold. A record read and
+// added again as it stands carries the computed value it was read with, which is no value of the
+// host's: the server computes the new row's own.
+int CNADataAccess::_bRefuseComputedValue(bool bAdd) {
+    for (int i = 0; i < m_pclRecord->nGetNumColumns(); i++) {
+        CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(i);
+        if (pclColumn == nullptr || pclColumn->bIsComposedKey()) break;
+        if (pclColumn->eGetTypeColonne() != 0 || pclColumn->bIsIdAuto() || pclColumn->bUpdatable() ||
+            !pclColumn->bValueModified() || (bAdd && !pclColumn->bValueDefined()))
+            continue;
+        _AddError(NA_ERRORTYPE_GENERAL, SITE_COMPUTED_ITEM, pclColumn->pszGetName(), USER_ERROR_COMPUTED_ITEM,
+                  pclColumn->pszGetName(), pszGetLogicalName());
+        return 0;
+    }
+    return 1;
 }
 
 int CNADataAccess::bHEcrit(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTYPE eLock) {
@@ -381,6 +392,18 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
                 pclStatement->SetLocatorBefore(false);
             }
             pclStatement->SetLocatorMoved(false);
+            // Rows alike in table, version and values (twins one statement added), stored anew: the
+            // row read is among them, unchanged perhaps, and cannot be told from the others. Not
+            // the fault of another user: the host reads the row again.
+            int64_t llAlike = -1;
+            if (bNoRow() && pclStatement->nRowLocatorFound(nullptr, true, &llAlike) == 1 && llAlike > 1) {
+                if (m_pclError != nullptr) m_pclError->Reset();
+                pclStatement->_AddRecordLostError(static_cast<eNA_ERRORTYPE>(9), CNAError::FILE_DATAACCESS,
+                                                  SITE_TWIN_MOVED, nullptr, MESSAGE_TWIN_MOVED);
+                *pbRefused = 1;
+                Release();
+                return 0;
+            }
         }
         nRows = 1;
         if (bResult && pclStatement->bGetAffectedRows(&nRows) && nRows != 1) {

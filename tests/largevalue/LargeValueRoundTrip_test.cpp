@@ -388,3 +388,98 @@ TEST(LargeValueApartTest, AKeylessRowWithALargeMemoIsModifiedInPlace) {
               "t");
     clServer.Run("DROP TABLE IF EXISTS " + sTable);
 }
+
+// ---------------------------------------------------------------------------------- types read from text
+
+namespace {
+
+// A column of a type whose input is not text, and a value of it of n characters (ASCII), variant 0
+// or 1 differing in one character. Where the type writes its own text of a value (jsonb, an array,
+// a range), the value is not in that form: the record must hold the server's.
+struct stTyped {
+    const char* pszName;
+    const char* pszType;
+    std::string (*pfnValue)(size_t n, int nVariant);
+};
+
+void PrintTo(const stTyped& st, std::ostream* pos) {
+    *pos << st.pszName;
+}
+
+std::string sPadded(const std::string& sHead, size_t n, char c, const std::string& sTail) {
+    return sHead + std::string(n - sHead.size() - sTail.size(), c) + sTail;
+}
+
+const stTyped s_astTyped[] = {
+    {"xml", "xml", [](size_t n, int v) { return sPadded(v == 0 ? "<a>" : "<b>", n, 'x', v == 0 ? "</a>" : "</b>"); }},
+    {"json", "json", [](size_t n, int v) { return sPadded(v == 0 ? "{\"k\":\"" : "{\"m\":\"", n, 'j', "\"}"); }},
+    {"jsonb", "jsonb", [](size_t n, int v) { return sPadded(v == 0 ? "{\"k\":\"" : "{\"m\":\"", n, 'j', "\"}"); }},
+    {"array", "int4[]",
+     [](size_t n, int v) {
+         std::string s = v == 0 ? "{1" : "{2";
+         while (s.size() + 3 < n) s += ", 1";
+         return sPadded(s, n, ' ', "}");
+     }},
+    {"range", "int4range", [](size_t n, int v) { return sPadded(v == 0 ? "[1," : "[2,", n, ' ', "9]"); }},
+    {"domain", "kx_large_typed_doc",
+     [](size_t n, int v) { return sPadded(v == 0 ? "{\"k\":\"a" : "{\"k\":\"b", n, 'd', "\"}"); }},
+    {"citext", "citext", [](size_t n, int v) { return sPadded(v == 0 ? "Ab" : "aB", n, 'C', "d"); }},
+};
+
+class LargeTypedValueTest : public testing::TestWithParam<stTyped> {};
+
+}  // namespace
+
+// A value of a type whose input is not text is written on add and on modify at any length: inside
+// the statement's text (16,383 characters) and beside it (16,384 and a million), where it travels
+// as a placeholder the server must type as the column's type. What the server stores is what it
+// makes of the same text given to the type by a parameter; what the record holds, the server's text
+// of it.
+TEST_P(LargeTypedValueTest, WrittenAtEveryLength) {
+    KX_REQUIRE_PG_SERVER();
+    const stTyped& st = GetParam();
+    pgtest::UnderLock("kx_large_typed_doc", [](pgtest::CPgSession& clServer) {
+        clServer.Run("CREATE EXTENSION IF NOT EXISTS citext");
+        if (clServer.sValue("SELECT count(*) FROM pg_type WHERE typname = 'kx_large_typed_doc'") == "0")
+            clServer.Run("CREATE DOMAIN kx_large_typed_doc AS jsonb CHECK (VALUE ? 'k')");
+    });
+    pgtest::CPgSession clServer;
+    ASSERT_TRUE(clServer.bOpen()) << clServer.sError();
+    const std::string sTable = std::string("kx_large_typed_") + st.pszName;
+    pgtest::CreateTable(clServer, sTable, std::string("id serial PRIMARY KEY, doc ") + st.pszType);
+    // The server's own reading of the text as the type, and its text of the value stored.
+    auto sStoredAsGiven = [&](long nId, const std::string& sValue) {
+        return sServerCompares(&clServer,
+                               "SELECT doc::text IS NOT DISTINCT FROM ($1::" + std::string(st.pszType) +
+                                   ")::text FROM " + sTable + " WHERE id = " + std::to_string(nId),
+                               sValue, true);
+    };
+    CHost clHost(sTable, "doc");
+    ASSERT_TRUE(clHost.bOk()) << clHost.sError();
+    for (size_t nChars : {size_t{16383}, size_t{16384}, size_t{1000000}}) {
+        SCOPED_TRACE(nChars);
+        const std::string asValue[2] = {st.pfnValue(nChars, 0), st.pfnValue(nChars, 1)};
+        ASSERT_EQ(asValue[0].size(), nChars);
+        ASSERT_EQ(asValue[1].size(), nChars);
+        for (int nVariant : {0, 1}) {
+            const bool bAdd = nVariant == 0;
+            SCOPED_TRACE(bAdd ? "add" : "modify");
+            const long nId = atol(clServer.sValue("SELECT coalesce(max(id), 0) FROM " + sTable).c_str());
+            if (!bAdd) {
+                ASSERT_TRUE(clHost.bSeek(nId)) << clHost.sError();
+            }
+            ASSERT_TRUE(clHost.bWrite(bAdd, clHostValue(true, asValue[nVariant]))) << clHost.sError();
+            const long nWritten = bAdd ? atol(clServer.sValue("SELECT max(id) FROM " + sTable).c_str()) : nId;
+            EXPECT_EQ(sStoredAsGiven(nWritten, asValue[nVariant]), "t");
+            CAny clRecord;
+            ASSERT_TRUE(clHost.pi()->bGetBLOB(clHost.piContext(), clHost.nMemo(), &clRecord)) << clHost.sError();
+            EXPECT_TRUE(sHeld(clRecord) ==
+                        clServer.sValue("SELECT doc::text FROM " + sTable + " WHERE id = " + std::to_string(nWritten)))
+                << "the record holds another value than the server's";
+        }
+    }
+    clServer.Run("DROP TABLE IF EXISTS " + sTable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, LargeTypedValueTest, testing::ValuesIn(s_astTyped),
+                         [](const testing::TestParamInfo<stTyped>& st) { return std::string(st.param.pszName); });

@@ -27,24 +27,29 @@ protected:
         }
         ASSERT_EQ(pclAccess->bSetBLOB(static_cast<unsigned>(pclColumn->nGetMemoIndice()), &cl), 1) << sError();
     }
-    // A new record as the host makes it: each item holds its default value, an item without one
-    // holds nothing, the memos are NULL.
+    // A new record as the host makes it: each item holds its default value, a memo as any other,
+    // an item without one holds nothing (a memo NULL).
     void NewRecord(CNADataAccess* pclAccess) {
         CNARecord* pclRecord = pclAccess->pclGetCurrentRecordNoRef();
         for (int i = 0; i < pclRecord->nGetNumColumns(); i++) {
             CNAColumn* pclColumn = pclRecord->pclGetColumnNoRef(i);
             if (pclColumn->bIsComposedKey()) continue;
+            INAItemDescription* piItem = pclColumn->piGetItemNoRef();
+            const CAny* pclDefault = piItem->pclGetDefaultValue(1);
+            const bool bDefault =
+                pclDefault != nullptr && !pclDefault->bIsNull() && pclDefault->nGetTypeCode() != VQTYPE_VIDE;
             if (pclColumn->bIsMemo()) {
                 CAny cl;
-                cl.__SetType(VQTYPE_DSTRW, 0);
-                cl.SetNull(1);
+                if (bDefault) {
+                    cl = *pclDefault;
+                } else {
+                    cl.__SetType(VQTYPE_DSTRW, 0);
+                    cl.SetNull(1);
+                }
                 ASSERT_EQ(pclAccess->bSetBLOB(static_cast<unsigned>(pclColumn->nGetMemoIndice()), &cl), 1);
             } else {
-                INAItemDescription* piItem = pclColumn->piGetItemNoRef();
                 pclRecord->pclGetNAYFRecord()->SetItemValueDefined(piItem, 0, 0);
-                const CAny* pclDefault = piItem->pclGetDefaultValue(1);
-                if (pclDefault != nullptr && !pclDefault->bIsNull() && pclDefault->nGetTypeCode() != VQTYPE_VIDE)
-                    pclRecord->pclGetNAYFRecord()->SetItemValue(piItem, pclDefault, 0);
+                if (bDefault) pclRecord->pclGetNAYFRecord()->SetItemValue(piItem, pclDefault, 0);
             }
         }
         pclRecord->OnNAYFRecordChanged();
@@ -456,34 +461,90 @@ TEST_F(NADataAccessWriteRowsServerTest, ChangeOfAComputedColumnRefused) {
     }
 }
 
+// On add the same: a value of the host's for a computed column is refused and nothing is sent, where
+// it was dropped from the INSERT. A record read and added again as it stands carries the computed
+// value it was read with, no value of the host's: added, the new row gets the server's own.
+TEST_F(NADataAccessWriteRowsServerTest, ComputedValueGivenOnAdd) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, "kx_rows_computed_add",
+                "id serial PRIMARY KEY, q int, total int GENERATED ALWAYS AS (q * 10) STORED",
+                "INSERT INTO kx_rows_computed_add (q) VALUES (5)");
+    CNADataAccess* pclAccess = pclOpen(L"kx_rows_computed_add");
+    ASSERT_NE(pclAccess, nullptr);
+    const std::string sAll =
+        "SELECT string_agg(id || ':' || q || '|' || total, ',' ORDER BY id) FROM kx_rows_computed_add";
+    CAny clOne;
+    clOne.SetI4(1);
+
+    NewRecord(pclAccess);
+    SetInt(pclAccess, L"q", 7);
+    SetInt(pclAccess, L"total", 1);
+    EXPECT_EQ(bAdd(pclAccess), 0);
+    EXPECT_EQ(m_pclError->nGetUserErrorCode(), 86u) << sError();
+    EXPECT_NE(sError().find("item total of the table kx_rows_computed_add"), std::string::npos) << sError();
+    m_pclError->Reset();
+
+    ASSERT_EQ(bSeek(pclAccess, L"id", clOne), 1) << sError();
+    SetInt(pclAccess, L"total", 999);
+    EXPECT_EQ(bAdd(pclAccess), 0);
+    EXPECT_EQ(m_pclError->nGetUserErrorCode(), 86u) << sError();
+    m_pclError->Reset();
+    EXPECT_EQ(sRows(sAll), "1:5|50");
+
+    ASSERT_EQ(bSeek(pclAccess, L"id", clOne), 1) << sError();
+    SetInt(pclAccess, L"q", 6);
+    ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+    EXPECT_EQ(wsValue(pclAccess, L"total"), L"60");
+    EXPECT_EQ(sRows(sAll), "1:5|50,2:6|60");
+}
+
 // NULL written by the host on add is sent as NULL where the new record held the item's default
-// value: a column with a constant default stores NULL (or refuses it: NOT NULL); an item the host
-// left alone takes the default.
+// value, a memo's (text, bytes) as any other: a column with a constant default stores NULL (or
+// refuses it: NOT NULL); an item the host left alone takes the default.
 TEST_F(NADataAccessWriteRowsServerTest, NullWrittenOnAdd) {
     KX_REQUIRE_PG_SERVER();
     CreateTable(m_clServer, "kx_rows_nulls",
-                "id serial PRIMARY KEY, name varchar(10), v int DEFAULT 0, s varchar(10) NOT NULL DEFAULT 'new'");
+                "id serial PRIMARY KEY, name varchar(10), v int DEFAULT 0, s varchar(10) NOT NULL DEFAULT 'new', "
+                "m text DEFAULT 'memo', b bytea DEFAULT '\\x01ff', ms text NOT NULL DEFAULT 'kept'");
     CNADataAccess* pclAccess = pclOpen(L"kx_rows_nulls");
     ASSERT_NE(pclAccess, nullptr);
-    const std::string sRow = "SELECT coalesce(v::text, 'NULL') || '|' || s FROM kx_rows_nulls WHERE name = ";
+    const std::string sRow =
+        "SELECT concat_ws('|', coalesce(v::text, 'NULL'), s, coalesce(m, 'NULL'), coalesce(b::text, 'NULL'), ms) "
+        "FROM kx_rows_nulls WHERE name = ";
     NewRecord(pclAccess);
     SetText(pclAccess, L"name", L"alone");
     ASSERT_EQ(bAdd(pclAccess), 1) << sError();
-    EXPECT_EQ(sRows(sRow + "'alone'"), "0|new");
+    EXPECT_EQ(sRows(sRow + "'alone'"), "0|new|memo|\\x01ff|kept");
 
     NewRecord(pclAccess);
     SetText(pclAccess, L"name", L"cleared");
     SetNull(pclAccess, L"v");
+    SetMemo(pclAccess, L"m", nullptr);
+    CAny clNoBytes;
+    clNoBytes.__SetType(VQTYPE_BIN, 0);
+    clNoBytes.SetNull(1);
+    ASSERT_EQ(pclAccess->bSetBLOB(static_cast<unsigned>(
+                                      pclAccess->pclGetCurrentRecordNoRef()->pclGetColumnNoRef(L"b")->nGetMemoIndice()),
+                                  &clNoBytes),
+              1);
     ASSERT_EQ(bAdd(pclAccess), 1) << sError();
-    EXPECT_EQ(sRows(sRow + "'cleared'"), "NULL|new");
+    EXPECT_EQ(sRows(sRow + "'cleared'"), "NULL|new|NULL|NULL|kept");
     EXPECT_EQ(wsValue(pclAccess, L"v"), L"<NULL>");
+    EXPECT_EQ(wsValue(pclAccess, L"m"), L"<NULL>");
 
-    NewRecord(pclAccess);
-    SetText(pclAccess, L"name", L"refused");
-    SetNull(pclAccess, L"s");
-    EXPECT_EQ(bAdd(pclAccess), 0);
-    EXPECT_EQ(m_pclError->eGetErrorType(), NA_ERRORTYPE_NULLNOTALLOWED) << sError();
-    EXPECT_EQ(sRows("SELECT count(*) FROM kx_rows_nulls WHERE name = 'refused'"), "0");
+    for (const wchar_t* pszItem : {L"s", L"ms"}) {
+        SCOPED_TRACE(sOf(pszItem));
+        NewRecord(pclAccess);
+        SetText(pclAccess, L"name", L"refused");
+        if (std::wstring(pszItem) == L"s")
+            SetNull(pclAccess, pszItem);
+        else
+            SetMemo(pclAccess, pszItem, nullptr);
+        EXPECT_EQ(bAdd(pclAccess), 0);
+        EXPECT_EQ(m_pclError->eGetErrorType(), NA_ERRORTYPE_NULLNOTALLOWED) << sError();
+        m_pclError->Reset();
+        EXPECT_EQ(sRows("SELECT count(*) FROM kx_rows_nulls WHERE name = 'refused'"), "0");
+    }
 }
 
 // An empty text the host writes into a memo of a nullable column is an empty text on the server,

@@ -537,6 +537,12 @@ unsigned short CHostScript::s_nItemType(const INAItemDescription* piItem) {
     return pclDefault != nullptr ? pclDefault->nGetTypeCode() : static_cast<unsigned short>(VQTYPE_DSTRW);
 }
 
+const CAny* CHostScript::s_pclConstantDefault(const INAItemDescription* piItem) {
+    const CAny* pclDefault = piItem->pclGetDefaultValue(1);
+    if (pclDefault == nullptr || pclDefault->bIsNull() || pclDefault->nGetTypeCode() == VQTYPE_VIDE) return nullptr;
+    return pclDefault;
+}
+
 bool CHostScript::_bValue(const INAItemDescription* piItem, std::wstring_view wsText, bool bNull, CAny* pclValue) {
     std::wstring wsReason;
     if (g_bValueFromText(pclValue, s_nItemType(piItem), wsText, bNull, &wsReason)) return true;
@@ -878,15 +884,14 @@ bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignm
     };
     if (bAdd) {
         // A new record starts as the host starts one: every item holds its default value (the
-        // server's, where it is a constant), an item without one holds nothing and is left to the
-        // server's default. An item the script clears to NULL then holds nothing either, where it
-        // held its default: the driver sends it as NULL.
+        // server's, where it is a constant), a memo as any other, an item without one holds
+        // nothing and is left to the server's default. An item the script clears to NULL then
+        // holds nothing either, where it held its default: the driver sends it as NULL.
         for (size_t n = 0; n < pst->apiItems.size(); n++) {
             if (pst->anMemo[n] >= 0 || pst->apiItems[n]->bIsComposedKey()) continue;
             pclRecord->vSetItemValueDefined(pst->apiItems[n], 0, 0);
-            const CAny* pclDefault = pst->apiItems[n]->pclGetDefaultValue(1);
-            if (pclDefault != nullptr && !pclDefault->bIsNull() && pclDefault->nGetTypeCode() != VQTYPE_VIDE)
-                pclRecord->vSetItemValue(pst->apiItems[n], pclDefault, 0);
+            const CAny* pclDefault = s_pclConstantDefault(pst->apiItems[n]);
+            if (pclDefault != nullptr) pclRecord->vSetItemValue(pst->apiItems[n], pclDefault, 0);
         }
     }
     for (auto& [nItem, clValue] : aValues) {
@@ -929,8 +934,13 @@ bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignm
             }
         if (!bGiven && !bAdd) continue;
         if (!bGiven) {
-            clValue.__SetType(_nItemType(pst, n), 0);
-            clValue.SetNull(1);
+            const CAny* pclDefault = s_pclConstantDefault(pst->apiItems[n]);
+            if (pclDefault != nullptr) {
+                clValue = *pclDefault;
+            } else {
+                clValue.__SetType(_nItemType(pst, n), 0);
+                clValue.SetNull(1);
+            }
         }
         if (!pst->piTable->bSetBLOB(piContext, static_cast<unsigned>(pst->anMemo[n]), &clValue))
             return _bTableFailed(pst);

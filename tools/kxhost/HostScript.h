@@ -67,6 +67,9 @@ private:
     // The variant type of an item's values, as the current record holds them.
     unsigned short _nItemType(stHostTable* pst, size_t nItem);
     static unsigned short s_nItemType(const INAItemDescription* piItem);
+    // The value a new record starts with for the item: its default when it is a constant (not
+    // NULL), else null.
+    static const CAny* s_pclConstantDefault(const INAItemDescription* piItem);
     // A script's value for an item (bNull: the unquoted NULL); false with the item and value named.
     bool _bValue(const INAItemDescription* piItem, std::wstring_view wsText, bool bNull, CAny* pclValue);
     // The same of a script's value in UTF-8: bytes and large texts made without a wide copy.
