@@ -135,8 +135,14 @@ TEST(ChangelogTest, EveryTestItNamesExists) {
         std::string sProgram;
         std::vector<fs::path> aProgram;
         int nProgramGroup = -1;
-        auto CheckTest = [&](const std::string& sTest) {
+        auto CheckTest = [&](const std::string& sFullName) {
             nChecked++;
+            // A parameterized test goes by gtest's full name, "Instance/Suite.Case/*", which is what
+            // --gtest_filter takes; its source names only Suite and Case.
+            static const std::regex reParameterized("^\\w+/(\\w+\\.\\w+)/[\\w*]+$");
+            std::smatch mName;
+            const std::string sTest =
+                std::regex_match(sFullName, mName, reParameterized) ? std::string(mName[1]) : sFullName;
             bool bFound = false;
             for (const fs::path& path : aProgram) bFound = bFound || bDefinesTest(sSource(path), sTest);
             EXPECT_TRUE(bFound) << "CHANGELOG.md names the test " << sTest << " of " << sProgram
