@@ -60,9 +60,11 @@ expect_interrupted() {
 }
 
 # ---- An UPDATE of the sql connection, cut short: none of its rows is written, in either signal.
+# Its sleep is long so that a loaded machine still finds it running before the signal; the cancel
+# ends it at once.
 for signal in INT TERM; do
-  interrupt "$signal" "pg_sleep(1)" \
-    "sql UPDATE kxi_t SET name = 'x' WHERE id BETWEEN 40 AND 42 AND pg_sleep(1) IS NOT NULL; count kxi_t"
+  interrupt "$signal" "pg_sleep(10)" \
+    "sql UPDATE kxi_t SET name = 'x' WHERE id BETWEEN 40 AND 42 AND pg_sleep(10) IS NOT NULL; count kxi_t"
   expect_interrupted "SIG$signal" "no transaction was open on the tables"
   [[ "$err" == *"canceling statement due to user request"* ]] || problem "SIG$signal: no error of the cancel: $err"
   [ "$(q "SELECT count(*) FROM kxi_t WHERE name = 'x'")" = 0 ] || problem "SIG$signal: the interrupted UPDATE wrote"

@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -20,6 +22,19 @@ sigset_t stSignals() {
 
 }  // namespace
 
+struct CInterruptWatch::stState {
+    std::mutex clLock;
+    std::condition_variable clDone;
+    std::function<std::string()> fnOnSignal;
+    int nSignal = 0;
+    bool bDone = false;
+    std::string sAnswer;
+
+    void Watch();
+};
+
+CInterruptWatch::CInterruptWatch() : m_pState(std::make_shared<stState>()) {}
+
 bool CInterruptWatch::bStart(std::string* psError) {
     const sigset_t st = stSignals();
     const int nError = pthread_sigmask(SIG_BLOCK, &st, nullptr);
@@ -28,7 +43,7 @@ bool CInterruptWatch::bStart(std::string* psError) {
         return false;
     }
     try {
-        std::thread([this] { _Watch(); }).detach();
+        std::thread([pState = m_pState] { pState->Watch(); }).detach();
     } catch (const std::system_error& e) {
         *psError = e.what();
         return false;
@@ -37,42 +52,42 @@ bool CInterruptWatch::bStart(std::string* psError) {
 }
 
 void CInterruptWatch::SetOnSignal(std::function<std::string()> fnOnSignal) {
-    const std::lock_guard<std::mutex> clGuard(m_clLock);
-    m_fnOnSignal = std::move(fnOnSignal);
+    const std::lock_guard<std::mutex> clGuard(m_pState->clLock);
+    m_pState->fnOnSignal = std::move(fnOnSignal);
 }
 
 int CInterruptWatch::nSignal() {
-    const std::lock_guard<std::mutex> clGuard(m_clLock);
-    return m_nSignal;
+    const std::lock_guard<std::mutex> clGuard(m_pState->clLock);
+    return m_pState->nSignal;
 }
 
 std::string CInterruptWatch::sWaitDone() {
-    std::unique_lock<std::mutex> clGuard(m_clLock);
-    m_clDone.wait(clGuard, [this] { return m_bDone; });
-    return m_sAnswer;
+    std::unique_lock<std::mutex> clGuard(m_pState->clLock);
+    m_pState->clDone.wait(clGuard, [this] { return m_pState->bDone; });
+    return m_pState->sAnswer;
 }
 
-void CInterruptWatch::_Watch() {
+void CInterruptWatch::stState::Watch() {
     const sigset_t st = stSignals();
-    int nSignal = 0;
-    while (sigwait(&st, &nSignal) != 0) {
+    int nSignalCame = 0;
+    while (sigwait(&st, &nSignalCame) != 0) {
     }
-    std::function<std::string()> fnOnSignal;
+    std::function<std::string()> fnOnSignalNow;
     {
-        const std::lock_guard<std::mutex> clGuard(m_clLock);
-        m_nSignal = nSignal;
-        fnOnSignal = m_fnOnSignal;
+        const std::lock_guard<std::mutex> clGuard(clLock);
+        nSignal = nSignalCame;
+        fnOnSignalNow = fnOnSignal;
     }
-    std::string sAnswer = fnOnSignal ? fnOnSignal() : std::string();
+    std::string sAnswerNow = fnOnSignalNow ? fnOnSignalNow() : std::string();
     {
-        const std::lock_guard<std::mutex> clGuard(m_clLock);
-        m_sAnswer = std::move(sAnswer);
-        m_bDone = true;
+        const std::lock_guard<std::mutex> clGuard(clLock);
+        sAnswer = std::move(sAnswerNow);
+        bDone = true;
     }
-    m_clDone.notify_all();
+    clDone.notify_all();
     // A second signal: the user will not wait for the program's own end. The server rolls back
     // what the sessions leave open when they go.
-    while (sigwait(&st, &nSignal) != 0) {
+    while (sigwait(&st, &nSignalCame) != 0) {
     }
     static const char s_szAgain[] = "kxhost: interrupted again: ending at once\n";
     [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, s_szAgain, sizeof(s_szAgain) - 1);

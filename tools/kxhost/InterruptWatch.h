@@ -4,13 +4,14 @@
 // program winds down at its next step; a second one ends the program at once.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 
 class CInterruptWatch {
 public:
+    CInterruptWatch();
+
     // Blocks the two signals in the calling thread, and so in every thread it starts afterwards,
     // and starts the thread that waits for them: call before any other thread is started. False
     // with the reason when the thread cannot be started.
@@ -24,12 +25,8 @@ public:
     std::string sWaitDone();
 
 private:
-    void _Watch();
-
-    std::mutex m_clLock;
-    std::condition_variable m_clDone;
-    std::function<std::string()> m_fnOnSignal;
-    int m_nSignal = 0;
-    bool m_bDone = false;
-    std::string m_sAnswer;
+    struct stState;
+    // Shared with the watching thread, which outlives the object: a signal that comes while the
+    // program winds down, after main's objects are gone, still finds the state it writes to.
+    std::shared_ptr<stState> m_pState;
 };
