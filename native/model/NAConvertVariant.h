@@ -264,6 +264,12 @@ public:
     // that is already that long text or those bytes (read back just after the host wrote them)
     // stays as it is held instead.
     void SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage);
+    // Whether a pending value equals the host's value pclValue (a wide text for a wide text, bytes
+    // for bytes), told from its text character by character (the host's strict equality of two
+    // texts) without making it: 1 equal, 0 different; -1 when the text alone cannot tell (no
+    // pending value, another type, NULL, damaged text), the value then being made and compared as
+    // any other.
+    int nPendingEquals(const CAny* pclValue) const;
 
     // bSetValueDB of a server boolean's "1" or "0" (code page 1252): a boolean value's byte written
     // in place, anything else by the general road.

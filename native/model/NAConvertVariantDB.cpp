@@ -273,6 +273,46 @@ bool CNAConvertVariant::_bHoldsRowText(const char* psz, unsigned nCodePage) cons
     return false;
 }
 
+int CNAConvertVariant::nPendingEquals(const CAny* pclValue) const {
+    if (m_pclPendingHold == nullptr || pclValue == nullptr || pclValue->bIsNull()) return -1;
+    const unsigned short nType = m_clValue.nGetTypeCode();
+    if (pclValue->nGetTypeCode() != nType) return -1;
+    if (m_nPending == PENDING_LENGTH_UNKNOWN) m_nPending = strlen(m_pszPending);
+    if (nType == VQTYPE_DSTRW && m_nPendingCodePage == CP_UTF8_SERVEUR) {
+        const wchar_t* pszWide = nullptr;
+        unsigned long nChars = 0;
+        if (pclValue->pclGetValeur()->nGetPCWSTR(&pszWide) != VQERR_OK || pszWide == nullptr ||
+            pclValue->pclGetValeur()->nGetSTRLEN(&nChars) != VQERR_OK)
+            return -1;
+        if (NA_bServerUTF8EqualsWide(m_pszPending, m_nPending, pszWide, nChars)) return 1;
+        // Damaged text is made by the platform's own rules, which the characters do not tell.
+        return NA_bServerUTF8WellFormed(m_pszPending, m_nPending) ? 0 : -1;
+    }
+    if (nType == VQTYPE_BIN && m_nPending >= 2 && m_pszPending[0] == '\\' && m_pszPending[1] == 'x' &&
+        m_nPending % 2 == 0) {
+        void* pBytes = nullptr;
+        unsigned long nBytes = 0;
+        if (pclValue->pclGetValeur()->nGetDataAdr(&pBytes) != VQERR_OK ||
+            pclValue->pclGetValeur()->nGetUtilDataSize(&nBytes) != VQERR_OK || (pBytes == nullptr && nBytes != 0))
+            return -1;
+        const auto* pbyDigits = reinterpret_cast<const unsigned char*>(m_pszPending + 2);
+        const unsigned long nDigits = m_nPending - 2;
+        const auto* pby = static_cast<const unsigned char*>(pBytes);
+        unsigned nStray = 0;
+        bool bEqual = nDigits == 2 * nBytes;
+        for (unsigned long k = 0; k < nDigits / 2; k++) {
+            const unsigned nHigh = CHIFFRES_HEXA.a[pbyDigits[2 * k]], nLow = CHIFFRES_HEXA.a[pbyDigits[2 * k + 1]];
+            nStray |= nHigh | nLow;
+            if (bEqual && ((nHigh << 4) | nLow) != pby[k]) bEqual = false;
+        }
+        // A character that is no digit is read by the client library's rule, which the digits do
+        // not tell.
+        if (nStray > 0xF) return -1;
+        return bEqual ? 1 : 0;
+    }
+    return -1;
+}
+
 void CNAConvertVariant::_TakePending(const CNAConvertVariant* pclOther) {
     CNARowTextHold* pclHold = pclOther->m_pclPendingHold;
     pclHold->AddRef();

@@ -300,4 +300,59 @@ TEST_F(NAConvertVariantPendingTest, AValueAlreadyHeldStaysTheHosts) {
     }
 }
 
+// A pending memo compared with the host's new value (a modify's test of whether the memo changed)
+// without being made: where the text tells, the answer is the host's strict equality of the value
+// made; where it cannot (damaged text, stray digits, another type, NULL), it says so.
+TEST_F(NAConvertVariantPendingTest, ComparedWithTheHostsValueAsTheHostWouldCompareIt) {
+    auto clWide = [](const std::wstring& ws) {
+        CAny cl;
+        cl.__SetType(VQTYPE_DSTRW, 0);
+        cl.pclGetValeur()->SetValue(ws.data(), static_cast<unsigned long>(ws.size() * sizeof(wchar_t)));
+        cl.ClearFlags(VQTYPE_FLAG_NULL);
+        return cl;
+    };
+    auto clBytes = [](const std::string& s) {
+        CAny cl;
+        cl.SetBIN(reinterpret_cast<const unsigned char*>(s.data()), s.size());
+        return cl;
+    };
+    CAny clNull;
+    clNull.__SetType(VQTYPE_DSTRW, 0);
+    clNull.SetNull(1);
+    struct Case {
+        unsigned short nType;
+        std::string sServer;
+        CAny clHost;
+        int nExpected;  // -1: the text cannot tell
+    };
+    const std::vector<Case> tab = {
+        {VQTYPE_DSTRW, "same \xC3\xA9\xF0\x9F\x98\x80", clWide(L"same \u00e9\U0001F600"), 1},
+        {VQTYPE_DSTRW, "same", clWide(L"Same"), 0},
+        {VQTYPE_DSTRW, "same", clWide(L"same "), 0},
+        {VQTYPE_DSTRW, "same", clWide(L"sam"), 0},
+        {VQTYPE_DSTRW, "a\xC3(", clWide(L"a"), -1},
+        {VQTYPE_DSTRW, "same", clNull, -1},
+        {VQTYPE_DSTRW, "same", clBytes("same"), -1},
+        {VQTYPE_BIN, "\\x00ff", clBytes(std::string("\x00\xff", 2)), 1},
+        {VQTYPE_BIN, "\\x00ff", clBytes(std::string("\x00\xfe", 2)), 0},
+        {VQTYPE_BIN, "\\x00ff", clBytes(std::string("\x00", 1)), 0},
+        {VQTYPE_BIN, "\\x", clBytes(""), 1},
+        {VQTYPE_BIN, "\\x0g", clBytes(""), -1},
+    };
+    for (const Case& c : tab) {
+        SCOPED_TRACE(c.sServer);
+        CMemo clPending(c.nType);
+        clPending.cl.SetPendingText(pclHold(), c.sServer.c_str(), 65001);
+        EXPECT_EQ(clPending.cl.nPendingEquals(&c.clHost), c.nExpected);
+        EXPECT_TRUE(clPending.cl.bPending()) << "compared, not made";
+        if (c.nExpected < 0) continue;
+        // The host's own test of the value made.
+        CAny clMade;
+        ASSERT_TRUE(clPending.cl.bGetValue(&clMade));
+        int nDiff = -1;
+        ASSERT_EQ(nDifferent(clMade, c.clHost, &nDiff, 0), VQERR_OK);
+        EXPECT_EQ(nDiff == 0, c.nExpected == 1);
+    }
+}
+
 }  // namespace
