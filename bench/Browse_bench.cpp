@@ -2,6 +2,8 @@
 // same run:
 //   (a) raw libpq, SELECT ... WHERE id > last ORDER BY id LIMIT n block after block, every field
 //       of every row read, n the driver's block size (its default, and 1000 for "KX Cache Size=1000");
+//   (a'') the fair peer: the same loop in an application that converts every field as it uses it
+//       (BM_PeerBrowse), its sums checked against psql's;
 //   (b) the driver loaded as the host loads it (kxhost's host side), browsing the table by its key
 //       from first to last, every item of every record read into a variant (the note through the
 //       memo read), at its default block size and with "KX Cache Size=1000";
@@ -19,7 +21,7 @@
 //       driver: the time of its third block and the temporary files the server keeps meanwhile.
 // Rows per second and seeks per second are the items_per_second counters; the browse through the
 // driver also reports its peak resident memory above the resident memory at its start
-// (peak_rss_above_start_MiB).
+// (peak_rss_above_start_MiB). Every side runs with the same heap settings (main, below).
 //
 // The server is the libpq environment's (PGHOST, ...: start one with scripts/pg-sandbox.sh). The
 // table "t" is loaded with scripts/sample-table.sql at 1,000,000 rows when it has another size;
@@ -27,6 +29,7 @@
 // since the load drops the table "t" there.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,6 +124,16 @@ public:
     // The rows of a query, every field read (its bytes summed into *pnBytes); -1 on failure.
     long nRows(const std::string& sSQL, uint64_t* pnBytes, long* pnLastId = nullptr) {
         return nRowsOf(LibPQ().PQexec(m_p, sSQL.c_str()), pnBytes, pnLastId);
+    }
+
+    // The result of a query that gives rows, for the caller to read and clear; null on failure.
+    void* pExec(const std::string& sSQL) {
+        stLibPQ& pq = LibPQ();
+        void* pResult = pq.PQexec(m_p, sSQL.c_str());
+        if (pq.PQresultStatus(pResult) == PGRES_TUPLES_OK) return pResult;
+        fprintf(stderr, "Browse_bench: %s", pq.PQerrorMessage(m_p));
+        pq.PQclear(pResult);
+        return nullptr;
     }
 
     // A statement prepared on the server under a name, its parameter types left to the server.
@@ -258,6 +271,236 @@ void BM_RawBrowse(benchmark::State& state) {
         } while (nRows == nBlock);
     }
     benchmark::DoNotOptimize(nBytes);
+    state.SetItemsProcessed(nTotal);
+}
+
+// (a'') The fair peer: an application over libpq that converts every field as it uses it, in
+// the raw loop's blocks. The identifier by strtol; the name decoded from UTF-8 into a fixed UTF-16
+// buffer; the amount as an exact integer and its scale; the timestamp taken apart into its parts;
+// the flag; the note decoded into a wide string the application keeps from row to row. UTF-8 that
+// is ASCII (the whole sample table) is widened eight bytes at a time. The sums of one pass are
+// checked against psql's over the same table before the benchmark counts anything.
+struct stPeerRow {
+    long nId = 0;
+    // varchar(50): fifty characters, two UTF-16 units for each one beyond the first plane.
+    char16_t awName[2 * 50 + 1] = {};
+    size_t nNameUnits = 0;
+    bool bAmount = false;
+    int64_t llAmount = 0;  // the amount's digits as one integer
+    int nAmountScale = 0;  // how many of them follow the point
+    bool bCreated = false;
+    int nYear = 0, nMonth = 0, nDay = 0, nHour = 0, nMinute = 0, nSecond = 0, nMicro = 0;
+    bool bFlag = false;
+    bool bNote = false;
+    std::wstring wsNote;
+};
+
+// The sums a pass of the peer takes over its rows, in psql's terms.
+struct stPeerSums {
+    int64_t llIds = 0, llNameUnits = 0, llCents = 0, llAmounts = 0, llEpoch = 0, llFlags = 0, llNoteChars = 0,
+            llNotes = 0;
+    std::string sText() const {
+        return std::to_string(llIds) + " " + std::to_string(llNameUnits) + " " + std::to_string(llCents) + " " +
+               std::to_string(llAmounts) + " " + std::to_string(llEpoch) + " " + std::to_string(llFlags) + " " +
+               std::to_string(llNoteChars) + " " + std::to_string(llNotes);
+    }
+};
+
+// Whether the eight bytes at p are ASCII.
+inline bool bAscii8(const char* p) {
+    uint64_t w;
+    memcpy(&w, p, 8);
+    return (w & 0x8080808080808080ULL) == 0;
+}
+
+// The next character of well-formed UTF-8 at *pp (the application trusts its server's encoding);
+// *pp moves past it.
+inline char32_t cNextUtf8(const unsigned char** pp) {
+    const unsigned char* p = *pp;
+    char32_t c = p[0];
+    int nMore = 0;
+    if (c >= 0xF0) {
+        c &= 0x07;
+        nMore = 3;
+    } else if (c >= 0xE0) {
+        c &= 0x0F;
+        nMore = 2;
+    } else if (c >= 0xC0) {
+        c &= 0x1F;
+        nMore = 1;
+    }
+    for (int i = 1; i <= nMore; i++) c = (c << 6) | (p[i] & 0x3F);
+    *pp = p + 1 + nMore;
+    return c;
+}
+
+// n bytes of UTF-8 into UTF-16 units at pw (room for them all); the units written.
+size_t nPeerUtf16(const char* psz, size_t n, char16_t* pw) {
+    size_t i = 0, o = 0;
+    for (; i + 8 <= n && bAscii8(psz + i); i += 8, o += 8)
+        for (int k = 0; k < 8; k++) pw[o + k] = static_cast<unsigned char>(psz[i + k]);
+    const auto* p = reinterpret_cast<const unsigned char*>(psz + i);
+    const auto* pEnd = reinterpret_cast<const unsigned char*>(psz + n);
+    while (p < pEnd) {
+        if (*p < 0x80) {
+            pw[o++] = *p++;
+            continue;
+        }
+        const char32_t c = cNextUtf8(&p);
+        if (c >= 0x10000) {
+            pw[o++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            pw[o++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            pw[o++] = static_cast<char16_t>(c);
+        }
+    }
+    return o;
+}
+
+// n bytes of UTF-8 into the wide string, its room kept from row to row.
+void PeerWide(const char* psz, size_t n, std::wstring* pws) {
+    pws->resize(n);
+    wchar_t* pw = pws->data();
+    size_t i = 0;
+    for (; i + 8 <= n && bAscii8(psz + i); i += 8)
+        for (int k = 0; k < 8; k++) pw[i + k] = static_cast<unsigned char>(psz[i + k]);
+    size_t o = i;
+    const auto* p = reinterpret_cast<const unsigned char*>(psz + i);
+    const auto* pEnd = reinterpret_cast<const unsigned char*>(psz + n);
+    while (p < pEnd) pw[o++] = *p < 0x80 ? static_cast<wchar_t>(*p++) : static_cast<wchar_t>(cNextUtf8(&p));
+    pws->resize(o);
+}
+
+// "-123.45": the digits as one integer and the number of them after the point.
+void PeerExact(const char* psz, int64_t* pll, int* pnScale) {
+    const bool bMinus = *psz == '-';
+    if (bMinus) psz++;
+    int64_t ll = 0;
+    int nScale = -1;
+    for (; *psz != 0; psz++) {
+        if (*psz == '.') {
+            nScale = 0;
+            continue;
+        }
+        ll = ll * 10 + (*psz - '0');
+        if (nScale >= 0) nScale++;
+    }
+    *pll = bMinus ? -ll : ll;
+    *pnScale = nScale < 0 ? 0 : nScale;
+}
+
+inline int nPeerDigits(const char* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; i++) v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+// "YYYY-MM-DD HH:MM:SS[.ffffff]" taken apart.
+void PeerTimestamp(const char* psz, size_t n, stPeerRow* pst) {
+    pst->nYear = nPeerDigits(psz, 4);
+    pst->nMonth = nPeerDigits(psz + 5, 2);
+    pst->nDay = nPeerDigits(psz + 8, 2);
+    pst->nHour = nPeerDigits(psz + 11, 2);
+    pst->nMinute = nPeerDigits(psz + 14, 2);
+    pst->nSecond = nPeerDigits(psz + 17, 2);
+    int nMicro = 0, nDigits = 0;
+    for (size_t i = 20; i < n && nDigits < 6; i++, nDigits++) nMicro = nMicro * 10 + (psz[i] - '0');
+    for (; nDigits < 6; nDigits++) nMicro *= 10;
+    pst->nMicro = n > 19 ? nMicro : 0;
+}
+
+// The days from 1970-01-01 of a civil date (Howard Hinnant's days_from_civil).
+int64_t llPeerDays(int y, int m, int d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// One row of a result converted, as the application reads it, its sums taken.
+[[gnu::noinline]] void PeerConvertRow(const stLibPQ& pq, void* pResult, int r, stPeerRow* pst, stPeerSums* pSums) {
+    pst->nId = strtol(pq.PQgetvalue(pResult, r, 0), nullptr, 10);
+    pSums->llIds += pst->nId;
+    if (!pq.PQgetisnull(pResult, r, 1)) {
+        pst->nNameUnits =
+            nPeerUtf16(pq.PQgetvalue(pResult, r, 1), static_cast<size_t>(pq.PQgetlength(pResult, r, 1)), pst->awName);
+        pSums->llNameUnits += static_cast<int64_t>(pst->nNameUnits);
+    }
+    pst->bAmount = !pq.PQgetisnull(pResult, r, 2);
+    if (pst->bAmount) {
+        PeerExact(pq.PQgetvalue(pResult, r, 2), &pst->llAmount, &pst->nAmountScale);
+        int64_t llCents = pst->llAmount;
+        for (int k = pst->nAmountScale; k < 2; k++) llCents *= 10;
+        pSums->llCents += llCents;
+        pSums->llAmounts++;
+    }
+    pst->bCreated = !pq.PQgetisnull(pResult, r, 3);
+    if (pst->bCreated) {
+        PeerTimestamp(pq.PQgetvalue(pResult, r, 3), static_cast<size_t>(pq.PQgetlength(pResult, r, 3)), pst);
+        pSums->llEpoch += llPeerDays(pst->nYear, pst->nMonth, pst->nDay) * 86400 + pst->nHour * 3600 +
+                          pst->nMinute * 60 + pst->nSecond;
+    }
+    pst->bFlag = !pq.PQgetisnull(pResult, r, 4) && pq.PQgetvalue(pResult, r, 4)[0] == 't';
+    pSums->llFlags += pst->bFlag;
+    pst->bNote = !pq.PQgetisnull(pResult, r, 5);
+    if (pst->bNote) {
+        PeerWide(pq.PQgetvalue(pResult, r, 5), static_cast<size_t>(pq.PQgetlength(pResult, r, 5)), &pst->wsNote);
+        pSums->llNoteChars += static_cast<int64_t>(pst->wsNote.size());
+        pSums->llNotes++;
+    }
+}
+
+// psql's sums over the table, in the peer's terms (the sample table's names are ASCII: a
+// character is one UTF-16 unit).
+std::string sPsqlSums() {
+    static std::string s_s;
+    if (!s_s.empty()) return s_s;
+    FILE* pf = popen(
+        "psql -X -A -t -F' ' -c \"SELECT sum(id), sum(char_length(name)), (sum(amount) * 100)::bigint, "
+        "count(amount), sum(extract(epoch FROM created))::bigint, count(*) FILTER (WHERE flag), "
+        "sum(char_length(note)), count(note) FROM t\" 2>&1",
+        "r");
+    if (pf == nullptr) return "psql could not be run";
+    char sz[512] = {};
+    while (fgets(sz + strlen(sz), static_cast<int>(sizeof(sz) - strlen(sz)), pf) != nullptr && strlen(sz) < 500) {
+    }
+    pclose(pf);
+    s_s = sz;
+    while (!s_s.empty() && (s_s.back() == '\n' || s_s.back() == '\r')) s_s.pop_back();
+    return s_s;
+}
+
+void BM_PeerBrowse(benchmark::State& state) {
+    EnsureSampleTable();
+    CRawConnection clCnx;
+    stLibPQ& pq = LibPQ();
+    const long nBlock = state.range(0);
+    const std::string sExpected = sPsqlSums();
+    stPeerRow stRow;
+    long nTotal = 0;
+    for (auto _ : state) {
+        stPeerSums stSums;
+        long nLastId = 0, nRows = 0;
+        do {
+            void* pResult = clCnx.pExec(std::string("SELECT ") + COLUMNS + " FROM t WHERE id > " +
+                                        std::to_string(nLastId) + " ORDER BY id LIMIT " + std::to_string(nBlock));
+            if (pResult == nullptr) {
+                state.SkipWithError("query failed");
+                return;
+            }
+            nRows = pq.PQntuples(pResult);
+            for (int r = 0; r < nRows; r++) PeerConvertRow(pq, pResult, r, &stRow, &stSums);
+            if (nRows > 0) nLastId = stRow.nId;
+            pq.PQclear(pResult);
+            nTotal += nRows;
+        } while (nRows == nBlock);
+        if (stSums.sText() != sExpected) {
+            state.SkipWithError(("the peer's sums " + stSums.sText() + " are not psql's " + sExpected).c_str());
+            return;
+        }
+    }
     state.SetItemsProcessed(nTotal);
 }
 
@@ -616,8 +859,10 @@ public:
     }
     std::string sError() { return g_sToUtf8(m_clHost.wsTableError(m_pstTable)); }
     // Every item of the current record read into a variant; false on a failure. The variants are
-    // the host's variables of the items, one each, read again at every record.
-    bool bReadRecord(uint64_t* pnChecksum) {
+    // the host's variables of the items, one each, read again at every record. Apart, for a
+    // profile to tell the host's reads (this, less the driver's bGetRecord and bGetBLOB in it) from
+    // the driver's work.
+    [[gnu::noinline]] bool bReadRecord(uint64_t* pnChecksum) {
         CNAYFRecord* pclRecord = nullptr;
         if (!m_pstTable->piTable->bGetRecord(CDriverHost::s_piGetContext(m_pstTable), &pclRecord)) return false;
         if (m_aclValues.size() != m_pstTable->apiItems.size())
@@ -763,6 +1008,7 @@ void BM_DriverSeek(benchmark::State& state) {
 // The driver's default block is a hundred rows (automatic size before a row's size is known); with
 // "KX Cache Size=1000" it is 1000.
 BENCHMARK(BM_RawBrowse)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerBrowse)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DriverBrowse)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The key browse of 10^5 rows, for instruction counts (callgrind) rather than times.
 BENCHMARK(BM_DriverBrowseKey)->Args({100000, 0})->Args({100000, 1000})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -777,4 +1023,22 @@ BENCHMARK(BM_RawDriverTextSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_RawPreparedSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OdbcSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+// Every side runs with one heap setting: glibc's trim threshold at 64 MiB, as
+// GLIBC_TUNABLES=glibc.malloc.trim_threshold=67108864 sets it (mallopt sets the same two fields),
+// unless the environment names a threshold of its own. With glibc's default, its threshold follows
+// the largest block freed, and the raw loop's freed results give the heap back and take it again
+// at every block (thousands of brk calls and seconds of system time for 10^6 rows).
+int main(int argc, char** argv) {
+    const char* pszTunables = getenv("GLIBC_TUNABLES");
+    if (pszTunables == nullptr || strstr(pszTunables, "trim_threshold") == nullptr) {
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        benchmark::AddCustomContext("heap", "trim threshold 64 MiB (mallopt)");
+    } else {
+        benchmark::AddCustomContext("heap", pszTunables);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

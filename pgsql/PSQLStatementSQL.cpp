@@ -812,7 +812,13 @@ int CPSQLStatementSQL::_bCloseParse() {
         m_aBlockBefore.clear();
         m_bBlockBeforeBackslash = false;
     }
-    if (m_pResult != nullptr) {
+    const bool bHeld = m_pclResultHold != nullptr && m_pclResultHold->pGetResult() == m_pResult;
+    if (m_pclResultHold != nullptr) {
+        // Values of its rows read its texts still: the last of them lets it go.
+        m_pclResultHold->Release();
+        m_pclResultHold = nullptr;
+    }
+    if (m_pResult != nullptr && !bHeld) {
         PGresult* pResult = m_pResult;
         bOk = g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_CLEAR, [&] { __PQclear(pResult); });
     }
@@ -884,6 +890,26 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
     const int bSet = _bSetFieldText(pclValue, pclColumn, pszText);
     pclValue->SetServerTypeName(nullptr);
     return bSet;
+}
+
+CNARowTextHold* CPSQLStatementSQL::_pclHoldResult() {
+    // A hold left from an earlier result is that result's own to let go.
+    if (m_pclResultHold != nullptr) m_pclResultHold->Release();
+    m_pclResultHold = m_pResult != nullptr ? new (std::nothrow) CPSQLResultHold(m_pResult) : nullptr;
+    return m_pclResultHold;
+}
+
+CPSQLStatementSQL::eROWTEXT CPSQLStatementSQL::eGetRowText(unsigned nColumn) const {
+    const eROWROAD eRoad = eGetRowRoad(nColumn);
+    if (eRoad == ROWROAD_PLAIN) return ROWTEXT_PLAIN;
+    if (eRoad != ROWROAD_OWN_TYPE || m_pTabColumn[nColumn].m_nFormat != 0) return ROWTEXT_OTHER;
+    // _bSetRowFieldText's roads.
+    const int nType = m_pTabColumn[nColumn].m_nServerType;
+    if (nType == OID_BOOL) return ROWTEXT_BOOL;
+    if (_bDateTime(nType) && m_pclConnection->bGetConnectionSQL() == 0) return ROWTEXT_DATETIME;
+    // _bSetByteString's: client libraries of 8.x read no hexadecimal form.
+    if (_bByteString(nType) && CNAConnectionDescription::m_nClientVersionMajor > 8) return ROWTEXT_BYTES;
+    return ROWTEXT_OTHER;
 }
 
 int CPSQLStatementSQL::_bSetRowFieldText(CNAConvertVariant* pclValue, const CNAColumnSQL* pclColumn,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "native/driver/NAConnectionDescription.h"
@@ -19,6 +20,7 @@
 #include "pgsql/PSQLGuard.h"
 #include "pgsql/PSQLPrefetch.h"
 #include "pgsql/PSQLPreparedSQL.h"
+#include "pgsql/PSQLResultHold.h"
 
 // The unit of the statement's client-library calls, and the site of a field's read.
 constexpr unsigned PSQL_FILE_STATEMENT = 100;
@@ -104,6 +106,20 @@ public:
         return clColumn.m_nFormat == 0 && !g_stPSQLSpecialTypes.bContains(clColumn.m_nServerType) ? ROWROAD_PLAIN
                                                                                                   : ROWROAD_OWN_TYPE;
     }
+    // The current result, held for the values that read its texts later (a reference is theirs to
+    // take); null without one. The statement's own reference goes when the result is closed.
+    CNARowTextHold* pclHoldResult() {
+        if (m_pclResultHold != nullptr && m_pclResultHold->pGetResult() == m_pResult) return m_pclResultHold;
+        return _pclHoldResult();
+    }
+    // What the text of field nColumn of the current result is to a writer of whole rows that
+    // writes the common kinds straight into their record slots, as the roads of bGetRowValue would
+    // write them: the plain road's text, a boolean's, a date or time's that keeps its server's text
+    // (digits first: another text takes the general road), a byte string's (its hexadecimal form,
+    // "\x" first, which the client library in use reads), or another (bGetRowValue's). True for
+    // the column table while it keeps its serial.
+    enum eROWTEXT : uint8_t { ROWTEXT_PLAIN, ROWTEXT_BOOL, ROWTEXT_DATETIME, ROWTEXT_BYTES, ROWTEXT_OTHER };
+    eROWTEXT eGetRowText(unsigned nColumn) const;
     // The client code page the plain road reads with (the connection's, asked once for a row).
     unsigned nGetRowCodePage() const { return m_pclConnection != nullptr ? m_pclConnection->nGetClientCodePage() : 0; }
     // bGetRowValue with the road eGetRowRoad(nColumn) gave for the current column table and the
@@ -137,6 +153,8 @@ public:
     }
 
 private:
+    // pclHoldResult's first call for the current result.
+    CNARowTextHold* _pclHoldResult();
     // What a block sent ahead or a browse's cursor left for this text is settled (pszSQL null: a
     // text no browse foresaw); true when it gave the answer (m_pResult).
     bool _bSettleSentAhead(PGconn* pConn, const char* pszSQL);
@@ -180,6 +198,8 @@ private:
     void _CloseOwnCursor(CPSQLPrefetch* pclPrefetch);
 
     PGresult* m_pResult = nullptr;
+    // m_pResult held for values that read it later (pclHoldResult), which then frees it.
+    CPSQLResultHold* m_pclResultHold = nullptr;
     // The prepared form of the latest SELECT run through bExecuteSelect (its room serves again).
     CPSQLPreparedSQL m_clPreparedSQL;
     // The column table of the latest result described, once that result went: a statement runs

@@ -679,6 +679,10 @@ int CNAColumn::_bSetValueMemoToDB(const CAny* pclValue, unsigned) {
     if (!m_bModified) {
         if (m_pclValue->bIsNull()) {
             m_bModified = !bNull;
+        } else if (const int nEqual = m_pclValue->nPendingEquals(pclValue); nEqual >= 0) {
+            // A memo still in the server's result is compared with its text: a large one is not
+            // made only to be replaced.
+            m_bModified = nEqual == 0;
         } else {
             CAny clAncien;
             m_pclValue->bGetValue(&clAncien);

@@ -46,6 +46,7 @@ CNAConvertVariant::~CNAConvertVariant() {
 // ------------------------------------------------------------------------------------------------
 
 void CNAConvertVariant::_SetVarType(eNAVARTYPE eState) {
+    _DropPending();
     if (m_eVarType == NAVARTYPE_OWNBUFFER) free(m_pbyBuffer);
     m_pbyBuffer = nullptr;
     m_nCapacity = 0;
@@ -103,6 +104,7 @@ int CNAConvertVariant::bInitTypeVariantBuffer(unsigned short nType, unsigned lon
 
 void CNAConvertVariant::InitTypeVariantAny(unsigned short nType, unsigned long nMaxSize) {
     // The value moves into the CAny; the items it is bound to stay.
+    _DropPending();
     if (m_eVarType == NAVARTYPE_OWNBUFFER) free(m_pbyBuffer);
     m_pbyBuffer = nullptr;
     _ReleaseValDB();
@@ -133,8 +135,10 @@ void CNAConvertVariant::SetItemDesc(INAItemDescription* piAnalyse, INAItemDescri
         if (m_piItemAnalyse != nullptr) m_piItemAnalyse->nExternalRelease();
         m_piItemAnalyse = piAnalyse;
         // The value takes the item's type; a value already of that type is kept (with its NULL flag).
-        if (piAnalyse != nullptr && m_clValue.nGetTypeCode() != ConverteItemToVQType(piAnalyse))
+        if (piAnalyse != nullptr && m_clValue.nGetTypeCode() != ConverteItemToVQType(piAnalyse)) {
+            _DropPending();
             m_clValue.__SetType(ConverteItemToVQType(piAnalyse), 0);
+        }
     }
     if (piDatabase != m_piItemDatabase) {
         if (piDatabase != nullptr) piDatabase->ExternalAddRef();
@@ -379,6 +383,7 @@ int CNAConvertVariant::bConvertDataToYF(CNAYFRecord* pclRecord) {
 }
 
 void CNAConvertVariant::SetNull() {
+    _DropPending();
     if (m_eVarType == NAVARTYPE_UNREAD) m_eVarType = NAVARTYPE_ANY;
     m_bParameter = 0;
     if (m_pclServerTextTarget != nullptr || m_pstServerText != nullptr) _ForgetServerText();
@@ -390,6 +395,7 @@ void CNAConvertVariant::SetNull() {
 }
 
 void CNAConvertVariant::SetUnreadYet() {
+    _DropPending();
     m_eVarType = NAVARTYPE_UNREAD;
     m_clValue.SetNull(1);
 }
@@ -405,6 +411,7 @@ void CNAConvertVariant::_OnSetValue(int bNotNull) {
 // ------------------------------------------------------------------------------------------------
 
 const void* CNAConvertVariant::pGetData() const {
+    _Settle();
     switch (m_eVarType) {
         case NAVARTYPE_ANY:
         case NAVARTYPE_UNREAD:
@@ -419,11 +426,13 @@ const void* CNAConvertVariant::pGetData() const {
 }
 
 unsigned long CNAConvertVariant::nGetSize() const {
+    _Settle();
     if (m_eVarType == NAVARTYPE_ANY) return CNAVariant::nGetSize();
     return m_nDataSize;
 }
 
 unsigned long CNAConvertVariant::nGetUtilDataSize() const {
+    _Settle();
     if (m_eVarType == NAVARTYPE_ANY) return CNAVariant::nGetUtilDataSize();
     const unsigned short nType = m_clValue.nGetTypeCode();
     if (m_pbyBuffer == nullptr) return 0;
@@ -439,6 +448,7 @@ unsigned long CNAConvertVariant::nGetUtilDataSize() const {
 }
 
 int CNAConvertVariant::bGetValue(CAny* pclOut) const {
+    _Settle();
     switch (m_eVarType) {
         case NAVARTYPE_ANY:
         case NAVARTYPE_UNREAD:
@@ -535,6 +545,7 @@ int CNAConvertVariant::bGetValue(CAny* pclOut) const {
 }
 
 void CNAConvertVariant::CompleteSpaces(long n) {
+    _Settle();
     if (m_clValue.bIsNull()) return;
     const unsigned short nType = m_clValue.nGetTypeCode();
     if (nType == VQTYPE_PSTRA || nType == VQTYPE_DSTRA) {
@@ -569,6 +580,7 @@ int CNAConvertVariant::bLoadFile(const wchar_t* pszPath, CNAError* pclError, int
 // ------------------------------------------------------------------------------------------------
 
 int CNAConvertVariant::bGetDecimalInfo(int* pnDigits, int* pnDecimals) const {
+    _Settle();
     if (eNAGetItemTypeAnalyse() == NA_IT_DECIMAL) {
         *pnDecimals = static_cast<int>(m_piItemAnalyse->nGetDecimalPart());
         *pnDigits = static_cast<int>(m_piItemAnalyse->nGetIntegerPart()) + *pnDecimals;
@@ -584,6 +596,8 @@ int CNAConvertVariant::bGetDecimalInfo(int* pnDigits, int* pnDecimals) const {
 
 int CNAConvertVariant::nCmp(const CNAConvertVariant* pclOther) const {
     if (pclOther == this) return 0;
+    _Settle();
+    pclOther->_Settle();
     const unsigned short nA = m_clValue.nGetTypeCode(), nB = pclOther->m_clValue.nGetTypeCode();
     const unsigned long nSizeA = nGetSize(), nSizeB = pclOther->nGetSize();
     const void* pA = pGetData();
@@ -611,6 +625,15 @@ int CNAConvertVariant::nCmp(const CNAConvertVariant* pclOther) const {
 
 bool CNAConvertVariant::bEqualsNAVariant(const CNAConvertVariant* pclOther) const {
     if (pclOther == this) return true;
+    // Two texts still in the server's results: the same bytes make the same value (twins read
+    // from one result, a row and its original).
+    if (m_pclPendingHold != nullptr && pclOther->m_pclPendingHold != nullptr &&
+        m_clValue.nGetTypeCode() == pclOther->m_clValue.nGetTypeCode() &&
+        m_nPendingCodePage == pclOther->m_nPendingCodePage &&
+        (m_pszPending == pclOther->m_pszPending || strcmp(m_pszPending, pclOther->m_pszPending) == 0))
+        return true;
+    _Settle();
+    pclOther->_Settle();
     if (m_eVarType == NAVARTYPE_NONE && pclOther->m_eVarType == NAVARTYPE_NONE) return true;
     if (m_clValue.bIsNull() && pclOther->m_clValue.bIsNull()) return true;
     if (m_eVarType == pclOther->m_eVarType) {
@@ -647,6 +670,8 @@ int CNAConvertVariant::_bCopyVariant(const CNAConvertVariant* pclOther) {
     // end leaves, without emptying the value and making a temporary copy first; a shared text is
     // only shared once more.
     if (bCopyHeldValue(pclOther)) return 1;
+    // Every road below replaces the value.
+    _DropPending();
     m_pclConnection = pclOther->m_pclConnection;
     const unsigned short nCode = pclOther->m_clValue.nGetTypeCode();
     const bool bSameCode = m_clValue.nGetTypeCode() == nCode;
@@ -656,7 +681,12 @@ int CNAConvertVariant::_bCopyVariant(const CNAConvertVariant* pclOther) {
             m_clValue.SetNull(1);
         } else {
             if (m_eVarType == NAVARTYPE_UNREAD) m_eVarType = NAVARTYPE_ANY;
-            if (m_eVarType == NAVARTYPE_ANY && pclOther->m_eVarType == NAVARTYPE_ANY) {
+            if (m_eVarType == NAVARTYPE_ANY && pclOther->m_eVarType == NAVARTYPE_ANY &&
+                pclOther->m_pclPendingHold != nullptr) {
+                // A memo read into a row: its text stays in the server's result.
+                if (m_clValue.nGetType() != nCode) m_clValue.__SetType(nCode, 0);
+                _TakePending(pclOther);
+            } else if (m_eVarType == NAVARTYPE_ANY && pclOther->m_eVarType == NAVARTYPE_ANY) {
                 CNAVariant::bCopyVariant(pclOther);
             } else {
                 CAny clTemp;
@@ -685,8 +715,13 @@ int CNAConvertVariant::_bCopyVariant(const CNAConvertVariant* pclOther) {
         }
     } else {
         InitTypeVariantAny(nCode, pclOther->m_nCapacity);
-        CAny clTemp;
-        if (pclOther->bGetValue(&clTemp)) CNAVariant::bSetValue(&clTemp);
+        if (pclOther->m_pclPendingHold != nullptr && pclOther->m_eVarType == NAVARTYPE_ANY) {
+            // A clone of a memo read into a row: its text stays in the server's result.
+            _TakePending(pclOther);
+        } else {
+            CAny clTemp;
+            if (pclOther->bGetValue(&clTemp)) CNAVariant::bSetValue(&clTemp);
+        }
         SetItemDesc(pclOther->m_piItemAnalyse, pclOther->m_piItemDatabase);
     }
     if (pclOther->m_eVarType == NAVARTYPE_UNREAD) {
@@ -805,6 +840,7 @@ void CNAConvertVariant::SetServerText(const char* pszText, size_t n) {
 }
 
 const char* CNAConvertVariant::pszGetServerText(size_t* pnText) const {
+    _Settle();
     if (m_pstServerText == nullptr || m_pstServerText->sText.empty()) return nullptr;
     CAny clHeld;
     const CAny* pclHeld = &m_clValue;
@@ -821,6 +857,7 @@ void CNAConvertVariant::CopyServerText(const CNAConvertVariant* pclOther) {
     if (pclOther == this) return;
     const stServerText* pstOther = pclOther != nullptr ? pclOther->m_pstServerText : nullptr;
     if (pstOther != nullptr && !pstOther->sText.empty()) {
+        _Settle();
         // A row's date-time copied over the one this converter named before, as every read copies
         // it into the original record: defined values held as they are, compared and named by their
         // bytes, without the general road's reading of the value.

@@ -10,11 +10,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/RefTraits.h"
 #include "native/model/NAVariant.h"
 
 class CDateTime;
+class CNARowTextHold;
 class CNAYFRecord;
 class CVQBIN;
 class INAItemDescription;
@@ -191,7 +193,7 @@ public:
     // bCopyVariant's usual case done inline (a row's memo copied into the original records): a
     // value held in the variant copied over one of its type held the same way. False, with nothing
     // done, for any other case.
-    bool bCopyHeldValue(const CNAConvertVariant* pclOther) {
+    [[gnu::always_inline]] bool bCopyHeldValue(const CNAConvertVariant* pclOther) {
         if (pclOther == nullptr || pclOther == this || m_eStorageDB != NASTORAGEDB_NONE ||
             m_eVarType != NAVARTYPE_ANY || pclOther->m_eVarType != NAVARTYPE_ANY || m_pbyBuffer != nullptr ||
             m_pbyBufferDB != nullptr)
@@ -205,7 +207,13 @@ public:
         m_nBufferDBSize = 0;
         // A flag of its own makes the value anew, as the general copy does.
         if (m_clValue.nGetType() != nCode) m_clValue.__SetType(nCode, 0);
-        pclOther->m_clValue.pclGetValeur()->Duplique(&m_clValue);
+        // A text still in the server's result stays there, the copy holding it as well.
+        if (pclOther->m_pclPendingHold != nullptr) {
+            _TakePending(pclOther);
+        } else {
+            _DropPending();
+            pclOther->m_clValue.pclGetValeur()->Duplique(&m_clValue);
+        }
         if (m_piItemAnalyse != pclOther->m_piItemAnalyse || m_piItemDatabase != pclOther->m_piItemDatabase)
             SetItemDesc(pclOther->m_piItemAnalyse, pclOther->m_piItemDatabase);
         m_nDataLengthDB = pclOther->m_nDataLengthDB;
@@ -247,6 +255,22 @@ public:
     // a UTF-8 text decoded straight into a Unicode text slot, without the general road's
     // questions; any other text or value takes the general road.
     int bSetRowValueDB(const char* psz, unsigned nCodePage);
+    // ---- a memo made on the host's read
+    // The value (held by the converter, of a memo's text or binary type) becomes the server's text
+    // at psz, NUL-ended, in the result pclHold keeps alive (a reference is taken), without reading
+    // it: the value is not NULL, and whatever reads it first (the host's memo read, a write, a
+    // comparison, a copy that cannot share it) makes it as bSetValueDB(psz, strlen(psz), nCodePage)
+    // would, or for a binary value from the server's hexadecimal form ("\x" and the digits). A value
+    // that is already that long text or those bytes (read back just after the host wrote them)
+    // stays as it is held instead.
+    void SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage);
+    // Whether a pending value equals the host's value pclValue (a wide text for a wide text, bytes
+    // for bytes), told from its text character by character (the host's strict equality of two
+    // texts) without making it: 1 equal, 0 different; -1 when the text alone cannot tell (no
+    // pending value, another type, NULL, damaged text), the value then being made and compared as
+    // any other.
+    int nPendingEquals(const CAny* pclValue) const;
+
     // bSetValueDB of a server boolean's "1" or "0" (code page 1252): a boolean value's byte written
     // in place, anything else by the general road.
     int bSetRowBoolDB(bool b) {
@@ -258,6 +282,48 @@ public:
         return bSetValueDB(b ? "1" : "0", 1, CP_BOOLEEN_SERVEUR);
     }
     static constexpr unsigned CP_BOOLEEN_SERVEUR = 1252;
+
+    // ---- a whole row written by the statement's typed writers, straight into the record slots
+    // The language type of the value held, its flags apart.
+    unsigned short nGetTypeCode() const { return m_clValue.nGetTypeCode(); }
+    // The slot a writer writes a value of type nType into in place, as bSetRowValueDB's roads write
+    // it: the converter's buffer once its road for the server's values is settled and while it holds
+    // a value of that type; null otherwise, and the converter's own road then reads the text.
+    unsigned char* pbyRowSlot(unsigned short nType) const {
+        return m_eStorageDB != NASTORAGEDB_NONE && m_clValue.nGetTypeCode() == nType ? m_pbyBuffer : nullptr;
+    }
+    // The same for a text slot the value's units are written into: a buffer the converter is bound
+    // to (not a value it holds itself).
+    unsigned char* pbyRowTextSlot(unsigned short nType) const {
+        return m_eVarType != NAVARTYPE_ANY && m_eVarType != NAVARTYPE_UNREAD ? pbyRowSlot(nType) : nullptr;
+    }
+    unsigned long nGetRowSlotRoom() const { return m_nCapacity; }
+    // A value written into the slot: the converter stands as its setters leave it (read, no
+    // parameter, not NULL, with no server's text of an earlier value).
+    void RowSlotSet() { _DebutSetter(); }
+    // The same for nUnits UTF-16 units written into a text slot, the rest of which is cleared.
+    void RowSlotSetUnits(unsigned long nUnits) {
+        _DebutSetter();
+        m_nDataSize = nUnits * 2;
+        memset(m_pbyBuffer + m_nDataSize, 0, m_nCapacity - m_nDataSize);
+    }
+    // The slot of bSetValueDBKeepText's road for a date-time slot of the item's type (which the
+    // writer knows): a date-time held in a record's buffer of eight bytes at least; null otherwise.
+    unsigned char* pbyRowDateTimeSlot() const {
+        return m_eStorageDB != NASTORAGEDB_NONE &&
+                       (m_eVarType == NAVARTYPE_BUFFER || m_eVarType == NAVARTYPE_OWNBUFFER) && m_nCapacity >= 8 &&
+                       m_clValue.nGetTypeCode() == VQTYPE_DATETIME
+                   ? m_pbyBuffer
+                   : nullptr;
+    }
+    // Its eight bytes written there: the rest of the slot cleared and the value and the server's
+    // text (n bytes at pszServer) handed on, as bSetValueDBKeepText leaves them.
+    void RowDateTimeSet(const char* pszServer, unsigned long nServer) {
+        m_bParameter = 0;
+        m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
+        if (m_nCapacity > 8) memset(m_pbyBuffer + 8, 0, m_nCapacity - 8);
+        if (m_pclServerTextTarget != nullptr) _HandServerText(pszServer, nServer);
+    }
 
 protected:
     // The two roads of bSetValueDB(text) through the host's rules, apart so that the read of every
@@ -274,6 +340,7 @@ protected:
     // The common start of every setter: a value not read yet counts as read, the parameter flag
     // and the NULL flag are cleared.
     void _DebutSetter() {
+        _DropPending();
         if (m_eVarType == NAVARTYPE_UNREAD) m_eVarType = NAVARTYPE_ANY;
         m_bParameter = 0;
         m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
@@ -294,6 +361,16 @@ protected:
     bool _bBufferDateTime() const;
     // bCopyVariant without the server's text.
     int _bCopyVariant(const CNAConvertVariant* pclOther);
+    // The other's pending text held as well, in place of the value's own (whose type it has).
+    void _TakePending(const CNAConvertVariant* pclOther);
+    // The pending value made (CNAVariant::_Settle).
+    void _MakePendingValue();
+    // Whether the value already holds the long text or bytes of the server's text at psz.
+    bool _bHoldsRowText(const char* psz, unsigned nCodePage) const;
+    // Bytes from the server's hexadecimal digits as the client library reads them (a character that
+    // is no digit passed over), into the value as bSetValueDB takes them.
+    int _bSetBytesFromHexText(const char* pszDigits, unsigned long nDigits, unsigned nCodePage);
+    friend class CNAVariant;
     // The value read and the server's text of it handed to the target.
     void _HandServerText(const char* pszText, unsigned long n);
 

@@ -11,9 +11,11 @@
 #include "core/UnicodeToolkit.h"
 #include "core/XYString.h"
 #include "core/platformwin/WinCodePage.h"
+#include "native/driver/NAError.h"
 #include "native/model/DriverServices.h"
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NAConvertVariantTypes.h"
+#include "native/model/NARowTextHold.h"
 #include "native/model/ServerNumberText.h"
 #include "native/model/ServerUTF8Text.h"
 #include "variant/DateTime.h"
@@ -222,74 +224,156 @@ inline int nDeuxChiffres(const char* psz) {
     return (psz[0] - '0') * 10 + (psz[1] - '0');
 }
 
-// A text of eight characters as the word it loads into (the first character in the low byte), and
-// the mask of its characters that are c.
-static_assert(std::endian::native == std::endian::little);
-constexpr uint64_t nMot(const char (&sz)[9]) {
-    uint64_t w = 0;
-    for (int i = 7; i >= 0; i--) w = w << 8 | static_cast<unsigned char>(sz[i]);
-    return w;
-}
-constexpr uint64_t nMasque(const char (&sz)[9], char c) {
-    uint64_t w = 0;
-    for (int i = 7; i >= 0; i--) w = w << 8 | (sz[i] == c ? 0xFFu : 0u);
-    return w;
-}
-
-// The bytes of the word w that differ from the layout sz: a separator that is not the layout's, or
-// a digit place ('0' in sz) holding no digit. Each character made its difference from the layout,
-// a digit place holds a digit exactly when its difference has no high half, neither alone nor
-// with 6 added (a byte that carries into the next one is itself wrong).
-constexpr uint64_t HAUTS = 0xF0F0F0F0F0F0F0F0ULL;
-template <uint64_t MOT, uint64_t CHIFFRES, uint64_t SEPARATEURS>
-inline uint64_t nEcarts(uint64_t w) {
-    const uint64_t x = w ^ MOT;
-    return (x & SEPARATEURS) | ((x | (x + (0x0606060606060606ULL & CHIFFRES))) & HAUTS & CHIFFRES);
-}
-
-// The text the server writes for a date-time without a zone, "YYYY-MM-DD HH:MM:SS" ('T' may stand
-// for the blank) with a fraction of 1 to 6 digits or none, read in one pass into the host's date
-// and milliseconds as the general reading gives them (the first three digits of the fraction).
-// False for any other text, which the general reading then takes.
-bool bDateHeureServeur(const char* psz, unsigned long n, uint32_t* pdwDate, uint32_t* pdwTime) {
-    if (n < 19 || n == 20 || n > 26) return false;
-    // Three words: "YYYY-MM-", "DD HH:MM" and "HH:MM:SS" (the hour and the minutes a second time,
-    // whose places the second word checks).
-    uint64_t a, b, c;
-    memcpy(&a, psz, 8);
-    memcpy(&b, psz + 8, 8);
-    memcpy(&c, psz + 11, 8);
-    // A 'T' for the blank is read as the blank.
-    if (static_cast<unsigned char>(b >> 16) == 'T') b ^= static_cast<uint64_t>('T' ^ ' ') << 16;
-    constexpr uint64_t MOT_A = nMot("0000-00-"), MOT_B = nMot("00 00:00"), MOT_C = nMot("00:00:00");
-    if ((nEcarts<MOT_A, nMasque("0000-00-", '0'), nMasque("0000-00-", '-')>(a) |
-         nEcarts<MOT_B, nMasque("00 00:00", '0'), ~nMasque("00 00:00", '0')>(b) |
-         nEcarts<MOT_C, 0xFFFF000000000000ULL, 0x0000FF0000000000ULL>(c)) != 0)
-        return false;
-    unsigned nMilli = 0;
-    if (n > 19) {
-        if (psz[19] != '.' || !bChiffres(psz + 20, static_cast<int>(n) - 20)) return false;
-        const auto* p = reinterpret_cast<const unsigned char*>(psz);
-        for (unsigned long k = 20; k < 23; k++) nMilli = nMilli * 10 + (k < n ? p[k] - 48u : 0);
-    }
-    // The digits' values, each byte then made ten times its own plus the next one's (at most 99:
-    // none spills into another).
-    const uint64_t xa = a ^ MOT_A, xb = b ^ MOT_B, xc = c ^ MOT_C;
-    const uint64_t pa = xa * 10 + (xa >> 8);
-    const uint64_t pb = xb * 10 + (xb >> 8);
-    const uint64_t pc = xc * 10 + (xc >> 8);
-    const uint32_t nAnnee = static_cast<uint32_t>(pa & 0xFF) * 100 + static_cast<uint32_t>((pa >> 16) & 0xFF);
-    const uint32_t nMois = static_cast<uint32_t>((pa >> 40) & 0xFF);
-    const uint32_t nJour = static_cast<uint32_t>(pb & 0xFF);
-    const uint32_t nHeure = static_cast<uint32_t>((pb >> 24) & 0xFF);
-    const uint32_t nMinute = static_cast<uint32_t>((pb >> 48) & 0xFF);
-    const uint32_t nSeconde = static_cast<uint32_t>((pc >> 48) & 0xFF);
-    *pdwDate = nAnnee << 16 | nMois << 8 | nJour;
-    *pdwTime = ((nHeure * 60 + nMinute) * 60 + nSeconde) * 1000 + nMilli;
-    return true;
-}
-
 }  // namespace
+
+// ------------------------------------------------------------------------------------------------
+// A memo made on the host's read
+// ------------------------------------------------------------------------------------------------
+
+void CNAConvertVariant::SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage) {
+    const bool bHeld = m_pclPendingHold == nullptr && _bHoldsRowText(psz, nCodePage);
+    _DebutSetter();
+    if (!bHeld) {
+        pclHold->AddRef();
+        m_pclPendingHold = pclHold;
+        m_pszPending = psz;
+        m_nPending = PENDING_LENGTH_UNKNOWN;
+        m_nPendingCodePage = nCodePage;
+    }
+    _EffaceDrapeaux();
+}
+
+bool CNAConvertVariant::_bHoldsRowText(const char* psz, unsigned nCodePage) const {
+    // The type with its flags: a NULL value holds nothing.
+    const unsigned short nType = m_clValue.nGetType();
+    if (nType == VQTYPE_DSTRW && nCodePage == CP_UTF8_SERVEUR) {
+        // A text of n bytes has n characters at most and a quarter of that at least: a value of a
+        // quarter of a short text's bytes or fewer cannot be a long one.
+        unsigned long nHeld = 0;
+        if (m_clValue.pclGetValeur()->nGetSTRLEN(&nHeld) != VQERR_OK || nHeld <= TEXTE_COURT / 4) return false;
+        const unsigned long n = strlen(psz);
+        return n > TEXTE_COURT && _bTexteDejaTenu(m_clValue, psz, n);
+    }
+    if (nType == VQTYPE_BIN && psz[0] == '\\' && psz[1] == 'x') {
+        void* pHeld = nullptr;
+        unsigned long nHeld = 0;
+        if (m_clValue.pclGetValeur()->nGetDataAdr(&pHeld) != VQERR_OK || pHeld == nullptr ||
+            m_clValue.pclGetValeur()->nGetUtilDataSize(&nHeld) != VQERR_OK || nHeld <= TEXTE_COURT)
+            return false;
+        const char* pszDigits = psz + 2;
+        if (strlen(pszDigits) != 2 * nHeld) return false;
+        const auto* pbyHeld = static_cast<const unsigned char*>(pHeld);
+        const auto* pbyDigits = reinterpret_cast<const unsigned char*>(pszDigits);
+        for (unsigned long k = 0; k < nHeld; k++) {
+            const unsigned nHigh = CHIFFRES_HEXA.a[pbyDigits[2 * k]], nLow = CHIFFRES_HEXA.a[pbyDigits[2 * k + 1]];
+            if ((nHigh | nLow) > 0xF || ((nHigh << 4) | nLow) != pbyHeld[k]) return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+int CNAConvertVariant::nPendingEquals(const CAny* pclValue) const {
+    if (m_pclPendingHold == nullptr || pclValue == nullptr || pclValue->bIsNull()) return -1;
+    const unsigned short nType = m_clValue.nGetTypeCode();
+    if (pclValue->nGetTypeCode() != nType) return -1;
+    if (m_nPending == PENDING_LENGTH_UNKNOWN) m_nPending = strlen(m_pszPending);
+    if (nType == VQTYPE_DSTRW && m_nPendingCodePage == CP_UTF8_SERVEUR) {
+        const wchar_t* pszWide = nullptr;
+        unsigned long nChars = 0;
+        if (pclValue->pclGetValeur()->nGetPCWSTR(&pszWide) != VQERR_OK || pszWide == nullptr ||
+            pclValue->pclGetValeur()->nGetSTRLEN(&nChars) != VQERR_OK)
+            return -1;
+        if (NA_bServerUTF8EqualsWide(m_pszPending, m_nPending, pszWide, nChars)) return 1;
+        // Damaged text is made by the platform's own rules, which the characters do not tell.
+        return NA_bServerUTF8WellFormed(m_pszPending, m_nPending) ? 0 : -1;
+    }
+    if (nType == VQTYPE_BIN && m_nPending >= 2 && m_pszPending[0] == '\\' && m_pszPending[1] == 'x' &&
+        m_nPending % 2 == 0) {
+        void* pBytes = nullptr;
+        unsigned long nBytes = 0;
+        if (pclValue->pclGetValeur()->nGetDataAdr(&pBytes) != VQERR_OK ||
+            pclValue->pclGetValeur()->nGetUtilDataSize(&nBytes) != VQERR_OK || (pBytes == nullptr && nBytes != 0))
+            return -1;
+        const auto* pbyDigits = reinterpret_cast<const unsigned char*>(m_pszPending + 2);
+        const unsigned long nDigits = m_nPending - 2;
+        const auto* pby = static_cast<const unsigned char*>(pBytes);
+        unsigned nStray = 0;
+        bool bEqual = nDigits == 2 * nBytes;
+        for (unsigned long k = 0; k < nDigits / 2; k++) {
+            const unsigned nHigh = CHIFFRES_HEXA.a[pbyDigits[2 * k]], nLow = CHIFFRES_HEXA.a[pbyDigits[2 * k + 1]];
+            nStray |= nHigh | nLow;
+            if (bEqual && ((nHigh << 4) | nLow) != pby[k]) bEqual = false;
+        }
+        // A character that is no digit is read by the client library's rule, which the digits do
+        // not tell.
+        if (nStray > 0xF) return -1;
+        return bEqual ? 1 : 0;
+    }
+    return -1;
+}
+
+void CNAConvertVariant::_TakePending(const CNAConvertVariant* pclOther) {
+    CNARowTextHold* pclHold = pclOther->m_pclPendingHold;
+    pclHold->AddRef();
+    _DropPending();
+    m_pclPendingHold = pclHold;
+    m_pszPending = pclOther->m_pszPending;
+    m_nPending = pclOther->m_nPending;
+    m_nPendingCodePage = pclOther->m_nPendingCodePage;
+    _EffaceDrapeaux();
+}
+
+void CNAConvertVariant::_MakePendingValue() {
+    CNARowTextHold* pclHold = m_pclPendingHold;
+    const char* psz = m_pszPending;
+    const unsigned long n = m_nPending != PENDING_LENGTH_UNKNOWN ? m_nPending : strlen(psz);
+    const unsigned nCodePage = m_nPendingCodePage;
+    // The value is an ordinary one from here, which the setters below replace: the text stays held
+    // until they have read it.
+    m_pclPendingHold = nullptr;
+    m_pszPending = nullptr;
+    if (m_clValue.nGetTypeCode() == VQTYPE_BIN) {
+        // The server's hexadecimal form, decoded once into the value itself.
+        if (n < 2 || !bPrendValeurDBHexa(psz + 2, n - 2)) _bSetBytesFromHexText(psz + 2, n >= 2 ? n - 2 : 0, nCodePage);
+    } else {
+        bSetValueDB(psz, n, nCodePage);
+    }
+    pclHold->Release();
+}
+
+int CNAConvertVariant::_bSetBytesFromHexText(const char* pszDigits, unsigned long nDigits, unsigned nCodePage) {
+    auto* pbyBytes = static_cast<unsigned char*>(malloc(nDigits / 2 + 1));
+    if (pbyBytes == nullptr) {
+        SetNull();
+        if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclConnection);
+        return 0;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(pszDigits);
+    const auto* pEnd = p + nDigits;
+    unsigned long n = 0;
+    while (p < pEnd) {
+        const unsigned nHigh = CHIFFRES_HEXA.a[*p++];
+        if (p == pEnd || nHigh > 0xF) continue;
+        const unsigned nLow = CHIFFRES_HEXA.a[*p++];
+        if (nLow <= 0xF) pbyBytes[n++] = static_cast<unsigned char>((nHigh << 4) | nLow);
+    }
+    const int bOk = bSetValueDB(reinterpret_cast<const char*>(pbyBytes), n, nCodePage);
+    free(pbyBytes);
+    return bOk;
+}
+
+void CNAVariant::_SettlePending() const {
+    // Only the converter makes a value whose text waits in the server's result.
+    static_cast<CNAConvertVariant*>(const_cast<CNAVariant*>(this))->_MakePendingValue();
+}
+
+void CNAVariant::_ReleasePending() {
+    CNARowTextHold* pclHold = m_pclPendingHold;
+    m_pclPendingHold = nullptr;
+    m_pszPending = nullptr;
+    pclHold->Release();
+}
 
 // ------------------------------------------------------------------------------------------------
 // Server text
@@ -572,7 +656,7 @@ int CNAConvertVariant::_bSetValueDB_AndConvertToDate(const char* psz, unsigned l
     if (eAnalyse == NA_IT_DATETIME) {
         // A timestamp column's every value takes this road.
         CDateTime clDate;
-        if (bDateHeureServeur(psz, n, &clDate.m_dwDate, &clDate.m_dwTime)) {
+        if (NA_bServerDateTimeToHost(psz, n, &clDate.m_dwDate, &clDate.m_dwTime)) {
             memcpy(m_pbyBuffer, &clDate, m_nCapacity < sizeof(clDate) ? m_nCapacity : sizeof(clDate));
             return 1;
         }
@@ -630,7 +714,7 @@ int CNAConvertVariant::bSetValueDBKeepText(const char* psz, unsigned long n, uns
         m_nCapacity >= sizeof(CDateTime) && m_clValue.nGetTypeCode() == VQTYPE_DATETIME &&
         eNAGetItemTypeAnalyse() == NA_IT_DATETIME) {
         CDateTime clDate;
-        if (bDateHeureServeur(psz, n, &clDate.m_dwDate, &clDate.m_dwTime)) {
+        if (NA_bServerDateTimeToHost(psz, n, &clDate.m_dwDate, &clDate.m_dwTime)) {
             m_bParameter = 0;
             m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
             memcpy(m_pbyBuffer, &clDate, sizeof(clDate));

@@ -58,11 +58,21 @@ bool CNAVariant::s_bWideText(unsigned short n) {
 // Copies and data
 // ------------------------------------------------------------------------------------------------
 
+CNAVariant& CNAVariant::operator=(const CNAVariant& clOther) {
+    if (&clOther == this) return *this;
+    clOther._Settle();
+    _DropPending();
+    m_clValue = clOther.m_clValue;
+    return *this;
+}
+
 int CNAVariant::vbChangeVQType(unsigned short nType, int) {
+    _Settle();
     return m_clValue.__nCastTo(nType, nullptr, 1) <= VQERR_DERNIER_SUCCES_HOTE;
 }
 
 int CNAVariant::bGetValue(CAny* pclOut) const {
+    _Settle();
     if (pclOut == &m_clValue) return 1;
     const unsigned short nCode = m_clValue.nGetTypeCode();
     // A wide text (a memo read back at every row) into the host's fresh variant: its class
@@ -77,6 +87,7 @@ int CNAVariant::bGetValue(CAny* pclOut) const {
 
 int CNAVariant::bSetValue(const CAny* pclIn) {
     if (pclIn == &m_clValue) return 1;
+    _DropPending();
     m_clValue.__SetType(pclIn->nGetTypeCode(), 0);
     pclIn->pclGetValeur()->Duplique(&m_clValue);
     return 1;
@@ -85,16 +96,19 @@ int CNAVariant::bSetValue(const CAny* pclIn) {
 int CNAVariant::bCopyVariant(const CNAVariant* pclOther) {
     if (pclOther == this) return 1;
     if (pclOther == nullptr) {
+        _DropPending();
         const unsigned short nType = m_clValue.nGetTypeCode();
         m_clValue.__SetType(VQTYPE_VIDE, 0);
         m_clValue.__SetType(nType, 0);
         m_clValue.SetNull(1);
         return 1;
     }
+    pclOther->_Settle();
     return bSetValue(&pclOther->m_clValue);
 }
 
 CNAVariant* CNAVariant::pclGetCloneVariant() const {
+    _Settle();
     // On the driver's error object: a bare value has none of its own.
     CNAConvertVariant* pcl =
         CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclAllocVariant(nullptr, nullptr) : nullptr;
@@ -105,6 +119,7 @@ CNAVariant* CNAVariant::pclGetCloneVariant() const {
 }
 
 const void* CNAVariant::pGetData() const {
+    _Settle();
     if (m_clValue.nGetTypeCode() == VQTYPE_VIDE) return nullptr;
     void* p = nullptr;
     if (m_clValue.pclGetValeur()->nGetDataAdr(&p) != VQERR_OK) return nullptr;
@@ -112,68 +127,83 @@ const void* CNAVariant::pGetData() const {
 }
 
 unsigned long CNAVariant::nGetSize() const {
+    _Settle();
     unsigned long n = 0;
     if (m_clValue.pclGetValeur()->nGetDataSize(&n) != VQERR_OK) return 0;
     return n;
 }
 
 unsigned long CNAVariant::nGetUtilDataSize() const {
+    _Settle();
     unsigned long n = 0;
     if (m_clValue.pclGetValeur()->nGetUtilDataSize(&n) != VQERR_OK) return 0;
     return n;
 }
 
 int CNAVariant::bSetValue(const unsigned char* pby, unsigned long n) {
+    _DropPending();
     m_clValue.pclGetValeur()->SetValue(pby, n);
     _EffaceDrapeaux();
     return 1;
 }
 
 int CNAVariant::bSetValue(bool b) {
+    _DropPending();
     m_clValue.SetBOOL(b ? 1 : 0);
     return 1;
 }
 int CNAVariant::bSetValue(unsigned char n) {
+    _DropPending();
     m_clValue.SetUI1(n);
     return 1;
 }
 int CNAVariant::bSetValue(unsigned short n) {
+    _DropPending();
     m_clValue.SetUI2(n);
     return 1;
 }
 int CNAVariant::bSetValue(unsigned int n) {
+    _DropPending();
     m_clValue.SetUI4(n);
     return 1;
 }
 int CNAVariant::bSetValue(unsigned long n) {
+    _DropPending();
     m_clValue.SetUI8(n);
     return 1;
 }
 int CNAVariant::bSetValue(char n) {
+    _DropPending();
     m_clValue.SetI1(n);
     return 1;
 }
 int CNAVariant::bSetValue(short n) {
+    _DropPending();
     m_clValue.SetI2(n);
     return 1;
 }
 int CNAVariant::bSetValue(int n) {
+    _DropPending();
     m_clValue.SetI4(n);
     return 1;
 }
 int CNAVariant::bSetValue(long n) {
+    _DropPending();
     m_clValue.SetI8(n);
     return 1;
 }
 int CNAVariant::bSetValue(CMoney cy) {
+    _DropPending();
     m_clValue.SetCY(cy);
     return 1;
 }
 int CNAVariant::bSetValue(float r) {
+    _DropPending();
     m_clValue.SetR4(r);
     return 1;
 }
 int CNAVariant::bSetValue(double r) {
+    _DropPending();
     m_clValue.SetR8(r);
     return 1;
 }
@@ -183,6 +213,7 @@ int CNAVariant::bSetValue(double r) {
 // ------------------------------------------------------------------------------------------------
 
 int CNAVariant::nCmp(const CAny* pclOther) const {
+    _Settle();
     const CAny_Intern* pclA = m_clValue.pclGetValeur();
     const CAny_Intern* pclB = pclOther->pclGetValeur();
     unsigned long nA = 0, nB = 0;
@@ -201,10 +232,12 @@ int CNAVariant::nCmp(const CAny* pclOther) const {
 
 int CNAVariant::nCmp(const CNAVariant* pclOther) const {
     if (pclOther == this) return 0;
+    pclOther->_Settle();
     return nCmp(&pclOther->m_clValue);
 }
 
 bool CNAVariant::bEqualsNAVariant(const CAny* pclOther) const {
+    _Settle();
     const bool bNull = m_clValue.bIsNull() || m_clValue.nGetTypeCode() == VQTYPE_VIDE;
     if (bNull && (pclOther->bIsNull() || pclOther->nGetTypeCode() == VQTYPE_VIDE)) return true;
     int nEgal = 0;
@@ -217,6 +250,7 @@ bool CNAVariant::bEqualsNAVariant(const CAny* pclOther) const {
 // ------------------------------------------------------------------------------------------------
 
 bool CNAVariant::bIsEmptyString() const {
+    _Settle();
     if (m_clValue.bIsNull() || vbIsEmpty()) return true;
     const unsigned short nType = m_clValue.nGetTypeCode();
     const void* p = vpGetData();
@@ -235,6 +269,7 @@ bool CNAVariant::bIsEmptyStringEx() const {
 }
 
 bool CNAVariant::bIsNumeric0() const {
+    _Settle();
     if (m_clValue.bIsNull() || vbIsEmpty()) return true;
     const unsigned short nType = m_clValue.nGetTypeCode();
     if (nType < 1 || nType > 14) return false;
@@ -252,6 +287,7 @@ bool CNAVariant::bIsNumeric0() const {
 // ------------------------------------------------------------------------------------------------
 
 int CNAVariant::bGetDecimalInfo(int* pnDigits, int* pnDecimals) const {
+    _Settle();
     *pnDigits = 0;
     *pnDecimals = 0;
     // The host's decimal object does not say its precision and scale through the operations this
@@ -298,10 +334,12 @@ void CNAVariant::GetString(CTString* pclOut, const wchar_t* pszMask, int n) cons
 // ------------------------------------------------------------------------------------------------
 
 int CNAVariant::bStoreFile(const wchar_t* pszPath, CNAError* pclError) const {
+    _Settle();
     return gbStoreFile(&m_clValue, pszPath, pclError);
 }
 
 int CNAVariant::bLoadFile(const wchar_t* pszPath, CNAError* pclError, int bBinary) {
+    _DropPending();
     return gbLoadFile(&m_clValue, pszPath, pclError, bBinary);
 }
 

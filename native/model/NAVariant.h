@@ -14,6 +14,7 @@
 struct CMoney;
 class CNAConnectionDescription;
 class CNAConvertVariant;
+class CNARowTextHold;
 class CNAError;
 class CTString;
 template <class T>
@@ -22,7 +23,10 @@ class CXYString;
 class CNAVariant : public CInterf {
 public:
     CNAVariant() = default;
-    ~CNAVariant() override = default;
+    // A copy holds the value made: a text still in the server's result is read first.
+    CNAVariant(const CNAVariant& clOther) : CInterf(clOther), m_clValue((clOther._Settle(), clOther.m_clValue)) {}
+    CNAVariant& operator=(const CNAVariant& clOther);
+    ~CNAVariant() override { _DropPending(); }
 
     // ---- virtual operations after CInterf's, in slot order
     // Converts the value in place to another language type; true when the host's cast succeeded.
@@ -34,12 +38,21 @@ public:
     virtual CNAConnectionDescription* pclGetCnx() { return nullptr; }
 
     // ---- the held value
-    CAny* pclGetValue() { return &m_clValue; }
-    const CAny* pclGetValue() const { return &m_clValue; }
+    CAny* pclGetValue() {
+        _Settle();
+        return &m_clValue;
+    }
+    const CAny* pclGetValue() const {
+        _Settle();
+        return &m_clValue;
+    }
     int bGetValue(const CAny** ppclValue) const {
+        _Settle();
         *ppclValue = &m_clValue;
         return 1;
     }
+    // Whether the value's text still waits in the server's result (it is not NULL then).
+    bool bPending() const { return m_pclPendingHold != nullptr; }
     // The target takes a copy of the value (type code, value and flags); true.
     int bGetValue(CAny* pclOut) const;
     // The value takes a copy of the given one; true.
@@ -105,6 +118,27 @@ public:
     static int gbLoadFile(CAny* pclValue, const wchar_t* pszPath, CNAError* pclError, int bBinary);
 
 protected:
+    // ---- a value whose text stays in the server's result until it is read
+    // m_clValue then holds a value of the value's type, not NULL, whose data is not the text's yet
+    // (what an earlier value left): every read makes the value from the text first (_Settle), and
+    // every setter lets the text go (_DropPending). Only the converter makes such a value.
+    void _Settle() const {
+        if (m_pclPendingHold != nullptr) _SettlePending();
+    }
+    void _DropPending() {
+        if (m_pclPendingHold != nullptr) _ReleasePending();
+    }
+    // The value made from the text (CNAConvertVariant's reading of a server's text).
+    void _SettlePending() const;
+    void _ReleasePending();
+    // The result holding the text (a reference), the text and its bytes (PENDING_LENGTH_UNKNOWN
+    // until asked), the client code page it is written in.
+    static constexpr unsigned long PENDING_LENGTH_UNKNOWN = ~0UL;
+    mutable CNARowTextHold* m_pclPendingHold = nullptr;
+    mutable const char* m_pszPending = nullptr;
+    mutable unsigned long m_nPending = 0;
+    mutable unsigned m_nPendingCodePage = 0;
+
     // Both flags cleared, as every setter ends.
     void _EffaceDrapeaux() { m_clValue.ClearFlags(VQTYPE_FLAG_NULL | VQTYPE_FLAG_0400); }
     // The value is narrow (17, 18, 19, 21, 22, 23, 134) or wide (16, 20, 81, 110) text.

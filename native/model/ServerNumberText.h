@@ -4,6 +4,8 @@
 // the type) is left to the host's conversion, whose rules then apply.
 #pragma once
 
+#include <cstdint>
+
 // Integers: an optional minus sign, then 1 to 19 digits. True when the text was one of these
 // integers and its value, in range for nType (a language integer type: 3 to 9), was written over
 // the type's size at pDestination (nCapacity bytes there).
@@ -30,3 +32,9 @@ bool NA_bServerMoneyToStorage(const char* psz, unsigned long n, void* pDestinati
 // nothing written, for every text the readings above refuse.
 bool NA_bServerIntegerToStorageZ(const char* psz, unsigned short nType, void* pDestination, unsigned long nCapacity);
 bool NA_bServerMoneyToStorageZ(const char* psz, void* pDestination, unsigned long nCapacity);
+
+// A date-time the server writes without a zone, "YYYY-MM-DD HH:MM:SS" ('T' may stand for the
+// blank) with a fraction of 1 to 6 digits or none, read into the host's date (year << 16 | month
+// << 8 | day) and its milliseconds of the day (the first three digits of the fraction). False for
+// any other text (a zone, an infinity, a year of five digits), which the host's reading then takes.
+bool NA_bServerDateTimeToHost(const char* psz, unsigned long n, uint32_t* pdwDate, uint32_t* pdwTime);

@@ -195,3 +195,25 @@ bool NA_bServerUTF8EqualsWide(const char* psz, unsigned long n, const wchar_t* p
     }
     return k == nChars;
 }
+
+bool NA_bServerUTF8WellFormed(const char* psz, unsigned long n) {
+    if (psz == nullptr) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(psz);
+    unsigned long i = 0;
+    while (i < n) {
+        // Eight ASCII bytes at a time.
+        if (i + 8 <= n) {
+            uint64_t w;
+            memcpy(&w, p + i, 8);
+            if ((w & HUIT_HAUTS) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        uint32_t u = 0;
+        const int nBytes = _nCharacter(p, n, i, &u);
+        if (nBytes == 0) return false;
+        i += static_cast<unsigned long>(nBytes);
+    }
+    return true;
+}

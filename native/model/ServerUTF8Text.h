@@ -19,3 +19,6 @@ bool NA_bServerASCIIToWide(const char* psz, unsigned long n, wchar_t* pszOut);
 // 32-bit characters at pszWide: what the platform's conversion would make of them, found without
 // making it. False at the first difference and for any text that is not well-formed.
 bool NA_bServerUTF8EqualsWide(const char* psz, unsigned long n, const wchar_t* pszWide, unsigned long nChars);
+
+// Whether the n bytes at psz are well-formed UTF-8, as the readings above take it.
+bool NA_bServerUTF8WellFormed(const char* psz, unsigned long n);

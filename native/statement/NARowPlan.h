@@ -7,9 +7,16 @@
 // column table of one SQL statement (the table's serial); both serials are new at every change
 // of what they cover, and unique in the process. An item can change in place (its type changed,
 // its index or slot moved) without either: each column's item facts are compared at every row
-// with those the plan read, and a column whose item changed ends the plan's use for the row. What
-// lies behind each column's converter (its slot, type and state) is not planned: the converter
-// reads it at every row as the general fill does.
+// with those the plan read, and a column whose item changed ends the plan's use for the row.
+//
+// Each plain column gets a writer, chosen once from the field's kind and the value type its
+// converter held then: an integer, an amount, a UTF-16 text, a boolean or a date-time is written
+// from the result's text straight into the record slot, without the converter's road. What lies
+// behind the converter (its slot, its type, whether its road is settled) is not planned: the
+// writer asks it at every row, and a converter that no longer holds a value of the planned type
+// there, or a text the writer does not read (empty, NULL, out of the type's range), takes the
+// converter's own road for that row. A memo's text or bytes stay in the result: its value holds
+// them until it is read (CNAConvertVariant::SetPendingText).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +24,10 @@
 #include <vector>
 
 #include "native/model/NAColumn.h"
+#include "native/model/NAConvertVariant.h"
+#include "native/model/NAConvertVariantTypes.h"
 #include "native/model/NAItemDescription.h"
+#include "native/model/NAItemType.h"
 #include "native/model/NARecord.h"
 #include "native/statement/NASQLColumn.h"
 #include "pgsql/PSQLStatementSQL.h"
@@ -28,6 +38,17 @@ public:
         KIND_SQL_COLUMN,  // a result column of the record: its field read by its road
         KIND_OWN_COLUMN,  // a column of another class or record: it reads its value itself
         KIND_END,         // the first composite key, where the fill stops
+    };
+    // What writes a plain result column's text into its slot.
+    enum eWRITER : uint8_t {
+        WRITER_CONVERTER,   // the converter's road (bGetRowValue)
+        WRITER_INTEGER,     // an integer text into an integer slot of the planned type
+        WRITER_MONEY,       // an amount into a money slot
+        WRITER_UTF16,       // UTF-8 into the UTF-16 units of a text slot
+        WRITER_BOOL,        // a boolean into its byte
+        WRITER_DATETIME,    // a date-time into its eight bytes, its server's text handed on
+        WRITER_MEMO_TEXT,   // a memo's text left in the result until it is read
+        WRITER_MEMO_BYTES,  // a binary memo's hexadecimal form, the same way
     };
     struct stColumn {
         CNAColumn* pclColumn;
@@ -43,6 +64,9 @@ public:
         unsigned char byDefinedMask;
         CPSQLStatementSQL::eROWROAD eRoad;
         eKIND eKind;
+        eWRITER eWriter;
+        // The value type the writer writes (the converter's when the plan was made).
+        unsigned short nVQType;
 
         // Whether the item still says what the plan read of it.
         bool bItemUnchanged() const {
@@ -93,7 +117,9 @@ public:
                         0,
                         0,
                         CPSQLStatementSQL::ROWROAD_GENERAL,
-                        KIND_SQL_COLUMN};
+                        KIND_SQL_COLUMN,
+                        WRITER_CONVERTER,
+                        0};
             if (st.stItem.nIndice >= 0) {
                 st.nDefinedByte = static_cast<unsigned>(st.stItem.nIndice) >> 3;
                 st.byDefinedMask = static_cast<unsigned char>(0x80u >> (st.stItem.nIndice & 7));
@@ -110,6 +136,11 @@ public:
                 m_bUsable = false;
             } else {
                 st.eRoad = pclSQL->eGetRowRoad(static_cast<unsigned>(st.stItem.nIndice));
+                const CPSQLStatementSQL::eROWTEXT eText = pclSQL->eGetRowText(static_cast<unsigned>(st.stItem.nIndice));
+                if (!st.stItem.bMemo)
+                    s_ChooseWriter(&st, eText);
+                else
+                    s_ChooseMemoWriter(&st, eText);
             }
             m_tabColumns.push_back(st);
         }
@@ -122,6 +153,42 @@ public:
     }
 
 private:
+    // The writer of a plain result column whose field's text is of kind eText.
+    static void s_ChooseWriter(stColumn* pst, CPSQLStatementSQL::eROWTEXT eText) {
+        const unsigned short nType = pst->pclValue->nGetTypeCode();
+        pst->nVQType = nType;
+        switch (eText) {
+            case CPSQLStatementSQL::ROWTEXT_PLAIN:
+                if (nType >= VQTYPE_UI2 && nType <= VQTYPE_I8)
+                    pst->eWriter = WRITER_INTEGER;
+                else if (nType == VQTYPE_CY)
+                    pst->eWriter = WRITER_MONEY;
+                else if (NA_bVQWideBasic(nType))
+                    pst->eWriter = WRITER_UTF16;
+                break;
+            case CPSQLStatementSQL::ROWTEXT_BOOL:
+                if (nType == VQTYPE_BOOL) pst->eWriter = WRITER_BOOL;
+                break;
+            case CPSQLStatementSQL::ROWTEXT_DATETIME:
+                // The converter reads a date-time by its host item's type: the column's.
+                if (nType == VQTYPE_DATETIME && pst->stItem.eType == NA_IT_DATETIME &&
+                    pst->pclValue->piGetItemAnalyseNoRef() == pst->pclItem)
+                    pst->eWriter = WRITER_DATETIME;
+                break;
+            default:
+                break;
+        }
+    }
+
+    // The writer of a memo column: its value is made of the type of its item.
+    static void s_ChooseMemoWriter(stColumn* pst, CPSQLStatementSQL::eROWTEXT eText) {
+        pst->nVQType = ConverteItemToVQType(pst->stItem.eType, 0);
+        if (eText == CPSQLStatementSQL::ROWTEXT_PLAIN)
+            pst->eWriter = WRITER_MEMO_TEXT;
+        else if (eText == CPSQLStatementSQL::ROWTEXT_BYTES && pst->nVQType == VQTYPE_BIN)
+            pst->eWriter = WRITER_MEMO_BYTES;
+    }
+
     std::vector<stColumn> m_tabColumns;
     const CNARecord* m_pclRecord = nullptr;
     const CPSQLStatementSQL* m_pclSQL = nullptr;

@@ -20,6 +20,8 @@
 #include "native/model/NAItemDescription.h"
 #include "native/model/NARecord.h"
 #include "native/model/NAYFRecord.h"
+#include "native/model/ServerNumberText.h"
+#include "native/model/ServerUTF8Text.h"
 #include "native/sql/NAExpression.h"
 #include "native/sql/NARecherche.h"
 #include "native/statement/NARecordCache.h"
@@ -33,6 +35,7 @@
 #include "pgsql/NAStatementSQL.h"
 #include "pgsql/PSQLStatementSQL.h"
 #include "variant/Any.h"
+#include "variant/DateTime.h"
 
 namespace {
 
@@ -476,6 +479,71 @@ int CNAStatement::_bUpdateNARecordFromDB() {
     return 1;
 }
 
+namespace {
+
+constexpr unsigned CP_UTF8_ROW = 65001;
+
+// The text of a plain column's field (not empty) written by the column's writer straight into the
+// slot of its converter, which then stands as its own road would leave it; false, the converter's
+// road left to read the text, when the converter no longer holds a value of the planned type in a
+// slot or the writer does not read that text.
+bool _bWriteRowText(const CNARowPlan::stColumn& st, CNAConvertVariant* pclValue, const char* pszText,
+                    unsigned nCodePage) {
+    switch (st.eWriter) {
+        case CNARowPlan::WRITER_INTEGER: {
+            unsigned char* pbySlot = pclValue->pbyRowSlot(st.nVQType);
+            if (pbySlot == nullptr ||
+                !NA_bServerIntegerToStorageZ(pszText, st.nVQType, pbySlot, pclValue->nGetRowSlotRoom()))
+                return false;
+            pclValue->RowSlotSet();
+            return true;
+        }
+        case CNARowPlan::WRITER_MONEY: {
+            unsigned char* pbySlot = pclValue->pbyRowSlot(VQTYPE_CY);
+            if (pbySlot == nullptr || !NA_bServerMoneyToStorageZ(pszText, pbySlot, pclValue->nGetRowSlotRoom()))
+                return false;
+            pclValue->RowSlotSet();
+            return true;
+        }
+        case CNARowPlan::WRITER_UTF16: {
+            // Another code page's text goes through its conversion.
+            if (nCodePage != CP_UTF8_ROW) return false;
+            unsigned char* pbySlot = pclValue->pbyRowTextSlot(st.nVQType);
+            const unsigned long nCapacity = pclValue->nGetRowSlotRoom();
+            const int nRoom = nCapacity >= 2 ? static_cast<int>(nCapacity / 2) - 1 : 0;
+            if (pbySlot == nullptr || nRoom <= 0) return false;
+            // Damaged text is the platform's conversion's to read.
+            const int nUnits = NA_nServerUTF8ToUTF16(pszText, strlen(pszText), pbySlot, nRoom);
+            if (nUnits < 0) return false;
+            pclValue->RowSlotSetUnits(static_cast<unsigned long>(nUnits));
+            return true;
+        }
+        case CNARowPlan::WRITER_BOOL: {
+            unsigned char* pbySlot = pclValue->pbyRowSlot(VQTYPE_BOOL);
+            if (pbySlot == nullptr) return false;
+            pbySlot[0] = CNAConvertVariant::s_bTextToBool(pszText) ? 1 : 0;
+            pclValue->RowSlotSet();
+            return true;
+        }
+        case CNARowPlan::WRITER_DATETIME: {
+            // A text that names an infinity has its own road.
+            if (pszText[0] < '0' || pszText[0] > '9') return false;
+            unsigned char* pbySlot = pclValue->pbyRowDateTimeSlot();
+            if (pbySlot == nullptr || pclValue->piGetItemAnalyseNoRef() != st.pclItem) return false;
+            const unsigned long nText = strlen(pszText);
+            CDateTime clDate;
+            if (!NA_bServerDateTimeToHost(pszText, nText, &clDate.m_dwDate, &clDate.m_dwTime)) return false;
+            memcpy(pbySlot, &clDate, sizeof(clDate));
+            pclValue->RowDateTimeSet(pszText, nText);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
     const CNARowPlan::stColumn* pstColumns = m_pclRowPlan->pstGetColumns();
     const int nColumns = m_pclRowPlan->nGetCount();
@@ -495,11 +563,18 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
             const unsigned nField = static_cast<unsigned>(st.stItem.nIndice);
             const char* pszText = nullptr;
             int bRead;
-            if (st.eRoad == CPSQLStatementSQL::ROWROAD_GENERAL)
+            if (st.eRoad == CPSQLStatementSQL::ROWROAD_GENERAL) {
                 bRead = pclRow->bGetValue(pclValue, nField, 0);
-            else
-                bRead = pclRow->bGetRowText(nField, &pszText) &&
-                        pclRow->bSetRowText(pclValue, nField, pszText, st.eRoad, nCodePage);
+            } else if (!pclRow->bGetRowText(nField, &pszText)) {
+                bRead = 0;
+            } else if (st.eWriter != CNARowPlan::WRITER_CONVERTER && *pszText != 0 &&
+                       _bWriteRowText(st, pclValue, pszText, nCodePage)) {
+                // Written, and so not NULL.
+                if (pclImage != nullptr) pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
+                continue;
+            } else {
+                bRead = pclRow->bSetRowText(pclValue, nField, pszText, st.eRoad, nCodePage);
+            }
             if (!bRead) _bSQLReadFailed();
             if (pclImage != nullptr) {
                 if (!pclValue->bIsNull())
@@ -509,6 +584,27 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
             }
             if (!bRead) return 0;
             continue;
+        }
+        if (st.eWriter == CNARowPlan::WRITER_MEMO_TEXT || st.eWriter == CNARowPlan::WRITER_MEMO_BYTES) {
+            // CNASQLColumn::_bSetMemoFromDB, the memo's text left in the result for its first read.
+            CNAConvertVariant* pclValue = st.pclValue;
+            st.pclColumn->SetNotModified();
+            if (!pclValue->bIsVariantAnyOf(st.nVQType)) pclValue->InitTypeVariantAny(st.nVQType, 0);
+            const char* pszText = nullptr;
+            if (!pclRow->bGetRowText(static_cast<unsigned>(st.stItem.nIndice), &pszText)) {
+                _bSQLReadFailed();
+                pclValue->SetNull();
+                return 0;
+            }
+            // NULL, the empty text and the bytes of another form take the general road.
+            CNARowTextHold* pclHold = nullptr;
+            if (*pszText != 0 &&
+                (st.eWriter == CNARowPlan::WRITER_MEMO_TEXT || (pszText[0] == '\\' && pszText[1] == 'x')) &&
+                (pclHold = pclRow->pclHoldResult()) != nullptr) {
+                pclValue->SetPendingText(pclHold, pszText, nCodePage);
+                if (pclImage != nullptr) pclImage->SetMemoDefinedAt(st.stItem.nIndice, st.nOffset, st.nSize);
+                continue;
+            }
         }
         if (st.eKind == CNARowPlan::KIND_END) break;
         if (st.eKind == CNARowPlan::KIND_OWN_COLUMN) {

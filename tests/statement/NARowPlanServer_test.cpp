@@ -31,6 +31,22 @@ public:
         return m_pclRowPlan != nullptr && m_pclRowPlan->bUsable() && m_pclRowPlan->bFits(m_pclRecord, pclRow());
     }
     void SetRecord(CNARecord* pcl) { SetCurrentRecord(pcl); }
+    // The writer the plan chose for each column.
+    std::vector<int> aWriters() const {
+        std::vector<int> a;
+        for (int i = 0; m_pclRowPlan != nullptr && i < m_pclRowPlan->nGetCount(); i++)
+            a.push_back(m_pclRowPlan->pstGetColumns()[i].eWriter);
+        return a;
+    }
+};
+
+// An item of the host's description and the server's type of its column.
+struct stItem {
+    const wchar_t* pszName;
+    unsigned nSize;
+    eNA_ITEMTYPE eType;
+    uint16_t wKey;
+    int nOid;
 };
 
 // The sample table, of every kind the plan fills, and the statement's connection to the server.
@@ -57,18 +73,15 @@ protected:
                "(6, '12', 0.01, '1900-01-01 00:00:00.5', true, 'line\nbreak'), "
                "(7, 'last', -0.01, '2024-12-31 23:59:59', NULL, repeat('x', 300))";
     }
-    // The sample table's items in the order given (their physical indices, the fields read).
+    // The table's items, in the order of its columns.
+    virtual std::vector<stItem> aItemTable() const {
+        return {{L"id", 4, NA_IT_I4, NA_KEY_UNIQUE, 23},   {L"nom", 42, NA_IT_UNICODE, 0, 1043},
+                {L"amount", 10, NA_IT_MONETAIRE, 0, 1700}, {L"created", 8, NA_IT_DATETIME, 0, 1114},
+                {L"flag", 1, NA_IT_BOOLEEN, 0, 16},        {L"note", 8, NA_IT_MEMOUNICODE, 0, 25}};
+    }
+    // The table's items in the order given (their physical indices, the fields read).
     CNADataSourceDescription* pclItems(bool bServer, const std::vector<int>& aOrder) {
-        struct stItem {
-            const wchar_t* pszName;
-            unsigned nSize;
-            eNA_ITEMTYPE eType;
-            uint16_t wKey;
-            int nOid;
-        };
-        const stItem aItems[] = {{L"id", 4, NA_IT_I4, NA_KEY_UNIQUE, 23},   {L"nom", 42, NA_IT_UNICODE, 0, 1043},
-                                 {L"amount", 10, NA_IT_MONETAIRE, 0, 1700}, {L"created", 8, NA_IT_DATETIME, 0, 1114},
-                                 {L"flag", 1, NA_IT_BOOLEEN, 0, 16},        {L"note", 8, NA_IT_MEMOUNICODE, 0, 25}};
+        const std::vector<stItem> aItems = aItemTable();
         auto* pcl = new CNADataSourceDescription(nullptr, nullptr);
         pcl->AddRef();
         pcl->SetLogicalName(wsTable().c_str());
@@ -82,7 +95,11 @@ protected:
         pcl->UpdateRecordSize();
         return pcl;
     }
-    CNADataSourceDescription* pclDescription(bool bServer) override { return pclItems(bServer, {0, 1, 2, 3, 4, 5}); }
+    CNADataSourceDescription* pclDescription(bool bServer) override {
+        std::vector<int> aOrder(aItemTable().size());
+        for (size_t n = 0; n < aOrder.size(); n++) aOrder[n] = static_cast<int>(n);
+        return pclItems(bServer, aOrder);
+    }
 
     CPlanStatement* pclPlanStatement() {
         auto* pcl = new CPlanStatement(m_pclAccess, m_pclError);
@@ -147,7 +164,9 @@ protected:
         ASSERT_TRUE(pcl->pclRow()->bRowCurrent());
     }
     bool bNext(CPlanStatement* pcl) { return pcl->pclRow()->bFetch(0) && pcl->pclRow()->bRowCurrent(); }
-    std::string sAll() const { return "SELECT id, nom, amount, created, flag, note FROM " + m_sTable + " ORDER BY id"; }
+    virtual std::string sAll() const {
+        return "SELECT id, nom, amount, created, flag, note FROM " + m_sTable + " ORDER BY id";
+    }
 
     CNARecord* m_pclOther = nullptr;
     CNADataSourceDescription* m_pclOtherHost = nullptr;
@@ -273,6 +292,91 @@ TEST_F(RowPlanServerTest, ChangesBetweenTwoRows) {
     m_pclRecord->pclGetColumnNoRef(L"nom")->pclGetNAValue()->InitTypeVariantAny(VQTYPE_DSTRW, 0);
     ASSERT_TRUE(bNext(pcl));
     ExpectSameFill(pcl, m_pclRecord, "the row after the converters changed");
+}
+
+// A memo is not read with its row: its value holds the result's text, which stays as long as a
+// value holds it (here a clone, as the record cache keeps one), whatever the statement ran since;
+// each makes the row's text when it is read.
+TEST_F(RowPlanServerTest, AMemoIsReadWhenAskedFromTheResultItCameFrom) {
+    CPlanStatement* pcl = pclPlanStatement();
+    ASSERT_TRUE(Open(pcl, -1, false));
+    Run(pcl, sAll());
+    ASSERT_EQ(pcl->bFillByPlan(), 1);
+    ASSERT_TRUE(pcl->bPlanFollowed());
+    CNAConvertVariant* pclNote = m_pclRecord->pclGetColumnNoRef(L"note")->pclGetNAValue();
+    ASSERT_TRUE(pclNote->bPending());
+    CNAConvertVariant* pclClone = pclNote->pclGetCloneVariant();
+    ASSERT_NE(pclClone, nullptr);
+    pclClone->AddRef();
+    EXPECT_TRUE(pclClone->bPending());
+    // Another result, then a row of it: the first result is the clone's alone.
+    Run(pcl, "SELECT id, nom, amount, created, flag, note FROM " + m_sTable + " WHERE id = 7");
+    ASSERT_EQ(pcl->bFillByPlan(), 1);
+    auto wsText = [](const CAny& cl) {
+        const wchar_t* psz = nullptr;
+        return cl.pclGetValeur()->nGetPCWSTR(&psz) == 0 && psz != nullptr ? std::wstring(psz) : L"<none>";
+    };
+    CAny clValue;
+    ASSERT_TRUE(pclClone->bGetValue(&clValue));
+    EXPECT_EQ(wsText(clValue), L"short note");
+    EXPECT_FALSE(pclClone->bPending());
+    ASSERT_TRUE(pclNote->bGetValue(&clValue));
+    EXPECT_EQ(wsText(clValue), std::wstring(300, L'x'));
+    pclClone->nRelease();
+}
+
+// The values at the edges of what each writer reads straight into its slot, and just past them
+// (which the converter's road reads): every row filled as the general fill fills it.
+class RowPlanEdgeServerTest : public RowPlanServerTest {
+protected:
+    std::string sColumns() const override {
+        return "id integer PRIMARY KEY, i2 smallint, i8 bigint, m numeric, u varchar(10), ts timestamp, tz "
+               "timestamptz, b boolean, bin bytea, t text";
+    }
+    std::vector<stItem> aItemTable() const override {
+        return {{L"id", 4, NA_IT_I4, NA_KEY_UNIQUE, 23},
+                {L"i2", 2, NA_IT_I2, 0, 21},
+                {L"i8", 8, NA_IT_I8, 0, 20},
+                {L"m", 10, NA_IT_MONETAIRE, 0, 1700},
+                {L"u", 22, NA_IT_UNICODE, 0, 1043},
+                {L"ts", 8, NA_IT_DATETIME, 0, 1114},
+                {L"tz", 8, NA_IT_DATETIME, 0, 1184},
+                {L"b", 1, NA_IT_BOOLEEN, 0, 16},
+                {L"bin", 8, NA_IT_MEMOBINAIRE, 0, 17},
+                {L"t", 8, NA_IT_MEMOUNICODE, 0, 25}};
+    }
+    std::string sRows() const override {
+        return "(-2147483648, -32768, -9223372036854775808, 999999999999.999999, repeat('\xC3\xA9', 10), "
+               "'0001-01-01 00:00:00', '2024-03-05 10:20:30+02', true, '\\x', repeat('\xE2\x82\xAC', 100)), "
+               "(2147483647, 32767, 9223372036854775807, -999999999999.999999, repeat('\xF0\x9F\x98\x80', 10), "
+               "'9999-12-31 23:59:59.999999', 'infinity', false, '\\x00ff', 'x'), "
+               "(3, 0, 0, 0.000001, 'abcdefghij', '2024-01-01 00:00:00.1', '-infinity', NULL, NULL, NULL), "
+               "(4, -1, -1, 1234567890123.5, 'a\xF0\x9F\x98\x80' || repeat('b', 8), '2024-01-01 00:00:00.12', NULL, "
+               "true, "
+               "decode(repeat('41', 300), 'hex'), repeat('\xF0\x9F\x98\x80', 70)), "
+               "(5, NULL, NULL, 1.1234567, '', '2024-01-01 00:00:00.1234', '1999-01-08 04:05:06 BC', false, '', ''), "
+               "(6, 1, 1, -0.5, NULL, '1999-01-08 04:05:06 BC', '2024-01-01 00:00:00.12345+00', true, '\\x41', 'y'), "
+               "(7, 2, 2, 100, 'z', '10000-01-01 00:00:00', '2024-01-01 00:00:00.123456+05:30', true, '\\x42', 'z')";
+    }
+    std::string sAll() const override {
+        return "SELECT id, i2, i8, m, u, ts, tz, b, bin, t FROM " + m_sTable + " ORDER BY id";
+    }
+};
+
+TEST_F(RowPlanEdgeServerTest, EveryEdgeFilledAsTheGeneralFill) {
+    CPlanStatement* pcl = pclPlanStatement();
+    ASSERT_TRUE(Open(pcl, -1, false));
+    Run(pcl, sAll());
+    int nRows = 0;
+    do ExpectSameFill(pcl, m_pclRecord, "row " + std::to_string(++nRows), -1);
+    while (bNext(pcl));
+    EXPECT_EQ(nRows, 7);
+    // Each column had a writer of its own kind: the rows above went through them.
+    using P = CNARowPlan;
+    EXPECT_EQ(pcl->aWriters(),
+              (std::vector<int>{P::WRITER_INTEGER, P::WRITER_INTEGER, P::WRITER_INTEGER, P::WRITER_MONEY,
+                                P::WRITER_UTF16, P::WRITER_DATETIME, P::WRITER_DATETIME, P::WRITER_BOOL,
+                                P::WRITER_MEMO_BYTES, P::WRITER_MEMO_TEXT}));
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// CPSQLResultHold: a PostgreSQL result kept alive for the values that read its texts later (a
+// memo made on the host's read). The statement that ran it holds the first reference while the
+// result is its current one; the client library frees it with the last reference.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include "native/model/NARowTextHold.h"
+
+class CPSQLResultHold final : public CNARowTextHold {
+public:
+    explicit CPSQLResultHold(PGresult* pResult) : m_pResult(pResult) {}
+    const PGresult* pGetResult() const { return m_pResult; }
+
+private:
+    ~CPSQLResultHold() override;
+
+    PGresult* m_pResult;
+};
