@@ -396,8 +396,27 @@ int CNADataAccess::_bContinueSearch(const stFetchRead& st, CNARecherche* pclSear
     // Continuing only while the search goes on: left set, every later run of the statement would
     // keep this browse's place and cached rows as if it were its next block.
     pclBrowse->BeginContinuing();
-    const int bResult = _bFetch(pclStatement, st.pszItem, eOther, nLeft, st.bReadRecord, static_cast<eNA_LOCKTYPE>(1),
-                                st.peLockOut, st.nFlags, 1);
+    int bResult = _bFetch(pclStatement, st.pszItem, eOther, nLeft, st.bReadRecord, static_cast<eNA_LOCKTYPE>(1),
+                          st.peLockOut, st.nFlags, 1);
+    bool bNulls = false;
+    int bOutOfPart = 1;
+    if (bResult) pclStatement->HEndehors(&bOutOfPart);
+    if (bResult && bOutOfPart && pclStatement->pszGetGroupAhead(&bNulls) != nullptr) {
+        // The part past the value holds the other NULL group too, which its SELECT left to a block of
+        // its own: read by the driver's search on that group, the host's search kept as it is.
+        CNARecherche* pclHost = pclSearch->pclSetAside();
+        if (pclHost == nullptr) {
+            if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclCnx);
+            bResult = 0;
+        } else {
+            int bGroupRead = 0;
+            pclStatement->PrepareInternalSearch();
+            bResult = _bReadGroupAhead(pclStatement, st.pszItem, pclSearch, nullptr, eOther, nLeft, st.bReadRecord,
+                                       static_cast<eNA_LOCKTYPE>(1), st.peLockOut, st.nFlags, &bGroupRead);
+            pclSearch->TakeBack(pclHost);
+            pclHost->nRelease();
+        }
+    }
     pclBrowse->EndContinuing();
     // The search past twins given back (or set) by that read: the statement's search is no longer
     // the one continued here but the host's, which the read left on the part it stands on; turned
@@ -415,6 +434,30 @@ int CNADataAccess::_bContinueSearch(const stFetchRead& st, CNARecherche* pclSear
     }
     if (nPlace != -1) nReleaseRecordSave(nPlace);
     return bResult;
+}
+
+int CNADataAccess::_bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* pszItem, CNARecherche* pclSearch,
+                                    CNAExpression* pclRestriction, eNA_PARSEDIRECTION eDirection, long nCount,
+                                    int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
+                                    NA_WRITEPARSEFLAGS nFlags, int* pbRead) {
+    *pbRead = 0;
+    bool bNulls = false;
+    const wchar_t* pszColumn = pclStatement->pszGetGroupAhead(&bNulls);
+    int bOut = 1;
+    pclStatement->HEndehors(&bOut);
+    if (pszColumn == nullptr || !bOut) return 1;
+    CNAColumn* pclColumn = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnNoRef(pszColumn) : nullptr;
+    // A part of the host's search that holds no NULL of the column has none to read.
+    if (bNulls && pclColumn != nullptr && pclRestriction != nullptr &&
+        !pclRestriction->bColumnValuesNullSelected(pclColumn))
+        return 1;
+    // The restriction is held across the search's new conditions, which may release it.
+    if (pclRestriction != nullptr) pclRestriction->AddRef();
+    int bResult = pclSearch->bSetGroup(pclColumn, bNulls, pclRestriction);
+    if (pclRestriction != nullptr) pclRestriction->nRelease();
+    if (!bResult) return 0;
+    *pbRead = 1;
+    return _bFetch(pclStatement, pszItem, eDirection, nCount, bReadRecord, eLock, peLockOut, nFlags, 1);
 }
 
 // ---------------------------------------------------------------------------------- the browse SELECT
@@ -482,15 +525,20 @@ int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStateme
     pclStatement->ResetQuery();
     CNACommand* pclWhere = pclAllocCommand();
     if (pclWhere == nullptr) return 0;
+    const bool bBlocks = !(bRequeteSansCorrection() || (m_nQuery != 0 && (m_nQueryFlags & QUERYFLAG_JOIN) != 0) ||
+                           bQueryResultsetLimited() || !_bEnableRecordLimit(pszItem));
+    const int64_t llLimit = bBlocks ? _llGetBlockLimit() : -1;
+    const bool bSkips = llLimit >= 1 && pnCount != nullptr && *pnCount >= 1 && *pnCount >= llLimit;
+    // A table read in blocks one after the other: a condition that goes on past a value keeps to
+    // one NULL group of its column, the other read once this one's rows are done (see
+    // _bReadGroupAhead). A block the server skips rows into reads both at once.
+    pclWhere->SetBrowseBlock(llLimit >= 1 && !bSkips && m_nQuery == 0 && m_pclTableCache == nullptr);
     int bResult = pclStatement->bGetClauseWHERE(pclWhere) &&
                   pclStatement->bBuildQuerySELECT(pclCommand, nFlags, pszItem, bForward, pclWhere);
     pclWhere->nRelease();
     if (!bResult) return 0;
-    if (bRequeteSansCorrection() || (m_nQuery != 0 && (m_nQueryFlags & QUERYFLAG_JOIN) != 0) ||
-        bQueryResultsetLimited() || !_bEnableRecordLimit(pszItem))
-        return 1;
-    const int64_t llLimit = _llGetBlockLimit();
-    if (llLimit >= 1 && pnCount != nullptr && *pnCount >= 1 && *pnCount >= llLimit) {
+    if (!bBlocks) return 1;
+    if (bSkips) {
         // The server skips what the browse passes over; the first block brings only a margin
         // before the row asked for, so that a step back is still served from it.
         const long nMargin = llLimit < 21 ? static_cast<long>(llLimit / 3 + 1) : 10;
@@ -792,16 +840,20 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
         switch (eDirection) {
             case NA_PARSE_FIRST:
             case NA_PARSE_NEXT:
-                pclSearch->bSetContinueParcours(NA_PARSE_FIRST);
-                bResult =
-                    _bFetch(pclStatement, pszItem, NA_PARSE_FIRST, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
-                break;
             case NA_PARSE_LAST:
-            case NA_PARSE_PREVIOUS:
-                pclSearch->bSetContinueParcours(NA_PARSE_LAST);
-                bResult =
-                    _bFetch(pclStatement, pszItem, NA_PARSE_LAST, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
+            case NA_PARSE_PREVIOUS: {
+                const eNA_PARSEDIRECTION eEnd =
+                    eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST;
+                pclSearch->bSetContinueParcours(eEnd);
+                bResult = _bFetch(pclStatement, pszItem, eEnd, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
+                // The rows past the record in its NULL group are done: the other group follows.
+                int bGroupRead = 0;
+                if (bResult)
+                    bResult = _bReadGroupAhead(pclStatement, pszItem, pclSearch,
+                                               pclAside != nullptr ? pclAside->pclGetExpressionNoRef(3) : nullptr,
+                                               eEnd, nCount, bReadRecord, eNoLock, nullptr, nFlags, &bGroupRead);
                 break;
+            }
             default: {
                 const stTwinsCounted stTwins{llTwins, bRankFromEnd};
                 bResult = _bFetchRecordItself(pclStatement, pszItem, bReadRecord, nCount, nFlags,

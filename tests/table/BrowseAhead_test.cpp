@@ -7,6 +7,7 @@
 #include "host/StandInContext.h"
 #include "native/table/INATable.h"
 #include "native/table/NATable.h"
+#include "tests/table/AnnotatedSpans.h"
 #include "tests/table/BrowseRoadFixture.h"
 
 using namespace seektest;
@@ -341,75 +342,82 @@ TEST_F(BrowseAheadTest, ABlockSentAheadIsNotUsedAfterAnotherOperationOfTheHost) 
     piTable->nExternalRelease();
 }
 
-// The next block's text foreseen from the current one: the literals of the WHERE clause that are
-// fields of the row the current block followed become those of its last row.
+// The next block's text foreseen from the current one: the literals that hold values of the row the
+// current block went on from become those of its last row, in their places; every other literal
+// (a filter's bound, a value the host sought) stays, whatever value it holds.
 TEST(BrowseAheadText, TheNextBlockFollowsTheLastRow) {
     using F = CPSQLPrefetch::Fields;
     struct stCase {
-        const char* pszSQL;
+        const char* pszSQL;  // the places of the literals marked (AnnotatedSpans.h)
         F aBefore, aLast;
         const char* pszNext;  // null: nothing foreseen
     } astCases[] = {
-        {"SELECT id,s FROM t WHERE id>20 ORDER BY id LIMIT 20",
+        {"SELECT id,s FROM t WHERE id>{0|20} ORDER BY id LIMIT 20",
          {"20", "r20"},
          {"40", "r40"},
          "SELECT id,s FROM t WHERE id>40 ORDER BY id LIMIT 20"},
-        // The LIMIT and a number inside a longer one are not the field.
-        {"SELECT id FROM t WHERE id<20 AND x=120 ORDER BY id DESC LIMIT 20",
+        // Another value, even one written as the row's, stays: a bound of a filter that equals the
+        // row's value, and the digits of the LIMIT.
+        {"SELECT id FROM t WHERE id<{0|20} AND x={-|120} ORDER BY id DESC LIMIT 20",
          {"20"},
          {"7"},
          "SELECT id FROM t WHERE id<7 AND x=120 ORDER BY id DESC LIMIT 20"},
-        // Texts between quotes, a quote doubled; the key after the item.
-        {"SELECT s,id FROM t WHERE (s>'O''Hara' OR (s='O''Hara' AND id>5)) ORDER BY s,id LIMIT 9",
+        {"SELECT a,d FROM t WHERE (a,d)>({0|8} ,{1|'2000-01-02'} ) AND ((a,d)>=({-|5} ,{-|'2000-01-02'} ) AND "
+         "(a,d)<=({-|50} ,{-|'2000-01-01'} )) ORDER BY a,d LIMIT 10",
+         {"8", "2000-01-02"},
+         {"11", "2000-01-03"},
+         "SELECT a,d FROM t WHERE (a,d)>(11 ,'2000-01-03' ) AND ((a,d)>=(5 ,'2000-01-02' ) AND "
+         "(a,d)<=(50 ,'2000-01-01' )) ORDER BY a,d LIMIT 10"},
+        // Texts between quotes, a quote doubled; two fields of one text, each in its own place.
+        {"SELECT s,id FROM t WHERE (s,id)>({0|'O''Hara'},{1|5}) ORDER BY s,id LIMIT 9",
          {"O'Hara", "5"},
          {"Smith", "12"},
-         "SELECT s,id FROM t WHERE (s>'Smith' OR (s='Smith' AND id>12)) ORDER BY s,id LIMIT 9"},
-        // Decimals and negative numbers as the server writes them.
-        {"SELECT a FROM t WHERE a>-2.50 ORDER BY a LIMIT 5",
+         "SELECT s,id FROM t WHERE (s,id)>('Smith',12) ORDER BY s,id LIMIT 9"},
+        {"SELECT a,b FROM t WHERE (a,b)>({0|5},{1|5}) ORDER BY a,b LIMIT 5",
+         {"5", "5"},
+         {"6", "7"},
+         "SELECT a,b FROM t WHERE (a,b)>(6,7) ORDER BY a,b LIMIT 5"},
+        // A literal that names its type around the text.
+        {"SELECT d FROM t WHERE d>{0|'2024-01-01'::date} ORDER BY d LIMIT 5",
+         {"2024-01-01"},
+         {"2024-02-29"},
+         "SELECT d FROM t WHERE d>'2024-02-29'::date ORDER BY d LIMIT 5"},
+        // Decimals and negative numbers as the server writes them, and as the browse writes them
+        // without the zeros of their scale.
+        {"SELECT a FROM t WHERE a>{0|-2.50} ORDER BY a LIMIT 5",
          {"-2.50"},
          {"3.75"},
          "SELECT a FROM t WHERE a>3.75 ORDER BY a LIMIT 5"},
-        // A decimal the browse writes without the zeros of its scale, as the server does not.
-        {"SELECT a,id FROM t WHERE (a>290.6 OR (a=290.6 AND id>7)) ORDER BY a,id LIMIT 5",
+        {"SELECT a,id FROM t WHERE (a,id)>({0|290.6},{1|7}) ORDER BY a,id LIMIT 5",
          {"290.60", "7"},
          {"300.00", "9"},
-         "SELECT a,id FROM t WHERE (a>300 OR (a=300 AND id>9)) ORDER BY a,id LIMIT 5"},
-        {"SELECT a FROM t WHERE a>290.60 ORDER BY a LIMIT 5",
+         "SELECT a,id FROM t WHERE (a,id)>(300,9) ORDER BY a,id LIMIT 5"},
+        {"SELECT a FROM t WHERE a>{0|290.60} ORDER BY a LIMIT 5",
          {"290.60"},
          {"300.00"},
          "SELECT a FROM t WHERE a>300.00 ORDER BY a LIMIT 5"},
-        {"SELECT a FROM t WHERE a>290.61 ORDER BY a LIMIT 5", {"290.60"}, {"300.00"}, nullptr},
-        {"SELECT a FROM t WHERE a>290.61 ORDER BY a LIMIT 5",
+        {"SELECT a FROM t WHERE a>{0|290.61} ORDER BY a LIMIT 5",
          {"290.61"},
          {"300.50"},
          "SELECT a FROM t WHERE a>300.5 ORDER BY a LIMIT 5"},
-        // A field both as a number and between quotes; a quoted field only as a whole text, not the
-        // tail of one.
-        {"SELECT a,b FROM t WHERE (a>5 OR b='5') ORDER BY a LIMIT 5",
-         {"5", "x"},
-         {"6", "y"},
-         "SELECT a,b FROM t WHERE (a>6 OR b='6') ORDER BY a LIMIT 5"},
-        {"SELECT s FROM t WHERE s>'a''b' ORDER BY s LIMIT 5", {"b"}, {"c"}, nullptr},
-        {"SELECT s FROM t WHERE s>'a''b' ORDER BY s LIMIT 5",
-         {"a'b"},
-         {"c"},
-         "SELECT s FROM t WHERE s>'c' ORDER BY s LIMIT 5"},
+        // A literal that is not its field of the row before: the text was not written from that row.
+        {"SELECT a FROM t WHERE a>{0|290.61} ORDER BY a LIMIT 5", {"290.60"}, {"300.00"}, nullptr},
+        {"SELECT s FROM t WHERE s>{0|'a''b'} ORDER BY s LIMIT 5", {"b"}, {"c"}, nullptr},
         // A field that became NULL, a number that became a word: no guess.
-        {"SELECT a FROM t WHERE a>5 ORDER BY a LIMIT 5", {"5"}, {std::nullopt}, nullptr},
-        {"SELECT a FROM t WHERE a>5 ORDER BY a LIMIT 5", {"5"}, {"x"}, nullptr},
-        // Two fields of one text with different successors: no guess.
-        {"SELECT a,b FROM t WHERE a>5 ORDER BY a LIMIT 5", {"5", "5"}, {"6", "7"}, nullptr},
-        // No literal of the row in the condition, no condition, no ORDER BY: no guess.
-        {"SELECT a FROM t WHERE a>5 ORDER BY a LIMIT 5", {"6"}, {"7"}, nullptr},
-        {"SELECT a FROM t ORDER BY a LIMIT 5", {"5"}, {"6"}, nullptr},
-        {"SELECT a FROM t WHERE a>5", {"5"}, {"6"}, nullptr},
-        // Fields of different counts.
-        {"SELECT a FROM t WHERE a>5 ORDER BY a LIMIT 5", {"5"}, {"6", "7"}, nullptr},
+        {"SELECT a FROM t WHERE a>{0|5} ORDER BY a LIMIT 5", {"5"}, {std::nullopt}, nullptr},
+        {"SELECT a FROM t WHERE a>{0|5} ORDER BY a LIMIT 5", {"5"}, {"x"}, nullptr},
+        // No value of the row in the text (a filter alone), the same row again, fields of different
+        // counts: no guess.
+        {"SELECT a FROM t WHERE a>{-|5} ORDER BY a LIMIT 5", {"5"}, {"6"}, nullptr},
+        {"SELECT a FROM t WHERE a>{0|5} ORDER BY a LIMIT 5", {"5"}, {"5"}, nullptr},
+        {"SELECT a FROM t WHERE a>{0|5} ORDER BY a LIMIT 5", {"5"}, {"6", "7"}, nullptr},
     };
     for (const stCase& st : astCases) {
         SCOPED_TRACE(st.pszSQL);
+        std::vector<stNALiteralSpan> astSpans;
+        const std::string sSQL = annotated::sParse(st.pszSQL, &astSpans);
         std::string sNext;
-        const bool b = CPSQLPrefetch::s_bNextBlockText(st.pszSQL, st.aBefore, st.aLast, &sNext);
+        const bool b = CPSQLPrefetch::s_bNextBlockText(sSQL, astSpans, st.aBefore, st.aLast, &sNext);
         EXPECT_EQ(b, st.pszNext != nullptr);
         if (st.pszNext != nullptr) {
             EXPECT_EQ(sNext, st.pszNext);
