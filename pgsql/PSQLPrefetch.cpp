@@ -130,7 +130,7 @@ bool CPSQLPrefetch::s_bNextBlockText(const std::string& sSQL, const std::vector<
                         continue;
                     nAt = n;
                     nLength = sForm.size();
-                    bWhole = nForm == 0;
+                    bWhole = nForm == 0 && nTrimmed != sValue.size();
                     break;
                 }
             }
@@ -143,6 +143,10 @@ bool CPSQLPrefetch::s_bNextBlockText(const std::string& sSQL, const std::vector<
                 const size_t n = bEscapeForm ? nQuote - 1 : nQuote;
                 const size_t nQuoted = _nQuotedAt(sLiteral, n, sValue, bEscapeForm);
                 if (nQuoted == 0) continue;
+                // A whole quoted text, not the tail of one.
+                const char cBefore = n > 0 ? sLiteral[n - 1] : ' ';
+                const char cAfter = n + nQuoted < sLiteral.size() ? sLiteral[n + nQuoted] : ' ';
+                if (cBefore == '\'' || cAfter == '\'' || (bEscapeForm && _bWordCharacter(cBefore))) continue;
                 nAt = n;
                 nLength = nQuoted;
                 bQuoted = true;

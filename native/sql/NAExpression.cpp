@@ -527,8 +527,7 @@ int CNAExpression::_bGetSQLLexicographic(CNACommand* pclCommand, eNAOperator ePa
     for (int i = 0; i < nLevels; i++) {
         CNAExpression* pclLeaf = apclLevels[i];
         const bool bLast = bComplete && i == nLevels - 1;
-        if (!pclLeaf->bWrittenAsOneValue() || NA_bServerTypeComparedAsText(pclLeaf->m_pclColumn->nGetDBType()))
-            break;
+        if (!pclLeaf->bWrittenAsOneValue() || NA_bServerTypeComparedAsText(pclLeaf->m_pclColumn->nGetDBType())) break;
         CAny clCopy;
         if (s_bExpressionTrue(pclLeaf->m_eOperator, pclLeaf->m_pclColumn->pclGetCnx(),
                               s_pclValueOf(pclLeaf->m_pclValue, &clCopy)))
@@ -554,8 +553,8 @@ int CNAExpression::_bGetSQLLexicographic(CNACommand* pclCommand, eNAOperator ePa
         *pbHandled = 1;
         const bool bParenthesis = bArm && (eParent == NAOP_AND || eParent == NAOP_NOT);
         int bResult = !bParenthesis || pclCommand->bComplete(L"(");
-        bResult = bResult && _bWriteRowComparison(pclCommand, pclSearch, apclLevels, nRow,
-                                                  apclLevels[nRow - 1]->m_eOperator);
+        bResult =
+            bResult && _bWriteRowComparison(pclCommand, pclSearch, apclLevels, nRow, apclLevels[nRow - 1]->m_eOperator);
         if (bResult && bArm) {
             CTString clNull;
             bResult = pclFirst->_FormatItemNameExp(&clNull, pclCommand, OPEXPRESSION_ISNULL) &&

@@ -241,7 +241,8 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
     // finds the rows of this group done and reads that one).
     const int64_t llLimit = m_pclCommand->llGetRowLimit();
     const int64_t llRows = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetNbRow() : 0;
-    const bool bMore = llLimit > 0 && (llRows == llLimit || (llRows > 0 && m_pclCommand->pszGetGroupAhead() != nullptr));
+    const bool bMore =
+        llLimit > 0 && (llRows == llLimit || (llRows > 0 && m_pclCommand->pszGetGroupAhead() != nullptr));
     m_clBrowse.SetBlock(bMore ? static_cast<int32_t>(llLimit) : NO_LIMIT, m_pclCommand->llGetRowOffset() < 1);
     // A full block of a browse: the server may compute the next one while the host reads this one.
     // Not where the rows go into a table cache, the table as the host reads it both ways: a block

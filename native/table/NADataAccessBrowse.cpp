@@ -850,8 +850,8 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
                 int bGroupRead = 0;
                 if (bResult)
                     bResult = _bReadGroupAhead(pclStatement, pszItem, pclSearch,
-                                               pclAside != nullptr ? pclAside->pclGetExpressionNoRef(3) : nullptr,
-                                               eEnd, nCount, bReadRecord, eNoLock, nullptr, nFlags, &bGroupRead);
+                                               pclAside != nullptr ? pclAside->pclGetExpressionNoRef(3) : nullptr, eEnd,
+                                               nCount, bReadRecord, eNoLock, nullptr, nFlags, &bGroupRead);
                 break;
             }
             default: {
