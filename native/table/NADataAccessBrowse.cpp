@@ -457,7 +457,9 @@ int CNADataAccess::_bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* p
     if (pclRestriction != nullptr) pclRestriction->nRelease();
     if (!bResult) return 0;
     *pbRead = 1;
-    return _bFetch(pclStatement, pszItem, eDirection, nCount, bReadRecord, eLock, peLockOut, nFlags, 1);
+    // The group is the end of the part it stands for: no search goes on past it from here.
+    return _bFetch(pclStatement, pszItem, eDirection, nCount, bReadRecord, eLock, peLockOut, nFlags | WPF_REPOSITIONING,
+                   1);
 }
 
 // ---------------------------------------------------------------------------------- the browse SELECT
