@@ -329,11 +329,12 @@ int CNAStatement::_bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CS
                 if (piComponent != nullptr) piComponent->nExternalRelease();
             }
         } else if (!bNullsAnyway && m_pclCommand != nullptr && m_pclCommand->bColumnHeldNull(pclLeading) &&
-                   !_bCompositeStartsWith(pclLeading)) {
-            // Every row read holds NULL in the item: they are in the order of the columns after it,
-            // which an index of their own reads in that order (sorted by the item first, the rows
-            // would all be read and sorted at each block). An index that starts with the item and
-            // goes on with them reads them in order by the item too.
+                   piKey->bIsKey() && !_bCompositeStartsWith(pclLeading)) {
+            // Every row read holds NULL in the indexed item: they are in the order of the columns
+            // after it, which an index of their own reads in that order (sorted by the item first,
+            // the item's index would give them all to be sorted at each block: it keeps no order
+            // among its NULLs). An index that starts with the item and goes on with them reads
+            // them in order by the item too.
         } else {
             bResult = _AddItemInORDERBYList(&bStop, pclColumns, ptabAscending, pclLeading, bAscending, bNullsAnyway);
         }

@@ -520,6 +520,16 @@ int CNADataAccess::_bEnableRecordLimit(const wchar_t* pszItem) {
     return bResult;
 }
 
+bool CNADataAccess::_bItemIndexed(const wchar_t* pszItem) {
+    // The catalogue's indexes are the description's keys.
+    if (_bEmpty(pszItem)) return false;
+    INAItemDescription* piItem = piGetItemDescription(pszItem);
+    if (piItem == nullptr) return false;
+    const bool bKey = piItem->bIsKey() != 0;
+    piItem->nExternalRelease();
+    return bKey;
+}
+
 int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStatement, const wchar_t* pszItem,
                                 int bForward, NA_WRITEPARSEFLAGS nFlags, long* pnCount) {
     if (pclCommand == nullptr || pclStatement == nullptr) return 0;
@@ -530,20 +540,23 @@ int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStateme
     const bool bBlocks = !(bRequeteSansCorrection() || (m_nQuery != 0 && (m_nQueryFlags & QUERYFLAG_JOIN) != 0) ||
                            bQueryResultsetLimited() || !_bEnableRecordLimit(pszItem));
     const int64_t llLimit = bBlocks ? _llGetBlockLimit() : -1;
-    const bool bSkips = llLimit >= 1 && pnCount != nullptr && *pnCount >= 1 && *pnCount >= llLimit;
-    // A table read in blocks one after the other: a condition that goes on past a value keeps to
-    // one NULL group of its column, the other read once this one's rows are done (see
-    // _bReadGroupAhead). A block the server skips rows into reads both at once.
-    pclWhere->SetBrowseBlock(llLimit >= 1 && !bSkips && m_nQuery == 0 && m_pclTableCache == nullptr);
+    const bool bLarge = llLimit >= 1 && pnCount != nullptr && *pnCount >= 1 && *pnCount >= llLimit;
+    const long nMargin = llLimit < 21 ? static_cast<long>(llLimit / 3 + 1) : 10;
+    // A table read in blocks one after the other along an index: a condition that goes on past a
+    // value keeps to one NULL group of its column, within the index's range, the other read once
+    // this one's rows are done (see _bReadGroupAhead). A block the server skips rows into reads
+    // both at once, not knowing how many of them the first group held; so does a browse along an
+    // item without an index, which no range bounds.
+    pclWhere->SetBrowseBlock(llLimit >= 1 && !(bLarge && *pnCount > nMargin) && m_nQuery == 0 &&
+                             m_pclTableCache == nullptr && _bItemIndexed(pszItem));
     int bResult = pclStatement->bGetClauseWHERE(pclWhere) &&
                   pclStatement->bBuildQuerySELECT(pclCommand, nFlags, pszItem, bForward, pclWhere);
     pclWhere->nRelease();
     if (!bResult) return 0;
     if (!bBlocks) return 1;
-    if (bSkips) {
+    if (bLarge) {
         // The server skips what the browse passes over; the first block brings only a margin
         // before the row asked for, so that a step back is still served from it.
-        const long nMargin = llLimit < 21 ? static_cast<long>(llLimit / 3 + 1) : 10;
         pclCommand->SetRowOffset(*pnCount - nMargin);
         *pnCount = nMargin;
     }

@@ -245,20 +245,14 @@ TEST_F(BrowseAheadTest, AFreshStartAfterAnUnusedBlockSendsAheadAgain) {
     }
 }
 
-// A guess of the next block that turns out wrong (here a filter's bound that happens to be a field
-// of the row the guess starts from) stops sending ahead for the rest of that browse, rather than
-// sending a query at every block that may miss again; the next browse from the first row sends
-// ahead again.
+// A guess of the next block that turns out wrong stops sending ahead for the rest of that browse,
+// rather than sending a query at every block that may miss again; the next browse from the first
+// row sends ahead again. The miss here: 25 rows read at once from the end of the fifth block, which
+// the server reads past with an OFFSET, not in the block foreseen.
 TEST_F(BrowseAheadTest, AMissStopsSendingAheadUntilTheBrowseStartsAfresh) {
     KX_REQUIRE_PG_SERVER();
     CNADataAccess* pclAccess = pclFresh();
     ASSERT_NE(pclAccess, nullptr);
-    // id 6 to 300. Blocks of 20 end on id 25, 45, ..., and v = id % 7 is 6 on id 125: the guess
-    // made from that row writes the next row's v (145 % 7 = 5) for the bound 6.
-    CAny clMin, clMax;
-    clMin.SetI4(6);
-    clMax.SetI4(300);
-    ASSERT_EQ(pclAccess->bHFiltre(L"id", &clMin, 1, &clMax, 1, nullptr), 1) << sError();
     for (int nBrowse = 0; nBrowse < 2; nBrowse++) {
         SCOPED_TRACE(nBrowse == 0 ? "first browse" : "second browse");
         const uint64_t nTaken = CPSQLPrefetch::s_nTaken;
@@ -267,15 +261,21 @@ TEST_F(BrowseAheadTest, AMissStopsSendingAheadUntilTheBrowseStartsAfresh) {
         std::vector<long> anIds;
         for (int nRead = 0; nRead < 400; nRead++) {
             const uint64_t nSent = CPSQLPrefetch::s_nSent, nDiscarded = CPSQLPrefetch::s_nDiscarded;
-            ASSERT_EQ(bRead(pclAccess, L"id", nRead == 0 ? NA_PARSE_FIRST : NA_PARSE_NEXT), 1) << sError();
+            eNA_LOCKTYPE eLockOut = NO_LOCK;
+            const int bResult = nRead == 100
+                                    ? pclAccess->bSkipRecord(L"id", NA_PARSE_NEXT, 25, 1, NO_LOCK, &eLockOut, 0)
+                                    : bRead(pclAccess, L"id", nRead == 0 ? NA_PARSE_FIRST : NA_PARSE_NEXT);
+            ASSERT_EQ(bResult, 1) << sError();
             if (CPSQLPrefetch::s_nDiscarded != nDiscarded) bMissed = true;
             (bMissed ? nSentAfterMiss : nSentBeforeMiss) += CPSQLPrefetch::s_nSent - nSent;
             if (bOut(pclAccess, L"id")) break;
             anIds.push_back(std::stol(wsValue(pclAccess, L"id")));
         }
-        // Every row of the filter, once, in order.
-        ASSERT_EQ(anIds.size(), 295u);
-        for (size_t i = 0; i < anIds.size(); i++) ASSERT_EQ(anIds[i], static_cast<long>(i) + 6);
+        // Every row once, in order, but for the 24 passed over.
+        std::vector<long> anPeer;
+        for (long n = 1; n <= 300; n++)
+            if (n <= 100 || n >= 125) anPeer.push_back(n);
+        ASSERT_EQ(anIds, anPeer);
         EXPECT_TRUE(bMissed);
         // Blocks sent ahead before the miss, used; after it, nothing more in this browse.
         EXPECT_GE(nSentBeforeMiss, 3u);
@@ -297,6 +297,39 @@ TEST_F(BrowseAheadTest, NothingIsSentAheadInsideATransaction) {
     EXPECT_EQ(aRows.size(), 300u);
     EXPECT_EQ(CPSQLPrefetch::s_nSent, nSent);
     EXPECT_EQ(pclAccess->pclGetConnectionNoRef()->bTransactionCommitDirect(m_pclError), 1) << sError();
+}
+
+// A bound of a filter that the row a block went on from holds too (the bound 5 of id, and v = 5 in
+// row 124, where the seventh block starts) stays as it is in the block sent ahead, which is the
+// block the browse then asks for: every block after the second comes ahead of its read, and none
+// is sent for nothing.
+TEST_F(BrowseAheadTest, AFilterBoundAlikeAValueOfTheRowStaysInTheBlockSentAhead) {
+    KX_REQUIRE_PG_SERVER();
+    CNADataAccess* pclAccess = pclFresh();
+    ASSERT_NE(pclAccess, nullptr);
+    CAny clLow, clHigh;
+    clLow.SetI4(5);
+    clHigh.SetI4(280);
+    ASSERT_EQ(pclAccess->bHFiltre(L"id", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+    const long nPid = nBackendPid(pclAccess);
+    pgsandbox::CStatementLog clLog;
+    const uint64_t nTaken = CPSQLPrefetch::s_nTaken, nDiscarded = CPSQLPrefetch::s_nDiscarded;
+    std::vector<long> anRead;
+    for (eNA_PARSEDIRECTION eDirection = NA_PARSE_FIRST; anRead.size() < 400; eDirection = NA_PARSE_NEXT) {
+        ASSERT_EQ(bRead(pclAccess, L"id", eDirection), 1) << sError();
+        if (bOut(pclAccess, L"id")) break;
+        anRead.push_back(std::stol(wsValue(pclAccess, L"id")));
+    }
+    WaitLogged(pclAccess, clLog, nPid);
+    std::vector<long> anPeer;
+    for (long n = 5; n <= 280; n++) anPeer.push_back(n);
+    EXPECT_EQ(anRead, anPeer);
+    EXPECT_EQ(CPSQLPrefetch::s_nDiscarded - nDiscarded, 0u);
+    EXPECT_GE(CPSQLPrefetch::s_nTaken - nTaken, 11u);
+    // The bound is in every block as the host gave it.
+    for (const std::string& s : Sent(clLog, nPid, "FROM \"" + m_sTable + "\" WHERE"))
+        EXPECT_NE(s.find("\"id\">=5 AND \"id\"<=280"), std::string::npos) << s;
+    Release(pclAccess);
 }
 
 // Another session writes a row of the next block after that block was sent ahead, and the host
