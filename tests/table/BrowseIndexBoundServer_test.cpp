@@ -3,6 +3,7 @@
 // there (from the server's statement log) is run again under EXPLAIN ANALYZE, and the rows the
 // server read for it must be a few blocks' worth, not every row before the block. The rows the
 // driver gave are psql's for the same place.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,9 @@ TEST_F(BrowseIndexBoundServerTest, CompositeKeyBlocksReadAFewBlocksWorth) {
         EXPECT_EQ(aRead, Peer("SELECT " + sRow + " FROM " + SALARIES + " " + st.pszPeer + " LIMIT " +
                               std::to_string(aRead.size())));
         const std::string sSelect = sLastSelect(pclAccess, clLog, SALARIES);
-        EXPECT_LE(nRowsRead(sSelect), FEW_BLOCKS) << sSelect;
+        const long nRead = nRowsRead(sSelect);
+        std::printf("%s, %s: the block read %ld rows\n", SALARIES, st.pszName, nRead);
+        EXPECT_LE(nRead, FEW_BLOCKS) << sSelect;
         Release(pclAccess);
     }
 }
@@ -192,7 +195,9 @@ TEST_F(BrowseIndexBoundServerTest, NullableItemBlocksReadAFewBlocksWorth) {
         EXPECT_EQ(aRead, Peer("SELECT " + sRow + " FROM " + AMOUNTS + " " + st.sPeer + " LIMIT " +
                               std::to_string(aRead.size())));
         const std::string sSelect = sLastSelect(pclAccess, clLog, AMOUNTS);
-        EXPECT_LE(nRowsRead(sSelect), st.nMostRead) << sSelect;
+        const long nRead = nRowsRead(sSelect);
+        std::printf("%s, %s: the block read %ld rows\n", AMOUNTS, st.pszName, nRead);
+        EXPECT_LE(nRead, st.nMostRead) << sSelect;
         Release(pclAccess);
     }
 }
