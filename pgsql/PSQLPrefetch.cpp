@@ -83,49 +83,6 @@ size_t _nQuotedAt(std::string_view sText, size_t nAt, const std::string& s, bool
     return i + 1 - nAt;
 }
 
-// A literal of the WHERE clause found as a field of the row before, and what replaces it: the
-// successor's text (psNew), quoted, or its first nNew characters.
-struct stMatch {
-    size_t nPosition;
-    size_t nLength;
-    const std::string* psNew;
-    size_t nNew;
-    bool bQuoted;
-};
-
-bool _bSameReplacement(const stMatch& a, const stMatch& b) {
-    // Quoting is one to one: two quoted successors are the same literal when they are the same text.
-    if (a.bQuoted != b.bQuoted) return false;
-    if (a.bQuoted) return *a.psNew == *b.psNew;
-    return std::string_view(*a.psNew).substr(0, a.nNew) == std::string_view(*b.psNew).substr(0, b.nNew);
-}
-
-// The matches of one foresight: a condition holds a few literals, kept without an allocation.
-class CMatches {
-public:
-    void Add(const stMatch& st) {
-        if (m_nLocal < LOCAL)
-            m_astLocal[m_nLocal++] = st;
-        else
-            m_astMore.push_back(st);
-    }
-    size_t nCount() const { return m_nLocal + m_astMore.size(); }
-    stMatch& operator[](size_t i) { return i < LOCAL ? m_astLocal[i] : m_astMore[i - LOCAL]; }
-    // By position; the order of matches at one position does not matter.
-    void Sort() {
-        const size_t n = nCount();
-        for (size_t i = 1; i < n; i++)
-            for (size_t j = i; j > 0 && (*this)[j].nPosition < (*this)[j - 1].nPosition; j--)
-                std::swap((*this)[j], (*this)[j - 1]);
-    }
-
-private:
-    static constexpr size_t LOCAL = 16;
-    stMatch m_astLocal[LOCAL];
-    size_t m_nLocal = 0;
-    std::vector<stMatch> m_astMore;
-};
-
 bool _bAsynchronousCalls() {
     return __PQsendQuery != &DefaultError_PQsendQuery && __PQgetResult != &DefaultError_PQgetResult &&
            __PQtransactionStatus != &DefaultError_PQtransactionStatus;
@@ -137,93 +94,79 @@ bool CPSQLPrefetch::s_bAvailable() {
     return _bAsynchronousCalls();
 }
 
-bool CPSQLPrefetch::s_bNextBlockText(const std::string& sSQL, const Fields& aBefore, const Fields& aLast,
-                                     std::string* psNext, bool bBackslashEscapes) {
+bool CPSQLPrefetch::s_bNextBlockText(const std::string& sSQL, const std::vector<stNALiteralSpan>& astSpans,
+                                     const Fields& aBefore, const Fields& aLast, std::string* psNext,
+                                     bool bBackslashEscapes) {
     if (aBefore.size() != aLast.size()) return false;
-    // The continuation's condition lies between WHERE and the ORDER BY that ends the browse: a
-    // literal lies whole before the ORDER BY.
-    const size_t nWhere = sSQL.find(" WHERE ");
-    const size_t nOrder = sSQL.rfind(" ORDER BY ");
-    if (nWhere == std::string::npos || nOrder == std::string::npos || nOrder < nWhere) return false;
-    const std::string_view sCondition(sSQL.data(), nOrder);
-    // Quoted literals are looked for only where the condition has a quote.
-    const size_t nFirstQuote = sCondition.find('\'', nWhere);
-    CMatches aMatches;
-    for (size_t nField = 0; nField < aBefore.size(); nField++) {
-        if (!aBefore[nField].has_value() || aBefore[nField]->empty()) continue;
+    psNext->clear();
+    size_t nFrom = 0;
+    bool bMoved = false;
+    for (const stNALiteralSpan& st : astSpans) {
+        // A bound of a filter, a value the host sought: the same in every block.
+        if (st.nRowField < 0) continue;
+        const size_t nField = static_cast<size_t>(st.nRowField);
+        if (nField >= aBefore.size() || st.nAt < nFrom || st.nLength > sSQL.size() || st.nAt > sSQL.size() - st.nLength)
+            return false;
+        // A NULL has no literal: the block after it is of another shape.
+        if (!aBefore[nField].has_value() || !aLast[nField].has_value()) return false;
         const std::string& sValue = *aBefore[nField];
-        // A match is of no use without a successor of the same kind; asked once the first is found.
-        int nNewNumber = -1;
-        auto bAdd = [&](size_t nPosition, size_t nLength, bool bQuoted, bool bWhole) {
-            if (!aLast[nField].has_value()) return false;
-            const std::string& sNew = *aLast[nField];
-            if (!bQuoted) {
-                if (nNewNumber < 0) nNewNumber = _bNumber(sNew) ? 1 : 0;
-                if (nNewNumber == 0) return false;
-            }
-            // A number goes in without the zeros of its scale, as the browse writes it, unless the
-            // text holds the zeros of the one before.
-            aMatches.Add({nPosition, nLength, &sNew, bQuoted || bWhole ? sNew.size() : _nTrimmedLength(sNew), bQuoted});
-            return true;
-        };
+        const std::string& sNew = *aLast[nField];
+        const std::string_view sLiteral(sSQL.data() + st.nAt, st.nLength);
+        // The field of the row before as the browse wrote it in its place: a number (with the zeros
+        // of its scale or without), or a text between quotes; the literal may hold a type's name or
+        // a cast around it.
+        size_t nAt = std::string_view::npos, nLength = 0;
+        bool bQuoted = false, bWhole = true;
         if (_bNumber(sValue)) {
-            // The server writes a decimal with its scale's zeros; the browse may write it without.
             const size_t nTrimmed = _nTrimmedLength(sValue);
-            const bool bTrimmed = nTrimmed != sValue.size();
-            for (int nForm = 0; nForm < (bTrimmed ? 2 : 1); nForm++) {
-                const std::string_view sLiteral(sValue.data(), nForm == 0 ? sValue.size() : nTrimmed);
-                for (size_t n = sCondition.find(sLiteral, nWhere); n != std::string_view::npos;
-                     n = sCondition.find(sLiteral, n + 1)) {
-                    // A whole number, not the digits of a longer word, nor inside quotes' edges.
-                    const char cBefore = sSQL[n - 1];
-                    const char cAfter = sSQL[n + sLiteral.size()];
+            for (int nForm = 0; nForm < (nTrimmed != sValue.size() ? 2 : 1) && nAt == std::string_view::npos; nForm++) {
+                const std::string_view sForm(sValue.data(), nForm == 0 ? sValue.size() : nTrimmed);
+                for (size_t n = sLiteral.find(sForm); n != std::string_view::npos; n = sLiteral.find(sForm, n + 1)) {
+                    // A whole number, not the digits of a longer word.
+                    const char cBefore = n > 0 ? sLiteral[n - 1] : ' ';
+                    const char cAfter = n + sForm.size() < sLiteral.size() ? sLiteral[n + sForm.size()] : ' ';
                     if (_bWordCharacter(cBefore) || cBefore == '\'' || cBefore == '-' || _bWordCharacter(cAfter) ||
                         cAfter == '\'')
                         continue;
-                    if (!bAdd(n, sLiteral.size(), false, nForm == 0 && bTrimmed)) return false;
+                    nAt = n;
+                    nLength = sForm.size();
+                    bWhole = nForm == 0 && nTrimmed != sValue.size();
+                    break;
                 }
             }
         }
-        if (nFirstQuote == std::string_view::npos) continue;
-        // The text between quotes: a whole quoted text, not the tail of one.
-        const bool bEscapeForm = _bEscapeForm(sValue, bBackslashEscapes);
-        for (size_t nQuote = nFirstQuote; nQuote != std::string_view::npos;
-             nQuote = sCondition.find('\'', nQuote + 1)) {
-            const size_t n = bEscapeForm ? nQuote - 1 : nQuote;
-            if (n < nWhere) continue;
-            const size_t nLength = _nQuotedAt(sCondition, n, sValue, bEscapeForm);
-            if (nLength == 0) continue;
-            const char cBefore = sSQL[n - 1];
-            const char cAfter = sSQL[n + nLength];
-            if (cBefore == '\'' || cAfter == '\'' || (bEscapeForm && _bWordCharacter(cBefore))) continue;
-            if (!bAdd(n, nLength, true, true)) return false;
+        if (nAt == std::string_view::npos) {
+            const bool bEscapeForm = _bEscapeForm(sValue, bBackslashEscapes);
+            for (size_t nQuote = sLiteral.find('\''); nQuote != std::string_view::npos && nAt == std::string_view::npos;
+                 nQuote = sLiteral.find('\'', nQuote + 1)) {
+                if (bEscapeForm && nQuote == 0) continue;
+                const size_t n = bEscapeForm ? nQuote - 1 : nQuote;
+                const size_t nQuoted = _nQuotedAt(sLiteral, n, sValue, bEscapeForm);
+                if (nQuoted == 0) continue;
+                // A whole quoted text, not the tail of one.
+                const char cBefore = n > 0 ? sLiteral[n - 1] : ' ';
+                const char cAfter = n + nQuoted < sLiteral.size() ? sLiteral[n + nQuoted] : ' ';
+                if (cBefore == '\'' || cAfter == '\'' || (bEscapeForm && _bWordCharacter(cBefore))) continue;
+                nAt = n;
+                nLength = nQuoted;
+                bQuoted = true;
+            }
         }
-    }
-    if (aMatches.nCount() == 0) return false;
-    aMatches.Sort();
-    // Two fields of the same text have one successor, or there is no guess; literals do not overlap.
-    size_t nEnd = 0;
-    for (size_t i = 0; i < aMatches.nCount(); i++) {
-        const stMatch& st = aMatches[i];
-        if (i > 0 && st.nPosition == aMatches[i - 1].nPosition && st.nLength == aMatches[i - 1].nLength) {
-            if (!_bSameReplacement(st, aMatches[i - 1])) return false;
-            continue;
+        // Not the row's value: the text is not what this guess takes it for.
+        if (nAt == std::string_view::npos) return false;
+        psNext->append(sSQL, nFrom, st.nAt + nAt - nFrom);
+        if (bQuoted) {
+            _AppendQuoted(psNext, sNew, bBackslashEscapes);
+        } else {
+            // A number's successor is a number, written as the browse writes it: without the zeros
+            // of its scale unless the literal before held them.
+            if (!_bNumber(sNew)) return false;
+            psNext->append(sNew, 0, bWhole ? sNew.size() : _nTrimmedLength(sNew));
         }
-        if (st.nPosition < nEnd) return false;
-        nEnd = st.nPosition + st.nLength;
+        nFrom = st.nAt + nAt + nLength;
+        bMoved = true;
     }
-    psNext->clear();
-    size_t nFrom = 0;
-    for (size_t i = 0; i < aMatches.nCount(); i++) {
-        const stMatch& st = aMatches[i];
-        if (st.nPosition < nFrom) continue;  // the same literal again
-        psNext->append(sSQL, nFrom, st.nPosition - nFrom);
-        if (st.bQuoted)
-            _AppendQuoted(psNext, *st.psNew, bBackslashEscapes);
-        else
-            psNext->append(*st.psNew, 0, st.nNew);
-        nFrom = st.nPosition + st.nLength;
-    }
+    if (!bMoved) return false;
     psNext->append(sSQL, nFrom, std::string::npos);
     if (*psNext != sSQL) return true;
     psNext->clear();

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "native/sql/NALiteralSpan.h"
+
 struct pg_conn;
 struct pg_result;
 
@@ -60,18 +62,23 @@ public:
     static bool s_bAvailable();
 
     // The SELECT of the block after the current one, foreseen from the current block's: sSQL ran
-    // after a row whose fields (as the server wrote them; none for NULL) were aBefore; the current
-    // block ends on a row whose fields are aLast. Each literal of the WHERE clause that is a field
-    // of aBefore (a number as it stands, or any text between single quotes) becomes the same field
-    // of aLast. False when no literal is found, or one is found twice with different successors:
-    // then nothing is foreseen. The text is only a guess that the statement checks: it is used only
-    // when it is exactly the text the browse sends next. bBackslashEscapes: the server reads
-    // backslashes in plain literals as escapes, and a text that holds one is written E'...' with
-    // its backslashes doubled, as the browse writes it. The text is written into *psNext, whose room
+    // after a row whose fields (as the server wrote them; none for NULL) were aBefore, and holds its
+    // literals at the places astSpans gives, each value of that row with the field it was read in.
+    // The current block ends on a row whose fields are aLast: each literal of a value of the row
+    // becomes the same field of aLast, written as the browse writes it (a number as it stands, or
+    // without the zeros of its scale when the literal before had them not; a text between quotes);
+    // every other literal, a bound of a filter or a value the host sought, stays as it is. False
+    // when the text holds no value of the row, when one of them is not its field of aBefore as the
+    // browse writes it, or when a field of aLast cannot take its place (NULL, a word for a number):
+    // then nothing is foreseen. The text is only a guess that the statement checks: it is used
+    // only when it is exactly the text the browse sends next. bBackslashEscapes: the server reads
+    // backslashes in plain literals as escapes, and a text that holds one is written E'...' with its
+    // backslashes doubled, as the browse writes it. The text is written into *psNext, whose room
     // serves again; what it holds after false is of no use.
     using Fields = std::vector<std::optional<std::string>>;
-    static bool s_bNextBlockText(const std::string& sSQL, const Fields& aBefore, const Fields& aLast,
-                                 std::string* psNext, bool bBackslashEscapes = false);
+    static bool s_bNextBlockText(const std::string& sSQL, const std::vector<stNALiteralSpan>& astSpans,
+                                 const Fields& aBefore, const Fields& aLast, std::string* psNext,
+                                 bool bBackslashEscapes = false);
 
     // ------------------------------------------------------------------ the browse cursors
     // The texts that read a browse's blocks from a cursor, from the SELECT of a block (sSelect, which

@@ -269,10 +269,13 @@ int CPSQLStatementSQL::_bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nF
     // write foresees no block, and its text (a value of many megabytes, perhaps) is not copied.
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
     if (pclCnx != nullptr && CPSQLPrefetch::s_bAvailable()) {
-        if (_bWriteText(pszSQL))
+        if (_bWriteText(pszSQL)) {
             m_sLastSQL.clear();
-        else
+            m_aLastSpans.clear();
+        } else {
             m_sLastSQL = pszSQL;
+            m_aLastSpans.assign(m_pastRunSpans, m_pastRunSpans + m_nRunSpans);
+        }
     }
     ExecStatusType eStatus = PGRES_FATAL_ERROR;
     if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTSTATUS,
@@ -305,7 +308,11 @@ int CPSQLStatementSQL::bExecuteSelect(const char* pszSQL, const stNALiteralSpan*
                                       NA_WRITEPARSEFLAGS nFlags) {
     if (!bReset()) return 0;
     m_bReadsRows = true;
+    m_pastRunSpans = pastSpans;
+    m_nRunSpans = nSpans;
     const int bResult = _bExecuteSelect(pszSQL, pastSpans, nSpans, nFlags);
+    m_pastRunSpans = nullptr;
+    m_nRunSpans = 0;
     m_bReadsRows = false;
     return bResult;
 }
@@ -755,7 +762,8 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed) {
     // asked of the connection then.
     const bool bBackslashEscapes =
         (m_bBlockBeforeBackslash || m_bBlockLastBackslash) && pclCnx->bBackslashEscapesInLiterals() != 0;
-    if (!CPSQLPrefetch::s_bNextBlockText(m_sLastSQL, m_aBlockBefore, m_aBlockLast, &m_sForeseen, bBackslashEscapes))
+    if (!CPSQLPrefetch::s_bNextBlockText(m_sLastSQL, m_aLastSpans, m_aBlockBefore, m_aBlockLast, &m_sForeseen,
+                                         bBackslashEscapes))
         return;
     if (m_bPrefetchMissed) return;
     PGconn* pConn = _pstGetPGConn();

@@ -222,6 +222,11 @@ private:
     // ahead was not the one the browse asked for, which stops sending ahead for this statement
     // until its browse starts afresh.
     std::string m_sLastSQL;
+    // The places of its literals, and the row's fields those of the row it went on from hold (a
+    // SELECT run with its values apart); the places of the SELECT being run.
+    std::vector<stNALiteralSpan> m_aLastSpans;
+    const stNALiteralSpan* m_pastRunSpans = nullptr;
+    size_t m_nRunSpans = 0;
     bool m_bKeepLastRow = false;
     char m_szLastState[6] = {};
     CPSQLPrefetch::Fields m_aBlockBefore;

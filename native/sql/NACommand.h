@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/NARefArray.h"
@@ -400,6 +401,62 @@ public:
     int _bInitColumnNullValueExcluded();
     CColumnNullValueExcluded* pclGetColumnNullValueExcludedNoRef() const { return m_pclNullSelection; }
 
+    // ------------------------------------------------------------------ the NULL groups of a block
+    // A condition written for a block of a browse read in blocks: a comparison that goes on past a
+    // value holds for one of its column's two groups only (its NULLs, or its values), so that the
+    // block stays within one range of an index; the other group, which the order puts after the
+    // value, is read by a block of its own once this one's rows are done. Within a condition that
+    // only restricts the browse (the host's search kept beside it) nothing is left for later.
+    void SetBrowseBlock(bool bBlock) { m_bBrowseBlock = bBlock; }
+    bool bBrowseBlock() const { return m_bBrowseBlock; }
+    void SuspendGroupSplit(bool bSuspend) { m_nGroupSplitSuspended += bSuspend ? 1 : -1; }
+    bool bSplitsGroups() const { return m_bBrowseBlock && m_nGroupSplitSuspended == 0; }
+    // The group the condition left for later: the column's name, and whether it is its NULLs
+    // (else its values); no name when none was left.
+    void SetGroupAhead(const wchar_t* pszColumn, bool bNulls) {
+        m_clGroupAhead.Set(pszColumn);
+        m_bGroupAheadNulls = bNulls;
+    }
+    void ClearGroupAhead() {
+        m_clGroupAhead.Vide();
+        m_aRowValues.clear();
+        m_apNullColumns.clear();
+        m_nAlternatives = 0;
+    }
+    const wchar_t* pszGetGroupAhead() const { return m_clGroupAhead.nTaille() > 0 ? m_clGroupAhead.pszGet() : nullptr; }
+    bool bGroupAheadNulls() const { return m_bGroupAheadNulls; }
+    // The SELECT takes the block's kind, the group its WHERE left and the values of the row read it
+    // holds.
+    void TakeGroupAhead(const CNACommand* pclWhere) {
+        m_bBrowseBlock = pclWhere->m_bBrowseBlock;
+        m_clGroupAhead.Set(pclWhere->m_clGroupAhead.pszGet());
+        m_bGroupAheadNulls = pclWhere->m_bGroupAheadNulls;
+        m_aRowValues = pclWhere->m_aRowValues;
+        m_apNullColumns = pclWhere->m_apNullColumns;
+    }
+    // The columns the whole condition holds NULL (an IS NULL that no OR nor NOT takes apart): the
+    // rows of one NULL group, which an ORDER BY need not sort by such a column. Counted while the
+    // operands of an OR or a NOT are written.
+    void EnterAlternative(bool bEnter) { m_nAlternatives += bEnter ? 1 : -1; }
+    void NoteNullColumn(const CNAColumn* pclColumn) {
+        if (m_nAlternatives == 0) m_apNullColumns.push_back(pclColumn);
+    }
+    bool bColumnHeldNull(const CNAColumn* pclColumn) const {
+        for (const CNAColumn* pcl : m_apNullColumns)
+            if (pcl == pclColumn) return true;
+        return false;
+    }
+    // The parameters that hold a value of the row the condition goes on from, each with the column
+    // it was read from: the text of the block after this one holds the next row's values in their
+    // places (see pszGetFormatedSQLA's spans).
+    void NoteRowValue(const CNAParameter* pclParameter, const CNAColumn* pclColumn) {
+        m_aRowValues.emplace_back(pclParameter, pclColumn);
+    }
+    void ClearRowValues() { m_aRowValues.clear(); }
+    // The place in the select list of the column whose read value the parameter holds; -1 when it
+    // holds none.
+    int nRowField(const CNAParameter* pclParameter) const;
+
     // ------------------------------------------------------------------ text scanners
     static int s_bSeparateur(wchar_t c);
     // A "SET name value" statement, nothing after it but blanks and semicolons.
@@ -654,6 +711,13 @@ protected:
     // The computed output items being written, innermost last.
     CTTableau<IInfoRubrique*> m_tabComputing{8, 30};
     uint32_t m_bInvertFetch = 0;
+    bool m_bBrowseBlock = false;
+    int m_nGroupSplitSuspended = 0;
+    CTString m_clGroupAhead;
+    bool m_bGroupAheadNulls = false;
+    std::vector<std::pair<const CNAParameter*, const CNAColumn*>> m_aRowValues;
+    std::vector<const CNAColumn*> m_apNullColumns;
+    int m_nAlternatives = 0;
 };
 
 template <>

@@ -22,6 +22,16 @@ bool _bTextColumn(CNAParameter* pclParameter) {
 
 }  // namespace
 
+int CNACommand::nRowField(const CNAParameter* pclParameter) const {
+    for (const auto& [pclNoted, pclColumn] : m_aRowValues) {
+        if (pclNoted != pclParameter) continue;
+        for (int i = 0; i < m_tabDefines.nGetNbElement(); i++)
+            if (m_tabDefines[i]->pclGetColumnNoRef() == pclColumn) return i;
+        return -1;
+    }
+    return -1;
+}
+
 const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormatedSkeleton* pstSkeleton,
                                            std::vector<stNALiteralSpan>* paSpans) {
     paSpans->clear();
@@ -48,7 +58,8 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
     if (pszSQL == nullptr) return nullptr;
     if (pszSQL == pstSkeleton->sSQL.c_str() && pstSkeleton->nValueAt != std::string::npos) {
         // The value alone was written between the kept pieces of the text.
-        paSpans->push_back({pstSkeleton->nValueAt, pstSkeleton->nValueLength, _bTextColumn(m_tabParameters[0])});
+        paSpans->push_back({pstSkeleton->nValueAt, pstSkeleton->nValueLength, _bTextColumn(m_tabParameters[0]),
+                            nRowField(m_tabParameters[0])});
         return pszSQL;
     }
     if (anBounds.size() != 2 * static_cast<size_t>(nParameters) || m_clFormatedSQL.bEstVide()) return pszSQL;
@@ -81,7 +92,8 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
             return pszSQL;
         }
         nBytes += static_cast<size_t>(nBefore);
-        paSpans->push_back({nBytes, static_cast<size_t>(nLiteral), _bTextColumn(m_tabParameters[i])});
+        paSpans->push_back(
+            {nBytes, static_cast<size_t>(nLiteral), _bTextColumn(m_tabParameters[i]), nRowField(m_tabParameters[i])});
         nBytes += static_cast<size_t>(nLiteral);
         nFrom = nEnd;
     }

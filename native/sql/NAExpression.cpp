@@ -14,6 +14,7 @@
 #include "native/model/NAColumn.h"
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NARecord.h"
+#include "native/model/NAServerTypes.h"
 #include "native/sql/NACommand.h"
 #include "native/sql/NARecherche.h"
 #include "native/sql/ParsedQueryServices.h"
@@ -317,14 +318,25 @@ int CNAExpression::bGetSQL(CNACommand* pclCommand, eNAOperator eParent, CNAReche
     if (m_eOperator == NAOP_SQL) return _bGetSQLFromSQL(pclCommand, pclSearch, pclRecord);
     if (m_eOperator != NAOP_AND && m_eOperator != NAOP_OR && m_eOperator != NAOP_NOT)
         return _bGetSQLFromValue(pclCommand, pclSearch, pbConstant);
+    if (m_eOperator == NAOP_OR) {
+        int bHandled = 0;
+        const int bResult = _bGetSQLLexicographic(pclCommand, eParent, pclSearch, pbConstant, pclRecord, &bHandled);
+        if (bHandled) return bResult;
+    }
+    return _bGetSQLLogical(pclCommand, eParent, pclSearch, pbConstant, pclRecord);
+}
 
+int CNAExpression::_bGetSQLLogical(CNACommand* pclCommand, eNAOperator eParent, CNARecherche* pclSearch,
+                                   int* pbConstant, CNARecord* pclRecord) {
     const stMark stFirst = _stMark(pclCommand);
     int bResult = 1;
     if (m_eOperator == NAOP_NOT) {
         if (m_pclLeft == nullptr) return 1;
         bResult = pclCommand->bComplete(L" NOT ") && pclCommand->bComplete(L"(");
         int bOperandConstant = 0;
+        pclCommand->EnterAlternative(true);
         if (bResult) bResult = m_pclLeft->bGetSQL(pclCommand, NAOP_NOT, pclSearch, &bOperandConstant, pclRecord);
+        pclCommand->EnterAlternative(false);
         if (bOperandConstant) {
             m_eOperator = m_pclLeft->m_eOperator == NAOP_TRUE ? NAOP_FALSE : NAOP_TRUE;
             *pbConstant = 1;
@@ -336,13 +348,26 @@ int CNAExpression::bGetSQL(CNACommand* pclCommand, eNAOperator eParent, CNAReche
         const bool bParenthesis = eParent == NAOP_AND || eParent == NAOP_NOT;
         if (bParenthesis) bResult = pclCommand->bComplete(L"(");
         int bLeftConstant = 0, bRightConstant = 0;
+        // The rows a restriction keeps are the browse's own: none of them is left for a later block.
+        const bool bRestriction = m_eOperator == NAOP_AND && (m_dwFlags & NAEXP_RESTRICTION) != 0;
+        // An operand of an OR holds for some of its rows only.
+        const bool bAlternative = m_eOperator == NAOP_OR;
+        auto bRight = [&](eNAOperator eRightParent, bool bOperandOfOr) {
+            if (bRestriction) pclCommand->SuspendGroupSplit(true);
+            if (bOperandOfOr) pclCommand->EnterAlternative(true);
+            const int b = m_pclRight->bGetSQL(pclCommand, eRightParent, pclSearch, &bRightConstant, pclRecord);
+            if (bOperandOfOr) pclCommand->EnterAlternative(false);
+            if (bRestriction) pclCommand->SuspendGroupSplit(false);
+            return b;
+        };
+        if (bAlternative) pclCommand->EnterAlternative(true);
         if (bResult && m_pclLeft != nullptr)
             bResult = m_pclLeft->bGetSQL(pclCommand, m_eOperator, pclSearch, &bLeftConstant, pclRecord);
+        if (bAlternative) pclCommand->EnterAlternative(false);
         stMark stSecond = _stMark(pclCommand);
         if (!bLeftConstant) {
             if (bResult) bResult = pclCommand->bComplete(s_pszDumpOp(m_eOperator));
-            if (bResult && m_pclRight != nullptr)
-                bResult = m_pclRight->bGetSQL(pclCommand, m_eOperator, pclSearch, &bRightConstant, pclRecord);
+            if (bResult && m_pclRight != nullptr) bResult = bRight(m_eOperator, bAlternative);
         } else {
             _Truncate(pclCommand, pclSearch, stFirst);
             const eNAOperator eLeft = m_pclLeft->m_eOperator;
@@ -351,7 +376,8 @@ int CNAExpression::bGetSQL(CNACommand* pclCommand, eNAOperator eParent, CNAReche
                 *pbConstant = 1;
             } else if (bResult && m_pclRight != nullptr) {
                 stSecond = stFirst;
-                bResult = m_pclRight->bGetSQL(pclCommand, eParent, pclSearch, &bRightConstant, pclRecord);
+                // The left operand dropped out: the right one stands for the node.
+                bResult = bRight(eParent, false);
             }
         }
         if (bRightConstant && !*pbConstant) {
@@ -375,6 +401,196 @@ int CNAExpression::bGetSQL(CNACommand* pclCommand, eNAOperator eParent, CNAReche
         if (bResult && bParenthesis && !bLeftConstant && !*pbConstant) bResult = pclCommand->bComplete(L")");
     }
     if (*pbConstant) _Truncate(pclCommand, pclSearch, stFirst);
+    return bResult;
+}
+
+// ---------------------------------------------------------------------------------- lexicographic comparisons
+
+namespace {
+
+// More levels than a key has columns: a comparison this deep is written as it stands.
+constexpr int MAX_ROW_LEVELS = 32;
+
+bool _bComparison(eNAOperator e) {
+    return e == NAOP_GREATER || e == NAOP_LESS || e == NAOP_GREATEREQUAL || e == NAOP_LESSEQUAL;
+}
+eNAOperator _eStrict(eNAOperator e) {
+    return e == NAOP_GREATEREQUAL ? NAOP_GREATER : e == NAOP_LESSEQUAL ? NAOP_LESS : e;
+}
+eNAOperator _eOrEqual(eNAOperator e) {
+    return e == NAOP_GREATER ? NAOP_GREATEREQUAL : e == NAOP_LESS ? NAOP_LESSEQUAL : e;
+}
+
+}  // namespace
+
+bool CNAExpression::bMarkContinuation() {
+    if (bIsLeaf()) {
+        if (!_bComparison(m_eOperator)) return false;
+        m_dwFlags |= NAEXP_CONTINUES;
+        return true;
+    }
+    if (m_eOperator == NAOP_OR) return m_pclLeft != nullptr && m_pclLeft->bMarkContinuation();
+    if (m_eOperator != NAOP_AND) return false;
+    return (m_pclLeft != nullptr && m_pclLeft->bMarkContinuation()) ||
+           (m_pclRight != nullptr && m_pclRight->bMarkContinuation());
+}
+
+int CNAExpression::_bWriteRowComparison(CNACommand* pclCommand, CNARecherche* pclSearch,
+                                        CNAExpression* const* ppclLeaves, int nLeaves, eNAOperator eOp) {
+    // One column is compared as itself.
+    const bool bRow = nLeaves > 1;
+    CTString clColumns(bRow ? L"(" : L"");
+    for (int i = 0; i < nLeaves; i++) {
+        CNAExpression* pclLeaf = ppclLeaves[i];
+        CTString clColumn;
+        if (!pclLeaf->_FormatItemNameExp(&clColumn, pclCommand,
+                                         Convert_eNAOperator_To_eOPEXPRESSION(pclLeaf->m_eOperator)))
+            return 0;
+        if (i > 0) clColumns.Add(L",");
+        clColumns.Add(clColumn.pszGet());
+    }
+    if (bRow) clColumns.Add(L")");
+    if (!pclCommand->bComplete(clColumns.pszGet()) || !pclCommand->bComplete(s_pszDumpOp(eOp)) ||
+        (bRow && !pclCommand->bComplete(L"(")))
+        return 0;
+    for (int i = 0; i < nLeaves; i++) {
+        CNAExpression* pclLeaf = ppclLeaves[i];
+        if (i > 0 && !pclCommand->bComplete(L",")) return 0;
+        CNAConvertVariant* pclCopy = nullptr;
+        eNA_ITEMTYPE eConverted = NA_IT_EMPTY;
+        if (!pclLeaf->_bNewParameterValue(pclCommand, pclSearch, &pclCopy, &eConverted)) return 0;
+        const int bAdded = pclLeaf->_bAddValueParameter(
+            pclCommand, pclSearch, eConverted != NA_IT_EMPTY ? nullptr : pclLeaf->m_pclColumn, pclCopy, 0);
+        pclCopy->nRelease();
+        if (!bAdded) return 0;
+        pclLeaf->_NoteRowValue(pclCommand);
+    }
+    return !bRow || pclCommand->bComplete(L")");
+}
+
+int CNAExpression::_bGetSQLLexicographic(CNACommand* pclCommand, eNAOperator eParent, CNARecherche* pclSearch,
+                                         int* pbConstant, CNARecord* pclRecord, int* pbHandled) {
+    *pbHandled = 0;
+    // The levels: OR(L1, AND(E1, OR(L2, AND(E2, ... Ln)))), each E the equality of its L's column
+    // with its L's very value; complete when the chain ends with the comparison of its last level.
+    CNAExpression* apclLevels[MAX_ROW_LEVELS];
+    int nLevels = 0;
+    bool bComplete = false;
+    for (CNAExpression* pcl = this; pcl != nullptr && nLevels < MAX_ROW_LEVELS;) {
+        if (pcl->bIsLeaf()) {
+            if (_bComparison(pcl->m_eOperator)) {
+                apclLevels[nLevels++] = pcl;
+                bComplete = true;
+            }
+            break;
+        }
+        CNAExpression* pclStrict = pcl->m_pclLeft;
+        CNAExpression* pclTie = pcl->m_pclRight;
+        if (pcl->m_eOperator != NAOP_OR || pclStrict == nullptr || pclTie == nullptr || !pclStrict->bIsLeaf() ||
+            pclTie->m_eOperator != NAOP_AND || pclTie->m_pclLeft == nullptr || pclTie->m_pclRight == nullptr)
+            break;
+        CNAExpression* pclEqual = pclTie->m_pclLeft;
+        if (!pclEqual->bIsLeaf() || pclEqual->m_eOperator != NAOP_EQUAL ||
+            pclEqual->m_pclColumn != pclStrict->m_pclColumn || pclEqual->m_pclValue != pclStrict->m_pclValue)
+            break;
+        apclLevels[nLevels++] = pclStrict;
+        pcl = pclTie->m_pclRight;
+    }
+    if (nLevels == 0 || apclLevels[0] != m_pclLeft) return 1;
+    CNAExpression* pclFirst = apclLevels[0];
+    const bool bSplit = (pclFirst->m_dwFlags & NAEXP_CONTINUES) != 0 && pclCommand->bSplitsGroups();
+
+    // Past a NULL the order puts its twins, then the other group: read apart, by a block of its own.
+    if (bSplit && (pclFirst->m_pclValue == nullptr || pclFirst->m_pclValue->bIsNull()) &&
+        (pclFirst->m_eOperator == NAOP_LESS || pclFirst->m_eOperator == NAOP_GREATER) &&
+        (pclFirst->m_eOperator == NAOP_LESS) != (pclFirst->_bNullSortsFirst() != 0)) {
+        *pbHandled = 1;
+        pclCommand->SetGroupAhead(pclFirst->m_pclColumn->pszGetName(), false);
+        const stMark stStart = _stMark(pclCommand);
+        int bResult = m_pclRight->bGetSQL(pclCommand, eParent, pclSearch, pbConstant, pclRecord);
+        if (*pbConstant) {
+            // Whatever the tie folded to holds in this block only: the node keeps its operator.
+            _Truncate(pclCommand, pclSearch, stStart);
+            *pbConstant = 0;
+            bResult = bResult && pclCommand->bComplete(m_pclRight->m_eOperator == NAOP_TRUE ? L"1=1" : L"0=1");
+        } else if (bResult) {
+            bResult = _bCopyNullState(m_pclRight, 0);
+        }
+        return bResult;
+    }
+
+    // The leading levels one row comparison holds: values of one type each, compared the same way
+    // (a column sorted the other way cannot join), in columns that hold no NULL past the first
+    // (a NULL there would stop the server's comparison of rows short of the columns after it).
+    int nRow = 0;
+    eNAOperator eStrict = NAOP_EMPTY;
+    for (int i = 0; i < nLevels; i++) {
+        CNAExpression* pclLeaf = apclLevels[i];
+        const bool bLast = bComplete && i == nLevels - 1;
+        if (!pclLeaf->bWrittenAsOneValue() || NA_bServerTypeComparedAsText(pclLeaf->m_pclColumn->nGetDBType())) break;
+        CAny clCopy;
+        if (s_bExpressionTrue(pclLeaf->m_eOperator, pclLeaf->m_pclColumn->pclGetCnx(),
+                              s_pclValueOf(pclLeaf->m_pclValue, &clCopy)))
+            break;
+        const eNAOperator eOp = pclLeaf->m_eOperator;
+        if (!bLast && eOp != NAOP_GREATER && eOp != NAOP_LESS) break;
+        if (i == 0)
+            eStrict = _eStrict(eOp);
+        else if (_eStrict(eOp) != eStrict || !s_bNeverNull(pclLeaf->m_pclColumn))
+            break;
+        nRow = i + 1;
+    }
+    if (nRow == 0) return 1;
+    // The NULLs of the first column that the order puts past its value: left to a block of their
+    // own in a browse block, else with the comparison.
+    int bArm = pclFirst->_bOrNull();
+    if (bArm && bSplit) {
+        pclCommand->SetGroupAhead(pclFirst->m_pclColumn->pszGetName(), true);
+        bArm = 0;
+    }
+    const stMark stStart = _stMark(pclCommand);
+    if (nRow == nLevels && bComplete && nRow > 1) {
+        *pbHandled = 1;
+        const bool bParenthesis = bArm && (eParent == NAOP_AND || eParent == NAOP_NOT);
+        int bResult = !bParenthesis || pclCommand->bComplete(L"(");
+        bResult =
+            bResult && _bWriteRowComparison(pclCommand, pclSearch, apclLevels, nRow, apclLevels[nRow - 1]->m_eOperator);
+        if (bResult && bArm) {
+            CTString clNull;
+            bResult = pclFirst->_FormatItemNameExp(&clNull, pclCommand, OPEXPRESSION_ISNULL) &&
+                      pclCommand->bComplete(L" OR ") && pclCommand->bComplete(clNull.pszGet()) &&
+                      pclCommand->bComplete(L" IS NULL");
+        }
+        if (bResult && bParenthesis) bResult = pclCommand->bComplete(L")");
+        if (bResult && !bArm) {
+            CColumnNullValueExcluded* pclState = _pclNullState();
+            if (pclState == nullptr) return 0;
+            pclState->bCombineColumnValuesNullSelected(NAOP_AND, pclFirst->m_pclColumn, 0);
+        }
+        return bResult;
+    }
+    // Not one row: the leading columns' bound before the comparison as it stands, so that the
+    // index is read from the value on. Not where the NULLs of the first column pass too.
+    if (bArm) return 1;
+    *pbHandled = 1;
+    int bResult = _bWriteRowComparison(pclCommand, pclSearch, apclLevels, nRow, _eOrEqual(eStrict));
+    const stMark stBound = _stMark(pclCommand);
+    bResult = bResult && pclCommand->bComplete(L" AND ");
+    if (!bResult) return 0;
+    bResult = _bGetSQLLogical(pclCommand, NAOP_AND, pclSearch, pbConstant, pclRecord);
+    if (*pbConstant) {
+        // Always true, the bound alone stands; never true, nothing does.
+        if (m_eOperator == NAOP_TRUE) {
+            _Truncate(pclCommand, pclSearch, stBound);
+            *pbConstant = 0;
+        } else {
+            _Truncate(pclCommand, pclSearch, stStart);
+        }
+        return bResult;
+    }
+    CColumnNullValueExcluded* pclState = bResult ? _pclNullState() : nullptr;
+    if (pclState == nullptr) return 0;
+    pclState->bCombineColumnValuesNullSelected(NAOP_AND, pclFirst->m_pclColumn, 0);
     return bResult;
 }
 

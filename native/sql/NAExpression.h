@@ -60,6 +60,13 @@ constexpr uint32_t NAEXP_GENERIC = 0x1;        // the value is a prefix (text) o
 constexpr uint32_t NAEXP_LOWERBOUND = 0x40;    // lower bound of a filter range
 constexpr uint32_t NAEXP_UPPERBOUND = 0x80;    // upper bound of a filter range
 constexpr uint32_t NAEXP_COMPOSEDKEY = 0x100;  // the node belongs to a search on a composite key
+// The comparison goes on past a value (the records after or before it): written for a block of a
+// browse read in blocks, it holds for one NULL group of its column only (see CNACommand's
+// SetBrowseBlock), the other group being read by a block of its own.
+constexpr uint32_t NAEXP_CONTINUES = 0x200;
+// An AND whose right operand only restricts the rows of its left one: nothing of it is left for
+// later.
+constexpr uint32_t NAEXP_RESTRICTION = 0x800;
 
 class CNAExpression : public CInterf {
 public:
@@ -111,6 +118,10 @@ public:
     CNAExpression* pclTransformEqualTo(CNARecord* pclRecord, CNAExpression* pclParent, eNAOperator eOp);
     // Whether rows with a NULL value in the column pass this node.
     int bColumnValuesNullSelected(const CNAColumn* pclColumn);
+    // Marks the comparison that carries the continuation past the value: the first comparison
+    // leaf of the tree reached through ANDs and the first operand of ORs (the first level of a
+    // lexicographic comparison). False when there is none.
+    bool bMarkContinuation();
 
     // A leaf written as its column, its operator and one value parameter whatever its value, the
     // text around the value told apart by the value's type and whether NULL rows pass: a code for
@@ -133,6 +144,14 @@ public:
     CColumnNullValueExcluded* pclGetNullStateNoRef() const { return m_pclNullState; }
     CSQLParserInfo* pclGetSourceNoRef() const { return m_pclSource; }
     CNAError* pclGetErrorNoRef() const { return m_pclError; }
+
+    // Whether the leaf is written as its column, its operator and one parameter holding its value,
+    // whatever that value: no NULL, prefix, boolean, text of a value, empty text nor value at the
+    // host's precision.
+    bool bWrittenAsOneValue() const;
+    // Whether the server never holds NULL in the column: a primary or unique key that refuses NULL,
+    // or a column of a table the catalogue declares NOT NULL.
+    static bool s_bNeverNull(const CNAColumn* pclColumn);
 
     // ---- statics
     // The value a converter gives (bGetValue): read where it lies when the converter holds it as a
@@ -193,6 +212,9 @@ protected:
     int _bNewParameterValue(CNACommand* pclCommand, CNARecherche* pclSearch, CNAConvertVariant** ppclCopy,
                             eNA_ITEMTYPE* peConverted, CNAConvertVariant* pclReuse = nullptr);
     int _bGetSQLFromValueUsingParameterAddOpLike(CNACommand* pclCommand, CNAConvertVariant* pclCopy);
+    // The parameter last added to the command holds this leaf's value: noted when that is a value
+    // of the row the search designates.
+    void _NoteRowValue(CNACommand* pclCommand) const;
     // One more parameter holding a value, at the end of the command's text.
     int _bAddValueParameter(CNACommand* pclCommand, CNARecherche* pclSearch, CNAColumn* pclColumn,
                             CNAConvertVariant* pclValue, unsigned nFlags);
@@ -206,6 +228,20 @@ protected:
     void _AsText(CTString* pclColumn) const;
     // Whether the condition must also let NULL rows pass (the host's key order puts NULL inside).
     int _bOrNull() const;
+    // The same as written into that command: in a block of a browse the NULLs past the value of a
+    // comparison that continues are left to a block of their own (noted in the command).
+    int _bOrNullIn(CNACommand* pclCommand) const;
+    // The AND, OR or NOT node written (its operands, folded where constant).
+    int _bGetSQLLogical(CNACommand* pclCommand, eNAOperator eParent, CNARecherche* pclSearch, int* pbConstant,
+                        CNARecord* pclRecord);
+    // An OR that orders several columns lexicographically, (k1 > a) OR (k1 = a AND ...), written as
+    // the server bounds it by an index: one row comparison (k1, k2) > (a, b) where its columns allow,
+    // else the leading columns' bound before it. *pbHandled 0: written by nothing here.
+    int _bGetSQLLexicographic(CNACommand* pclCommand, eNAOperator eParent, CNARecherche* pclSearch, int* pbConstant,
+                              CNARecord* pclRecord, int* pbHandled);
+    // The columns of the leaves as one row, their values as another, compared with eOp.
+    int _bWriteRowComparison(CNACommand* pclCommand, CNARecherche* pclSearch, CNAExpression* const* ppclLeaves,
+                             int nLeaves, eNAOperator eOp);
     int _bNullSortsFirst() const;
 
     CNAError* m_pclError;

@@ -162,15 +162,36 @@ int CNAExpression::_bGetSQLFromValue(CNACommand* pclCommand, CNARecherche* pclSe
     if (bNull || m_eOperator == NAOP_ISNULL || m_eOperator == NAOP_ISNOTNULL)
         return _bGetSQLFromValueNULL(clColumn, pclCommand, pclSearch, pbConstant);
     if (NA_bServerTypeComparedAsText(m_pclColumn->nGetDBType())) _AsText(&clColumn);
-    const int bOrNull = _bOrNull();
+    const int bOrNull = _bOrNullIn(pclCommand);
     if (_bTextItem(eType)) return _bGetSQLFromValueString(clColumn, pclCommand, pclSearch, bOrNull);
     if (eType == NA_IT_HEURE || eType == NA_IT_DATE8 || eType == NA_IT_DATETIME)
         return _bGetSQLFromValueDateTime(clColumn, pclCommand, pclSearch, bOrNull);
     return _bGetSQLFromValueUsingParameter(clColumn, pclCommand, pclSearch, 0, bOrNull);
 }
 
+bool CNAExpression::s_bNeverNull(const CNAColumn* pclColumn) {
+    if (pclColumn == nullptr) return false;
+    if (pclColumn->bUniqueNotNull()) return true;
+    // The catalogue's NOT NULL holds for a table's own column; a query's column may be the NULL
+    // of an outer join whatever its table declares.
+    if (pclColumn->bSourceIsQuery() || pclColumn->bIsComposedKey() || pclColumn->eGetTypeColonne() != 0) return false;
+    const CNAItemDescription* pclImported = pclColumn->piGetImportedItemDescNoRef();
+    return pclImported != nullptr && (pclImported->dwGetItemFlags() & NA_ITEM_NOTNULL) != 0;
+}
+
+int CNAExpression::_bOrNullIn(CNACommand* pclCommand) const {
+    if (!_bOrNull()) return 0;
+    if ((m_dwFlags & NAEXP_CONTINUES) == 0 || pclCommand == nullptr || !pclCommand->bSplitsGroups()) return 1;
+    // The NULLs the order puts past the value are read by a block of their own.
+    if (m_eOperator != NAOP_GREATER && m_eOperator != NAOP_GREATEREQUAL && m_eOperator != NAOP_LESS &&
+        m_eOperator != NAOP_LESSEQUAL)
+        return 1;
+    pclCommand->SetGroupAhead(m_pclColumn->pszGetName(), true);
+    return 0;
+}
+
 int CNAExpression::_bOrNull() const {
-    if (m_pclColumn->bUniqueNotNull()) return 0;
+    if (s_bNeverNull(m_pclColumn)) return 0;
     // A value that does not begin with the prefix: NULL does not either.
     if (m_eOperator == NAOP_DIFFERENT && bIsGenerique()) return 1;
     const bool bCouldBeNull = m_pclValue != nullptr && m_pclValue->bCouldBeNullOnYF();
@@ -232,6 +253,7 @@ int CNAExpression::_bGetSQLFromValueNULL(const CTString& clColumn, CNACommand* p
             return _bRecordNullState(0);
         default:
             if (!pclCommand->bComplete(clColumn.pszGet()) || !pclCommand->bComplete(L" IS NULL")) return 0;
+            pclCommand->NoteNullColumn(m_pclColumn);
             return _bRecordNullState(1);
     }
 }
@@ -491,6 +513,14 @@ int CNAExpression::_bAddBoundParameter(CNACommand* pclCommand, CNARecherche* pcl
     return b;
 }
 
+void CNAExpression::_NoteRowValue(CNACommand* pclCommand) const {
+    // The value of the row the search designates, as read: the block after this one holds the next
+    // row's in its place.
+    if ((m_dwFlags & (NARECH_CURRENTRECORD | NARECH_FROMRECORD)) != (NARECH_CURRENTRECORD | NARECH_FROMRECORD)) return;
+    const int n = pclCommand->nGetParameterNbr();
+    if (n > 0) pclCommand->NoteRowValue(pclCommand->pclGetParameterNoRef(static_cast<unsigned>(n - 1)), m_pclColumn);
+}
+
 int CNAExpression::_bAddValueParameter(CNACommand* pclCommand, CNARecherche* pclSearch, CNAColumn* pclColumn,
                                        CNAConvertVariant* pclValue, unsigned nFlags) {
     const unsigned long nPosition = pclCommand->nGetLength();
@@ -587,6 +617,7 @@ int CNAExpression::_bGetSQLFromValueUsingParameter(const CTString& clColumn, CNA
     if (bResult)
         bResult = _bAddValueParameter(pclCommand, pclSearch, eConverted != NA_IT_EMPTY ? nullptr : m_pclColumn, pclCopy,
                                       bLike ? static_cast<unsigned>(CNAParameter::NAPARAM_FLAG_LIKE) : 0u);
+    if (bResult && !bLike) _NoteRowValue(pclCommand);
     pclCopy->nRelease();
     if (bResult && bLike)
         pclCommand->vAddEscapeLike(eConverted != NA_IT_EMPTY ? eConverted : m_pclColumn->eNAGetItemTypeOnDatabase());
@@ -695,28 +726,35 @@ const CAny* CNAExpression::s_pclValueOf(const CNAConvertVariant* pclValue, CAny*
     return pclCopy;
 }
 
-int CNAExpression::nReusableValueShape() const {
-    if (!bIsLeaf() || m_pclValue == nullptr || m_pclValue->bIsNull() || bIsGenerique()) return -1;
-    if (m_eOperator != NAOP_EQUAL && m_eOperator != NAOP_GREATER && m_eOperator != NAOP_LESS) return -1;
-    if (m_pclColumn->eGetTypeColonne() != 0 || m_pclColumn->pclGetSourceQueryNoRef() != nullptr) return -1;
+bool CNAExpression::bWrittenAsOneValue() const {
+    if (!bIsLeaf() || m_pclValue == nullptr || m_pclValue->bIsNull() || bIsGenerique()) return false;
+    if (m_pclColumn->eGetTypeColonne() != 0 || m_pclColumn->pclGetSourceQueryNoRef() != nullptr) return false;
     const eNA_ITEMTYPE eType = m_pclColumn->eNAGetItemType();
     // A boolean comparison is rewritten after its value; a date-time the host gives against a
     // finer column is written after its value too.
-    if (eType == NA_IT_BOOLEEN || _bComparedAtHostPrecision()) return -1;
+    if (eType == NA_IT_BOOLEEN || _bComparedAtHostPrecision()) return false;
     CAny clCopy;
     const CAny& clValue = *s_pclValueOf(m_pclValue, &clCopy);
     const unsigned short nType = clValue.nGetTypeCode();
-    if (nType == VQTYPE_VIDE || nType == VQTYPE_BOOL || clValue.bIsNull()) return -1;
+    if (nType == VQTYPE_VIDE || nType == VQTYPE_BOOL || clValue.bIsNull()) return false;
     // An empty 8-bit text is written as a literal of its own; a text date of zeros may stand for NULL.
     if (_bTextItem(eType) && _bNarrowTextType(nType)) {
         const char* psz = nullptr;
         clValue.pclGetValeur()->nGetPCASTR(&psz);
-        if (psz == nullptr || psz[0] == 0) return -1;
+        if (psz == nullptr || psz[0] == 0) return false;
     }
     if ((eType == NA_IT_DATE6 || eType == NA_IT_DATE8) && _bTextValueType(nType)) {
         CNAConnectionDescription* pclCnx = m_pclColumn->pclGetCnx();
-        if (pclCnx == nullptr || pclCnx->bTreat0000DateAsNULL()) return -1;
+        if (pclCnx == nullptr || pclCnx->bTreat0000DateAsNULL()) return false;
     }
+    return true;
+}
+
+int CNAExpression::nReusableValueShape() const {
+    if (m_eOperator != NAOP_EQUAL && m_eOperator != NAOP_GREATER && m_eOperator != NAOP_LESS) return -1;
+    if (!bWrittenAsOneValue()) return -1;
+    CAny clCopy;
+    const unsigned short nType = s_pclValueOf(m_pclValue, &clCopy)->nGetTypeCode();
     return (static_cast<int>(nType) << 1) | (_bOrNull() ? 1 : 0);
 }
 
@@ -725,7 +763,7 @@ int CNAExpression::bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* 
     CNAParameter* pclOld = pclCommand->pclGetParameterNoRef(0);
     if (pclOld == nullptr) return 0;
     // A leaf written before under the same NULL rule holds the state a write records.
-    const int bOrNull = _bOrNull();
+    const int bOrNull = _bOrNullIn(pclCommand);
     const bool bStateStands = m_pclNullState != nullptr &&
                               (bOrNull ? m_pclNullState->nGetCount() == 0 : m_pclNullState->bOnlyExcludes(m_pclColumn));
     if (!bStateStands) _ResetNullState();
@@ -752,5 +790,7 @@ int CNAExpression::bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* 
         pclCopy->nRelease();
         if (pclNew == nullptr || !pclCommand->bReplaceParameter(0, pclNew)) return 0;
     }
+    pclCommand->ClearRowValues();
+    _NoteRowValue(pclCommand);
     return bStateStands || _bRecordNullState(bOrNull);
 }

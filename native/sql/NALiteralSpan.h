@@ -12,4 +12,8 @@ struct stNALiteralSpan {
     // The parameter is compared with a column the server holds as text: any text the literal holds
     // is a value of the column's type.
     bool bTextColumn;
+    // The literal holds the value of the row a browse goes on from, read in that field of the
+    // result (the select list's place of its column); -1 for any other value (a bound, a value
+    // sought).
+    int nRowField = -1;
 };

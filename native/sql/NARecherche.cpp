@@ -132,7 +132,7 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
     auto bStands = [&](CNAExpression* pcl, eNAOperator eOp) {
         const unsigned nHolders = 1 + (m_pclCurrent == pcl ? 1 : 0);
         return pcl != nullptr && pcl->bIsLeaf() && pcl->pclGetColumnNoRef() == pclColumn &&
-               pcl->eGetOperator() == eOp && pcl->nGetFlags() == nLeafFlags &&
+               pcl->eGetOperator() == eOp && (pcl->nGetFlags() & ~NAEXP_CONTINUES) == nLeafFlags &&
                pcl->pclGetSourceNoRef() == pclColumn->pclGetSourceQueryNoRef() && pcl->nGetRef() == nHolders;
     };
     if (!bStands(m_pclEqual, eOrdered(NAOP_EQUAL))) return 0;
@@ -255,6 +255,9 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
                     pclNew = pclClone;
                 }
             }
+            // The comparison that carries the browse past the value: the NULLs the order puts past
+            // it are read apart in a browse read in blocks.
+            if (pclNew != nullptr) pclNew->bMarkContinuation();
             (eOp == NAOP_GREATER ? m_pclGreater : m_pclLess) = pclNew;
         }
     }
@@ -342,7 +345,7 @@ int CNARecherche::bRestrictTo(CNAExpression* pclCondition) {
             if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclConnection);
             return 0;
         }
-        pclJoined->InitExpression(NAOP_AND, *ppcl, pclCondition, 0);
+        pclJoined->InitExpression(NAOP_AND, *ppcl, pclCondition, NAEXP_RESTRICTION);
         pclJoined->AddRef();
         if (m_pclCurrent == *ppcl) {
             m_pclCurrent->nRelease();
@@ -353,6 +356,27 @@ int CNARecherche::bRestrictTo(CNAExpression* pclCondition) {
         *ppcl = pclJoined;
     }
     return 1;
+}
+
+int CNARecherche::bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pclRestriction) {
+    _ReleaseExpressions();
+    CNAExpression* pclGroup = pclColumn != nullptr ? pclAllocExpression() : nullptr;
+    if (pclGroup == nullptr) {
+        if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclConnection);
+        m_eState = STATE_INACTIVE;
+        return 0;
+    }
+    pclGroup->InitExpression(bNulls ? NAOP_ISNULL : NAOP_ISNOTNULL, pclColumn, nullptr, 0);
+    pclGroup->AddRef();
+    m_pclEqual = pclGroup;
+    m_pclCurrent = pclGroup;
+    pclGroup->AddRef();
+    m_tabParameters.SupprimeTout();
+    m_clValue = CAny();
+    m_eState = STATE_EQUAL;
+    m_bFound = 0;
+    m_dwFlags = NARECH_CURRENTRECORD | NARECH_FROMRECORD | NARECH_ONCE;
+    return bRestrictTo(pclRestriction);
 }
 
 CNARecherche* CNARecherche::pclSetAside() const {
@@ -413,6 +437,7 @@ CNAExpression* CNARecherche::pclGetExpressionNoRef(int n) const {
 int CNARecherche::bGetSQL(CNACommand* pclCommand, CNAFilter* pclFilter, CNARecord* pclRecord) {
     if (pclCommand == nullptr) return 0;
     pclCommand->ResetCommand(0);
+    pclCommand->ClearGroupAhead();
     m_tabParameters.SupprimeTout();
     CNAExpression* pclFilterCondition =
         pclFilter != nullptr && pclFilter->bIsFilterActive() ? pclFilter->pclGetExpressionNoRef(0) : nullptr;

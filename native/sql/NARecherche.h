@@ -97,6 +97,10 @@ public:
     // Joins the condition with AND to the equal, greater and less conditions (the current one
     // follows the equal one): every part of the search stays among the rows it holds for.
     int bRestrictTo(CNAExpression* pclCondition);
+    // The driver's own search for one group of a column, its NULLs (bNulls) or its values, kept
+    // within pclRestriction when one is given: the rows a browse read in blocks reads apart once the
+    // other group is done. False (error set) when it cannot be made.
+    int bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pclRestriction);
 
     // ---- setting aside
     // A search holding the same conditions (shared), state, value, flags and item, with one

@@ -483,6 +483,10 @@ CNAExpression* CNARecherche::_pclAddKeyExpressionInfSupIndice(CNARecord* pclReco
     }
     CNAExpression* pclEqual = _pclAddKeyExpression(pclRecord, ppclColumns, pclValues, nValues, pclComposite, i, i,
                                                    NAOP_EQUAL, nExact, NAOP_AND);
+    // Both tests of the level over one value object: the writing knows them for one level of a
+    // lexicographic comparison, which it may write as a comparison of rows.
+    if (pclEqual != nullptr && pclEqual->bIsLeaf() && pclStrict->bIsLeaf())
+        pclEqual->ReplaceValue(pclStrict->pclGetValueNoRef());
     CNAExpression* pclRest = _pclAddKeyExpressionInfSupIndice(pclRecord, ppclColumns, pclValues, nValues, pclComposite,
                                                               i + 1, n, eOp, nFlags);
     CNAExpression* pclTie = pclRest != nullptr ? _pclJoin(this, NAOP_AND, pclEqual, pclRest, nFlags) : pclEqual;

@@ -132,6 +132,12 @@ int CNAStatement::_bBuildQuerySELECTFromTable(const wchar_t* pszTable, NA_WRITEP
         if (!pclCommand->bComplete(L" WHERE ") || !pclCommand->bAdd(pclWhere, CNACommand::ADDMODE_SHARE)) return 0;
         if (!pclCommand->bCopyColumnValuesNullSelected(pclWhere->pclGetColumnNullValueExcludedNoRef())) return 0;
     }
+    // The group of NULLs (or of values) the condition left to a block of its own goes with the
+    // SELECT, which a seek of the same shape runs again.
+    if (pclWhere != nullptr)
+        pclCommand->TakeGroupAhead(pclWhere);
+    else
+        pclCommand->ClearGroupAhead();
     if (!bWithOrderBy) return 1;
     return _bFormatOrderBy(nullptr, nullptr, nFlags, pszItem, bAscending, 0);
 }
@@ -322,6 +328,13 @@ int CNAStatement::_bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CS
                                                     bNullsAnyway);
                 if (piComponent != nullptr) piComponent->nExternalRelease();
             }
+        } else if (!bNullsAnyway && m_pclCommand != nullptr && m_pclCommand->bColumnHeldNull(pclLeading) &&
+                   piKey->bIsKey() && !_bCompositeStartsWith(pclLeading)) {
+            // Every row read holds NULL in the indexed item: they are in the order of the columns
+            // after it, which an index of their own reads in that order (sorted by the item first,
+            // the item's index would give them all to be sorted at each block: it keeps no order
+            // among its NULLs). An index that starts with the item and goes on with them reads
+            // them in order by the item too.
         } else {
             bResult = _AddItemInORDERBYList(&bStop, pclColumns, ptabAscending, pclLeading, bAscending, bNullsAnyway);
         }
@@ -347,6 +360,24 @@ int CNAStatement::_bListORDERBYColumns(CNAColumn* pclLeading, int bAscending, CS
     }
 
     return bResult;
+}
+
+bool CNAStatement::_bCompositeStartsWith(const CNAColumn* pclColumn) const {
+    if (m_piDataSource == nullptr || pclColumn == nullptr) return false;
+    bool bFound = false;
+    const unsigned nItems = m_piDataSource->nGetNumItems();
+    for (unsigned i = 0; i < nItems && !bFound; i++) {
+        INAItemDescription* piItem = m_piDataSource->piNAGetItem(i);
+        if (piItem == nullptr) continue;
+        if (piItem->bIsComposedKey() && piItem->nGetNumComponents() > 1) {
+            INAItemDescription* piFirst = piItem->piGetItemComponent(1);
+            bFound = piFirst != nullptr && piFirst->pszGetName() != nullptr &&
+                     _bSameName(piFirst->pszGetName(), pclColumn->pszGetName());
+            if (piFirst != nullptr) piFirst->nExternalRelease();
+        }
+        piItem->nExternalRelease();
+    }
+    return bFound;
 }
 
 int CNAStatement::bGetBrowseOrderColumns(INAItemDescription* piItem, CNARefArray<CNAColumn>* pclOut) const {

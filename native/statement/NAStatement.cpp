@@ -223,6 +223,13 @@ int CNAStatement::bGetClauseWHERE(CNACommand* pclCommand) {
     return bResult;
 }
 
+const wchar_t* CNAStatement::pszGetGroupAhead(bool* pbNulls) const {
+    *pbNulls = false;
+    if (m_pclCommand == nullptr || m_pclCommand->eGetQueryType() != NAQUERYTYPE_SELECT) return nullptr;
+    *pbNulls = m_pclCommand->bGroupAheadNulls();
+    return m_pclCommand->pszGetGroupAhead();
+}
+
 // ---------------------------------------------------------------------------------- the data access
 
 const wchar_t* CNAStatement::_pszGetLogicalName() const {

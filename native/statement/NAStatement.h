@@ -210,6 +210,9 @@ public:
     int _AddItemInORDERBYList(int* pbStop, CNARefArray<CNAColumn>* pclColumns, CTTableau<int>* pclAscending,
                               CNAColumn* pclColumn, int bAscending, bool bNullsAnyway = false) const;
     int _bComposedKeyUniqueNotNullAdded(CNARefArray<CNAColumn>* pclColumns) const;
+    // Whether an index of several columns starts with the column (a composite item of the
+    // description whose first component it is).
+    bool _bCompositeStartsWith(const CNAColumn* pclColumn) const;
     // The condition that designates the current record (by the best browse item, or by the given
     // columns of a composite key), after " WHERE " with bAddWhere.
     int _bAddWHERECurrentRecord(CNACommand* pclCommand, int bAddWhere, const CNARefArray<CNAColumn>* pclColumns);
@@ -473,6 +476,9 @@ public:
     int bReuseSeekSelect(const stSeekAccessShape& stAccess, long* pnCount);
     // Whether the statement's command is a kept seek SELECT: nothing else ran since.
     bool bCommandIsKeptSeek() const;
+    // The group of a column that the SELECT last run left to a block of its own (its NULLs when
+    // *pbNulls, else its values): the column's name, or null when it left none.
+    const wchar_t* pszGetGroupAhead(bool* pbNulls) const;
     // Keeps the command just built and run for the seek (when it is one of one plain value);
     // bChained: the one before was a kept seek SELECT too, which stays beside it.
     void KeepSeekSelect(const stSeekAccessShape& stAccess, long nCountGiven, bool bChained);

@@ -242,12 +242,13 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
         }
     }
     // More rows may follow on the server only when the result holds exactly the rows the LIMIT
-    // allowed.
+    // allowed, or when the condition left a group of rows to a block of its own (the next block
+    // finds the rows of this group done and reads that one).
     const int64_t llLimit = m_pclCommand->llGetRowLimit();
-    m_clBrowse.SetBlock(llLimit > 0 && m_pclStatementSQL != nullptr && m_pclStatementSQL->llGetNbRow() == llLimit
-                            ? static_cast<int32_t>(llLimit)
-                            : NO_LIMIT,
-                        m_pclCommand->llGetRowOffset() < 1);
+    const int64_t llRows = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetNbRow() : 0;
+    const bool bMore =
+        llLimit > 0 && (llRows == llLimit || (llRows > 0 && m_pclCommand->pszGetGroupAhead() != nullptr));
+    m_clBrowse.SetBlock(bMore ? static_cast<int32_t>(llLimit) : NO_LIMIT, m_pclCommand->llGetRowOffset() < 1);
     // A full block of a browse: the server may compute the next one while the host reads this one.
     // Not where the rows go into a table cache, the table as the host reads it both ways: a block
     // computed before another session's write, and read after it, would give a row that a read

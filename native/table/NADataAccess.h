@@ -583,6 +583,16 @@ protected:
     // The search continued into its next part with nLeft rows still to move; when that part has no
     // row either, the search is back on the part it was on and the browse on the row it stood on.
     int _bContinueSearch(const stFetchRead& st, CNARecherche* pclSearch, eNA_PARSEDIRECTION eOther, long nLeft);
+    // Whether the item is one of the catalogue's indexes.
+    bool _bItemIndexed(const wchar_t* pszItem);
+    // After a read that went out of its rows, in the read's direction (first: forward, last:
+    // backward): the group of a column that its SELECT left to a block of its own (its NULLs, or
+    // its values) is read from its start, by the statement's search set on that group alone, kept
+    // within the restriction given (the host's search part the browse stays in), if any. Nothing
+    // done (*pbRead 0) when the SELECT left no group or the read did not go out.
+    int _bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* pszItem, CNARecherche* pclSearch,
+                         CNAExpression* pclRestriction, eNA_PARSEDIRECTION eDirection, long nCount, int bReadRecord,
+                         eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags, int* pbRead);
 
     static const wchar_t* _pszOrEmpty(const CTString& cl) {
         const wchar_t* psz = cl.pszGet();

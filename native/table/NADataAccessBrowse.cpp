@@ -396,8 +396,27 @@ int CNADataAccess::_bContinueSearch(const stFetchRead& st, CNARecherche* pclSear
     // Continuing only while the search goes on: left set, every later run of the statement would
     // keep this browse's place and cached rows as if it were its next block.
     pclBrowse->BeginContinuing();
-    const int bResult = _bFetch(pclStatement, st.pszItem, eOther, nLeft, st.bReadRecord, static_cast<eNA_LOCKTYPE>(1),
-                                st.peLockOut, st.nFlags, 1);
+    int bResult = _bFetch(pclStatement, st.pszItem, eOther, nLeft, st.bReadRecord, static_cast<eNA_LOCKTYPE>(1),
+                          st.peLockOut, st.nFlags, 1);
+    bool bNulls = false;
+    int bOutOfPart = 1;
+    if (bResult) pclStatement->HEndehors(&bOutOfPart);
+    if (bResult && bOutOfPart && pclStatement->pszGetGroupAhead(&bNulls) != nullptr) {
+        // The part past the value holds the other NULL group too, which its SELECT left to a block of
+        // its own: read by the driver's search on that group, the host's search kept as it is.
+        CNARecherche* pclHost = pclSearch->pclSetAside();
+        if (pclHost == nullptr) {
+            if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclCnx);
+            bResult = 0;
+        } else {
+            int bGroupRead = 0;
+            pclStatement->PrepareInternalSearch();
+            bResult = _bReadGroupAhead(pclStatement, st.pszItem, pclSearch, nullptr, eOther, nLeft, st.bReadRecord,
+                                       static_cast<eNA_LOCKTYPE>(1), st.peLockOut, st.nFlags, &bGroupRead);
+            pclSearch->TakeBack(pclHost);
+            pclHost->nRelease();
+        }
+    }
     pclBrowse->EndContinuing();
     // The search past twins given back (or set) by that read: the statement's search is no longer
     // the one continued here but the host's, which the read left on the part it stands on; turned
@@ -415,6 +434,32 @@ int CNADataAccess::_bContinueSearch(const stFetchRead& st, CNARecherche* pclSear
     }
     if (nPlace != -1) nReleaseRecordSave(nPlace);
     return bResult;
+}
+
+int CNADataAccess::_bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* pszItem, CNARecherche* pclSearch,
+                                    CNAExpression* pclRestriction, eNA_PARSEDIRECTION eDirection, long nCount,
+                                    int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
+                                    NA_WRITEPARSEFLAGS nFlags, int* pbRead) {
+    *pbRead = 0;
+    bool bNulls = false;
+    const wchar_t* pszColumn = pclStatement->pszGetGroupAhead(&bNulls);
+    int bOut = 1;
+    pclStatement->HEndehors(&bOut);
+    if (pszColumn == nullptr || !bOut) return 1;
+    CNAColumn* pclColumn = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnNoRef(pszColumn) : nullptr;
+    // A part of the host's search that holds no NULL of the column has none to read.
+    if (bNulls && pclColumn != nullptr && pclRestriction != nullptr &&
+        !pclRestriction->bColumnValuesNullSelected(pclColumn))
+        return 1;
+    // The restriction is held across the search's new conditions, which may release it.
+    if (pclRestriction != nullptr) pclRestriction->AddRef();
+    int bResult = pclSearch->bSetGroup(pclColumn, bNulls, pclRestriction);
+    if (pclRestriction != nullptr) pclRestriction->nRelease();
+    if (!bResult) return 0;
+    *pbRead = 1;
+    // The group is the end of the part it stands for: no search goes on past it from here.
+    return _bFetch(pclStatement, pszItem, eDirection, nCount, bReadRecord, eLock, peLockOut, nFlags | WPF_REPOSITIONING,
+                   1);
 }
 
 // ---------------------------------------------------------------------------------- the browse SELECT
@@ -475,6 +520,16 @@ int CNADataAccess::_bEnableRecordLimit(const wchar_t* pszItem) {
     return bResult;
 }
 
+bool CNADataAccess::_bItemIndexed(const wchar_t* pszItem) {
+    // The catalogue's indexes are the description's keys.
+    if (_bEmpty(pszItem)) return false;
+    INAItemDescription* piItem = piGetItemDescription(pszItem);
+    if (piItem == nullptr) return false;
+    const bool bKey = piItem->bIsKey() != 0;
+    piItem->nExternalRelease();
+    return bKey;
+}
+
 int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStatement, const wchar_t* pszItem,
                                 int bForward, NA_WRITEPARSEFLAGS nFlags, long* pnCount) {
     if (pclCommand == nullptr || pclStatement == nullptr) return 0;
@@ -482,18 +537,26 @@ int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStateme
     pclStatement->ResetQuery();
     CNACommand* pclWhere = pclAllocCommand();
     if (pclWhere == nullptr) return 0;
+    const bool bBlocks = !(bRequeteSansCorrection() || (m_nQuery != 0 && (m_nQueryFlags & QUERYFLAG_JOIN) != 0) ||
+                           bQueryResultsetLimited() || !_bEnableRecordLimit(pszItem));
+    const int64_t llLimit = bBlocks ? _llGetBlockLimit() : -1;
+    const bool bLarge = llLimit >= 1 && pnCount != nullptr && *pnCount >= 1 && *pnCount >= llLimit;
+    const long nMargin = llLimit < 21 ? static_cast<long>(llLimit / 3 + 1) : 10;
+    // A table read in blocks one after the other along an index: a condition that goes on past a
+    // value keeps to one NULL group of its column, within the index's range, the other read once
+    // this one's rows are done (see _bReadGroupAhead). A block the server skips rows into reads
+    // both at once, not knowing how many of them the first group held; so does a browse along an
+    // item without an index, which no range bounds.
+    pclWhere->SetBrowseBlock(llLimit >= 1 && !(bLarge && *pnCount > nMargin) && m_nQuery == 0 &&
+                             m_pclTableCache == nullptr && _bItemIndexed(pszItem));
     int bResult = pclStatement->bGetClauseWHERE(pclWhere) &&
                   pclStatement->bBuildQuerySELECT(pclCommand, nFlags, pszItem, bForward, pclWhere);
     pclWhere->nRelease();
     if (!bResult) return 0;
-    if (bRequeteSansCorrection() || (m_nQuery != 0 && (m_nQueryFlags & QUERYFLAG_JOIN) != 0) ||
-        bQueryResultsetLimited() || !_bEnableRecordLimit(pszItem))
-        return 1;
-    const int64_t llLimit = _llGetBlockLimit();
-    if (llLimit >= 1 && pnCount != nullptr && *pnCount >= 1 && *pnCount >= llLimit) {
+    if (!bBlocks) return 1;
+    if (bLarge) {
         // The server skips what the browse passes over; the first block brings only a margin
         // before the row asked for, so that a step back is still served from it.
-        const long nMargin = llLimit < 21 ? static_cast<long>(llLimit / 3 + 1) : 10;
         pclCommand->SetRowOffset(*pnCount - nMargin);
         *pnCount = nMargin;
     }
@@ -792,16 +855,20 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
         switch (eDirection) {
             case NA_PARSE_FIRST:
             case NA_PARSE_NEXT:
-                pclSearch->bSetContinueParcours(NA_PARSE_FIRST);
-                bResult =
-                    _bFetch(pclStatement, pszItem, NA_PARSE_FIRST, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
-                break;
             case NA_PARSE_LAST:
-            case NA_PARSE_PREVIOUS:
-                pclSearch->bSetContinueParcours(NA_PARSE_LAST);
-                bResult =
-                    _bFetch(pclStatement, pszItem, NA_PARSE_LAST, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
+            case NA_PARSE_PREVIOUS: {
+                const eNA_PARSEDIRECTION eEnd =
+                    eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST;
+                pclSearch->bSetContinueParcours(eEnd);
+                bResult = _bFetch(pclStatement, pszItem, eEnd, nCount, bReadRecord, eNoLock, nullptr, nFlags, 1);
+                // The rows past the record in its NULL group are done: the other group follows.
+                int bGroupRead = 0;
+                if (bResult)
+                    bResult = _bReadGroupAhead(pclStatement, pszItem, pclSearch,
+                                               pclAside != nullptr ? pclAside->pclGetExpressionNoRef(3) : nullptr, eEnd,
+                                               nCount, bReadRecord, eNoLock, nullptr, nFlags, &bGroupRead);
                 break;
+            }
             default: {
                 const stTwinsCounted stTwins{llTwins, bRankFromEnd};
                 bResult = _bFetchRecordItself(pclStatement, pszItem, bReadRecord, nCount, nFlags,

@@ -1,7 +1,8 @@
 // The tables of the randomized differential test: shapes people have (serial keys, text keys in
 // three collations, microsecond and zoned date-time keys, composite keys, a nullable unique column,
 // a keyless table with twin rows, inheritance, partitions, an updatable view, server-made values,
-// char(n) and varchar(n) texts of characters of every plane).
+// char(n) and varchar(n) texts of characters of every plane, NULL groups of indexed items and
+// composite keys).
 // Fills are deterministic functions of the row number and the seed's parameter, so that a seed
 // gives the same rows every time and a script can make them again.
 #include "tests/differential/DiffTable.h"
@@ -290,6 +291,25 @@ std::vector<stDiffTable> aMakeTables() {
              sPlanesFill("5", 1) + ", g % 40, CASE WHEN g % 7 = 0 THEN NULL ELSE " + sPlanesFill("8", 2) +
              " END, CASE WHEN g % 5 = 0 THEN NULL ELSE " + sPlanesFill("1", 3) +
              " END FROM generate_series(1, {N}) g ON CONFLICT DO NOTHING"});
+        a.push_back(st);
+    }
+    {
+        // NULL groups an index bounds the browse apart from: an indexed non-unique item that holds
+        // NULLs, a unique composite key with a nullable part (its NULL rows may be twins), and a
+        // composite of the same columns led by that part. The browse reads one NULL group after
+        // the other, and writes move rows from one to the other.
+        stDiffTable st = Table(
+            "nulls",
+            {Key(Col("id", EColumn::Int4, "int")), Col("amount", EColumn::Int4, "int"),
+             Col("a", EColumn::Int4, "int", false), Col("b", EColumn::Int4, "int"), Col("v", EColumn::Text, "text")},
+            {Item("id", {"id"}, true), Item("amount", {"amount"}, false), Item("dx_nulls_ab", {"a", "b"}, false),
+             Item("dx_nulls_ba", {"b", "a"}, false)},
+            {"id"},
+            {"CREATE TABLE {T} (id int PRIMARY KEY, amount int, a int NOT NULL DEFAULT 0, b int, v text)",
+             "CREATE INDEX {T}_amount ON {T} (amount)", "CREATE UNIQUE INDEX {T}_ab ON {T} (a, b)",
+             "CREATE INDEX {T}_ba ON {T} (b, a)"},
+            {"INSERT INTO {T} SELECT g, CASE WHEN g % 4 = 0 THEN NULL ELSE (g * 7 + {S}) % 25 END, g / 3, CASE WHEN "
+             "g % 5 = 0 THEN NULL ELSE g % 3 END, dx_word(g, {S}, 2) FROM generate_series(1, {N}) g"});
         a.push_back(st);
     }
     return a;

@@ -171,20 +171,19 @@ TEST_F(BrowseRequestsTest, RequestsReadWhatTheyMean) {
              SeekCurrentRow(L"n", 3);
              Continue(0);
          },
-         L"n", 1, L" WHERE (\"n\">5 OR \"n\" IS NULL) OR \"n\"=5 AND \"id\">3 ORDER BY \"n\",\"id\"", fnAfter(3, bByN),
-         bByN},
+         L"n", 1, L" WHERE (\"n\",\"id\")>(5 ,3 ) OR \"n\" IS NULL ORDER BY \"n\",\"id\"", fnAfter(3, bByN), bByN},
         {"previous before the row (5, id 3)",
          [&] {
              SeekCurrentRow(L"n", 3);
              Continue(1);
          },
-         L"n", 0, L" WHERE \"n\"<5 OR \"n\"=5 AND \"id\"<3 ORDER BY \"n\" DESC,\"id\" DESC", fnBefore(3, bByN), bByN},
+         L"n", 0, L" WHERE (\"n\",\"id\")<(5 ,3 ) ORDER BY \"n\" DESC,\"id\" DESC", fnBefore(3, bByN), bByN},
         {"next after a row whose n is NULL (id 2)",
          [&] {
              SeekCurrentRow(L"n", 2);
              Continue(0);
          },
-         L"n", 1, L" WHERE \"n\" IS NULL AND \"id\">2 ORDER BY \"n\",\"id\"", fnAfter(2, bByN), bByN},
+         L"n", 1, L" WHERE \"n\" IS NULL AND \"id\">2 ORDER BY \"id\"", fnAfter(2, bByN), bByN},
         {"previous before a row whose n is NULL (id 6)",
          [&] {
              SeekCurrentRow(L"n", 6);
@@ -192,7 +191,7 @@ TEST_F(BrowseRequestsTest, RequestsReadWhatTheyMean) {
          },
          L"n", 0, L" WHERE \"n\" IS NOT NULL OR \"n\" IS NULL AND \"id\"<6 ORDER BY \"n\" DESC,\"id\" DESC",
          fnBefore(6, bByN), bByN},
-        {"n equal to NULL", [&] { Seek(L"n", clNull, true); }, L"n", 1, L" WHERE \"n\" IS NULL ORDER BY \"n\",\"id\"",
+        {"n equal to NULL", [&] { Seek(L"n", clNull, true); }, L"n", 1, L" WHERE \"n\" IS NULL ORDER BY \"id\"",
          [](const stRow& st) { return !st.n; }, bByN},
         {"past n equal to NULL: nothing comes after NULL",
          [&] {
@@ -208,16 +207,14 @@ TEST_F(BrowseRequestsTest, RequestsReadWhatTheyMean) {
              Seek(L"kk", clKey("b", 2), true);
              Continue(0);
          },
-         L"kk", 1,
-         L" WHERE (\"k1\">'b' OR \"k1\" IS NULL) OR \"k1\"='b' AND (\"k2\">2 OR \"k2\" IS NULL) ORDER BY "
-         L"\"k1\",\"k2\",\"id\"",
+         L"kk", 1, L" WHERE (\"k1\",\"k2\")>('b' ,2 ) ORDER BY \"k1\",\"k2\"",
          [](const stRow& st) { return st.sK1 > "b" || (st.sK1 == "b" && st.nK2 > 2); }, bByKK},
         {"two-part key before (b, 2), backward",
          [&] {
              Seek(L"kk", clKey("b", 2), true);
              Continue(1);
          },
-         L"kk", 0, L" WHERE \"k1\"<'b' OR \"k1\"='b' AND \"k2\"<2 ORDER BY \"k1\" DESC,\"k2\" DESC",
+         L"kk", 0, L" WHERE (\"k1\",\"k2\")<('b' ,2 ) ORDER BY \"k1\" DESC,\"k2\" DESC",
          [](const stRow& st) { return st.sK1 < "b" || (st.sK1 == "b" && st.nK2 < 2); }, bByKK},
         {"two-part key given the prefix ab of its first part", [&] { Seek(L"kk", clBytes("ab"), false); }, L"kk", 1,
          L" WHERE \"k1\" LIKE 'ab%' ORDER BY \"k1\",\"k2\"", [](const stRow& st) { return bStartsWith(st.sK1, "ab"); },
@@ -227,9 +224,7 @@ TEST_F(BrowseRequestsTest, RequestsReadWhatTheyMean) {
              Seek(L"kk", clBytes("ab"), false);
              Continue(0);
          },
-         L"kk", 1,
-         L" WHERE (\"k1\">'ab' OR \"k1\" IS NULL) AND (\"k1\" NOT LIKE 'ab%' OR \"k1\" IS NULL) ORDER BY "
-         L"\"k1\",\"k2\",\"id\"",
+         L"kk", 1, L" WHERE \"k1\">'ab' AND \"k1\" NOT LIKE 'ab%' ORDER BY \"k1\",\"k2\"",
          [](const stRow& st) { return st.sK1 > "ab" && !bStartsWith(st.sK1, "ab"); }, bByKK},
         {"two-part key before the prefix ab, backward",
          [&] {

@@ -89,7 +89,8 @@ TEST_F(NAFilterTest, ConditionOfARange) {
 }
 
 // A range of a composite key (k1, k2) is the lexicographic range between its two values, both ends
-// included: (k1 > lower1 OR k1 = lower1 AND k2 >= lower2) AND the same below the upper value. Two
+// included: (k1, k2) >= (lower1, lower2) AND the same below the upper value, compared as rows (its
+// parts hold no NULL), which an index of the key bounds. Two
 // values are one only when their bytes are: the stand-in host takes binary values of one length for
 // equal, which shrank every range to its lower value.
 TEST_F(NAFilterTest, CompositeRangeIsLexicographic) {
@@ -111,17 +112,17 @@ TEST_F(NAFilterTest, CompositeRangeIsLexicographic) {
     };
     const Case tab[] = {
         {"(b, 2) to (d, 1)", clKey("b", 2), 1, clKey("d", 1), 1,
-         L"(\"k1\">'b' OR \"k1\"='b' AND \"k2\">=2 ) AND (\"k1\"<'d' OR \"k1\"='d' AND \"k2\"<=1 )"},
+         L"(\"k1\",\"k2\")>=('b' ,2 ) AND (\"k1\",\"k2\")<=('d' ,1 )"},
         {"(b, 2) to (b, 7), the same first part", clKey("b", 2), 1, clKey("b", 7), 1,
-         L"(\"k1\">'b' OR \"k1\"='b' AND \"k2\">=2 ) AND (\"k1\"<'b' OR \"k1\"='b' AND \"k2\"<=7 )"},
+         L"(\"k1\",\"k2\")>=('b' ,2 ) AND (\"k1\",\"k2\")<=('b' ,7 )"},
         {"ends left out", clKey("b", 2), 0, clKey("d", 1), 0,
-         L"(\"k1\">'b' OR \"k1\"='b' AND \"k2\">2 ) AND (\"k1\"<'d' OR \"k1\"='d' AND \"k2\"<1 )"},
+         L"(\"k1\",\"k2\")>('b' ,2 ) AND (\"k1\",\"k2\")<('d' ,1 )"},
         {"equal values", clKey("b", 2), 1, clKey("b", 2), 1, L"\"k1\"='b' AND \"k2\"=2"},
         // First parts alone: every value that begins with them.
         {"(b) to (d)", clKey("b", std::nullopt), 1, clKey("d", std::nullopt), 1, L"\"k1\">='b' AND \"k1\"<='d'"},
         // 255 and -1 begin with the byte 255 in the record image: values, not the largest filler.
         {"(b, -1) to (b, 255)", clKey("b", -1), 1, clKey("b", 255), 1,
-         L"(\"k1\">'b' OR \"k1\"='b' AND \"k2\">=-1 ) AND (\"k1\"<'b' OR \"k1\"='b' AND \"k2\"<=255 )"},
+         L"(\"k1\",\"k2\")>=('b' ,-1 ) AND (\"k1\",\"k2\")<=('b' ,255 )"},
     };
     for (const Case& c : tab) {
         SCOPED_TRACE(c.pszName);

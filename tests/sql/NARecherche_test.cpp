@@ -85,16 +85,15 @@ TEST_F(NARechercheTest, FillersEndingABound) {
     };
     const Case tab[] = {
         {"up to (b, largest)", NAOP_LESSEQUAL, sK1("b") + "\xFF", L"\"k1\"<='b'"},
-        {"from (b, smallest)", NAOP_GREATEREQUAL, sK1("b") + std::string(1, '\0'), L"(\"k1\">='b' OR \"k1\" IS NULL)"},
+        {"from (b, smallest)", NAOP_GREATEREQUAL, sK1("b") + std::string(1, '\0'), L"\"k1\">='b'"},
         {"from (b, largest): the largest integer", NAOP_GREATEREQUAL, sK1("b") + "\xFF",
-         L"(\"k1\">'b' OR \"k1\" IS NULL) OR \"k1\"='b' AND (\"k2\">=2147483647 OR \"k2\" IS NULL)"},
-        {"up to (b, 3)", NAOP_LESSEQUAL, sK1("b") + sInt(3), L"\"k1\"<'b' OR \"k1\"='b' AND \"k2\"<=3"},
+         L"(\"k1\",\"k2\")>=('b' ,2147483647 )"},
+        {"up to (b, 3)", NAOP_LESSEQUAL, sK1("b") + sInt(3), L"(\"k1\",\"k2\")<=('b' ,3 )"},
         // A part given whole is its value, though its first byte be 255 in the record image.
-        {"up to (b, 255)", NAOP_LESSEQUAL, sK1("b") + sInt(255), L"\"k1\"<'b' OR \"k1\"='b' AND \"k2\"<=255"},
-        {"from (b, -1)", NAOP_GREATEREQUAL, sK1("b") + sInt(-1),
-         L"(\"k1\">'b' OR \"k1\" IS NULL) OR \"k1\"='b' AND (\"k2\">=-1 OR \"k2\" IS NULL)"},
+        {"up to (b, 255)", NAOP_LESSEQUAL, sK1("b") + sInt(255), L"(\"k1\",\"k2\")<=('b' ,255 )"},
+        {"from (b, -1)", NAOP_GREATEREQUAL, sK1("b") + sInt(-1), L"(\"k1\",\"k2\")>=('b' ,-1 )"},
         {"from (b, largest), cut short", NAOP_GREATEREQUAL, sK1("b") + "\xFF\xFF",
-         L"(\"k1\">'b' OR \"k1\" IS NULL) OR \"k1\"='b' AND (\"k2\">=2147483647 OR \"k2\" IS NULL)"},
+         L"(\"k1\",\"k2\")>=('b' ,2147483647 )"},
     };
     for (const Case& c : tab) {
         SCOPED_TRACE(c.pszName);
@@ -197,7 +196,7 @@ TEST_F(NARechercheTest, MemoTextPartsCarriedInTheirRoom) {
     m_pclSearch->__Init();
     CNACommand* pcl = pclCommand();
     ASSERT_TRUE(m_pclSearch->bGetSQL(pcl, pclFilter, pclRecord));
-    EXPECT_EQ(sFormat(pcl), L"\"a\"='x' AND ((\"b\"=0 OR \"b\" IS NULL) AND \"c\"='q' )");
+    EXPECT_EQ(sFormat(pcl), L"\"a\"='x' AND (\"b\"=0 AND \"c\"='q' )");
     pclFilter->nRelease();
 
     // A binary memo part: refused when the value reaches it, not before.
@@ -306,15 +305,17 @@ TEST_F(NARechercheTest, UpperBoundTextEndingInTheLargestCharacter) {
     };
     const Case tab[] = {
         {"8-bit: up to every (5, ab...)", L"knt", sInt(5) + "ab\xFF", 1,
-         L"\"num\"<5 OR \"num\"=5 AND (\"t\"<'ab' OR \"t\" LIKE 'ab%' )"},
+         L"\"num\"<=5 AND (\"num\"<5 OR \"num\"=5 AND (\"t\"<'ab' OR \"t\" LIKE 'ab%' ))"},
         {"8-bit, not a bound: up to every (5, ab...)", L"knt", sInt(5) + "ab\xFF", 0,
-         L"\"num\"<5 OR \"num\"=5 AND (\"t\"<'ab' OR \"t\" LIKE 'ab%' )"},
+         L"\"num\"<=5 AND (\"num\"<5 OR \"num\"=5 AND (\"t\"<'ab' OR \"t\" LIKE 'ab%' ))"},
         {"8-bit: up to (5, the largest text)", L"knt", sInt(5) + "\xFF", 1, L"\"num\"<=5"},
-        {"8-bit: up to (5, ab)", L"knt", sInt(5) + "ab", 1, L"\"num\"<5 OR \"num\"=5 AND \"t\"<='ab'"},
+        {"8-bit: up to (5, ab)", L"knt", sInt(5) + "ab", 1,
+         L"\"num\"<=5 AND (\"num\"<5 OR \"num\"=5 AND \"t\"<='ab' )"},
         {"wide: up to every (5, ab...)", L"knw", sInt(5) + sWide(u"ab" + LARGEST), 1,
-         L"\"num\"<5 OR \"num\"=5 AND (\"w\"<'ab' OR \"w\" LIKE 'ab%' )"},
+         L"\"num\"<=5 AND (\"num\"<5 OR \"num\"=5 AND (\"w\"<'ab' OR \"w\" LIKE 'ab%' ))"},
         {"wide: up to (5, the largest text)", L"knw", sInt(5) + sWide(LARGEST), 1, L"\"num\"<=5"},
-        {"wide: up to (5, ab)", L"knw", sInt(5) + sWide(u"ab"), 1, L"\"num\"<5 OR \"num\"=5 AND \"w\"<='ab'"},
+        {"wide: up to (5, ab)", L"knw", sInt(5) + sWide(u"ab"), 1,
+         L"\"num\"<=5 AND (\"num\"<5 OR \"num\"=5 AND \"w\"<='ab' )"},
     };
     for (const Case& c : tab) {
         SCOPED_TRACE(c.pszName);

@@ -7,6 +7,7 @@
 #include "host/StandInContext.h"
 #include "native/table/INATable.h"
 #include "native/table/NATable.h"
+#include "tests/table/AnnotatedSpans.h"
 #include "tests/table/BrowseRoadFixture.h"
 
 using namespace seektest;
@@ -244,20 +245,14 @@ TEST_F(BrowseAheadTest, AFreshStartAfterAnUnusedBlockSendsAheadAgain) {
     }
 }
 
-// A guess of the next block that turns out wrong (here a filter's bound that happens to be a field
-// of the row the guess starts from) stops sending ahead for the rest of that browse, rather than
-// sending a query at every block that may miss again; the next browse from the first row sends
-// ahead again.
+// A guess of the next block that turns out wrong stops sending ahead for the rest of that browse,
+// rather than sending a query at every block that may miss again; the next browse from the first
+// row sends ahead again. The miss here: 25 rows read at once from the end of the fifth block, which
+// the server reads past with an OFFSET, not in the block foreseen.
 TEST_F(BrowseAheadTest, AMissStopsSendingAheadUntilTheBrowseStartsAfresh) {
     KX_REQUIRE_PG_SERVER();
     CNADataAccess* pclAccess = pclFresh();
     ASSERT_NE(pclAccess, nullptr);
-    // id 6 to 300. Blocks of 20 end on id 25, 45, ..., and v = id % 7 is 6 on id 125: the guess
-    // made from that row writes the next row's v (145 % 7 = 5) for the bound 6.
-    CAny clMin, clMax;
-    clMin.SetI4(6);
-    clMax.SetI4(300);
-    ASSERT_EQ(pclAccess->bHFiltre(L"id", &clMin, 1, &clMax, 1, nullptr), 1) << sError();
     for (int nBrowse = 0; nBrowse < 2; nBrowse++) {
         SCOPED_TRACE(nBrowse == 0 ? "first browse" : "second browse");
         const uint64_t nTaken = CPSQLPrefetch::s_nTaken;
@@ -266,15 +261,21 @@ TEST_F(BrowseAheadTest, AMissStopsSendingAheadUntilTheBrowseStartsAfresh) {
         std::vector<long> anIds;
         for (int nRead = 0; nRead < 400; nRead++) {
             const uint64_t nSent = CPSQLPrefetch::s_nSent, nDiscarded = CPSQLPrefetch::s_nDiscarded;
-            ASSERT_EQ(bRead(pclAccess, L"id", nRead == 0 ? NA_PARSE_FIRST : NA_PARSE_NEXT), 1) << sError();
+            eNA_LOCKTYPE eLockOut = NO_LOCK;
+            const int bResult = nRead == 100
+                                    ? pclAccess->bSkipRecord(L"id", NA_PARSE_NEXT, 25, 1, NO_LOCK, &eLockOut, 0)
+                                    : bRead(pclAccess, L"id", nRead == 0 ? NA_PARSE_FIRST : NA_PARSE_NEXT);
+            ASSERT_EQ(bResult, 1) << sError();
             if (CPSQLPrefetch::s_nDiscarded != nDiscarded) bMissed = true;
             (bMissed ? nSentAfterMiss : nSentBeforeMiss) += CPSQLPrefetch::s_nSent - nSent;
             if (bOut(pclAccess, L"id")) break;
             anIds.push_back(std::stol(wsValue(pclAccess, L"id")));
         }
-        // Every row of the filter, once, in order.
-        ASSERT_EQ(anIds.size(), 295u);
-        for (size_t i = 0; i < anIds.size(); i++) ASSERT_EQ(anIds[i], static_cast<long>(i) + 6);
+        // Every row once, in order, but for the 24 passed over.
+        std::vector<long> anPeer;
+        for (long n = 1; n <= 300; n++)
+            if (n <= 100 || n >= 125) anPeer.push_back(n);
+        ASSERT_EQ(anIds, anPeer);
         EXPECT_TRUE(bMissed);
         // Blocks sent ahead before the miss, used; after it, nothing more in this browse.
         EXPECT_GE(nSentBeforeMiss, 3u);
@@ -296,6 +297,39 @@ TEST_F(BrowseAheadTest, NothingIsSentAheadInsideATransaction) {
     EXPECT_EQ(aRows.size(), 300u);
     EXPECT_EQ(CPSQLPrefetch::s_nSent, nSent);
     EXPECT_EQ(pclAccess->pclGetConnectionNoRef()->bTransactionCommitDirect(m_pclError), 1) << sError();
+}
+
+// A bound of a filter that the row a block went on from holds too (the bound 5 of id, and v = 5 in
+// row 124, where the seventh block starts) stays as it is in the block sent ahead, which is the
+// block the browse then asks for: every block after the second comes ahead of its read, and none
+// is sent for nothing.
+TEST_F(BrowseAheadTest, AFilterBoundAlikeAValueOfTheRowStaysInTheBlockSentAhead) {
+    KX_REQUIRE_PG_SERVER();
+    CNADataAccess* pclAccess = pclFresh();
+    ASSERT_NE(pclAccess, nullptr);
+    CAny clLow, clHigh;
+    clLow.SetI4(5);
+    clHigh.SetI4(280);
+    ASSERT_EQ(pclAccess->bHFiltre(L"id", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+    const long nPid = nBackendPid(pclAccess);
+    pgsandbox::CStatementLog clLog;
+    const uint64_t nTaken = CPSQLPrefetch::s_nTaken, nDiscarded = CPSQLPrefetch::s_nDiscarded;
+    std::vector<long> anRead;
+    for (eNA_PARSEDIRECTION eDirection = NA_PARSE_FIRST; anRead.size() < 400; eDirection = NA_PARSE_NEXT) {
+        ASSERT_EQ(bRead(pclAccess, L"id", eDirection), 1) << sError();
+        if (bOut(pclAccess, L"id")) break;
+        anRead.push_back(std::stol(wsValue(pclAccess, L"id")));
+    }
+    WaitLogged(pclAccess, clLog, nPid);
+    std::vector<long> anPeer;
+    for (long n = 5; n <= 280; n++) anPeer.push_back(n);
+    EXPECT_EQ(anRead, anPeer);
+    EXPECT_EQ(CPSQLPrefetch::s_nDiscarded - nDiscarded, 0u);
+    EXPECT_GE(CPSQLPrefetch::s_nTaken - nTaken, 11u);
+    // The bound is in every block as the host gave it.
+    for (const std::string& s : Sent(clLog, nPid, "FROM \"" + m_sTable + "\" WHERE"))
+        EXPECT_NE(s.find("\"id\">=5 AND \"id\"<=280"), std::string::npos) << s;
+    Release(pclAccess);
 }
 
 // Another session writes a row of the next block after that block was sent ahead, and the host
@@ -341,75 +375,82 @@ TEST_F(BrowseAheadTest, ABlockSentAheadIsNotUsedAfterAnotherOperationOfTheHost) 
     piTable->nExternalRelease();
 }
 
-// The next block's text foreseen from the current one: the literals of the WHERE clause that are
-// fields of the row the current block followed become those of its last row.
+// The next block's text foreseen from the current one: the literals that hold values of the row the
+// current block went on from become those of its last row, in their places; every other literal
+// (a filter's bound, a value the host sought) stays, whatever value it holds.
 TEST(BrowseAheadText, TheNextBlockFollowsTheLastRow) {
     using F = CPSQLPrefetch::Fields;
     struct stCase {
-        const char* pszSQL;
+        const char* pszSQL;  // the places of the literals marked (AnnotatedSpans.h)
         F aBefore, aLast;
         const char* pszNext;  // null: nothing foreseen
     } astCases[] = {
-        {"SELECT id,s FROM t WHERE id>20 ORDER BY id LIMIT 20",
+        {"SELECT id,s FROM t WHERE id>{0|20} ORDER BY id LIMIT 20",
          {"20", "r20"},
          {"40", "r40"},
          "SELECT id,s FROM t WHERE id>40 ORDER BY id LIMIT 20"},
-        // The LIMIT and a number inside a longer one are not the field.
-        {"SELECT id FROM t WHERE id<20 AND x=120 ORDER BY id DESC LIMIT 20",
+        // Another value, even one written as the row's, stays: a bound of a filter that equals the
+        // row's value, and the digits of the LIMIT.
+        {"SELECT id FROM t WHERE id<{0|20} AND x={-|120} ORDER BY id DESC LIMIT 20",
          {"20"},
          {"7"},
          "SELECT id FROM t WHERE id<7 AND x=120 ORDER BY id DESC LIMIT 20"},
-        // Texts between quotes, a quote doubled; the key after the item.
-        {"SELECT s,id FROM t WHERE (s>'O''Hara' OR (s='O''Hara' AND id>5)) ORDER BY s,id LIMIT 9",
+        {"SELECT a,d FROM t WHERE (a,d)>({0|8} ,{1|'2000-01-02'} ) AND ((a,d)>=({-|5} ,{-|'2000-01-02'} ) AND "
+         "(a,d)<=({-|50} ,{-|'2000-01-01'} )) ORDER BY a,d LIMIT 10",
+         {"8", "2000-01-02"},
+         {"11", "2000-01-03"},
+         "SELECT a,d FROM t WHERE (a,d)>(11 ,'2000-01-03' ) AND ((a,d)>=(5 ,'2000-01-02' ) AND "
+         "(a,d)<=(50 ,'2000-01-01' )) ORDER BY a,d LIMIT 10"},
+        // Texts between quotes, a quote doubled; two fields of one text, each in its own place.
+        {"SELECT s,id FROM t WHERE (s,id)>({0|'O''Hara'},{1|5}) ORDER BY s,id LIMIT 9",
          {"O'Hara", "5"},
          {"Smith", "12"},
-         "SELECT s,id FROM t WHERE (s>'Smith' OR (s='Smith' AND id>12)) ORDER BY s,id LIMIT 9"},
-        // Decimals and negative numbers as the server writes them.
-        {"SELECT a FROM t WHERE a>-2.50 ORDER BY a LIMIT 5",
+         "SELECT s,id FROM t WHERE (s,id)>('Smith',12) ORDER BY s,id LIMIT 9"},
+        {"SELECT a,b FROM t WHERE (a,b)>({0|5},{1|5}) ORDER BY a,b LIMIT 5",
+         {"5", "5"},
+         {"6", "7"},
+         "SELECT a,b FROM t WHERE (a,b)>(6,7) ORDER BY a,b LIMIT 5"},
+        // A literal that names its type around the text.
+        {"SELECT d FROM t WHERE d>{0|'2024-01-01'::date} ORDER BY d LIMIT 5",
+         {"2024-01-01"},
+         {"2024-02-29"},
+         "SELECT d FROM t WHERE d>'2024-02-29'::date ORDER BY d LIMIT 5"},
+        // Decimals and negative numbers as the server writes them, and as the browse writes them
+        // without the zeros of their scale.
+        {"SELECT a FROM t WHERE a>{0|-2.50} ORDER BY a LIMIT 5",
          {"-2.50"},
          {"3.75"},
          "SELECT a FROM t WHERE a>3.75 ORDER BY a LIMIT 5"},
-        // A decimal the browse writes without the zeros of its scale, as the server does not.
-        {"SELECT a,id FROM t WHERE (a>290.6 OR (a=290.6 AND id>7)) ORDER BY a,id LIMIT 5",
+        {"SELECT a,id FROM t WHERE (a,id)>({0|290.6},{1|7}) ORDER BY a,id LIMIT 5",
          {"290.60", "7"},
          {"300.00", "9"},
-         "SELECT a,id FROM t WHERE (a>300 OR (a=300 AND id>9)) ORDER BY a,id LIMIT 5"},
-        {"SELECT a FROM t WHERE a>290.60 ORDER BY a LIMIT 5",
+         "SELECT a,id FROM t WHERE (a,id)>(300,9) ORDER BY a,id LIMIT 5"},
+        {"SELECT a FROM t WHERE a>{0|290.60} ORDER BY a LIMIT 5",
          {"290.60"},
          {"300.00"},
          "SELECT a FROM t WHERE a>300.00 ORDER BY a LIMIT 5"},
-        {"SELECT a FROM t WHERE a>290.61 ORDER BY a LIMIT 5", {"290.60"}, {"300.00"}, nullptr},
-        {"SELECT a FROM t WHERE a>290.61 ORDER BY a LIMIT 5",
+        {"SELECT a FROM t WHERE a>{0|290.61} ORDER BY a LIMIT 5",
          {"290.61"},
          {"300.50"},
          "SELECT a FROM t WHERE a>300.5 ORDER BY a LIMIT 5"},
-        // A field both as a number and between quotes; a quoted field only as a whole text, not the
-        // tail of one.
-        {"SELECT a,b FROM t WHERE (a>5 OR b='5') ORDER BY a LIMIT 5",
-         {"5", "x"},
-         {"6", "y"},
-         "SELECT a,b FROM t WHERE (a>6 OR b='6') ORDER BY a LIMIT 5"},
-        {"SELECT s FROM t WHERE s>'a''b' ORDER BY s LIMIT 5", {"b"}, {"c"}, nullptr},
-        {"SELECT s FROM t WHERE s>'a''b' ORDER BY s LIMIT 5",
-         {"a'b"},
-         {"c"},
-         "SELECT s FROM t WHERE s>'c' ORDER BY s LIMIT 5"},
+        // A literal that is not its field of the row before: the text was not written from that row.
+        {"SELECT a FROM t WHERE a>{0|290.61} ORDER BY a LIMIT 5", {"290.60"}, {"300.00"}, nullptr},
+        {"SELECT s FROM t WHERE s>{0|'a''b'} ORDER BY s LIMIT 5", {"b"}, {"c"}, nullptr},
         // A field that became NULL, a number that became a word: no guess.
-        {"SELECT a FROM t WHERE a>5 ORDER BY a LIMIT 5", {"5"}, {std::nullopt}, nullptr},
-        {"SELECT a FROM t WHERE a>5 ORDER BY a LIMIT 5", {"5"}, {"x"}, nullptr},
-        // Two fields of one text with different successors: no guess.
-        {"SELECT a,b FROM t WHERE a>5 ORDER BY a LIMIT 5", {"5", "5"}, {"6", "7"}, nullptr},
-        // No literal of the row in the condition, no condition, no ORDER BY: no guess.
-        {"SELECT a FROM t WHERE a>5 ORDER BY a LIMIT 5", {"6"}, {"7"}, nullptr},
-        {"SELECT a FROM t ORDER BY a LIMIT 5", {"5"}, {"6"}, nullptr},
-        {"SELECT a FROM t WHERE a>5", {"5"}, {"6"}, nullptr},
-        // Fields of different counts.
-        {"SELECT a FROM t WHERE a>5 ORDER BY a LIMIT 5", {"5"}, {"6", "7"}, nullptr},
+        {"SELECT a FROM t WHERE a>{0|5} ORDER BY a LIMIT 5", {"5"}, {std::nullopt}, nullptr},
+        {"SELECT a FROM t WHERE a>{0|5} ORDER BY a LIMIT 5", {"5"}, {"x"}, nullptr},
+        // No value of the row in the text (a filter alone), the same row again, fields of different
+        // counts: no guess.
+        {"SELECT a FROM t WHERE a>{-|5} ORDER BY a LIMIT 5", {"5"}, {"6"}, nullptr},
+        {"SELECT a FROM t WHERE a>{0|5} ORDER BY a LIMIT 5", {"5"}, {"5"}, nullptr},
+        {"SELECT a FROM t WHERE a>{0|5} ORDER BY a LIMIT 5", {"5"}, {"6", "7"}, nullptr},
     };
     for (const stCase& st : astCases) {
         SCOPED_TRACE(st.pszSQL);
+        std::vector<stNALiteralSpan> astSpans;
+        const std::string sSQL = annotated::sParse(st.pszSQL, &astSpans);
         std::string sNext;
-        const bool b = CPSQLPrefetch::s_bNextBlockText(st.pszSQL, st.aBefore, st.aLast, &sNext);
+        const bool b = CPSQLPrefetch::s_bNextBlockText(sSQL, astSpans, st.aBefore, st.aLast, &sNext);
         EXPECT_EQ(b, st.pszNext != nullptr);
         if (st.pszNext != nullptr) {
             EXPECT_EQ(sNext, st.pszNext);

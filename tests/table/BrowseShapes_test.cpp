@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "support/PgText.h"
+#include "tests/table/AnnotatedSpans.h"
 #include "tests/table/BrowseRoadFixture.h"
 
 using namespace seektest;
@@ -287,54 +288,56 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BrowseShapesTest, testing::ValuesIn(g_astShapes
 TEST(BrowseShapesText, BackslashesInTheNextBlockAsTheServerReadsThem) {
     using F = CPSQLPrefetch::Fields;
     struct stCase {
-        const char* pszSQL;
+        const char* pszSQL;  // the places of the literals marked (AnnotatedSpans.h)
         F aBefore, aLast;
         bool bBackslashEscapes;
         const char* pszNext;  // null: nothing foreseen
     } astCases[] = {
-        {"SELECT s,id FROM t WHERE (s>E'a\\\\b' OR (s=E'a\\\\b' AND id>5)) ORDER BY s,id LIMIT 7",
+        {"SELECT s,id FROM t WHERE (s,id)>({0|E'a\\\\b'},{1|5}) ORDER BY s,id LIMIT 7",
          {"a\\b", "5"},
          {"x\\'", "9"},
          true,
-         "SELECT s,id FROM t WHERE (s>E'x\\\\''' OR (s=E'x\\\\''' AND id>9)) ORDER BY s,id LIMIT 7"},
+         "SELECT s,id FROM t WHERE (s,id)>(E'x\\\\''',9) ORDER BY s,id LIMIT 7"},
         // From the escape form to a text without a backslash, written plain; and back.
-        {"SELECT s,id FROM t WHERE (s>E'\\\\' OR (s=E'\\\\' AND id>5)) ORDER BY s,id LIMIT 7",
+        {"SELECT s,id FROM t WHERE (s,id)>({0|E'\\\\'},{1|5}) ORDER BY s,id LIMIT 7",
          {"\\", "5"},
          {"it's", "9"},
          true,
-         "SELECT s,id FROM t WHERE (s>'it''s' OR (s='it''s' AND id>9)) ORDER BY s,id LIMIT 7"},
-        {"SELECT s,id FROM t WHERE (s>'''' OR (s='''' AND id>5)) ORDER BY s,id LIMIT 7",
+         "SELECT s,id FROM t WHERE (s,id)>('it''s',9) ORDER BY s,id LIMIT 7"},
+        {"SELECT s,id FROM t WHERE (s,id)>({0|''''},{1|5}) ORDER BY s,id LIMIT 7",
          {"'", "5"},
          {"'\\", "9"},
          true,
-         "SELECT s,id FROM t WHERE (s>E'''\\\\' OR (s=E'''\\\\' AND id>9)) ORDER BY s,id LIMIT 7"},
+         "SELECT s,id FROM t WHERE (s,id)>(E'''\\\\',9) ORDER BY s,id LIMIT 7"},
         // Runs of quotes at both ends and a non-ASCII text: every quote doubled, the runs between
         // kept byte for byte.
-        {"SELECT s,id FROM t WHERE (s>'''''' OR (s='''''' AND id>5)) ORDER BY s,id LIMIT 7",
+        {"SELECT s,id FROM t WHERE (s,id)>({0|''''''},{1|5}) ORDER BY s,id LIMIT 7",
          {"''", "5"},
          {"'\xC3\xA9'\\''", "9"},
          true,
-         "SELECT s,id FROM t WHERE (s>E'''\xC3\xA9''\\\\''''' OR (s=E'''\xC3\xA9''\\\\''''' AND id>9)) "
-         "ORDER BY s,id LIMIT 7"},
-        {"SELECT s,id FROM t WHERE (s>'''''' OR (s='''''' AND id>5)) ORDER BY s,id LIMIT 7",
+         "SELECT s,id FROM t WHERE (s,id)>(E'''\xC3\xA9''\\\\''''',9) ORDER BY s,id LIMIT 7"},
+        {"SELECT s,id FROM t WHERE (s,id)>({0|''''''},{1|5}) ORDER BY s,id LIMIT 7",
          {"''", "5"},
          {"\xE6\xBC\xA2'x'", "9"},
          false,
-         "SELECT s,id FROM t WHERE (s>'\xE6\xBC\xA2''x''' OR (s='\xE6\xBC\xA2''x''' AND id>9)) ORDER BY s,id LIMIT 7"},
+         "SELECT s,id FROM t WHERE (s,id)>('\xE6\xBC\xA2''x''',9) ORDER BY s,id LIMIT 7"},
         // Backslashes kept as they are: plain quotes, nothing doubled.
-        {"SELECT s,id FROM t WHERE (s>'a\\b' OR (s='a\\b' AND id>5)) ORDER BY s,id LIMIT 7",
+        {"SELECT s,id FROM t WHERE (s,id)>({0|'a\\b'},{1|5}) ORDER BY s,id LIMIT 7",
          {"a\\b", "5"},
          {"c\\\\d", "9"},
          false,
-         "SELECT s,id FROM t WHERE (s>'c\\\\d' OR (s='c\\\\d' AND id>9)) ORDER BY s,id LIMIT 7"},
+         "SELECT s,id FROM t WHERE (s,id)>('c\\\\d',9) ORDER BY s,id LIMIT 7"},
         // A text in the form the server does not read it in is not the field: no guess.
-        {"SELECT s FROM t WHERE s>'a\\b' ORDER BY s LIMIT 7", {"a\\b"}, {"c"}, true, nullptr},
-        {"SELECT s FROM t WHERE s>E'a\\\\b' ORDER BY s LIMIT 7", {"a\\b"}, {"c"}, false, nullptr},
+        {"SELECT s FROM t WHERE s>{0|'a\\b'} ORDER BY s LIMIT 7", {"a\\b"}, {"c"}, true, nullptr},
+        {"SELECT s FROM t WHERE s>{0|E'a\\\\b'} ORDER BY s LIMIT 7", {"a\\b"}, {"c"}, false, nullptr},
     };
     for (const stCase& st : astCases) {
         SCOPED_TRACE(st.pszSQL);
+        std::vector<stNALiteralSpan> astSpans;
+        const std::string sSQL = annotated::sParse(st.pszSQL, &astSpans);
         std::string sNext;
-        const bool b = CPSQLPrefetch::s_bNextBlockText(st.pszSQL, st.aBefore, st.aLast, &sNext, st.bBackslashEscapes);
+        const bool b =
+            CPSQLPrefetch::s_bNextBlockText(sSQL, astSpans, st.aBefore, st.aLast, &sNext, st.bBackslashEscapes);
         EXPECT_EQ(b, st.pszNext != nullptr);
         if (st.pszNext != nullptr) {
             EXPECT_EQ(sNext, st.pszNext);

@@ -175,7 +175,7 @@ const stStep* pstSteps(size_t* pnCount) {
          1,
          L"25",
          L"250",
-         {SELECT + "\"name\" IS NULL ORDER BY \"name\",\"id\" LIMIT 20"},
+         {SELECT + "\"name\" IS NULL ORDER BY \"id\" LIMIT 20"},
          {}},
         {NOTHING, L"name", TEXT, 0, L"Name0005", 0, 1, 1, L"5", L"50", {SELECT + "\"name\"='Name0005'" + sOnName}, {}},
         // Back on the first item: its kept text serves no more after the other item's seeks.

@@ -1,0 +1,205 @@
+// Browses of a million rows along a composite key and along a nullable non-unique indexed item, at
+// 90 % of the table, forward, backward and under a filter: the SELECT the driver sent for a block
+// there (from the server's statement log) is run again under EXPLAIN ANALYZE, and the rows the
+// server read for it must be a few blocks' worth, not every row before the block. The rows the
+// driver gave are psql's for the same place.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/PgText.h"
+#include "tests/table/NADataAccessSeekFixture.h"
+
+using namespace seektest;
+
+namespace {
+
+const char* const SALARIES = "kx_i76_salaries";
+const wchar_t* const SALARIES_KEY = L"kx_i76_salaries_pkey";
+const char* const AMOUNTS = "kx_i76_amounts";
+constexpr int ROWS = 1000000;
+constexpr int BLOCK = 100;
+// A block's worth of rows, a few times over: what a block the index bounds reads, with the rows of
+// the item's value it starts in (five rows a value here) and the rows a filter passes over.
+constexpr long FEW_BLOCKS = 5 * BLOCK;
+
+// The bytes of a value of the composite key's first part as the host hands them over.
+CAny clFirstPart(int32_t nEmp) {
+    CAny cl;
+    cl.SetBIN(reinterpret_cast<const unsigned char*>(&nEmp), sizeof(nEmp));
+    return cl;
+}
+CAny clInt(int32_t n) {
+    CAny cl;
+    cl.SetI4(n);
+    return cl;
+}
+
+class BrowseIndexBoundServerTest : public SeekServerTest {
+protected:
+    static void SetUpTestSuite() {
+        // Ten salaries an employee; amounts of five rows a value, one row in twenty without one.
+        pgtest::SharedTable(SALARIES,
+                            "emp int NOT NULL, from_date date NOT NULL, salary int, PRIMARY KEY (emp, from_date)",
+                            "INSERT INTO {t} SELECT g / 10, date '1990-01-01' + (g % 10) * 365, g % 1000 FROM "
+                            "generate_series(0, " +
+                                std::to_string(ROWS - 1) + ") g; ANALYZE {t}");
+        pgtest::SharedTable(AMOUNTS, "id int PRIMARY KEY, amount int, note text",
+                            "INSERT INTO {t} SELECT g, CASE WHEN g % 20 = 0 THEN NULL ELSE (g::bigint * 7919 % "
+                            "190000)::int END, 'n' || g FROM generate_series(1, " +
+                                std::to_string(ROWS) + ") g; CREATE INDEX ON {t} (amount); ANALYZE {t}");
+    }
+
+    // The rows the server reads running the statement: what every scan of its plan gave and passed
+    // over, as EXPLAIN ANALYZE counts them.
+    long nRowsRead(const std::string& sSelect) {
+        const std::string sQuoted = pgtest::sLiteral(sSelect);
+        return std::stol(m_clServer.sValue(
+            "WITH p AS (SELECT pg_temp.kx_i76_explain(" + sQuoted +
+            ") AS j) SELECT coalesce(sum(((n->>'Actual Rows')::bigint + "
+            "coalesce((n->>'Rows Removed by Filter')::bigint, 0) + coalesce((n->>'Rows Removed by Index Recheck')::"
+            "bigint, 0)) * (n->>'Actual Loops')::bigint), 0) FROM p, jsonb_path_query(p.j, 'strict $.**') n WHERE "
+            "jsonb_typeof(n) = 'object' AND n->>'Node Type' LIKE '%Scan%'"));
+    }
+
+    void SetUp() override {
+        SeekServerTest::SetUp();
+        m_clServer.Run(
+            "CREATE OR REPLACE FUNCTION pg_temp.kx_i76_explain(q text) RETURNS jsonb LANGUAGE plpgsql AS $$ DECLARE p "
+            "json; BEGIN EXECUTE 'EXPLAIN (ANALYZE, FORMAT JSON) ' || q INTO p; RETURN p::jsonb; END $$");
+    }
+
+    // The last SELECT of the table the access's session sent since the log was marked.
+    std::string sLastSelect(CNADataAccess* pclAccess, const pgsandbox::CStatementLog& clLog, const char* pszTable) {
+        const long nPid = nBackendPid(pclAccess);
+        WaitLogged(pclAccess, clLog, nPid);
+        const std::vector<std::string> aSelects = Sent(clLog, nPid, std::string("FROM \"") + pszTable + "\"");
+        if (aSelects.empty()) {
+            ADD_FAILURE() << "no SELECT of " << pszTable << " logged";
+            return "";
+        }
+        return aSelects.back();
+    }
+
+    // The values of the item read moving n rows in a direction from where the browse stands.
+    std::vector<std::string> Read(CNADataAccess* pclAccess, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
+                                  int n, const wchar_t* pszA, const wchar_t* pszB) {
+        std::vector<std::string> a;
+        a.push_back(sOf(wsValue(pclAccess, pszA) + L"/" + wsValue(pclAccess, pszB)));
+        for (int i = 1; i < n; i++) {
+            if (bRead(pclAccess, pszItem, eDirection) != 1 || bOut(pclAccess, pszItem)) break;
+            a.push_back(sOf(wsValue(pclAccess, pszA) + L"/" + wsValue(pclAccess, pszB)));
+        }
+        return a;
+    }
+    std::vector<std::string> Peer(const std::string& sSQL) {
+        std::vector<std::string> a;
+        for (const pgtest::Row& r : m_clServer.Query(sSQL)) a.push_back(r[0].value_or("<NULL>"));
+        return a;
+    }
+
+    pgtest::CPgSession m_clServer;
+};
+
+// Along the primary key (emp, from_date), every column NOT NULL: from employee 90000 forward, from
+// employee 90000 backward, and under a filter of employees 89000 to 98999.
+TEST_F(BrowseIndexBoundServerTest, CompositeKeyBlocksReadAFewBlocksWorth) {
+    KX_REQUIRE_PG_SERVER();
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    const std::string sRow = "emp || '/' || to_char(from_date, 'YYYYMMDD')";
+    struct stCase {
+        const char* pszName;
+        eNA_PARSEDIRECTION eDirection;
+        bool bFilter;
+        const char* pszPeer;  // psql's rows for the same place
+    } astCases[] = {
+        {"forward", NA_PARSE_NEXT, false, "WHERE emp >= 90000 ORDER BY emp, from_date"},
+        {"backward", NA_PARSE_PREVIOUS, false,
+         "WHERE (emp, from_date) <= (90000, '1990-01-01') ORDER BY emp DESC, from_date DESC"},
+        {"under a filter", NA_PARSE_NEXT, true, "WHERE emp BETWEEN 89000 AND 98999 ORDER BY emp, from_date"},
+    };
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(st.pszName);
+        CNADataAccess* pclAccess = pclOpen(wsOf(SALARIES).c_str(), wsOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        pgsandbox::CStatementLog clLog;
+        if (st.bFilter) {
+            const CAny clLow = clFirstPart(89000), clHigh = clFirstPart(98999);
+            ASSERT_EQ(pclAccess->bHFiltre(SALARIES_KEY, &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+            ASSERT_EQ(bFirst(pclAccess, SALARIES_KEY), 1) << sError();
+        } else {
+            ASSERT_EQ(bSeek(pclAccess, SALARIES_KEY, clFirstPart(90000), 1), 1) << sError();
+        }
+        const std::vector<std::string> aRead =
+            Read(pclAccess, SALARIES_KEY, st.eDirection, 4 * BLOCK - 50, L"emp", L"from_date");
+        EXPECT_EQ(aRead, Peer("SELECT " + sRow + " FROM " + SALARIES + " " + st.pszPeer + " LIMIT " +
+                              std::to_string(aRead.size())));
+        const std::string sSelect = sLastSelect(pclAccess, clLog, SALARIES);
+        const long nRead = nRowsRead(sSelect);
+        std::printf("%s, %s: the block read %ld rows\n", SALARIES, st.pszName, nRead);
+        EXPECT_LE(nRead, FEW_BLOCKS) << sSelect;
+        Release(pclAccess);
+    }
+}
+
+// Along amount, which holds NULL in one row in twenty, and an index of its own: at 90 % of its
+// values forward and backward, and under a filter there, the block reads a few blocks' worth.
+// Past its last value come its NULLs, ordered by the key, read by blocks of their own through the
+// key's index: each reads the rows of the key's order until a block of NULLs is found, twenty rows
+// a NULL here (an index of the item alone keeps no order among its NULLs; one of the item and the
+// key would read them a block at a time).
+TEST_F(BrowseIndexBoundServerTest, NullableItemBlocksReadAFewBlocksWorth) {
+    KX_REQUIRE_PG_SERVER();
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    const std::string sRow = "coalesce(amount::text, '<NULL>') || '/' || id";
+    const std::string sOrder = " ORDER BY amount, id";
+    // The value at 90 % of the rows, and the last value.
+    const int nNinety = std::stoi(m_clServer.sValue(std::string("SELECT amount FROM ") + AMOUNTS + sOrder + " OFFSET " +
+                                                    std::to_string(ROWS * 9 / 10) + " LIMIT 1"));
+    const int nLast = std::stoi(m_clServer.sValue(std::string("SELECT max(amount) FROM ") + AMOUNTS));
+    struct stCase {
+        const char* pszName;
+        int nSought;
+        eNA_PARSEDIRECTION eDirection;
+        bool bFilter;
+        std::string sPeer;
+        long nMostRead;
+    } astCases[] = {
+        {"forward", nNinety, NA_PARSE_NEXT, false,
+         "WHERE amount >= " + std::to_string(nNinety) + " OR amount IS NULL" + sOrder, FEW_BLOCKS},
+        {"backward", nNinety, NA_PARSE_PREVIOUS, false,
+         "WHERE (amount, id) <= (" + std::to_string(nNinety) + ", (SELECT min(id) FROM " + AMOUNTS +
+             " WHERE amount = " + std::to_string(nNinety) + ")) ORDER BY amount DESC, id DESC",
+         FEW_BLOCKS},
+        {"under a filter", nNinety, NA_PARSE_NEXT, true,
+         "WHERE amount BETWEEN " + std::to_string(nNinety) + " AND " + std::to_string(nNinety + 2000) + sOrder,
+         FEW_BLOCKS},
+        // Into the NULLs and through three of their blocks: twenty rows of the key's order a NULL.
+        {"into the NULLs", nLast, NA_PARSE_NEXT, false,
+         "WHERE amount >= " + std::to_string(nLast) + " OR amount IS NULL" + sOrder, 2 * 20 * BLOCK},
+    };
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(st.pszName);
+        CNADataAccess* pclAccess = pclOpen(wsOf(AMOUNTS).c_str(), wsOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        pgsandbox::CStatementLog clLog;
+        if (st.bFilter) {
+            const CAny clLow = clInt(st.nSought), clHigh = clInt(st.nSought + 2000);
+            ASSERT_EQ(pclAccess->bHFiltre(L"amount", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+            ASSERT_EQ(bFirst(pclAccess, L"amount"), 1) << sError();
+        } else {
+            ASSERT_EQ(bSeek(pclAccess, L"amount", clInt(st.nSought)), 1) << sError();
+        }
+        const std::vector<std::string> aRead =
+            Read(pclAccess, L"amount", st.eDirection, 4 * BLOCK - 50, L"amount", L"id");
+        EXPECT_EQ(aRead, Peer("SELECT " + sRow + " FROM " + AMOUNTS + " " + st.sPeer + " LIMIT " +
+                              std::to_string(aRead.size())));
+        const std::string sSelect = sLastSelect(pclAccess, clLog, AMOUNTS);
+        const long nRead = nRowsRead(sSelect);
+        std::printf("%s, %s: the block read %ld rows\n", AMOUNTS, st.pszName, nRead);
+        EXPECT_LE(nRead, st.nMostRead) << sSelect;
+        Release(pclAccess);
+    }
+}
+
+}  // namespace
