@@ -315,7 +315,7 @@ int CNADataAccess::_bExecuteAgain(CNAStatement* pclStatement, CNACommand* pclCom
 
 void CNADataAccess::_ForgetRowLocator(CNAStatement* pclStatement) {
     CNARecordValue* pclCurrent = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValueNoRef() : nullptr;
-    if (pclCurrent == nullptr || !pclStatement->_bDesignatesByRowLocator()) return;
+    if (pclCurrent == nullptr || pclStatement->_nRowLocatorValues() == 0) return;
     const int n = pclStatement->_nRowLocatorIndex();
     for (int k = 0; k < 2 * CNAStatement::ROWLOCATOR_VALUES; k++)
         if (pclCurrent->pclGetMemoValueNoRef(n + k) != nullptr) pclCurrent->bShareMemoValue(n + k, nullptr);
