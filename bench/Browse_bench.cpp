@@ -18,7 +18,11 @@
 //   (d) the browse along the amount, which has no index, on tables of 10^5 (t_100000) and 10^6
 //       rows: raw libpq reading a cursor over the rows ordered by amount then id a block at a
 //       time, and the driver at its default block size; and the start of that browse through the
-//       driver: the time of its third block and the temporary files the server keeps meanwhile.
+//       driver: the time of its third block and the temporary files the server keeps meanwhile;
+//   (e) a keyless copy of the sample table (tk_<rows>: no key, no index) browsed along its id from
+//       first to last by the driver, which reads such a table whole, and raw libpq running the
+//       driver's SELECT of it once: the memory the whole read costs a row, the client library's
+//       result and the driver's own.
 // Rows per second and seeks per second are the items_per_second counters; the browse through the
 // driver also reports its peak resident memory above the resident memory at its start
 // (peak_rss_above_start_MiB). Every side runs with the same heap settings (main, below).
@@ -246,6 +250,25 @@ void EnsureSampleTable(long nRows = TABLE_ROWS) {
                                  "/scripts/sample-table.sql >/dev/null 2>&1";
     if (system(sCommand.c_str()) != 0 || nSampleRows(sTable) != nRows) {
         fprintf(stderr, "Browse_bench: the sample table could not be loaded (%s)\n", sCommand.c_str());
+        exit(2);
+    }
+}
+
+// The keyless copy of the sample table of that size: its rows, no key and no index.
+std::string sKeylessTable(long nRows) {
+    return "tk_" + std::to_string(nRows);
+}
+
+void EnsureKeylessTable(long nRows) {
+    EnsureSampleTable(nRows);
+    const std::string sTable = sKeylessTable(nRows);
+    if (nSampleRows(sTable) == nRows) return;
+    fprintf(stderr, "Browse_bench: making the keyless table %s (%ld rows)...\n", sTable.c_str(), nRows);
+    const std::string sCommand = "psql -X -q -v ON_ERROR_STOP=1 -c 'DROP TABLE IF EXISTS " + sTable +
+                                 "' -c 'CREATE TABLE " + sTable + " AS SELECT " + COLUMNS + " FROM " +
+                                 sSampleTable(nRows) + "' -c 'VACUUM ANALYZE " + sTable + "' >/dev/null 2>&1";
+    if (system(sCommand.c_str()) != 0 || nSampleRows(sTable) != nRows) {
+        fprintf(stderr, "Browse_bench: the keyless table could not be made (%s)\n", sCommand.c_str());
         exit(2);
     }
 }
@@ -886,8 +909,12 @@ public:
 
 // (b) The browse by the key from first to last; along the amount (no index) with
 // BM_DriverBrowseNoIndex.
-void _DriverBrowse(benchmark::State& state, const wchar_t* pszItem, long nTableRows, long nBlock) {
-    EnsureSampleTable(nTableRows);
+void _DriverBrowse(benchmark::State& state, const wchar_t* pszItem, long nTableRows, long nBlock,
+                   bool bKeyless = false) {
+    if (bKeyless)
+        EnsureKeylessTable(nTableRows);
+    else
+        EnsureSampleTable(nTableRows);
     std::vector<std::string> asOptions;
     if (nBlock > 0) asOptions.push_back("KX Cache Size=" + std::to_string(nBlock));
     const long nStartKiB = nStatusKiB("VmRSS:");
@@ -896,7 +923,7 @@ void _DriverBrowse(benchmark::State& state, const wchar_t* pszItem, long nTableR
         std::ofstream clClear("/proc/self/clear_refs");
         clClear << "5";
     }
-    const std::string sTable = sSampleTable(nTableRows);
+    const std::string sTable = bKeyless ? sKeylessTable(nTableRows) : sSampleTable(nTableRows);
     CDriverSession clSession(asOptions, std::wstring(sTable.begin(), sTable.end()));
     INATable* piTable = clSession.m_pstTable->piTable;
     INAContext* piContext = CDriverHost::s_piGetContext(clSession.m_pstTable);
@@ -922,7 +949,9 @@ void _DriverBrowse(benchmark::State& state, const wchar_t* pszItem, long nTableR
     }
     benchmark::DoNotOptimize(nChecksum);
     state.SetItemsProcessed(nTotal);
-    state.counters["peak_rss_above_start_MiB"] = static_cast<double>(nStatusKiB("VmHWM:") - nStartKiB) / 1024.0;
+    const long nRiseKiB = nStatusKiB("VmHWM:") - nStartKiB;
+    state.counters["peak_rss_above_start_MiB"] = static_cast<double>(nRiseKiB) / 1024.0;
+    if (bKeyless) state.counters["peak_rise_bytes_a_row"] = static_cast<double>(nRiseKiB) * 1024.0 / nTableRows;
     if (nTotal != nTableRows * static_cast<long>(state.iterations()))
         state.SkipWithError(("browsed " + std::to_string(nTotal) + " rows").c_str());
 }
@@ -940,6 +969,46 @@ void BM_DriverBrowseKey(benchmark::State& state) {
 // Argument: the table's rows; the driver's default block size.
 void BM_DriverBrowseNoIndex(benchmark::State& state) {
     _DriverBrowse(state, L"amount", state.range(0), 0);
+}
+
+// (e) The keyless table along its id, first to last (argument: the table's rows), at the driver's
+// default block size, which such a table's read does not use.
+void BM_DriverBrowseKeyless(benchmark::State& state) {
+    _DriverBrowse(state, L"id", state.range(0), 0, true);
+}
+
+// (e) The driver's SELECT of the keyless table (as the server's statement log shows it) run once by
+// raw libpq, every field read: the client library's share of the whole read.
+void BM_RawKeyless(benchmark::State& state) {
+    const long nTableRows = state.range(0);
+    EnsureKeylessTable(nTableRows);
+    const std::string sTable = sKeylessTable(nTableRows);
+    CRawConnection clCnx;
+    const long nStartKiB = nStatusKiB("VmRSS:");
+    {
+        std::ofstream clClear("/proc/self/clear_refs");
+        clClear << "5";
+    }
+    const std::string sSelect =
+        "SELECT \"id\",\"name\",\"amount\",\"created\",\"flag\",\"note\",ctid,encode(sha256(textsend(tableoid::"
+        "text||' '||xmin::text||' '||ROW(\"" +
+        sTable + "\".*)::text)),'hex') FROM \"" + sTable +
+        "\" ORDER BY \"id\",\"name\",\"amount\",\"created\",\"flag\",\"note\"";
+    uint64_t nBytes = 0;
+    long nTotal = 0;
+    for (auto _ : state) {
+        const long nRows = clCnx.nRows(sSelect, &nBytes);
+        if (nRows != nTableRows) {
+            state.SkipWithError("query failed");
+            return;
+        }
+        nTotal += nRows;
+    }
+    benchmark::DoNotOptimize(nBytes);
+    state.SetItemsProcessed(nTotal);
+    const long nRiseKiB = nStatusKiB("VmHWM:") - nStartKiB;
+    state.counters["peak_rss_above_start_MiB"] = static_cast<double>(nRiseKiB) / 1024.0;
+    state.counters["peak_rise_bytes_a_row"] = static_cast<double>(nRiseKiB) * 1024.0 / nTableRows;
 }
 
 // (d') The start of the browse along the amount (argument: the table's rows): the time of the read
@@ -1015,6 +1084,8 @@ BENCHMARK(BM_DriverBrowseKey)->Args({100000, 0})->Args({100000, 1000})->Unit(ben
 // Along an item without an index (the amount), 10^5 and 10^6 rows; the driver's default block.
 BENCHMARK(BM_RawBrowseNoIndex)->Arg(100000)->Arg(TABLE_ROWS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DriverBrowseNoIndex)->Arg(100000)->Arg(TABLE_ROWS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawKeyless)->Arg(100000)->Arg(TABLE_ROWS)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DriverBrowseKeyless)->Arg(100000)->Arg(TABLE_ROWS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DriverBrowseNoIndexThirdBlock)->Arg(TABLE_ROWS)->Unit(benchmark::kMillisecond)->UseManualTime();
 // Seeks of existing identifiers (1) and of missing ones (0).
 BENCHMARK(BM_RawSeek)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -102,12 +102,14 @@ int CNAStatement::_bBuildQuerySELECT(CNACommand* pclCommand, NA_WRITEPARSEFLAGS 
     if (bDistinct && !pclCommand->bComplete(L"DISTINCT ")) return 0;
     if (!pclCommand->bAddSelectColumns(m_pclRecord, 0)) return 0;
     // Never in a SELECT DISTINCT: the locator would tell apart the rows it is to merge.
-    if (!bDistinct && _bDesignatesByRowLocator()) {
+    const int nLocator = bDistinct ? 0 : _nRowLocatorValues();
+    if (nLocator > 0) {
         const int nColumns = pclCommand->nGetDefineNbr();
         CTString clLocator;
-        _RowLocatorColumns(&clLocator);
+        _LocatorColumns(&clLocator);
         if ((nColumns > 0 && !pclCommand->bComplete(L",")) || !pclCommand->bComplete(clLocator.pszGet())) return 0;
         m_nRowLocatorColumn = nColumns;
+        m_nRowLocatorValues = nLocator;
     }
     return _bBuildQuerySELECTFromTable(nFlags, pszItem, bAscending, pclWhere, 1);
 }

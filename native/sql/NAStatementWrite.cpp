@@ -96,7 +96,7 @@ int CNAStatement::bBuildQueryUPDATE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS n
 int CNAStatement::_bBuildQueryInsertUpdate(CNACommand* pclCommand, eNAQUERYTYPE eType, int nFlags) {
     m_tabReturned.SupprimeTout();
     m_tabReturnedSame.SupprimeTout();
-    m_bReturnedLocator = 0;
+    m_nReturnedLocator = 0;
     if (!_bBuildQueryStart(pclCommand, eType)) return 0;
     CNACommand* pclValues = _pclAllocCommand();
     if (pclValues == nullptr) {
@@ -282,16 +282,17 @@ int CNAStatement::_bAddClauseReturning(eNAQUERYTYPE eType, int) {
         if (m_tabReturned.nGetNbElement() == n) bNoMemory = true;
     }
     if (m_tabReturned.nGetNbElement() == 0) return 1;
-    if (_bDesignatesByRowLocator()) {
+    const int nLocator = _nRowLocatorValues();
+    if (nLocator > 0) {
         CTString clLocator;
-        _RowLocatorColumns(&clLocator);
+        _LocatorColumns(&clLocator);
         clList.Add(L", ");
         clList.Add(clLocator.pszGet());
-        m_bReturnedLocator = 1;
+        m_nReturnedLocator = static_cast<uint32_t>(nLocator);
     }
     if (m_tabReturnedSame.nGetNbElement() > 0) clList.Add(clSame.pszGet());
     if (bNoMemory || clList.bIsInError() || clSame.bIsInError()) {
-        m_bReturnedLocator = 0;
+        m_nReturnedLocator = 0;
         m_tabReturned.SupprimeTout();
         m_tabReturnedSame.SupprimeTout();
         if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(pclGetConnectionNoRef());
@@ -310,6 +311,44 @@ int CNAStatement::_bDesignatesByRowLocator() {
     for (int i = 0; i < m_pclRecord->nGetNumColumns(); i++)
         if (m_pclRecord->pclGetColumnNoRef(i)->bUniqueNotNull()) return 0;
     return m_pclDataAccess != nullptr && m_pclDataAccess->bRowLocatorAvailable();
+}
+
+int CNAStatement::_bDesignatesByTable() {
+    if (m_pclRecord == nullptr || _bSourceIsQuery() || m_pclDataAccess == nullptr) return 0;
+    CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+    if (pclCnx == nullptr || pclCnx->eGetDataSource() != DATASOURCE_POSTGRESQL) return 0;
+    // A plain table whose rows no locator designates has a key. (A partitioned table's key is
+    // unique across its partitions: it designates a row alone, wherever the row is stored.)
+    return !_bDesignatesByRowLocator() && m_pclDataAccess->bHasChildTables() && m_pclDataAccess->bRowLocatorAvailable();
+}
+
+int CNAStatement::_nRowLocatorValues() {
+    if (_bDesignatesByRowLocator()) return ROWLOCATOR_VALUES;
+    return _bDesignatesByTable() ? 1 : 0;
+}
+
+void CNAStatement::_LocatorColumns(CTString* pclOut) {
+    if (_bDesignatesByRowLocator())
+        _RowLocatorColumns(pclOut);
+    else
+        pclOut->Set(_bDesignatesByTable() ? L"tableoid" : L"");
+}
+
+int CNAStatement::_bAddWHERELatestReadOfItsTable(CNACommand* pclCommand, int bAddWhere) {
+    if (pclCommand == nullptr) return 0;
+    const CNARecordValue* pclLatest = m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
+                                          ? m_pclRecord->pclGetOriginalRecordValueNoRef()
+                                          : nullptr;
+    CNAConvertVariant* pclTable =
+        pclLatest != nullptr && _bDesignatesByTable() ? pclLatest->pclGetMemoValueNoRef(_nRowLocatorIndex()) : nullptr;
+    // A row whose table was not read with it (written without its read-back) is designated by
+    // its key alone, as it was before tables told rows apart.
+    if (pclTable == nullptr || pclTable->bIsNull()) return _bAddWHERELatestRead(pclCommand, bAddWhere, nullptr);
+    const int bResult =
+        (!bAddWhere || pclCommand->bComplete(L" WHERE ")) && pclCommand->bComplete(L"tableoid=") &&
+        pclCommand->bAddParameter(pclTable, OPEXPRESSION_NONE, 0, nullptr, nullptr, 0, CNAParameter::NAPARAM_IN) &&
+        pclCommand->bComplete(L" AND (") && _bAddWHERELatestRead(pclCommand, 0, nullptr) && pclCommand->bComplete(L")");
+    return _bTextKept(pclCommand, bResult);
 }
 
 int CNAStatement::_nRowLocatorIndex() const {
@@ -371,7 +410,7 @@ int CNAStatement::_bAddWHERERowToWrite(CNACommand* pclCommand) {
         // A row without the locator asked for is designated by none: nothing matches it.
         if (m_bLocatorBefore || m_bLocatorMoved) return 0;
     }
-    return _bAddWHERELatestRead(pclCommand, 1, nullptr);
+    return _bAddWHERELatestReadOfItsTable(pclCommand, 1);
 }
 
 int CNAStatement::bHasRowLocatorBefore() {
@@ -459,7 +498,7 @@ int CNAStatement::nRowFoundByValues() {
 int CNAStatement::bBuildQueryDELETE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS) {
     m_tabReturned.SupprimeTout();
     m_tabReturnedSame.SupprimeTout();
-    m_bReturnedLocator = 0;
+    m_nReturnedLocator = 0;
     if (!_bBuildQueryStart(pclCommand, NAQUERYTYPE_DELETE)) return 0;
     if (_bAddWHERERowToWrite(pclCommand)) return 1;
     // Without its WHERE the text would delete every row if it were run all the same.

@@ -231,6 +231,17 @@ public:
     // whenever the row is written, so a row another user rewrote is never taken for the one read;
     // the table and the values tell apart rows that share a place and a version.
     int _bDesignatesByRowLocator();
+    // A table that others inherit from reads their rows with its own, and its unique key is
+    // unique among each table's own rows alone: a row of such a table is designated by its key
+    // and its table (tableoid), read with it where the locator goes.
+    int _bDesignatesByTable();
+    // The locator's values a SELECT or a RETURNING reads with the row: 2 (ctid and the digest), 1
+    // (tableoid) or none; their columns as the SELECT lists them.
+    int _nRowLocatorValues();
+    void _LocatorColumns(CTString* pclOut);
+    // The condition that designates the latest row read, with its table where the row is
+    // designated so (after " WHERE " with bAddWhere).
+    int _bAddWHERELatestReadOfItsTable(CNACommand* pclCommand, int bAddWhere);
     // Whether an INSERT writes the value of an identifier the server fills itself.
     int _bWritesIdentityValue(unsigned int nFlags);
     // The position of the locator's two values in a record value's memo table; the locator the
@@ -239,9 +250,9 @@ public:
     static constexpr int ROWLOCATOR_VALUES = 2;
     // The locator's columns as a SELECT or a RETURNING lists them: "ctid,<digest>".
     void _RowLocatorColumns(CTString* pclOut) const;
-    // The locator at result column n (ctid, then the digest at n + 1) kept in the current record
-    // value; a row read afresh has no locator from before.
-    int _bReadRowLocator(unsigned n);
+    // The locator's nValues values at result column n (ctid, then the digest at n + 1; or
+    // tableoid) kept in the current record value; a row read afresh has no locator from before.
+    int _bReadRowLocator(unsigned n, int nValues);
     // The WHERE of an UPDATE or DELETE: the locator of the latest row read when it has one (the one
     // from before the transaction's writes with m_bLocatorBefore; with m_bLocatorMoved its digest
     // alone, on condition that no other row has it), else its values.
@@ -652,10 +663,11 @@ protected:
     // The places in m_tabReturned of the memos sent beside the text, whose comparison with what
     // was sent follows the other columns (and the locator), in the same order.
     CTTableau<int> m_tabReturnedSame{4, 30};
-    // The result column of the locator of the current SELECT (-1 none) and whether the RETURNING
-    // of the last write ends with it.
+    // The result column of the locator of the current SELECT (-1 none) and its values; the number
+    // of the locator's values the RETURNING of the last write ends with.
     int32_t m_nRowLocatorColumn = -1;
-    uint32_t m_bReturnedLocator = 0;
+    int32_t m_nRowLocatorValues = 0;
+    uint32_t m_nReturnedLocator = 0;
     // Set around one write (SetLocatorBefore, SetLocatorMoved, SetNoReadBack).
     uint32_t m_bLocatorBefore = 0;
     uint32_t m_bLocatorMoved = 0;

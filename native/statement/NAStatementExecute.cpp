@@ -476,7 +476,8 @@ int CNAStatement::_bUpdateNARecordFromDB() {
         bRead = _bUpdateNARecordColumnsFromDB(pclRow, 0);
     }
     if (!bRead) return 0;
-    if (m_nRowLocatorColumn >= 0) return _bReadRowLocator(static_cast<unsigned>(m_nRowLocatorColumn));
+    if (m_nRowLocatorColumn >= 0)
+        return _bReadRowLocator(static_cast<unsigned>(m_nRowLocatorColumn), m_nRowLocatorValues);
     return 1;
 }
 
@@ -740,11 +741,11 @@ int CNAStatement::_bGetNbEnr_NoSubQuery(int64_t* pllCount, NA_WRITEPARSEFLAGS, i
 
 // ---------------------------------------------------------------------------------- writes
 
-int CNAStatement::_bReadRowLocator(unsigned n) {
+int CNAStatement::_bReadRowLocator(unsigned n, int nValues) {
     CNARecordValue* pclCurrent = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValueNoRef() : nullptr;
     if (pclCurrent == nullptr) return 1;
     const int nIndex = _nRowLocatorIndex();
-    for (int k = 0; k < 2; k++) {
+    for (int k = 0; k < nValues; k++) {
         CNAConvertVariant* pclValue = CNADriver::s_pclDriver != nullptr
                                           ? CNADriver::s_pclDriver->pclAllocVariant(m_pclError, pclGetConnectionNoRef())
                                           : nullptr;
@@ -760,7 +761,7 @@ int CNAStatement::_bReadRowLocator(unsigned n) {
         if (!bResult) return 0;
     }
     // The row as read now is designated by its own locator only.
-    if (pclCurrent->pclGetMemoValueNoRef(nIndex + ROWLOCATOR_VALUES) != nullptr)
+    if (nValues == ROWLOCATOR_VALUES && pclCurrent->pclGetMemoValueNoRef(nIndex + ROWLOCATOR_VALUES) != nullptr)
         for (int k = 0; k < ROWLOCATOR_VALUES; k++)
             if (!pclCurrent->bShareMemoValue(nIndex + ROWLOCATOR_VALUES + k, nullptr)) return 0;
     return 1;
@@ -776,9 +777,10 @@ int CNAStatement::bReadBackRefused() const {
 
 int CNAStatement::_bReadReturnedRow() {
     if (!_bFetchSQL()) return 0;
-    if (m_bReturnedLocator && !_bReadRowLocator(static_cast<unsigned>(m_tabReturned.nGetNbElement()))) return 0;
-    const unsigned nSameAt =
-        static_cast<unsigned>(m_tabReturned.nGetNbElement()) + (m_bReturnedLocator ? ROWLOCATOR_VALUES : 0);
+    if (m_nReturnedLocator > 0 &&
+        !_bReadRowLocator(static_cast<unsigned>(m_tabReturned.nGetNbElement()), static_cast<int>(m_nReturnedLocator)))
+        return 0;
+    const unsigned nSameAt = static_cast<unsigned>(m_tabReturned.nGetNbElement()) + m_nReturnedLocator;
     int nSame = 0;
     for (int j = 0; j < m_tabReturned.nGetNbElement(); j++) {
         CNAColumn* pclColumn = m_tabReturned.GetAt(j);

@@ -386,7 +386,7 @@ int CNAStatement::bMove(long, int bReadRecord) {
     CNACommand* pclWhere = _pclAllocCommand();
     if (pclWhere == nullptr) return 0;
     CNACommand* pclCommand = _pclAllocCommand();
-    int bResult = pclCommand != nullptr && _bAddWHERELatestRead(pclWhere, 0, nullptr);
+    int bResult = pclCommand != nullptr && _bAddWHERELatestReadOfItsTable(pclWhere, 0);
     if (bResult) bResult = bBuildQuerySELECT(pclCommand, 0, nullptr, 1, pclWhere);
     if (bResult) bResult = bExecute(0, bReadRecord ? NA_ST_PREPARE : NA_ST_NOPREPARE);
     if (bResult) bResult = bFetch(NA_PARSE_FIRST, bReadRecord, 1);

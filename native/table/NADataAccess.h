@@ -439,8 +439,8 @@ public:
     int _bExecuteAgain(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
                        NA_WRITEPARSEFLAGS nFlags);
     // The record's locator after a write that read nothing back: the row is then designated by
-    // its values.
-    void _ForgetRowLocator(CNAStatement* pclStatement);
+    // its values. (An UPDATE keeps the row in its table: the table read with it stays.)
+    void _ForgetRowLocator(CNAStatement* pclStatement, eNAQUERYTYPE eType);
     int _bProcessError(CNACommand* pclCommand, CNAStatement* pclStatement, eNAQUERYTYPE eType,
                        NA_WRITEPARSEFLAGS nFlags);
     int _bProcessErrorDuplicateIdAutoSequence(CNAColumn* pclColumn, CNACommand* pclCommand, CNAStatement* pclStatement,

@@ -324,9 +324,11 @@ int CNADataAccess::_bExecuteAgain(CNAStatement* pclStatement, CNACommand* pclCom
            pclStatement->bExecute(nFlags, CNAStatement::NA_ST_PREPARE);
 }
 
-void CNADataAccess::_ForgetRowLocator(CNAStatement* pclStatement) {
+void CNADataAccess::_ForgetRowLocator(CNAStatement* pclStatement, eNAQUERYTYPE eType) {
     CNARecordValue* pclCurrent = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValueNoRef() : nullptr;
-    if (pclCurrent == nullptr || !pclStatement->_bDesignatesByRowLocator()) return;
+    if (pclCurrent == nullptr || (eType == NAQUERYTYPE_UPDATE && pclStatement->_bDesignatesByTable()) ||
+        pclStatement->_nRowLocatorValues() == 0)
+        return;
     const int n = pclStatement->_nRowLocatorIndex();
     for (int k = 0; k < 2 * CNAStatement::ROWLOCATOR_VALUES; k++)
         if (pclCurrent->pclGetMemoValueNoRef(n + k) != nullptr) pclCurrent->bShareMemoValue(n + k, nullptr);
@@ -443,7 +445,7 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
             if (bResult && (nFlags & WPF_SEQUENCE_AFTER) != 0) bResult = _bUpdateSequenceIdAutoAfterInsert();
         }
     }
-    if (bResult && pclStatement->bNoReadBack()) _ForgetRowLocator(pclStatement);
+    if (bResult && pclStatement->bNoReadBack()) _ForgetRowLocator(pclStatement, eType);
     pclStatement->SetNoReadBack(false);
     if (bResult && apclBefore[0] != nullptr && apclBefore[1] != nullptr) {
         CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();

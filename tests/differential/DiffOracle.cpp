@@ -384,6 +384,10 @@ CDiffOracle::Values CDiffOracle::_aIdentityFromPrinted(const std::string& sPrint
     const std::vector<std::string> asField = asFields(sPrinted);
     Values a;
     for (const std::string& sColumn : m_stTable.asIdentity()) {
+        if (sColumn == stDiffTable::sChildMarker()) {
+            a.push_back(_oChildMarker(a, sPrinted));
+            continue;
+        }
         const int n = m_stTable.nColumn(sColumn);
         if (n < 0 || static_cast<size_t>(n) >= asField.size() || asField[static_cast<size_t>(n)] == NULL_TEXT)
             a.push_back(std::nullopt);
@@ -391,6 +395,23 @@ CDiffOracle::Values CDiffOracle::_aIdentityFromPrinted(const std::string& sPrint
             a.push_back(asField[static_cast<size_t>(n)]);
     }
     return a;
+}
+
+std::optional<std::string> CDiffOracle::_oChildMarker(const Values& aKey, const std::string& sPrinted) const {
+    // The row of the key, where one holds it; else the one printed so (a row the host read before
+    // another client changed it prints as it was: the parent's is taken then).
+    const std::vector<std::string> asIdentity = m_stTable.asIdentity();
+    std::vector<std::string> as;
+    for (size_t n = 0; n < aKey.size() && n < asIdentity.size(); n++)
+        as.push_back(asIdentity[n] + " IS NOT DISTINCT FROM " + sLiteralOrNull(aKey[n]));
+    if (as.empty()) return std::nullopt;
+    Rows a;
+    m_pclSession->bQuery("SELECT " + stDiffTable::sChildMarker() + "::text FROM " + m_stTable.sMirror() + " WHERE " +
+                             sJoin(as, " AND ") + " ORDER BY (" + _sPrintExpression() +
+                             ") = " + pgtest::sLiteral(sPrinted) + " DESC, tableoid LIMIT 1",
+                         &a);
+    if (a.empty()) return std::nullopt;
+    return a[0][0];
 }
 
 // ---------------------------------------------------------------------------------- set-up

@@ -194,6 +194,8 @@ private:
     std::string _sCompareTables();
     std::string _sPhaseRule();
     Values _aIdentityFromPrinted(const std::string& sPrinted) const;
+    // Whether the row of the key that printed so is the child's (bChildRows).
+    std::optional<std::string> _oChildMarker(const Values& aKey, const std::string& sPrinted) const;
 
     const stDiffTable& m_stTable;
     pgtest::CPgSession* m_pclSession;

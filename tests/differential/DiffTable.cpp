@@ -344,6 +344,8 @@ std::vector<std::string> stDiffTable::asIdentity() const {
     std::vector<std::string> as;
     for (const stDiffColumn& st : aColumns)
         if (bKeyless || st.bKey) as.push_back(st.sName);
+    // A parent's row and its child's may hold the same key: the write of one changes it alone.
+    if (bChildRows) as.push_back(sChildMarker());
     return as;
 }
 

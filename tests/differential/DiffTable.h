@@ -85,8 +85,12 @@ struct stDiffTable {
     const stDiffItem* pItem(const std::string& sName) const;
     // The columns of the item followed by the tie-break ones it lacks: the order of a browse.
     std::vector<std::string> asOrder(const stDiffItem& stItem) const;
-    // The columns that designate a row: the key, or every column of a keyless table.
+    // The columns that designate a row: the key, or every column of a keyless table; with
+    // bChildRows, the key and whether the row is the child's (sChildMarker).
     std::vector<std::string> asIdentity() const;
+    // Whether a row is the child table's, as the same text in the table and its mirror (their
+    // children's oids differ, not their names' ends).
+    static std::string sChildMarker() { return "(tableoid::regclass::text LIKE '%_child')"; }
     // The table's real name and its mirror's, and the names of the items as the driver gives them.
     std::string sReal() const { return "dx_" + sKind; }
     std::string sMirror() const { return "dm_" + sKind; }
