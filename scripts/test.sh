@@ -8,8 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpq-dev postgresql zip unzip locales
-clang-format"
+packages="cmake g++ make ccache libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpq-dev postgresql zip unzip
+locales clang-format"
 missing=$(for p in $packages; do dpkg -s "$p" >/dev/null 2>&1 || echo "$p"; done)
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO="sudo"
 if [ -n "$missing" ]; then
@@ -29,7 +29,10 @@ for loc in de_DE ja_JP; do
 done
 
 jobs=$(nproc)
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON
+# Configured as docs/testing.md configures it (through ccache), so that the quick loop goes on from
+# this build instead of compiling everything again.
+launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON "${launcher[@]}"
 cmake --build build/test -j "$jobs"
 log=$(mktemp)
 open_log=$(mktemp)
@@ -93,6 +96,6 @@ fi
 # The stress test of many host threads once more under ThreadSanitizer, in a build of its own that
 # holds only what the test needs (about 9 CPU minutes to build, 90 s to run): a data race between
 # the host's threads fails the run.
-cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE_THREAD=ON
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE_THREAD=ON "${launcher[@]}"
 cmake --build build/tsan -j "$jobs" --target stress_DriverStress_test
 build/tsan/tests/stress_DriverStress_test
