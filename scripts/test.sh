@@ -8,8 +8,24 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages="cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpq-dev postgresql zip unzip locales
-clang-format"
+# Each phase's wall time and the CPU time of the programs it ran (the server's own processes, started
+# apart, are not counted), as docs/testing.md's estimate of CI's time on two cores reads them.
+phase_wall=$SECONDS
+phase_cpu_file=$(mktemp)
+trap 'rm -f "$phase_cpu_file"' EXIT
+phase_cpu=0
+phase() {
+  local cpu
+  # times in the shell itself: in a subshell it would count only the subshell's own children.
+  times >"$phase_cpu_file"
+  cpu=$(awk 'NR == 2 { split($0, f, /[ ms]+/); printf "%.0f", (f[1] * 60 + f[2] + f[3] * 60 + f[4]) * 1000 }' "$phase_cpu_file")
+  echo "test.sh: phase $1: $((SECONDS - phase_wall)) s wall, $(((cpu - phase_cpu + 500) / 1000)) s CPU"
+  phase_wall=$SECONDS
+  phase_cpu=$cpu
+}
+
+packages="cmake g++ make ccache libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpq-dev postgresql zip unzip
+locales clang-format"
 missing=$(for p in $packages; do dpkg -s "$p" >/dev/null 2>&1 || echo "$p"; done)
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO="sudo"
 if [ -n "$missing" ]; then
@@ -27,13 +43,18 @@ for loc in de_DE ja_JP; do
     has_locale "$loc" || echo "test.sh: the locale $loc.UTF-8 could not be made; the money test fails without it under CI" >&2
   fi
 done
+phase packages
 
 jobs=$(nproc)
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON
+# Configured as docs/testing.md configures it (through ccache), so that the quick loop goes on from
+# this build instead of compiling everything again.
+launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON "${launcher[@]}"
 cmake --build build/test -j "$jobs"
+phase build
 log=$(mktemp)
 open_log=$(mktemp)
-trap 'bash scripts/pg-sandbox.sh stop; rm -f "$log" "$open_log"' EXIT
+trap 'bash scripts/pg-sandbox.sh stop; rm -f "$log" "$open_log" "$phase_cpu_file"' EXIT
 trap 'exit 1' INT TERM HUP
 failed=""
 
@@ -41,6 +62,7 @@ failed=""
 env -u PGHOST -u PGHOSTADDR -u PGPORT -u PGUSER -u PGDATABASE -u PGPASSWORD -u PGSERVICE -u KX_PG_STATEMENT_LOG \
   -u KX_PG_SOCKET_DIR -u KX_PG_SANDBOX CI=1 \
   ctest --test-dir build/test -L '^unit$' --output-on-failure -j "$jobs" | tee -a "$log" || failed+=" unit"
+phase unit
 
 if sandbox_env=$(bash scripts/pg-sandbox.sh start); then
   eval "$sandbox_env"
@@ -49,10 +71,12 @@ else
   echo "test.sh: the PostgreSQL sandbox did not start; tests that need a server will not find one" >&2
 fi
 ctest --test-dir build/test -LE '^(unit|open)$' --output-on-failure -j "$jobs" | tee -a "$log" || failed+=" server"
+phase server
 
 # The faults known and still open: each case expected to fail; one that passes is reported for
 # moving out of tests/kx/open/. Neither fails the run.
 ctest --test-dir build/test -L '^open$' -j "$jobs" >"$open_log" 2>&1 || true
+phase open
 echo
 echo "Faults known and still open (tests/kx/open; their differences: ctest --test-dir build/test -L open --output-on-failure):"
 opened=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$open_log" || true)
@@ -84,6 +108,7 @@ fi
 
 # The formatting of every C and C++ file, as CI's clang-format writes it.
 bash scripts/check-format.sh --all || failed+=" format"
+phase format
 
 if [ -n "$failed" ]; then
   echo "test.sh: failed:$failed" >&2
@@ -93,6 +118,8 @@ fi
 # The stress test of many host threads once more under ThreadSanitizer, in a build of its own that
 # holds only what the test needs (about 9 CPU minutes to build, 90 s to run): a data race between
 # the host's threads fails the run.
-cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE_THREAD=ON
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_SANITIZE_THREAD=ON "${launcher[@]}"
 cmake --build build/tsan -j "$jobs" --target stress_DriverStress_test
+phase tsan-build
 build/tsan/tests/stress_DriverStress_test
+phase tsan-stress

@@ -48,6 +48,9 @@ public:
 
     testing::AssertionResult Check() {
         const CMemBTree& t = m_clTree;
+        // The leaves are listed in order: room for as many as the pool holds, so that the list does
+        // not grow by steps after every operation of a long run.
+        m_tabpclLeaves.reserve(t.pclGetDataAlloc()->nGetLiveCount());
         const CMemBTree::CIterator& it = t.GetCursor();
         if (it.m_pclTree != &t) return Fail() << "cursor of another tree";
         CMemIndexNode* pclRoot = t.pclGetRoot();

@@ -62,6 +62,16 @@ public:
             if (v.empty() || v.back() != p.first) v.push_back(p.first);
         return v;
     }
+    // The number of distinct keys, counted without building Keys(): it runs after every operation.
+    size_t KeyCount() const {
+        size_t n = 0;
+        const Pair* pLast = nullptr;
+        for (const Pair& p : m_set) {
+            if (pLast == nullptr || pLast->first != p.first) n++;
+            pLast = &p;
+        }
+        return n;
+    }
     std::optional<Pair> FirstOfKey(uint64_t nKey) const {
         auto it = m_set.lower_bound({nKey, 0});
         return it == m_set.end() ? std::nullopt : std::optional<Pair>(*it);
@@ -146,7 +156,7 @@ public:
         }
         ASSERT_TRUE(btreetest::TreeInvariants(m_clTree)) << "after operation " << nOp;
         ASSERT_EQ(m_clTree.nGetNumRecord(), static_cast<int>(m_set.size()));
-        ASSERT_EQ(static_cast<int>(Keys().size()), m_clTree.nGetNumKeys());
+        ASSERT_EQ(static_cast<int>(KeyCount()), m_clTree.nGetNumKeys());
         if (!m_set.empty()) {
             ASSERT_EQ(CursorPair(), stExpected) << "cursor after operation " << nOp;
             // Records before the cursor, by the walk that cannot succeed.

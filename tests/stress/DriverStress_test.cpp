@@ -121,6 +121,18 @@ protected:
 
     static void RunFor(std::chrono::seconds t) { std::this_thread::sleep_for(t); }
 
+    // Waits until fn holds for every thread; false when it does not within the time given.
+    bool bEveryThread(const std::function<bool(const CStressThread&)>& fn, std::chrono::seconds tWait) {
+        const auto tEnd = std::chrono::steady_clock::now() + tWait;
+        for (const auto& p : m_aThreads)
+            while (!fn(*p)) {
+                if (std::chrono::steady_clock::now() > tEnd) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        return true;
+    }
+    static constexpr std::chrono::seconds PHASE_PATIENCE{60};
+
     Threads m_aThreads;
     std::atomic<int> m_nPhase{STRESS_RUN};
 };
@@ -195,9 +207,14 @@ protected:
             // The operations under way finish before the server goes.
             bMovedOn = bEveryThreadMovedOn(std::chrono::seconds(10));
             bRestarted = clSandbox.bRestart();
+            // Each phase lasts until every thread has met what it is there for, however slowly a
+            // loaded machine runs them (under a fixed time, a thread still opening its connection
+            // again when the run ended failed it).
             RunFor(std::chrono::seconds(1));
+            bEveryThread([](const CStressThread& cl) { return cl.nFailuresWhileLost() > 0; }, PHASE_PATIENCE);
             *pnPhase = STRESS_RECONNECT;
             RunFor(tPhase);
+            bEveryThread([](const CStressThread& cl) { return cl.nDoneAfterReconnect() > 0; }, PHASE_PATIENCE);
         });
         EXPECT_TRUE(bMovedOn) << "a thread was still busy when the server was restarted";
         ASSERT_TRUE(bRestarted) << "the private server did not restart";

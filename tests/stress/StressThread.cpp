@@ -126,6 +126,10 @@ void CStressThread::_Step(int nPhase) {
     int eKind = 0;
     while (nPick >= s_anWeight[eKind]) nPick -= s_anWeight[eKind++];
     if (eKind == TRANSACTION && !m_stPlan.bTransactions) eKind = ADD;
+    // Every thread reads errors while the others call: left to chance alone (one pick in 25), a
+    // thread slowed down by a loaded machine could end its run without one, and the run would
+    // fail for that. Its first operation probes them, while the other threads start theirs.
+    if (nProgress() == 0) eKind = PROBE;
 
     static const char* const s_apszName[KINDS] = {"browse next",  "browse previous", "browse by val", "seek base row",
                                                   "seek own row", "count",           "add",           "modify",

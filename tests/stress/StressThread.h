@@ -71,8 +71,9 @@ public:
     const std::vector<std::string>& asFailures() const { return m_asFailures; }
     // Failures after the server went away, each with a clear reason; and the operations that
     // succeeded after the connection was opened again.
-    long nFailuresWhileLost() const { return m_nFailuresWhileLost; }
-    long nDoneAfterReconnect() const { return m_nDoneAfterReconnect; }
+    // (Both read while the thread runs, by the run that waits for them.)
+    long nFailuresWhileLost() const { return m_nFailuresWhileLost.load(std::memory_order_relaxed); }
+    long nDoneAfterReconnect() const { return m_nDoneAfterReconnect.load(std::memory_order_relaxed); }
     long nErrorsRead() const { return m_nErrorsRead; }
     // The reasons the failures gave while the server was away, each once.
     const std::string& sLostReasons() const { return m_sLostReasons; }
@@ -147,8 +148,8 @@ private:
 
     std::atomic<uint64_t> m_nProgress{0};
     std::vector<std::string> m_asFailures;
-    long m_nFailuresWhileLost = 0;
-    long m_nDoneAfterReconnect = 0;
+    std::atomic<long> m_nFailuresWhileLost{0};
+    std::atomic<long> m_nDoneAfterReconnect{0};
     long m_nErrorsRead = 0;
     std::string m_sLostReasons;
     std::map<std::string, long> m_mapDone;

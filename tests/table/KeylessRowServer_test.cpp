@@ -43,15 +43,21 @@ TEST_F(KeylessRowServerTest, RowMovedByVacuumFull) {
         ASSERT_EQ(bFirst(pclAccess, L"a"), 1) << sError();
         ASSERT_EQ(wsValue(pclAccess, L"a"), L"3");
         ASSERT_EQ(sRows("SELECT ctid FROM kx_keyless_vacuum WHERE a = 3"), "(0,3)");
-        // A transaction of another session (a test run beside this one) keeps the deleted row for
-        // its snapshot: VACUUM FULL then copies it along, and packs the table once it has ended.
+        // A transaction that began before the DELETE, in any database of the server (a test run
+        // beside this one), keeps the deleted row: VACUUM FULL then copies it along, and packs the
+        // table once it has ended. 30 s was too short with 16 tests at once on a loaded machine.
         const std::string sMoved = "SELECT count(*) FROM kx_keyless_vacuum WHERE ctid = '(0,3)' AND a IS NULL";
-        for (int i = 0; i < 150; i++) {
+        for (int i = 0; i < 600; i++) {
             m_clServer.Run("VACUUM FULL kx_keyless_vacuum");
             if (sRows(sMoved) == "1") break;
             usleep(200000);
         }
-        ASSERT_EQ(sRows(sMoved), "1");
+        ASSERT_EQ(sRows(sMoved), "1")
+            << "the premise failed: VACUUM FULL did not move the rows in two minutes; transactions running: "
+            << sRows(
+                   "SELECT string_agg(format('pid %s (%s, %s, xid %s, xmin %s): %s', pid, datname, state, "
+                   "backend_xid, backend_xmin, left(query, 60)), '; ') FROM pg_stat_activity "
+                   "WHERE backend_xid IS NOT NULL OR backend_xmin IS NOT NULL");
         if (bDeleting) {
             ASSERT_EQ(bDelete(pclAccess), 1) << sError();
             EXPECT_EQ(sTable("kx_keyless_vacuum"), "-|-|-,-|-|-");
