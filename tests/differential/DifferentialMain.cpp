@@ -13,7 +13,9 @@
 //   KX_FUZZ_SEED=S differential      that seed alone
 //   KX_FUZZ_SECONDS=N differential   new seeds for N seconds
 //   KX_FUZZ_SEED=S KX_FUZZ_REPLAY=FILE differential
-//                                    the operations of a case the test wrote for seed S (edited, say)
+//                                    the operations of a case the test wrote for seed S (edited, say);
+//                                    with KX_FUZZ_SHRINK_SECONDS, a failing replay is shortened and
+//                                    written as a case (KX_DRIVER_LIBRARY naming the build of a fault)
 //   KX_FUZZ_SEED=S KX_FUZZ_CASE=FILE differential
 //                                    that seed's whole sequence written as a case with the oracle's
 //                                    answers (a seed that passes becomes a case of tests/kx/fuzz so)
@@ -104,6 +106,41 @@ stDiffRun stSettings(uint64_t nSeed, std::vector<const stDiffTable*> apTables) {
     return st;
 }
 
+// A failure's sequence shortened for up to dSeconds, replayed once more for the oracle's answer to
+// each of its operations, and written as a case (differential-seed-S.kx in sScripts).
+void WriteShortest(CDiffRunner* pclRunner, uint64_t nSeed, const stDiffRun& stRun,
+                   std::vector<stDiffOperation>* paOperations, stDiffFailure* pstFailure, double dSeconds,
+                   const std::string& sScripts) {
+    int nReplays = 0;
+    if (dSeconds > 0) {
+        CDiffShrinker clShrinker(pclRunner, dSeconds);
+        nReplays = clShrinker.nShrink(stRun, paOperations, pstFailure);
+    } else {
+        paOperations->resize(pstFailure->nIndex + 1);
+        printf("(not shortened: the time for shortening is used up; KX_FUZZ_SEED=%llu shortens it)\n",
+               static_cast<unsigned long long>(nSeed));
+    }
+    std::vector<stDiffStep> aSteps;
+    std::vector<stDiffOperation> aReplayed = *paOperations;
+    bool bApplicable = true;
+    std::string sError;
+    std::optional<stDiffFailure> oReplayed =
+        pclRunner->oRun(stRun, &aReplayed, nullptr, 0, &bApplicable, &sError, &aSteps);
+    if (oReplayed.has_value()) *pstFailure = *oReplayed;
+    const std::string sCase = CDiffCaseWriter::s_sCase(
+        nSeed, stRun, *paOperations, aSteps, oReplayed.has_value() ? pstFailure : nullptr,
+        oReplayed.has_value() ? "A fault the random runs found: the driver's answer to the last operation differs from "
+                                "the server's.\n(Say here what it shows, and keep it in tests/kx/open/ until it "
+                                "is mended, then in tests/kx/fuzz/.)"
+                              : "A fault the random runs found, which its shortest sequence no longer showed when "
+                                "replayed once more.");
+    const std::string sFile = sScripts + "/differential-seed-" + std::to_string(nSeed) + ".kx";
+    std::ofstream(sFile) << sCase;
+    printf("shortest sequence found (%zu operations, %d replays), as a case: %s\n%s", paOperations->size(), nReplays,
+           CDiffCaseWriter::s_sCommand(sFile).c_str(), sCase.c_str());
+    fflush(stdout);
+}
+
 }  // namespace
 
 int main() {
@@ -192,6 +229,10 @@ int main() {
             return 1;
         }
         printf("%s\n", oFailure.has_value() ? oFailure->sReport().c_str() : "every answer was the server's");
+        // Asked to, a failing replay is shortened as a failure of a seed is: a case's sequence found
+        // with a build before its fault was mended, say, run against that build.
+        if (oFailure.has_value() && !pgsandbox::sEnv("KX_FUZZ_SHRINK_SECONDS").empty())
+            WriteShortest(&clRunner, anSeeds[0], stRun, &aOperations, &*oFailure, dShrink, sScripts);
         return oFailure.has_value() ? 1 : 0;
     }
 
@@ -256,37 +297,9 @@ int main() {
                static_cast<unsigned long long>(nSeed), stRun.pstTable->sReal().c_str(), stRun.nRows,
                stRun.asOptions.empty() ? "default options" : stRun.asOptions[0].c_str(), oFailure->sReport().c_str());
         fflush(stdout);
-        const double dSeconds = std::min(dShrink, dShrinkLeft);
-        int nReplays = 0;
-        if (dSeconds > 0) {
-            const auto tShrink = std::chrono::steady_clock::now();
-            CDiffShrinker clShrinker(&clRunner, dSeconds);
-            nReplays = clShrinker.nShrink(stRun, &aOperations, &*oFailure);
-            dShrinkLeft -= std::chrono::duration<double>(std::chrono::steady_clock::now() - tShrink).count();
-        } else {
-            aOperations.resize(oFailure->nIndex + 1);
-            printf("(not shortened: the time for shortening is used up; KX_FUZZ_SEED=%llu shortens it)\n",
-                   static_cast<unsigned long long>(nSeed));
-        }
-        // The shortest sequence again, for the oracle's answer to each of its operations.
-        std::vector<stDiffStep> aSteps;
-        std::vector<stDiffOperation> aReplayed = aOperations;
-        std::optional<stDiffFailure> oReplayed =
-            clRunner.oRun(stRun, &aReplayed, nullptr, 0, &bApplicable, &sError, &aSteps);
-        if (oReplayed.has_value()) *oFailure = *oReplayed;
-        const std::string sCase = CDiffCaseWriter::s_sCase(
-            nSeed, stRun, aOperations, aSteps, oReplayed.has_value() ? &*oFailure : nullptr,
-            oReplayed.has_value()
-                ? "A fault the random runs found: the driver's answer to the last operation differs from "
-                  "the server's.\n(Say here what it shows, and keep it in tests/kx/open/ until it "
-                  "is mended, then in tests/kx/fuzz/.)"
-                : "A fault the random runs found, which its shortest sequence no longer showed when "
-                  "replayed once more.");
-        const std::string sFile = sScripts + "/differential-seed-" + std::to_string(nSeed) + ".kx";
-        std::ofstream(sFile) << sCase;
-        printf("shortest sequence found (%zu operations, %d replays), as a case: %s\n%s", aOperations.size(), nReplays,
-               CDiffCaseWriter::s_sCommand(sFile).c_str(), sCase.c_str());
-        fflush(stdout);
+        const auto tShrink = std::chrono::steady_clock::now();
+        WriteShortest(&clRunner, nSeed, stRun, &aOperations, &*oFailure, std::min(dShrink, dShrinkLeft), sScripts);
+        dShrinkLeft -= std::chrono::duration<double>(std::chrono::steady_clock::now() - tShrink).count();
     }
     printf("\ndifferential: %zu runs, %zu operations, %zu failed", nRuns, nOperations, anFailed.size());
     for (size_t n = 0; n < anFailed.size(); n++)
