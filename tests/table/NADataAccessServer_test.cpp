@@ -18,6 +18,7 @@
 #include "native/model/NAPosition.h"
 #include "native/model/NARecord.h"
 #include "native/model/NAYFRecord.h"
+#include "native/statement/NARecordCachePosition.h"
 #include "native/statement/NARecordValue.h"
 #include "native/statement/NAStatement.h"
 #include "native/table/NADataAccess.h"
@@ -803,6 +804,63 @@ TEST_F(NADataAccessServerTest, PositionsAcrossBlocks) {
         EXPECT_EQ(pclAccess->bCompareTablePosition(nPosition, nAgain, &bEqual), 1);
         EXPECT_EQ(bEqual, 0);
         EXPECT_EQ(pclAccess->bHLiberePosition(nAgain), 1);
+    }
+}
+
+// A browse that has read no row has no place to keep. Its record, empty, once went into the saved
+// records as if it were a row (a filter put on it before its first read, then a read along it), and
+// made the layout of every record read back from them: comparing two positions then called on a
+// null record image. It keeps no slot; once it has read a row it keeps that row: it reads on through
+// the filter, comes back to a position, and two positions on other rows compare not equal.
+TEST_F(NADataAccessServerTest, BrowseBeforeAnyReadKeepsNoPlace) {
+    KX_REQUIRE_PG_SERVER();
+    for (int nBlock : {0, 2, 20}) {
+        SCOPED_TRACE("KX Cache Size=" + std::to_string(nBlock));
+        CNADataAccess* pclAccess = pclOpened(L"KX Cache Size=" + std::to_wstring(nBlock));
+        ASSERT_NE(pclAccess, nullptr);
+        const CNARecordCachePosition* pclSaved = pclAccess->pclGetRecordSaveNoRef();
+        ASSERT_NE(pclSaved, nullptr);
+        CNAStatement* pclStatement = pclAccess->_pclGetStatement(L"id");
+        ASSERT_NE(pclStatement, nullptr);
+        EXPECT_EQ(pclAccess->nKeepOriginalRecordSave(pclStatement), -1);
+        EXPECT_EQ(pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION), 1);
+        EXPECT_EQ(pclStatement->nGetRecordSaveID(), -1);
+        EXPECT_EQ(pclSaved->nGetNbRecord(), 0);
+        pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_NONE);
+        pclStatement->nRelease();
+
+        eNA_LOCKTYPE eLockOut{};
+        const auto eNoLock = static_cast<eNA_LOCKTYPE>(0);
+        CAny clLow, clHigh;
+        clLow.SetI4(10);
+        clHigh.SetI4(13);
+        ASSERT_EQ(pclAccess->bHFiltre(L"id", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+        // Not started, the browse stands outside the file: next reads nothing.
+        pclAccess->bHLitxxx(L"id", NA_PARSE_NEXT, 1, eNoLock, &eLockOut, 0);
+        for (int n = 0; n < pclSaved->nGetNbRecord(); n++)
+            EXPECT_TRUE(pclSaved->bRecordInCache(n)) << "saved record " << n << " holds no row";
+        ASSERT_EQ(pclAccess->bHLitxxx(L"id", NA_PARSE_FIRST, 1, eNoLock, &eLockOut, 0), 1) << sError();
+        EXPECT_EQ(sValue(pclAccess, L"id"), "10");
+        ASSERT_EQ(pclAccess->bHLitxxx(L"id", NA_PARSE_NEXT, 1, eNoLock, &eLockOut, 0), 1) << sError();
+        EXPECT_EQ(sValue(pclAccess, L"name"), sName(11));
+        int nPosition = 0;
+        ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"id", 0), 1) << sError();
+        ASSERT_EQ(pclAccess->bHLitxxx(L"id", NA_PARSE_LAST, 1, eNoLock, &eLockOut, 0), 1) << sError();
+        EXPECT_EQ(sValue(pclAccess, L"id"), "13");
+        wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY];
+        ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 0, 0), 1) << sError();
+        EXPECT_EQ(sValue(pclAccess, L"name"), sName(11));
+        ASSERT_EQ(pclAccess->bHLitxxx(L"id", NA_PARSE_NEXT, 1, eNoLock, &eLockOut, 0), 1) << sError();
+        EXPECT_EQ(sValue(pclAccess, L"name"), sName(12));
+        // Positions of two browses: their saved records are read back to tell their rows apart.
+        int nOnId = 0, nOnName = 0;
+        ASSERT_EQ(pclAccess->bHSauvePosition(&nOnId, L"id", 0), 1) << sError();
+        ASSERT_EQ(pclAccess->bHLitxxx(L"name", NA_PARSE_FIRST, 1, eNoLock, &eLockOut, 0), 1) << sError();
+        ASSERT_NE(sValue(pclAccess, L"id"), "12");
+        ASSERT_EQ(pclAccess->bHSauvePosition(&nOnName, L"name", 0), 1) << sError();
+        int bEqual = 7;
+        EXPECT_EQ(pclAccess->bCompareTablePosition(nOnId, nOnName, &bEqual), 1);
+        EXPECT_EQ(bEqual, 0);
     }
 }
 
