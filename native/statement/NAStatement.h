@@ -380,6 +380,8 @@ public:
     bool _bKeepsItemValue(const CNARecordValue* pclOld, const CNARecordValue* pclNew);
     void _FollowRowInReferenceSlot();
     bool _bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStatement* pclSource);
+    // The browse's row written back, by a later write, to the place it was read at: followed.
+    void _FollowRowWrittenBack(const CNARecordValue* pclOldValue, CNAStatement* pclSource);
     bool _bSameTieBreakBytes(CNAColumn* pclItem, const CNARecordValue* pclOldValue,
                              const CNARecordValue* pclWritten) const;
     // A twin added, or a row modified into one: places among the twins counted from the last one

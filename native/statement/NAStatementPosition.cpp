@@ -555,6 +555,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     // holds the row written, which the count of the twins runs on.)
     if (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE)
         _CountTwinPlacesFromFirst(eType, pclSource, pclOldValue);
+    if (eType == NAQUERYTYPE_UPDATE) _FollowRowWrittenBack(pclOldValue, pclSource);
     if (eType != NAQUERYTYPE_INSERT && m_llCurrentPosition == -1) return;
     bool bMove = true;
     if (eType == NAQUERYTYPE_UPDATE) {
@@ -668,6 +669,37 @@ bool CNAStatement::_bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStat
         _bSameTieBreakBytes(pclItem, pclOldValue, pclWritten) && m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1))
         _FollowRowInReferenceSlot();
     return true;
+}
+
+// The browse's row, which an earlier write moved away, written back to the very place the browse
+// stands in (the row of the same key, alike in the browse item and the keys after it): the browse
+// is on it again, and its row is the row as it is now, as for a write that never moved it (a
+// position saved there shows its values). The place the browse goes on from is the same bytes.
+// Only a row a key designates alone: a key that a row of an inheriting table may hold too, a memo
+// in the item, or no key, and the browse keeps the row as it read it.
+void CNAStatement::_FollowRowWrittenBack(const CNARecordValue* pclOldValue, CNAStatement* pclSource) {
+    if (!m_clBrowse.bStarted() || m_nReferenceSlot == -1 || m_eParseNeedUpdate == PARSENEEDUPDATE_NONE ||
+        pclOldValue == nullptr || m_pclRecord == nullptr || m_clItemName.nTaille() == 0)
+        return;
+    const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
+    CNARecordValue* pclRow = pclGetStmtOriginalRecord();
+    CNAColumn* pclItem = m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet());
+    if (pclWritten == nullptr || pclRow == nullptr || pclItem == nullptr || pclOldValue->bEquals(pclRow, 1)) return;
+    auto bHasMemo = [](CNAColumn* pcl) {
+        if (pcl->bIsMemo()) return true;
+        const CNARefArray<CNAColumn>* pTab = pcl->bIsComposedKey() ? pcl->pclGetTabComponent() : nullptr;
+        for (int i = 0; pTab != nullptr && i < pTab->nGetNbElement(); i++)
+            if (pTab->GetAt(i) == nullptr || pTab->GetAt(i)->bIsMemo()) return true;
+        return false;
+    };
+    CNAColumn* pclKey = nullptr;
+    for (int i = 0; pclKey == nullptr && i < m_pclRecord->nGetNumColumns(); i++)
+        if (m_pclRecord->pclGetColumnNoRef(i)->bUniqueNotNull()) pclKey = m_pclRecord->pclGetColumnNoRef(i);
+    if (pclKey == nullptr || bHasMemo(pclKey) || bHasMemo(pclItem) || _bDesignatesByTable() ||
+        !_bSameItemBytes(pclKey, pclRow, pclWritten) || !_bSameItemBytes(pclItem, pclRow, pclWritten) ||
+        !_bSameTieBreakBytes(pclItem, pclRow, pclWritten))
+        return;
+    if (m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1)) _FollowRowInReferenceSlot();
 }
 
 namespace {
