@@ -168,11 +168,15 @@ TEST_F(NADriverListsServerTest, DatabaseAndTableLists) {
     ASSERT_EQ(HostCall<int>(m_p, SLOT_GETDATABASELIST, &clDatabases, piHost(), 0u), 1) << std::wstring(wsError());
     const std::vector<std::wstring> aDatabases = aLines(clDatabases.pszGet() != nullptr ? clDatabases.pszGet() : L"");
     const std::set<std::wstring> setAfter = setDatabases();
-    // Other tests may make databases meanwhile: all of those before, none that is not after.
-    for (const std::wstring& s : setBefore)
+    // Other tests make and drop databases meanwhile: every one there before and after is listed,
+    // and none that was there neither before nor after.
+    for (const std::wstring& s : setBefore) {
+        if (setAfter.count(s) == 0) continue;
         EXPECT_NE(std::find(aDatabases.begin(), aDatabases.end(), s), aDatabases.end())
             << std::string(s.begin(), s.end());
-    for (const std::wstring& s : aDatabases) EXPECT_EQ(setAfter.count(s), 1u) << std::string(s.begin(), s.end());
+    }
+    for (const std::wstring& s : aDatabases)
+        EXPECT_NE(setBefore.count(s) + setAfter.count(s), 0u) << std::string(s.begin(), s.end());
     EXPECT_EQ(setBefore.count(wsOf(pgsandbox::sEnv("PGDATABASE"))), 1u);
     EXPECT_EQ(setBefore.count(L"template1"), 0u);
     EXPECT_EQ(m_pclDriver->nGetConnectionCount(), 0u);
