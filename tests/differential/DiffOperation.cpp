@@ -145,6 +145,46 @@ std::string g_sKxhostLine(const stDiffOperation& st, const stDiffTable& stTable)
     return "";
 }
 
+namespace {
+
+// Why a replayed line cannot be run against the seed's table, or empty.
+std::string sReplayLineFault(EOp eOp, const std::vector<std::string>& as, const stDiffTable& stTable) {
+    if (eOp == EOp::Begin || eOp == EOp::Commit || eOp == EOp::Rollback) return {};
+    if (as.size() < 2 || as[1] != stTable.sReal())
+        return "the seed's table is " + stTable.sReal() + " (KX_FUZZ_TABLES and KX_FUZZ_SEED pick it)";
+    size_t nWords = 2;
+    switch (eOp) {
+        case EOp::Count:
+        case EOp::Delete:
+            break;
+        case EOp::Add:
+        case EOp::Modify:
+            for (size_t n = 2; n < as.size(); n++) {
+                const size_t nEqual = as[n].find('=');
+                if (nEqual == std::string::npos) return "not an assignment: " + as[n];
+                if (stTable.nColumn(as[n].substr(0, nEqual)) < 0)
+                    return "no column " + as[n].substr(0, nEqual) + " in " + stTable.sReal();
+            }
+            break;
+        case EOp::ReturnPosition:
+            nWords = 3;
+            break;
+        case EOp::Filter:
+        case EOp::SavePosition:
+            nWords = eOp == EOp::Filter ? 5 : 4;
+            [[fallthrough]];
+        default:
+            if (as.size() < 3) return "the item is missing";
+            if (stTable.pItem(as[2]) == nullptr) return "no item " + as[2] + " in " + stTable.sReal();
+            if (nWords < 3) nWords = 3;
+            break;
+    }
+    if (as.size() < nWords) return "too few words";
+    return {};
+}
+
+}  // namespace
+
 bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable,
                          std::vector<stDiffOperation>* paOperations, std::string* psError) {
     auto sUtf8 = [](const std::wstring& ws) { return g_sToUtf8(ws); };
@@ -228,6 +268,13 @@ bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable,
                 }
             if (!bKnown) {
                 *psError = "not an operation of the test: " + sLine;
+                return false;
+            }
+            // A case written against another table, or cut short by hand, is refused here: the
+            // oracle looks its items and columns up in the seed's table.
+            std::string sWrong = sReplayLineFault(st.eOp, as, stTable);
+            if (!sWrong.empty()) {
+                *psError = "line " + sLine + ": " + sWrong;
                 return false;
             }
             if (as.size() > 2) st.sItem = as[2];

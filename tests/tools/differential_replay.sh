@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The differential test's replay of a case (KX_FUZZ_REPLAY) refuses, naming the line and why, the
+# lines it cannot run against the seed's table: a case written for another table, an item or column
+# the table lacks, a line cut short. The oracle looks those names up in the seed's table, and ran
+# off its end before.
+#
+#   differential_replay.sh DIFFERENTIAL
+#
+# Needs the server of scripts/pg-sandbox.sh: without it the test fails when CI is set, else it is
+# skipped (exit 77).
+set -uo pipefail
+differential=$1
+
+. "$(dirname "$0")/kxhost_test_lib.sh"
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+# line | what the refusal says
+while IFS='|' read -r line expected; do
+  printf '%s\n' "$line" >"$dir/case.kx"
+  out=$(KX_FUZZ_SEED=0 KX_FUZZ_TABLES=cint KX_FUZZ_REPLAY="$dir/case.kx" "$differential" 2>&1)
+  status=$?
+  if [ "$status" -ne 2 ] || [[ "$out" != *"$expected"* ]]; then
+    problem "replay of '$line': status $status, expected 2 and '$expected'; said: $out"
+  fi
+done <<'CASES'
+first dx_ctext dx_ctext_pkey|the seed's table is dx_cint
+first dx_cint|the item is missing
+next dx_cint id 3|no item id in dx_cint
+seek dx_cint nosuch 1|no item nosuch in dx_cint
+filter dx_cint qty 1|too few words
+savepos dx_cint qty|too few words
+returnpos dx_cint|too few words
+add dx_cint order_id=1 price=2|no column price in dx_cint
+modify dx_cint qty|not an assignment: qty
+CASES
+
+# A line that names the seed's own table, item and columns runs, answered as the server answers.
+printf 'first dx_cint dx_cint_pkey\nnext dx_cint dx_cint_pkey 2\ncount dx_cint\nbegin\nrollback\n' >"$dir/case.kx"
+out=$(KX_FUZZ_SEED=0 KX_FUZZ_TABLES=cint KX_FUZZ_REPLAY="$dir/case.kx" "$differential" 2>&1)
+status=$?
+if [ "$status" -ne 0 ] || [[ "$out" != *"every answer was the server's"* ]]; then
+  problem "replay of a sound case: status $status; said: $out"
+fi
+
+exit $fail
