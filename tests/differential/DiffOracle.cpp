@@ -140,13 +140,21 @@ std::string CDiffOracle::_sFilterPredicate(const std::string& sItem) const {
     };
     const bool bSingle = asColumns.size() == 1;
     const bool bNullable = bSingle && m_stTable.Column(asColumns[0]).bNullable && !stItem.bUnique;
+    // Each "=" or ">=" of a lower bound is its own condition: a nullable component bounded by a
+    // value the host takes for NULL lets its NULL rows pass, (81,NULL) within '81,0' to '87,0'.
+    auto bNullPasses = [&](size_t n, const std::string& sValue) {
+        if (bSingle) return bNullable && bZero(asColumns[0], sValue);
+        return m_stTable.Column(asColumns[n]).bNullable && bZero(asColumns[n], sValue);
+    };
+    auto sEqualLow = [&](size_t n) {
+        const std::string s = _sEqual(asColumns[n], asLow[n], false);
+        return bNullPasses(n, asLow[n]) ? "(" + s + " OR " + asColumns[n] + " IS NULL)" : s;
+    };
     // A composite key's bound may give only its first parts: the range then runs over those.
     if (asLow == asHigh) {
         std::vector<std::string> as;
-        for (size_t n = 0; n < asLow.size(); n++) as.push_back(_sEqual(asColumns[n], asLow[n], false));
-        std::string s = sJoin(as, " AND ");
-        if (bNullable && bZero(asColumns[0], asLow[0])) s = "(" + s + " OR " + asColumns[0] + " IS NULL)";
-        return "(" + s + ")";
+        for (size_t n = 0; n < asLow.size(); n++) as.push_back(sEqualLow(n));
+        return "(" + sJoin(as, " AND ") + ")";
     }
     // A bound at the extreme of the item's type is no bound, nor is a lower bound of empty text.
     auto bNoBound = [&](const std::string& sColumn, const std::string& sValue, bool bLower) {
@@ -159,11 +167,10 @@ std::string CDiffOracle::_sFilterPredicate(const std::string& sItem) const {
     std::string sLow, sHigh;
     if (!(bSingle && bNoBound(asColumns[0], asLow[0], true))) {
         // (c1 > v1) OR (c1 = v1 AND (... (cn >= vn)))
-        std::string s =
-            _sCompare(asColumns[asLow.size() - 1], asLow.back(), ">=", bNullable && bZero(asColumns[0], asLow[0]));
+        std::string s = _sCompare(asColumns[asLow.size() - 1], asLow.back(), ">=",
+                                  bNullPasses(asLow.size() - 1, asLow.back()));
         for (size_t n = asLow.size() - 1; n-- > 0;)
-            s = "(" + _sCompare(asColumns[n], asLow[n], ">", false) + " OR (" + _sEqual(asColumns[n], asLow[n], false) +
-                " AND " + s + "))";
+            s = "(" + _sCompare(asColumns[n], asLow[n], ">", false) + " OR (" + sEqualLow(n) + " AND " + s + "))";
         sLow = s;
     }
     if (!(bSingle && bNoBound(asColumns[0], asHigh[0], false))) {
