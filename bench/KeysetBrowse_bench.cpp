@@ -10,7 +10,9 @@
 //       side's block size; it reports its peak resident memory above its start
 //       (peak_rss_above_start_MiB);
 //   (c) 2,000 rows read through the driver after a seek at the start of the item and at 90 % of
-//       the table (manual time: the seek and the reads).
+//       the table (manual time: the seek and the reads), and the same rows read by raw libpq with
+//       keyset SELECTs written by hand, so that what the place costs the server is told apart
+//       from what it costs the driver.
 // Rows a second are the items_per_second counter. The tables are made by the benchmark when they
 // are missing (kb_salaries_<rows> and kb_amounts_<rows>), on the sandbox's server only unless
 // KX_BENCH_REPLACE_TABLE=1 says otherwise.
@@ -300,30 +302,91 @@ void BM_DriverKeyset(benchmark::State& state) {
         state.SkipWithError(("read " + std::to_string(nTotal) + " rows").c_str());
 }
 
+// The value of the item at a place of its order, in per cent of the rows of the 10^6-row table;
+// empty when the server has none.
+std::string sValueAt(long nItem, long nPercent) {
+    pgtest::CPgClient clServer;
+    std::vector<std::optional<std::string>> v;
+    const std::string sOffset = " OFFSET " + std::to_string(MILLION * nPercent / 100) + " LIMIT 1";
+    if (!clServer.bOpen() ||
+        !clServer.bColumn(nItem == ITEM_COMPOSITE
+                              ? "SELECT emp FROM " + sSalaries(MILLION) + " ORDER BY emp, from_date" + sOffset
+                              : "SELECT amount FROM " + sAmounts(MILLION) + " ORDER BY amount, id" + sOffset,
+                          &v) ||
+        v.empty() || !v[0])
+        return std::string();
+    return *v[0];
+}
+
+// (c) raw libpq: the 2,000 rows from the value at that place on, by keyset SELECTs written by hand
+// (the value's rows and those after it, then on from the last row read with a row comparison), as
+// the yardstick of the driver's read after a seek (manual time). Arguments as (c) below.
+void BM_RawReadAfterSeek(benchmark::State& state) {
+    const long nItem = state.range(0), nPercent = state.range(1), nBlock = state.range(2);
+    EnsureTables(MILLION);
+    const std::string sValue = sValueAt(nItem, nPercent);
+    pgtest::CPgClient clClient;
+    if (sValue.empty() || !clClient.bOpen()) {
+        state.SkipWithError("no value at that place, or no connection");
+        return;
+    }
+    const bool bComposite = nItem == ITEM_COMPOSITE;
+    const std::string sLimit = " LIMIT " + std::to_string(nBlock);
+    const std::string sSelect = bComposite ? "SELECT emp, from_date, salary, note FROM " + sSalaries(MILLION)
+                                           : "SELECT id, amount, note FROM " + sAmounts(MILLION);
+    const std::string sOrder = bComposite ? " ORDER BY emp, from_date" : " ORDER BY amount, id";
+    const std::string sFirst = sSelect + (bComposite ? " WHERE emp >= $1" : " WHERE amount >= $1") + sOrder + sLimit;
+    const std::string sNext = sSelect +
+                              (bComposite ? " WHERE (emp, from_date) > ($1, $2)" : " WHERE (amount, id) > ($2, $1)") +
+                              sOrder + sLimit;
+    uint64_t nBytes = 0;
+    long nTotal = 0;
+    for (auto _ : state) {
+        const auto tStart = std::chrono::steady_clock::now();
+        std::vector<std::string> asLast;
+        long nRead = 0;
+        for (long n = nRawRows(&clClient, sFirst, {sValue}, &nBytes, &asLast);;) {
+            if (n < 0) {
+                state.SkipWithError("query failed");
+                return;
+            }
+            nRead += n;
+            if (nRead >= ROWS_AFTER_SEEK || n < nBlock) break;
+            n = nRawRows(&clClient, sNext, {asLast[0], asLast[1]}, &nBytes, &asLast);
+        }
+        if (nRead < ROWS_AFTER_SEEK) {
+            state.SkipWithError("the rows ran out");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count());
+        nTotal += ROWS_AFTER_SEEK;
+    }
+    benchmark::DoNotOptimize(nBytes);
+    state.SetItemsProcessed(nTotal);
+}
+
 // (c) Arguments: the item (composite or nullable), the place of the seek in per cent of the rows,
 // the block. The table has 10^6 rows; the value sought is the one at that place.
 void BM_DriverReadAfterSeek(benchmark::State& state) {
     const long nItem = state.range(0), nPercent = state.range(1), nBlock = state.range(2);
     EnsureTables(MILLION);
-    pgtest::CPgClient clServer;
-    std::vector<std::optional<std::string>> v;
-    const std::string sOffset = " OFFSET " + std::to_string(MILLION * nPercent / 100) + " LIMIT 1";
-    const bool bComposite = nItem == ITEM_COMPOSITE;
-    if (!clServer.bColumn(bComposite ? "SELECT emp FROM " + sSalaries(MILLION) + " ORDER BY emp, from_date" + sOffset
-                                     : "SELECT amount FROM " + sAmounts(MILLION) + " ORDER BY amount, id" + sOffset,
-                          &v) ||
-        v.empty() || !v[0]) {
+    const std::string sValue = sValueAt(nItem, nPercent);
+    if (sValue.empty()) {
         state.SkipWithError("no value at that place");
         return;
     }
-    const int32_t nValue = atoi(v[0]->c_str());
+    const bool bComposite = nItem == ITEM_COMPOSITE;
+    const int32_t nValue = atoi(sValue.c_str());
+    // The value is made once the host is loaded, whose allocator holds its bytes: made before, in a
+    // process that has loaded no host yet, it is empty, and a generic seek of an empty first part
+    // stands on the first row.
+    CDriverSession clSession(asBlockOption(nBlock), sTable(nItem, MILLION));
     CAny clValue;
     if (bComposite)
         // The first part of the key, as the host hands it over: a generic seek of the employee.
         clValue.SetBIN(reinterpret_cast<const unsigned char*>(&nValue), sizeof(nValue));
     else
         clValue.SetI4(nValue);
-    CDriverSession clSession(asBlockOption(nBlock), sTable(nItem, MILLION));
     std::wstring wsItem;
     const wchar_t* psz = pszItem(nItem, MILLION, &wsItem);
     uint64_t nChecksum = 0;
@@ -335,6 +398,15 @@ void BM_DriverReadAfterSeek(benchmark::State& state) {
                                               static_cast<eNA_LOCKTYPE>(0), &eLockOut, 1, 0) ||
             !clSession.bReadRecord(&nChecksum)) {
             state.SkipWithError(clSession.sError().c_str());
+            return;
+        }
+        // The row the seek stands on holds the value sought (emp is the first item of its table,
+        // amount the second of its own).
+        const CAny& clFound = clSession.m_aclValues[bComposite ? 0 : 1];
+        int32_t nFound = 0;
+        memcpy(&nFound, clFound.pbyGetValeur(), sizeof(nFound));
+        if (nFound != nValue) {
+            state.SkipWithError(("the seek stands on " + std::to_string(nFound) + ", not on " + sValue).c_str());
             return;
         }
         const long n = clSession.nReadOn(psz, NA_PARSE_NEXT, ROWS_AFTER_SEEK - 1, &nChecksum);
@@ -361,14 +433,18 @@ BENCHMARK(BM_DriverKeyset)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // The memory of the browse from 10^5 to 10^7 rows (run by name: the tables of 10^7 rows take a
-// few minutes to make).
+// few minutes to make); the browses of 10^5 rows are small enough for callgrind.
 BENCHMARK(BM_DriverKeyset)
     ->Name("BM_DriverKeysetMemory")
-    ->ArgsProduct({{ITEM_COMPOSITE, ITEM_NULLABLE}, {MILLION / 10, 10 * MILLION}, {1000}})
+    ->ArgsProduct({{ITEM_KEY, ITEM_COMPOSITE, ITEM_NULLABLE}, {MILLION / 10, 10 * MILLION}, {1000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
-// 2,000 rows after a seek at the start and at 90 % of the rows.
+// 2,000 rows after a seek at the start and at 90 % of the rows, by hand and through the driver.
+BENCHMARK(BM_RawReadAfterSeek)
+    ->ArgsProduct({{ITEM_COMPOSITE, ITEM_NULLABLE}, {0, 90}, {100}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(BM_DriverReadAfterSeek)
     ->ArgsProduct({{ITEM_COMPOSITE, ITEM_NULLABLE}, {0, 90}, {100}})
     ->Unit(benchmark::kMillisecond)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pgsql/PSQLPrefetch.h"
 #include "support/PgText.h"
 #include "tests/table/NADataAccessSeekFixture.h"
 
@@ -198,6 +199,53 @@ TEST_F(BrowseIndexBoundServerTest, NullableItemBlocksReadAFewBlocksWorth) {
         const long nRead = nRowsRead(sSelect);
         std::printf("%s, %s: the block read %ld rows\n", AMOUNTS, st.pszName, nRead);
         EXPECT_LE(nRead, st.nMostRead) << sSelect;
+        Release(pclAccess);
+    }
+}
+
+// 2,000 rows read after a seek of the first value, along the composite key and along the nullable
+// item: one SELECT for the rows of the value, then one a block, none thrown away (a block sent ahead
+// that misses, a NULL group read before its turn), and each reading a few blocks' worth; the rows
+// are psql's.
+TEST_F(BrowseIndexBoundServerTest, ReadAfterSeekAtTheStartSendsOneSelectABlock) {
+    KX_REQUIRE_PG_SERVER();
+    constexpr int READ = 2000;
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    const int nFirstAmount = std::stoi(m_clServer.sValue(std::string("SELECT min(amount) FROM ") + AMOUNTS));
+    struct stCase {
+        const char* pszTable;
+        const wchar_t* pszItem;
+        CAny clValue;
+        int nMode;
+        const wchar_t* pszA;
+        const wchar_t* pszB;
+        std::string sPeer;
+    } astCases[] = {
+        {SALARIES, SALARIES_KEY, clFirstPart(0), 1, L"emp", L"from_date",
+         "SELECT emp || '/' || to_char(from_date, 'YYYYMMDD') FROM " + std::string(SALARIES) +
+             " ORDER BY emp, from_date"},
+        {AMOUNTS, L"amount", clInt(nFirstAmount), 0, L"amount", L"id",
+         "SELECT amount || '/' || id FROM " + std::string(AMOUNTS) +
+             " WHERE amount >= " + std::to_string(nFirstAmount) + " ORDER BY amount, id"},
+    };
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(st.pszTable);
+        CNADataAccess* pclAccess = pclOpen(wsOf(st.pszTable).c_str(), wsOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        pgsandbox::CStatementLog clLog;
+        const uint64_t nDiscarded = CPSQLPrefetch::s_nDiscarded;
+        ASSERT_EQ(bSeek(pclAccess, st.pszItem, st.clValue, st.nMode), 1) << sError();
+        const std::vector<std::string> aRead = Read(pclAccess, st.pszItem, NA_PARSE_NEXT, READ, st.pszA, st.pszB);
+        // Counted before the log's marker, which reads off the block still ahead.
+        const uint64_t nThrownAway = CPSQLPrefetch::s_nDiscarded - nDiscarded;
+        EXPECT_EQ(aRead, Peer(st.sPeer + " LIMIT " + std::to_string(READ)));
+        const long nPid = nBackendPid(pclAccess);
+        WaitLogged(pclAccess, clLog, nPid);
+        const std::vector<std::string> aSelects = Sent(clLog, nPid, std::string("FROM \"") + st.pszTable + "\"");
+        EXPECT_EQ(nThrownAway, 0u);
+        // The rows of the value sought, the blocks after them, the one sent ahead past the last.
+        EXPECT_LE(aSelects.size(), static_cast<size_t>(2 + READ / BLOCK));
+        for (const std::string& sSelect : aSelects) EXPECT_LE(nRowsRead(sSelect), FEW_BLOCKS) << sSelect;
         Release(pclAccess);
     }
 }
