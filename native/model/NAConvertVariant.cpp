@@ -18,15 +18,71 @@
 #include "native/model/NAConvertVariantTypes.h"
 #include "native/model/NAItemDescription.h"
 #include "native/model/NAItemType.h"
+#include "native/model/NARowTextHold.h"
 #include "native/model/NAYFRecord.h"
 #include "variant/Any_VQDECIMAL.h"
 #include "variant/DateTime.h"
 #include "variant/VQCalc.h"
 
+static_assert(sizeof(CDateTime) == CNAConvertVariant::DATETIME_BYTES);
+
 struct CNAConvertVariant::stServerText {
-    // The host value the text was read as, and the text; an empty text: none.
+    // The host value the text was read as, and the text; an empty text: none. The text is the
+    // converter's own, or one a server result keeps (pclHold: a row read hands its field's text on
+    // by reference, and a copy of the row takes the reference, not the bytes).
     CAny clNamed;
     std::string sText;
+    CNARowTextHold* pclHold = nullptr;
+    const char* pszHeld = nullptr;
+    size_t nHeld = 0;
+
+    stServerText() = default;
+    stServerText(const stServerText&) = delete;
+    stServerText& operator=(const stServerText&) = delete;
+    ~stServerText() { _DropHold(); }
+
+    bool bEmpty() const { return pclHold != nullptr ? nHeld == 0 : sText.empty(); }
+    const char* pszText() const { return pclHold != nullptr ? pszHeld : sText.c_str(); }
+    size_t nText() const { return pclHold != nullptr ? nHeld : sText.size(); }
+    void Clear() {
+        _DropHold();
+        sText.clear();
+    }
+    // The bytes copied into the own text, over the one held before, in its room: the texts of one
+    // column, a row's after the other's, seldom need more.
+    void TakeOwn(const char* psz, size_t n) {
+        _DropHold();
+        sText.clear();
+        if (n != 0) sText.append(psz, n);
+    }
+    // A text the result keeps, ended by its NUL as the result ends its fields.
+    void TakeHeld(CNARowTextHold* pclNew, const char* psz, size_t n) {
+        if (n == 0) {
+            Clear();
+            return;
+        }
+        pclNew->AddRef();
+        _DropHold();
+        pclHold = pclNew;
+        pszHeld = psz;
+        nHeld = n;
+    }
+    void TakeFrom(const stServerText& st) {
+        if (st.pclHold != nullptr)
+            TakeHeld(st.pclHold, st.pszHeld, st.nHeld);
+        else
+            TakeOwn(st.sText.data(), st.sText.size());
+    }
+
+private:
+    void _DropHold() {
+        if (pclHold == nullptr) return;
+        CNARowTextHold* pcl = pclHold;
+        pclHold = nullptr;
+        pszHeld = nullptr;
+        nHeld = 0;
+        pcl->Release();
+    }
 };
 
 CNAConvertVariant::CNAConvertVariant(CNAError* pclError, CNAConnectionDescription* pclConnection)
@@ -792,13 +848,6 @@ void CNAConvertVariant::_SetErrorConversionFailed(int nSource, const wchar_t* ps
 
 namespace {
 
-// A server text over the one held before, in its room: the texts of one column, a row's after the
-// other's, seldom need more, and the general assignment weighs more than the copy itself.
-inline void _TakeText(std::string* ps, const char* psz, size_t n) {
-    ps->clear();
-    if (n != 0) ps->append(psz, n);
-}
-
 // Whether two host values are the same value: the same type and the same bytes (a date-time's
 // eight, a date's or a time's digits).
 bool _bSameHostValue(const CAny& clA, const CAny& clB) {
@@ -836,12 +885,12 @@ void CNAConvertVariant::SetServerText(const char* pszText, size_t n) {
     } else if (!bGetValue(&clNamed)) {
         n = 0;
     }
-    _TakeText(&m_pstServerText->sText, pszText, pszText != nullptr ? n : 0);
+    m_pstServerText->TakeOwn(pszText, pszText != nullptr ? n : 0);
 }
 
 const char* CNAConvertVariant::pszGetServerText(size_t* pnText) const {
     _Settle();
-    if (m_pstServerText == nullptr || m_pstServerText->sText.empty()) return nullptr;
+    if (m_pstServerText == nullptr || m_pstServerText->bEmpty()) return nullptr;
     CAny clHeld;
     const CAny* pclHeld = &m_clValue;
     if (m_eVarType != NAVARTYPE_ANY && m_eVarType != NAVARTYPE_UNREAD) {
@@ -849,14 +898,14 @@ const char* CNAConvertVariant::pszGetServerText(size_t* pnText) const {
         pclHeld = &clHeld;
     }
     if (!_bSameHostValue(*pclHeld, m_pstServerText->clNamed)) return nullptr;
-    if (pnText != nullptr) *pnText = m_pstServerText->sText.size();
-    return m_pstServerText->sText.c_str();
+    if (pnText != nullptr) *pnText = m_pstServerText->nText();
+    return m_pstServerText->pszText();
 }
 
 void CNAConvertVariant::CopyServerText(const CNAConvertVariant* pclOther) {
     if (pclOther == this) return;
     const stServerText* pstOther = pclOther != nullptr ? pclOther->m_pstServerText : nullptr;
-    if (pstOther != nullptr && !pstOther->sText.empty()) {
+    if (pstOther != nullptr && !pstOther->bEmpty()) {
         _Settle();
         // A row's date-time copied over the one this converter named before, as every read copies
         // it into the original record: defined values held as they are, compared and named by their
@@ -866,9 +915,9 @@ void CNAConvertVariant::CopyServerText(const CNAConvertVariant* pclOther) {
             m_pstServerText->clNamed.nGetType() == VQTYPE_DATETIME) {
             if (memcmp(m_clValue.pbyGetValeur(), pstOther->clNamed.pbyGetValeur(), sizeof(CDateTime)) == 0) {
                 memcpy(m_pstServerText->clNamed.pbyGetValeur(), m_clValue.pbyGetValeur(), sizeof(CDateTime));
-                _TakeText(&m_pstServerText->sText, pstOther->sText.data(), pstOther->sText.size());
+                m_pstServerText->TakeFrom(*pstOther);
             } else {
-                m_pstServerText->sText.clear();
+                m_pstServerText->Clear();
             }
             return;
         }
@@ -878,11 +927,14 @@ void CNAConvertVariant::CopyServerText(const CNAConvertVariant* pclOther) {
         if (m_eVarType != NAVARTYPE_ANY && m_eVarType != NAVARTYPE_UNREAD)
             pclHeld = bGetValue(&clHeld) ? &clHeld : nullptr;
         if (pclHeld != nullptr && _bSameHostValue(*pclHeld, pstOther->clNamed)) {
-            SetServerText(pstOther->sText.data(), pstOther->sText.size());
+            SetServerText(pstOther->pszText(), pstOther->nText());
+            // The other's text by reference, as the other holds it.
+            if (pstOther->pclHold != nullptr && m_pstServerText != nullptr && !m_pstServerText->bEmpty())
+                m_pstServerText->TakeFrom(*pstOther);
             return;
         }
     }
-    if (m_pstServerText != nullptr) m_pstServerText->sText.clear();
+    if (m_pstServerText != nullptr) m_pstServerText->Clear();
 }
 
 void CNAConvertVariant::SetServerTextTarget(CNAConvertVariant* pclTarget) {
@@ -893,12 +945,12 @@ void CNAConvertVariant::SetServerTextTarget(CNAConvertVariant* pclTarget) {
 }
 
 void CNAConvertVariant::_ForgetServerText() {
-    if (m_pstServerText != nullptr) m_pstServerText->sText.clear();
+    if (m_pstServerText != nullptr) m_pstServerText->Clear();
     if (m_pclServerTextTarget != nullptr && !m_pclServerTextTarget->m_clValue.bIsNull())
         m_pclServerTextTarget->SetNull();
 }
 
-void CNAConvertVariant::_HandServerText(const char* pszText, unsigned long n) {
+void CNAConvertVariant::_HandServerText(const char* pszText, unsigned long n, CNARowTextHold* pclHold) {
     CNAConvertVariant* pclTarget = m_pclServerTextTarget;
     if (m_clValue.bIsNull()) {
         pclTarget->SetNull();
@@ -914,7 +966,10 @@ void CNAConvertVariant::_HandServerText(const char* pszText, unsigned long n) {
         memcpy(pclTarget->m_clValue.pbyGetValeur(), m_pbyBuffer, sizeof(CDateTime));
         memcpy(pclTarget->m_pstServerText->clNamed.pbyGetValeur(), m_pbyBuffer, sizeof(CDateTime));
         pclTarget->m_bParameter = 0;
-        _TakeText(&pclTarget->m_pstServerText->sText, pszText != nullptr ? pszText : "", pszText != nullptr ? n : 0);
+        if (pclHold != nullptr && pszText != nullptr)
+            pclTarget->m_pstServerText->TakeHeld(pclHold, pszText, n);
+        else
+            pclTarget->m_pstServerText->TakeOwn(pszText, pszText != nullptr ? n : 0);
         return;
     }
     if (_bBufferDateTime()) {

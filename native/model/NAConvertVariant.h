@@ -41,6 +41,8 @@ enum eNASTORAGEDB : uint32_t {
 
 class CNAConvertVariant : public CNAVariant {
 public:
+    // The bytes of a host date-time value (CDateTime).
+    static constexpr unsigned DATETIME_BYTES = 8;
     // State 0; takes a reference on the error object.
     CNAConvertVariant(CNAError* pclError, CNAConnectionDescription* pclConnection);
     ~CNAConvertVariant() override;
@@ -210,6 +212,12 @@ public:
         // A text still in the server's result stays there, the copy holding it as well.
         if (pclOther->m_pclPendingHold != nullptr) {
             _TakePending(pclOther);
+        } else if (nCode == VQTYPE_DATETIME && pclOther->m_clValue.nGetType() == nCode &&
+                   m_clValue.nGetType() == nCode) {
+            // A defined date-time without flags over another (a timestamp's value beside its
+            // server's text, at every row): its eight bytes, which is all the general copy changes.
+            _DropPending();
+            memcpy(m_clValue.pbyGetValeur(), pclOther->m_clValue.pbyGetValeur(), DATETIME_BYTES);
         } else {
             _DropPending();
             pclOther->m_clValue.pclGetValeur()->Duplique(&m_clValue);
@@ -317,12 +325,14 @@ public:
                    : nullptr;
     }
     // Its eight bytes written there: the rest of the slot cleared and the value and the server's
-    // text (n bytes at pszServer) handed on, as bSetValueDBKeepText leaves them.
-    void RowDateTimeSet(const char* pszServer, unsigned long nServer) {
+    // text (n bytes at pszServer) handed on, as bSetValueDBKeepText leaves them. With pclHold, the
+    // result that keeps the text (a whole field, ended by its NUL): the text is handed on by
+    // reference to it.
+    void RowDateTimeSet(const char* pszServer, unsigned long nServer, CNARowTextHold* pclHold = nullptr) {
         m_bParameter = 0;
         m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
         if (m_nCapacity > 8) memset(m_pbyBuffer + 8, 0, m_nCapacity - 8);
-        if (m_pclServerTextTarget != nullptr) _HandServerText(pszServer, nServer);
+        if (m_pclServerTextTarget != nullptr) _HandServerText(pszServer, nServer, pclHold);
     }
 
 protected:
@@ -371,8 +381,9 @@ protected:
     // is no digit passed over), into the value as bSetValueDB takes them.
     int _bSetBytesFromHexText(const char* pszDigits, unsigned long nDigits, unsigned nCodePage);
     friend class CNAVariant;
-    // The value read and the server's text of it handed to the target.
-    void _HandServerText(const char* pszText, unsigned long n);
+    // The value read and the server's text of it handed to the target (by reference to the result
+    // that keeps it, with pclHold).
+    void _HandServerText(const char* pszText, unsigned long n, CNARowTextHold* pclHold = nullptr);
 
     CNAConnectionDescription* m_pclConnection;
     INAItemDescription* m_piItemDatabase = nullptr;

@@ -490,7 +490,7 @@ constexpr unsigned CP_UTF8_ROW = 65001;
 // road left to read the text, when the converter no longer holds a value of the planned type in a
 // slot or the writer does not read that text.
 bool _bWriteRowText(const CNARowPlan::stColumn& st, CNAConvertVariant* pclValue, const char* pszText,
-                    unsigned nCodePage) {
+                    unsigned nCodePage, CPSQLStatementSQL* pclRow) {
     switch (st.eWriter) {
         case CNARowPlan::WRITER_INTEGER: {
             unsigned char* pbySlot = pclValue->pbyRowSlot(st.nVQType);
@@ -536,7 +536,9 @@ bool _bWriteRowText(const CNARowPlan::stColumn& st, CNAConvertVariant* pclValue,
             CDateTime clDate;
             if (!NA_bServerDateTimeToHost(pszText, nText, &clDate.m_dwDate, &clDate.m_dwTime)) return false;
             memcpy(pbySlot, &clDate, sizeof(clDate));
-            pclValue->RowDateTimeSet(pszText, nText);
+            // The server's text stays in the result: the row's copies take a reference on it.
+            pclValue->RowDateTimeSet(
+                pszText, nText, pclValue->pclGetServerTextTargetNoRef() != nullptr ? pclRow->pclHoldResult() : nullptr);
             return true;
         }
         default:
@@ -570,7 +572,7 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
             } else if (!pclRow->bGetRowText(nField, &pszText)) {
                 bRead = 0;
             } else if (st.eWriter != CNARowPlan::WRITER_CONVERTER && *pszText != 0 &&
-                       _bWriteRowText(st, pclValue, pszText, nCodePage)) {
+                       _bWriteRowText(st, pclValue, pszText, nCodePage, pclRow)) {
                 // Written, and so not NULL.
                 if (pclImage != nullptr) pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
                 continue;

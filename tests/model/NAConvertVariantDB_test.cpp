@@ -12,7 +12,9 @@
 #include "core/platformwin/WinCodePage.h"
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NADataSourceDescription.h"
+#include "native/model/NARowTextHold.h"
 #include "native/model/NAYFRecord.h"
+#include "native/model/ServerNumberText.h"
 #include "tests/model/ModelTestSupport.h"
 #include "variant/DateTime.h"
 
@@ -358,6 +360,91 @@ TEST_F(NAConvertVariantDBTest, WideTextsAndRealsAsThePlatformAndTheHostGiveThem)
             EXPECT_TRUE(cl.bDefined());
         }
     }
+}
+
+// A result of the test's own: it keeps a field's text, which goes with it, and counts its end.
+class CFieldHold : public CNARowTextHold {
+public:
+    CFieldHold(const char* pszField, int* pnFreed) : m_pszField(strdup(pszField)), m_pnFreed(pnFreed) {}
+    const char* pszField() const { return m_pszField; }
+
+private:
+    ~CFieldHold() override {
+        free(m_pszField);
+        (*m_pnFreed)++;
+    }
+    char* m_pszField;
+    int* m_pnFreed;
+};
+
+TEST_F(NAConvertVariantDBTest, ServerTextHandedOnByReferenceLivesAsLongAsItsLastHolder) {
+    // A row's date-time hands its server's text on by reference to the result that keeps it: the
+    // target, and the copies a read makes of it (the original record's held copy, a clone), name
+    // that text after the statement let go of the result, which goes with the last of them. A
+    // later row read without a result, or a value set otherwise, holds its own text.
+    CSlotFixture cl(NA_IT_DATETIME, 8);
+    auto* pclTarget = new CNAConvertVariant(nullptr, nullptr);
+    pclTarget->AddRef();
+    cl.m_clConv.SetServerTextTarget(pclTarget);
+    ASSERT_TRUE(cl.m_clConv.bSetValueDBKeepText("2024-03-05 10:20:30", 19, 65001, "2024-03-05 10:20:30", 19));
+    unsigned char* pbySlot = cl.m_clConv.pbyRowDateTimeSlot();
+    ASSERT_NE(pbySlot, nullptr);
+    auto write = [&](const char* pszText, CNARowTextHold* pclHold) {
+        CDateTime clDate;
+        ASSERT_TRUE(NA_bServerDateTimeToHost(pszText, strlen(pszText), &clDate.m_dwDate, &clDate.m_dwTime));
+        memcpy(pbySlot, &clDate, sizeof(clDate));
+        cl.m_clConv.RowDateTimeSet(pszText, strlen(pszText), pclHold);
+    };
+
+    int nFreed = 0;
+    auto* pclHold = new CFieldHold("2024-03-05 10:20:30.123456", &nFreed);
+    write(pclHold->pszField(), pclHold);
+    EXPECT_EQ(sHanded(pclTarget), "2024-03-05 10:20:30.123456");
+    auto* pclHeldCopy = new CNAConvertVariant(nullptr, nullptr);
+    pclHeldCopy->AddRef();
+    pclHeldCopy->InitTypeVariantAny(VQTYPE_DATETIME, 0);
+    ASSERT_TRUE(pclHeldCopy->bCopyHeldValue(pclTarget));  // once to make its text's room
+    ASSERT_TRUE(pclHeldCopy->bCopyHeldValue(pclTarget));  // and as every row after
+    CNAConvertVariant* pclClone = pclTarget->pclGetCloneVariant();
+    ASSERT_NE(pclClone, nullptr);
+    pclClone->AddRef();
+    pclHold->Release();
+    EXPECT_EQ(nFreed, 0);
+
+    // The next row's text, read without a result to hold: the target's own; the copies keep theirs.
+    write("2024-03-05 10:20:31.5", nullptr);
+    EXPECT_EQ(sHanded(pclTarget), "2024-03-05 10:20:31.5");
+    EXPECT_EQ(sHanded(pclHeldCopy), "2024-03-05 10:20:30.123456");
+    EXPECT_EQ(sHanded(pclClone), "2024-03-05 10:20:30.123456");
+    CAny clHeld;
+    CDateTime clFirst;
+    ASSERT_TRUE(pclHeldCopy->bGetValue(&clHeld));
+    ASSERT_TRUE(NA_bServerDateTimeToHost("2024-03-05 10:20:30.123456", 26, &clFirst.m_dwDate, &clFirst.m_dwTime));
+    EXPECT_EQ(memcmp(clHeld.pbyGetValeur(), &clFirst, sizeof(clFirst)), 0);
+    EXPECT_EQ(nFreed, 0);
+    pclClone->nRelease();
+    EXPECT_EQ(nFreed, 0);
+    // The held copy takes the target's row: the result goes.
+    ASSERT_TRUE(pclHeldCopy->bCopyHeldValue(pclTarget));
+    EXPECT_EQ(nFreed, 1);
+    EXPECT_EQ(sHanded(pclHeldCopy), "2024-03-05 10:20:31.5");
+
+    // Held again, then let go by a value the host sets.
+    pclHold = new CFieldHold("2024-03-06 00:00:00.000001", &nFreed);
+    write(pclHold->pszField(), pclHold);
+    pclHold->Release();
+    EXPECT_EQ(sHanded(pclTarget), "2024-03-06 00:00:00.000001");
+    CAny clHost;
+    CDateTime clDate;
+    clDate.m_dwDate = 2024u << 16 | 3u << 8 | 7u;
+    clDate.m_dwTime = 0;
+    clHost.SetDATETIME(clDate);
+    cl.m_clConv.bSetValue(&clHost);
+    EXPECT_EQ(nFreed, 2);
+    EXPECT_EQ(sHanded(pclTarget), "<NULL>");
+    cl.m_clConv.SetServerTextTarget(nullptr);
+    pclHeldCopy->nRelease();
+    pclTarget->nRelease();
 }
 
 TEST_F(NAConvertVariantDBTest, EightBitServerTextKeepsItsBytes) {
