@@ -9,6 +9,28 @@ CNABrowseState::~CNABrowseState() {
     ForgetTwinGaps();
 }
 
+// ---------------------------------------------------------------------------------- the row it stands on
+
+void CNABrowseState::BeginFetch(eNA_PARSEDIRECTION eDirection) {
+    m_eLastDirection = eDirection;
+    m_bRestoredFromCache = 0;
+    m_bRowReady = 0;
+    m_bOutOfFile = 1;
+    m_bFound = m_bFoundThisFetch;
+}
+
+void CNABrowseState::AskUpdate(ePARSENEEDUPDATECAUSE eCause) {
+    if (!(eCause == PARSENEEDUPDATE_REPOSITION && m_eParseNeedUpdate == PARSENEEDUPDATE_REBUILD))
+        m_eParseNeedUpdate = eCause;
+}
+
+CNABrowseState::stReferenceAside CNABrowseState::stSetReferenceAside() {
+    const stReferenceAside st{m_nReferenceSlot, m_eParseNeedUpdate};
+    m_nReferenceSlot = -1;
+    m_eParseNeedUpdate = PARSENEEDUPDATE_NONE;
+    return st;
+}
+
 // ---------------------------------------------------------------------------------- the browse
 
 void CNABrowseState::Close() {
@@ -17,6 +39,7 @@ void CNABrowseState::Close() {
         m_nBlockBase = 0;
     }
     m_bBlockAtStart = 1;
+    m_bCurrentRowDeleted = 0;
 }
 
 bool CNABrowseState::bTakeRowToFindAfterTransaction() {

@@ -1,10 +1,12 @@
-// CNABrowseState: where the browse of one statement stands, apart from its row in the SQL result:
-// whether it has started and with which flags, the block of rows its result holds (limit, base,
-// whether it begins the browse, whether a next block is being fetched), and its place among the rows
-// equal to its own in the browse's order (its twins). The statement holds one; the statement's
-// fetches and the data access's reads change it only through the operations below, each named for
-// what the caller does to the browse. Not here: the current row, the found and out-of-file flags
-// and the reference row to find again, which the statement's fetch and re-positioning keep.
+// CNABrowseState: where the browse of one statement stands, apart from the SQL result itself: the
+// row it stands on (its place in the browse, whether that row is there and filled, the found and
+// out-of-file flags the host reads, the reference row it must find again and why), whether it has
+// started and with which flags, the block of rows its result holds (limit, base, whether it begins
+// the browse, whether a next block is being fetched), and its place among the rows equal to its own
+// in the browse's order (its twins). The statement holds one; the statement's fetches and the data
+// access's reads change it only through the operations below, each named for what the caller does
+// to the browse. The reference row's saved record itself (its slot's reference count) stays the
+// statement's, which holds it with the data access.
 #pragma once
 
 #include <cstddef>
@@ -43,12 +45,103 @@ public:
     CNABrowseState& operator=(const CNABrowseState&) = delete;
     ~CNABrowseState();
 
+    // Why a browse must be rebuilt before its next move; a pending rebuild is never replaced by a
+    // re-positioning.
+    enum ePARSENEEDUPDATECAUSE : uint32_t {
+        PARSENEEDUPDATE_NONE = 0,
+        PARSENEEDUPDATE_REBUILD = 1,     // the query must be run again
+        PARSENEEDUPDATE_REPOSITION = 2,  // the browse must find its reference row again
+    };
+    // The reference row and its cause taken off while other reads move the data access, to be put
+    // back afterwards (a table cache read whole, a record cache completed).
+    struct stReferenceAside {
+        int32_t nSlot;
+        ePARSENEEDUPDATECAUSE eCause;
+    };
+    // Marks the browse as fetching a next block (or the part of a search after the one that ended)
+    // for as long as it lives: the result run meanwhile goes on with the browse, its place and its
+    // cached rows. With bOn false it marks nothing. Its end clears the mark either way, whatever
+    // set it: left set, every later run of the statement would keep the browse's place and cached
+    // rows as if it were its next block.
+    class CContinuing {
+    public:
+        explicit CContinuing(CNABrowseState& clBrowse, bool bOn = true) : m_clBrowse(clBrowse) {
+            if (bOn) m_clBrowse.m_bContinuing = 1;
+        }
+        CContinuing(const CContinuing&) = delete;
+        CContinuing& operator=(const CContinuing&) = delete;
+        ~CContinuing() { m_clBrowse.m_bContinuing = 0; }
+
+    private:
+        CNABrowseState& m_clBrowse;
+    };
+
+    // ------------------------------------------------------------------ the row it stands on
+    // The row's place in the browse: a row of the record cache, or the block base plus the row of
+    // the SQL result; -1 none.
+    int64_t llGetCurrentPosition() const { return m_llCurrentPosition; }
+    // The browse stands on that row, which is there.
+    void StandOn(int64_t llRow) {
+        m_llCurrentPosition = llRow;
+        m_bCurrentRowDeleted = 0;
+    }
+    // The browse stands on no row (its result closed).
+    void StandOnNoRow() { StandOn(-1); }
+    // The SQL result's cursor moved: the place follows it, the row's deleted mark stays.
+    void SetCurrentPosition(int64_t llRow) { m_llCurrentPosition = llRow; }
+    // The row the browse stands on was deleted (by this data access or another statement's write).
+    bool bCurrentRowDeleted() const { return m_bCurrentRowDeleted != 0; }
+    void MarkCurrentRowDeleted() { m_bCurrentRowDeleted = 1; }
+    // HEndehors: the last read met an end and read no row.
+    bool bOutOfFile() const { return m_bOutOfFile != 0; }
+    void SetOutOfFile(bool b) { m_bOutOfFile = b ? 1u : 0u; }
+    // HTrouve: the row read is one the host's search asked for.
+    bool bFound() const { return m_bFound != 0; }
+    void SetFound(bool b) { m_bFound = b ? 1u : 0u; }
+    // The read found no row: out of the file, nothing found.
+    void ReadNoRow() {
+        m_bOutOfFile = 1;
+        m_bFound = 0;
+    }
+    // The found flag the fetch under way computed for its row.
+    bool bFoundThisFetch() const { return m_bFoundThisFetch != 0; }
+    void SetFoundThisFetch(bool b) { m_bFoundThisFetch = b ? 1u : 0u; }
+    // A fetch starts in that direction (after the reverse swap): until it ends it has read no row,
+    // and it reports the found flag of the fetch before it.
+    void BeginFetch(eNA_PARSEDIRECTION eDirection);
+    eNA_PARSEDIRECTION eGetLastDirection() const { return m_eLastDirection; }
+    // Whether the record holds the current row of the SQL result, filled by the fetch that read it.
+    bool bRowReady() const { return m_bRowReady != 0; }
+    void SetRowReady(bool b) { m_bRowReady = b ? 1u : 0u; }
+    // The record was filled from a kept row (record cache, saved record), not from the SQL result.
+    bool bRestoredFromCache() const { return m_bRestoredFromCache != 0; }
+    void RowRestored() {
+        m_bRestoredFromCache = 1;
+        m_bRowReady = 0;
+    }
+    // The saved-record slot of the data access that holds the row the browse goes on from; -1 none.
+    int32_t nGetReferenceSlot() const { return m_nReferenceSlot; }
+    void SetReferenceSlot(int32_t nSlot) { m_nReferenceSlot = nSlot; }
+    ePARSENEEDUPDATECAUSE eGetParseNeedUpdate() const { return m_eParseNeedUpdate; }
+    // The browse needs this before its next move; a rebuild pending stays one, re-positioning
+    // would not be enough.
+    void AskUpdate(ePARSENEEDUPDATECAUSE eCause);
+    // The browse needs nothing any more (opened afresh, or found again).
+    void ForgetUpdate() { m_eParseNeedUpdate = PARSENEEDUPDATE_NONE; }
+    // The reference row and its cause taken off, and put back.
+    stReferenceAside stSetReferenceAside();
+    void PutReferenceBack(const stReferenceAside& st) {
+        m_nReferenceSlot = st.nSlot;
+        m_eParseNeedUpdate = st.eCause;
+    }
+
     // ------------------------------------------------------------------ the browse
     bool bStarted() const { return m_bStarted != 0; }
     // The browse has started: its first fetch, or its place taken back.
     void Start() { m_bStarted = 1; }
     // The statement closed its result. A next block keeps the browse: its rows join the ones already
     // read. Any other close ends the browse, and the next result starts at the browse's first row.
+    // The row stood on is not marked deleted in the next result either way.
     void Close();
     NA_WRITEPARSEFLAGS nGetBrowseFlags() const { return m_nBrowseFlags; }
     // The flags the data access last started or restarted a browse of this statement with.
@@ -89,9 +182,8 @@ public:
     bool bNextBlockNeeded(int bCacheComplete, eNA_PARSEDIRECTION eDirection) const;
     // A next block (or the part of a search after the one that ended) is being fetched: the result
     // run meanwhile goes on with the browse, its place and its cached rows.
+    // (CContinuing marks it.)
     bool bContinuing() const { return m_bContinuing != 0; }
-    void BeginContinuing() { m_bContinuing = 1; }
-    void EndContinuing() { m_bContinuing = 0; }
 
     // ------------------------------------------------------------------ the place among twins
     // Count of consecutive rows read in the same direction whose values equal the row before: the
@@ -168,6 +260,16 @@ public:
     void GiveSearchPastTwinsBack(CNARecherche* pclSearch);
 
 private:
+    int64_t m_llCurrentPosition = -1;
+    uint32_t m_bCurrentRowDeleted = 0;
+    uint32_t m_bOutOfFile = 1;
+    uint32_t m_bFound = 0;
+    uint32_t m_bFoundThisFetch = 0;
+    eNA_PARSEDIRECTION m_eLastDirection = NA_PARSE_FIRST;
+    uint32_t m_bRowReady = 0;
+    uint32_t m_bRestoredFromCache = 0;
+    int32_t m_nReferenceSlot = -1;
+    ePARSENEEDUPDATECAUSE m_eParseNeedUpdate = PARSENEEDUPDATE_NONE;
     uint32_t m_bStarted = 0;
     uint32_t m_bRowLost = 0;
     int32_t m_nBlockLimit = NO_LIMIT;

@@ -55,8 +55,9 @@ CNAStatement::CNAStatement(CNADataAccess* pclDataAccess, CNAError* pclError)
 }
 
 CNAStatement::~CNAStatement() {
-    if (m_nReferenceSlot != -1)
-        CNAStatementAccess::s_pclOf(m_pclDataAccess)->nReleaseRecordSave(m_pclDataAccess, m_nReferenceSlot);
+    if (m_clBrowse.nGetReferenceSlot() != -1)
+        CNAStatementAccess::s_pclOf(m_pclDataAccess)
+            ->nReleaseRecordSave(m_pclDataAccess, m_clBrowse.nGetReferenceSlot());
     if (m_pclTableCacheIndex != nullptr) m_pclTableCacheIndex->dwRelease();
     if (m_pclRecordCache != nullptr) m_pclRecordCache->nRelease();
     if (m_pclFilter != nullptr) m_pclFilter->nRelease();
@@ -81,7 +82,7 @@ CNAStatement::~CNAStatement() {
 
 void CNAStatement::ResetQuery() {
     Close();
-    m_bRowReady = 0;
+    m_clBrowse.SetRowReady(false);
     if (m_pclCommand != nullptr) {
         CNACommand* pcl = m_pclCommand;
         m_pclCommand = nullptr;

@@ -73,12 +73,11 @@ struct CRefTraits<CNAPosition> {
 
 class CNAStatement : public CInterf {
 public:
-    // Why a browse must be rebuilt before its next move; a pending 1 is never replaced by 2.
-    enum ePARSENEEDUPDATECAUSE : uint32_t {
-        PARSENEEDUPDATE_NONE = 0,
-        PARSENEEDUPDATE_REBUILD = 1,     // the query must be run again
-        PARSENEEDUPDATE_REPOSITION = 2,  // the browse must find its reference row again
-    };
+    // Why a browse must be rebuilt before its next move (the browse state keeps it).
+    using ePARSENEEDUPDATECAUSE = CNABrowseState::ePARSENEEDUPDATECAUSE;
+    static constexpr ePARSENEEDUPDATECAUSE PARSENEEDUPDATE_NONE = CNABrowseState::PARSENEEDUPDATE_NONE;
+    static constexpr ePARSENEEDUPDATECAUSE PARSENEEDUPDATE_REBUILD = CNABrowseState::PARSENEEDUPDATE_REBUILD;
+    static constexpr ePARSENEEDUPDATECAUSE PARSENEEDUPDATE_REPOSITION = CNABrowseState::PARSENEEDUPDATE_REPOSITION;
     // Whether an execution prepares the query.
     enum eNA_ST_PREPARE : uint32_t {
         NA_ST_NOPREPARE = 0,
@@ -336,9 +335,9 @@ public:
     int bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched = nullptr);
     void EvalHTrouve(int* pbFound, int* pbInside) const;
     void HEndehors(int* pbOut) const;
-    void _SetHEndehors(int bOut) { m_bOutOfFile = bOut ? 1u : 0u; }
-    void _SetHTrouve(int bFound) { m_bFound = bFound ? 1u : 0u; }
-    int64_t nGetCurrentRecord() const { return m_llCurrentPosition; }
+    void _SetHEndehors(int bOut) { m_clBrowse.SetOutOfFile(bOut != 0); }
+    void _SetHTrouve(int bFound) { m_clBrowse.SetFound(bFound != 0); }
+    int64_t nGetCurrentRecord() const { return m_clBrowse.llGetCurrentPosition(); }
     void _SetCurrentRecord(int64_t ll);
     void SetParseStarted();
     int bFetchData(eNA_PARSEDIRECTION eDirection, int* pbOut, CAny* ptabValues, int nValues);
@@ -423,10 +422,10 @@ public:
     // The browse has read no row (a seek that found nothing either way) and has no place to find
     // again: one made from the host's record would put it where that record is.
     bool bReadNoRow() const {
-        return m_clBrowse.bNoRowRead() && m_nReferenceSlot == -1 && m_pclTableCacheIndex == nullptr;
+        return m_clBrowse.bNoRowRead() && m_clBrowse.nGetReferenceSlot() == -1 && m_pclTableCacheIndex == nullptr;
     }
-    ePARSENEEDUPDATECAUSE eParseNeedUpdate() const { return m_eParseNeedUpdate; }
-    int nGetRecordSaveID() const { return m_nReferenceSlot; }
+    ePARSENEEDUPDATECAUSE eParseNeedUpdate() const { return m_clBrowse.eGetParseNeedUpdate(); }
+    int nGetRecordSaveID() const { return m_clBrowse.nGetReferenceSlot(); }
     int bCanUpdateParse();
     int bEqualStmtOriginalRecordId(const CNARecordId* pclId);
     int bCopyOriginalRecordToCurrentRecord();
@@ -534,13 +533,35 @@ public:
     CNARecordCache* pclGetRecordCacheNoRef() const { return m_pclRecordCache; }
     CNATableCacheIndex* pclGetTableCacheIndexNoRef() const { return m_pclTableCacheIndex; }
     const CNAUserSearch* pclGetUserSearchNoRef() const { return &m_clUserSearch; }
-    // Where the browse stands, which the data access's reads change through its operations.
-    CNABrowseState* pclGetBrowseNoRef() { return &m_clBrowse; }
-    const CNABrowseState* pclGetBrowseNoRef() const { return &m_clBrowse; }
+    // Where the browse stands, to read; the data access moves it through the operations below.
+    const CNABrowseState& clGetBrowse() const { return m_clBrowse; }
+    // The browse as the data access moves it (each operation is the browse state's, named so).
+    bool bParseStarted() const { return m_clBrowse.bStarted(); }
+    NA_WRITEPARSEFLAGS nGetBrowseFlags() const { return m_clBrowse.nGetBrowseFlags(); }
+    void SetBrowseFlags(NA_WRITEPARSEFLAGS nFlags) { m_clBrowse.SetBrowseFlags(nFlags); }
+    // For as long as the guard lives, the results run go on with this browse (a next block, the
+    // part of a search after the one that ended); bOn false marks nothing.
+    CNABrowseState::CContinuing clContinuing(bool bOn = true) { return CNABrowseState::CContinuing(m_clBrowse, bOn); }
+    void ForgetRowLost() { m_clBrowse.ForgetRowLost(); }
+    void AfterTransaction() { m_clBrowse.AfterTransaction(); }
+    bool bTakeRowToFindAfterTransaction() { return m_clBrowse.bTakeRowToFindAfterTransaction(); }
+    void MarkBlockPastStart() { m_clBrowse.MarkBlockPastStart(); }
+    void SetDuplicatePlace(uint32_t nPlace) { m_clBrowse.SetDuplicatePlace(nPlace); }
+    CNABrowseState::stTwinPlace stStartFindingRow() { return m_clBrowse.stStartFindingRow(); }
+    void KeepPlaceOfRowNotFound(const CNABrowseState::stTwinPlace& st) { m_clBrowse.KeepPlaceOfRowNotFound(st); }
+    void RowFoundAgain() { m_clBrowse.RowFoundAgain(); }
+    void RowLeftAfterTransaction() { m_clBrowse.RowLeftAfterTransaction(); }
+    void ForgetTwinGap(size_t n) { m_clBrowse.ForgetTwinGap(n); }
+    void ForgetTwinGaps() { m_clBrowse.ForgetTwinGaps(); }
+    void PutBackAmongTwins(const std::vector<size_t>& anBack, bool bCounted, int64_t nTwins) {
+        m_clBrowse.PutBackAmongTwins(anBack, bCounted, nTwins);
+    }
+    void SetSearchPastTwins(CNARecherche* pclAside) { m_clBrowse.SetSearchPastTwins(pclAside); }
+    void GiveSearchPastTwinsBack(CNARecherche* pclSearch) { m_clBrowse.GiveSearchPastTwinsBack(pclSearch); }
     // Whether the filter is another than the one the browse started with.
     bool bFilterChangedSinceStart() const { return !m_clFilterAtStart.bFilterEquals(m_pclFilter); }
     // Whether the browse has a row of its own to come back to: one it read, or a reference row.
-    bool bHasOwnRow() const { return m_pclOriginalRecord != nullptr || m_nReferenceSlot != -1; }
+    bool bHasOwnRow() const { return m_pclOriginalRecord != nullptr || m_clBrowse.nGetReferenceSlot() != -1; }
     // The browse is opened afresh: no row is lost and no rebuild is pending any more (a reference
     // row held stays held).
     void PrepareReopen();
@@ -630,19 +651,10 @@ protected:
     // (held), instead of a second copy of each row read; null when there is none.
     CNARecordValue* m_pclOriginalLender = nullptr;
     eNA_LOCKTYPE m_eLockType = static_cast<eNA_LOCKTYPE>(1);
-    uint32_t m_bOutOfFile = 1;
-    uint32_t m_bFoundThisFetch = 0;
-    uint32_t m_bFound = 0;
-    eNA_PARSEDIRECTION m_eLastDirection = NA_PARSE_FIRST;
-    int64_t m_llCurrentPosition = -1;
-    int32_t m_nReferenceSlot = -1;
-    ePARSENEEDUPDATECAUSE m_eParseNeedUpdate = PARSENEEDUPDATE_NONE;
-    // Where the browse stands: started, its flags, its block, its place among twins.
+    // Where the browse stands: its row and flags, the reference row to find again, started, its
+    // flags, its block, its place among twins.
     CNABrowseState m_clBrowse;
-    uint32_t m_bCurrentRowDeleted = 0;
     CNAColumn* m_pclBestColumn = nullptr;
-    uint32_t m_bRestoredFromCache = 0;
-    uint32_t m_bRowReady = 0;
     CNAFilter* m_pclFilter = nullptr;
     CNAFilterSave m_clFilterAtStart;
     CNAUserSearch m_clUserSearch;

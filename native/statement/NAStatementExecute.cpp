@@ -106,15 +106,13 @@ void CNAStatement::Close() {
     if (!bContinuing) {
         m_clFilterAtStart.SetFilter(nullptr);
         _pclAccess()->ClosingStatement(m_pclDataAccess, this);
-        m_bCurrentRowDeleted = 0;
-        m_llCurrentPosition = -1;
+        m_clBrowse.StandOnNoRow();
         EnableCache(0);
         if (m_pclStatementSQL != nullptr) m_pclStatementSQL->EndBrowse();
     }
     if (!bContinuing || !_pclAccess()->bHasTableCache(m_pclDataAccess)) _InvalidatePositionRowIds();
     bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
     m_clBrowse.Close();
-    m_bCurrentRowDeleted = 0;
     if (m_pclStatementSQL != nullptr) _bResetStatementSQL();
 }
 
@@ -441,7 +439,7 @@ int CNAStatement::bExecuteAndFetch(CAny* ptabValues, int nValues, eNA_ST_PREPARE
     if (bResult) bResult = bFetch(NA_PARSE_FIRST, 0, 1);
     // The values of the row the fetch landed on: reading on from there would skip the first row of
     // the result. Without a row the values stay as they are.
-    if (bResult && !m_bOutOfFile)
+    if (bResult && !m_clBrowse.bOutOfFile())
         for (int i = 0; i < nValues && bResult; i++)
             bResult = bGetSQLColumnValue(&ptabValues[i], static_cast<unsigned>(i));
     Close();
@@ -732,7 +730,7 @@ int CNAStatement::_bGetNbEnr_NoSubQuery(int64_t* pllCount, NA_WRITEPARSEFLAGS, i
     }
     if (bResult) bResult = bFetch(NA_PARSE_FIRST, 0, 1);
     int64_t llCount = 0;
-    while (bResult && !m_bOutOfFile) {
+    while (bResult && !m_clBrowse.bOutOfFile()) {
         llCount++;
         bResult = bFetch(NA_PARSE_NEXT, 0, 1);
     }

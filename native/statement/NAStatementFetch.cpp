@@ -50,7 +50,7 @@ eNA_PARSEDIRECTION _eReversed(eNA_PARSEDIRECTION e) {
 
 int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched) {
     int bOut = 1;
-    m_bFoundThisFetch = 0;
+    m_clBrowse.SetFoundThisFetch(false);
     m_clBrowse.SetOriginalSetByFill(false);
     // The host's operation goes to this statement's browse: a block it sent ahead stays of use.
     if (m_pclStatementSQL != nullptr) {
@@ -64,7 +64,8 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nC
     CNAStatementAccess* pclAccess = _pclAccess();
     // The key's length (a count of its characters) is asked only of a browse that starts or must be
     // brought up to date, not at every row of one under way.
-    if ((m_eParseNeedUpdate != PARSENEEDUPDATE_NONE || !m_clBrowse.bStarted()) && m_clKey.nTaille() != 0) {
+    if ((m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_NONE || !m_clBrowse.bStarted()) &&
+        m_clKey.nTaille() != 0) {
         CNATableCache* pclTableCache = m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetTableCacheNoRef() : nullptr;
         if (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) {
             bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
@@ -87,22 +88,18 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nC
                 bOk = bUpdateParsePositionInRecordCache();
             }
             if (!bOk) {
-                m_bOutOfFile = 1;
-                m_bFound = 0;
+                m_clBrowse.ReadNoRow();
                 return 0;
             }
         }
     }
-    m_eLastDirection = eDirection;
-    m_bRestoredFromCache = 0;
-    m_bRowReady = 0;
-    m_bOutOfFile = 1;
-    m_bFound = m_bFoundThisFetch;
+    m_clBrowse.BeginFetch(eDirection);
 
     int bResult = bCacheEnabled() ? _bFetchCacheEnabled(eDirection, bReadRecord, nCount, pnFetched, &bOut)
                                   : _bFetchCacheDisabled(eDirection, bReadRecord, nCount, pnFetched, &bOut);
     if (bResult && !bOut) {
-        m_bFoundThisFetch = m_pclRecherche != nullptr && bExistRechercheObject() ? m_pclRecherche->bHTrouve() : 1;
+        m_clBrowse.SetFoundThisFetch(m_pclRecherche != nullptr && bExistRechercheObject() ? m_pclRecherche->bHTrouve()
+                                                                                          : 1);
         // The row read goes into the record's original and the statement's: the statement reads it
         // in the record's while no one changes that, so that each row is copied once.
         const bool bRecordTakesRow = bReadRecord && pclAccess->pclGetCurrentRecordNoRef(m_pclDataAccess) == m_pclRecord;
@@ -111,17 +108,17 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nC
         if (bResult && bReadRecord) bResult = pclAccess->bSetCurrentRecordRead(m_pclDataAccess, 0);
         if (bLend && !_bTakeRowOfRecordOriginal(bResult)) bResult = 0;
     } else {
-        m_bFoundThisFetch = 0;
+        m_clBrowse.SetFoundThisFetch(false);
     }
     if (!bResult) {
         bOut = 1;
-        m_bFoundThisFetch = 0;
+        m_clBrowse.SetFoundThisFetch(false);
     }
-    m_bOutOfFile = bOut ? 1u : 0u;
+    m_clBrowse.SetOutOfFile(bOut);
     if (bResult && (m_bInternalSearch || m_pclTableCacheIndex != nullptr))
-        m_bFound = m_clUserSearch.bGetHTrouve(m_pclRecord) ? 1u : 0u;
+        m_clBrowse.SetFound(m_clUserSearch.bGetHTrouve(m_pclRecord));
     else
-        m_bFound = m_bFoundThisFetch;
+        m_clBrowse.SetFound(m_clBrowse.bFoundThisFetch());
     SetParseStarted();
     return bResult;
 }
@@ -135,7 +132,7 @@ int CNAStatement::_bFetchCacheDisabled(eNA_PARSEDIRECTION eDirection, int bReadR
         bResult = 0;
         *pbOut = 1;
     }
-    m_bRowReady = bResult && !*pbOut ? 1u : 0u;
+    m_clBrowse.SetRowReady(bResult && !*pbOut);
     return bResult;
 }
 
@@ -161,13 +158,13 @@ int CNAStatement::_bFetchCacheEnabled(eNA_PARSEDIRECTION eDirection, int, long n
                 return 0;
             nTarget = nRow;
         } else {
-            nTarget = m_pclRecordCache->nGetPosition(static_cast<long>(m_llCurrentPosition), eDirection, nCount);
+            nTarget = m_pclRecordCache->nGetPosition(static_cast<long>(m_clBrowse.llGetCurrentPosition()), eDirection,
+                                                     nCount);
         }
         if (!m_pclRecordCache->bMustFetch(nTarget)) {
             *pbOut = m_pclRecordCache->bEndehors(nTarget);
             if (*pbOut) return 1;
-            m_llCurrentPosition = nTarget;
-            m_bCurrentRowDeleted = 0;
+            m_clBrowse.StandOn(nTarget);
             _RestaureRecordFromCache(nTarget);
             return 1;
         }
@@ -175,7 +172,7 @@ int CNAStatement::_bFetchCacheEnabled(eNA_PARSEDIRECTION eDirection, int, long n
     }
     for (long nFetched = 0; bReadAll || nFetched < nToFetch; nFetched++) {
         if (!_bFetchAndCache(NA_PARSE_NEXT, 1, pbOut, 1, pnFetched)) {
-            m_bRowReady = 0;
+            m_clBrowse.SetRowReady(false);
             return 0;
         }
         if (*pbOut) break;
@@ -191,13 +188,13 @@ int CNAStatement::_bFetchCacheEnabled(eNA_PARSEDIRECTION eDirection, int, long n
         if (nRows > 0) {
             _RestaureRecordFromCache(nRows - 1);
             *pbOut = 0;
-            m_bRowReady = 1;
+            m_clBrowse.SetRowReady(true);
         } else {
             *pbOut = 1;
-            m_bRowReady = 0;
+            m_clBrowse.SetRowReady(false);
         }
     } else {
-        m_bRowReady = *pbOut ? 0u : 1u;
+        m_clBrowse.SetRowReady(!*pbOut);
     }
     return 1;
 }
@@ -222,8 +219,7 @@ int CNAStatement::_bFetchAndCache(eNA_PARSEDIRECTION eDirection, int bInsert, in
             *pbOut = 1;
             return 0;
         }
-        m_llCurrentPosition = nRow;
-        m_bCurrentRowDeleted = 0;
+        m_clBrowse.StandOn(nRow);
     }
     SetParseStarted();
     return bResult;
@@ -237,7 +233,7 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOut, long n
     const int64_t llRows = m_pclStatementSQL->llGetNbRow();
     if (nCount == 0 || eDirection == NA_PARSE_CURRENT) {
         *pbOut = m_pclStatementSQL->llGetCurrentRow() < 0 ? 1 : 0;
-        m_llCurrentPosition = m_clBrowse.nGetBlockBase() + m_pclStatementSQL->llGetCurrentRow();
+        m_clBrowse.SetCurrentPosition(m_clBrowse.nGetBlockBase() + m_pclStatementSQL->llGetCurrentRow());
         return *pbOut ? 1 : _bUpdateNARecord(NA_PARSE_CURRENT);
     }
     int64_t llFrom = m_pclStatementSQL->llGetCurrentRow();
@@ -257,8 +253,7 @@ int CNAStatement::_bFetch(eNA_PARSEDIRECTION eDirection, int, int* pbOut, long n
             break;
     }
     const int bMoved = _bMove(llFrom, llStep, pbOut, pnFetched);
-    m_llCurrentPosition = m_clBrowse.nGetBlockBase() + m_pclStatementSQL->llGetCurrentRow();
-    m_bCurrentRowDeleted = 0;
+    m_clBrowse.StandOn(m_clBrowse.nGetBlockBase() + m_pclStatementSQL->llGetCurrentRow());
     if (!bMoved) return 0;
     if (*pbOut) return 1;
     return _bUpdateNARecord(eDirection);
@@ -335,10 +330,8 @@ void CNAStatement::_RestaureRecordFromCache(int64_t llRow) {
         m_pclRecordCache->bGetAt(m_pclRecord->pclGetOriginalRecordValueNoRef(), static_cast<int>(llRow));
         _pclAccess()->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess);
     }
-    m_bRestoredFromCache = 1;
-    m_bRowReady = 0;
-    m_bCurrentRowDeleted = 0;
-    m_llCurrentPosition = llRow;
+    m_clBrowse.RowRestored();
+    m_clBrowse.StandOn(llRow);
 }
 
 // ---------------------------------------------------------------------------------- next block
@@ -346,36 +339,38 @@ void CNAStatement::_RestaureRecordFromCache(int64_t llRow) {
 int CNAStatement::_bFetchNextBloc(eNA_PARSEDIRECTION eDirection, int bReadRecord, int* pbOut, long nCount,
                                   long* pnFetched) {
     (void)pnFetched;
-    m_clBrowse.BeginContinuing();
-    CNAStatementAccess* pclAccess = _pclAccess();
-    // The block size of the data access is worked out from the largest row met.
-    if (m_pclStatementSQL != nullptr && m_pclStatementSQL->llGetMaxRowLength() > 0)
-        pclAccess->RaiseRecordSize(m_pclDataAccess, static_cast<uint64_t>(m_pclStatementSQL->llGetMaxRowLength()));
-    if (eDirection == NA_PARSE_FIRST) eDirection = NA_PARSE_NEXT;
-    if (eDirection == NA_PARSE_LAST) eDirection = NA_PARSE_PREVIOUS;
-    // The data access speaks in the browse's order, not in the SQL order.
-    if (m_pclTableCacheIndex == nullptr && bInvertFetch()) eDirection = _eReversed(eDirection);
     int bResult;
-    if (bCacheEnabled()) {
-        // The continuation starts after the last row cached; the original record is the host's
-        // again when nothing follows.
-        _SettleStmtOriginalRecord();
-        CNARecordValue* pclKept = m_pclOriginalRecord != nullptr ? m_pclOriginalRecord->pclGetClone(-1) : nullptr;
-        if (pclKept != nullptr) pclKept->AddRef();
-        if (m_pclOriginalRecord != nullptr || _bAllocStmtOriginalRecord())
-            m_pclRecordCache->bGetAt(m_pclOriginalRecord, m_pclRecordCache->nGetNbRecord() - 1);
-        bResult = pclAccess->bGoToStmtOriginalRecord(m_pclDataAccess, 0, this, bReadRecord, eDirection, nCount);
-        if ((!bResult || m_bOutOfFile) && pclKept != nullptr && m_pclOriginalRecord != nullptr)
-            m_pclOriginalRecord->bCopyRecordValue(pclKept, -1);
-        if (pclKept != nullptr) pclKept->nRelease();
-    } else {
-        bResult = pclAccess->bGoToStmtOriginalRecord(m_pclDataAccess, 0, this, bReadRecord, eDirection, nCount);
+    {
+        // The rows the next block reads join the browse's: its place and its cached rows go on.
+        const CNABrowseState::CContinuing clContinuing(m_clBrowse);
+        CNAStatementAccess* pclAccess = _pclAccess();
+        // The block size of the data access is worked out from the largest row met.
+        if (m_pclStatementSQL != nullptr && m_pclStatementSQL->llGetMaxRowLength() > 0)
+            pclAccess->RaiseRecordSize(m_pclDataAccess, static_cast<uint64_t>(m_pclStatementSQL->llGetMaxRowLength()));
+        if (eDirection == NA_PARSE_FIRST) eDirection = NA_PARSE_NEXT;
+        if (eDirection == NA_PARSE_LAST) eDirection = NA_PARSE_PREVIOUS;
+        // The data access speaks in the browse's order, not in the SQL order.
+        if (m_pclTableCacheIndex == nullptr && bInvertFetch()) eDirection = _eReversed(eDirection);
+        if (bCacheEnabled()) {
+            // The continuation starts after the last row cached; the original record is the host's
+            // again when nothing follows.
+            _SettleStmtOriginalRecord();
+            CNARecordValue* pclKept = m_pclOriginalRecord != nullptr ? m_pclOriginalRecord->pclGetClone(-1) : nullptr;
+            if (pclKept != nullptr) pclKept->AddRef();
+            if (m_pclOriginalRecord != nullptr || _bAllocStmtOriginalRecord())
+                m_pclRecordCache->bGetAt(m_pclOriginalRecord, m_pclRecordCache->nGetNbRecord() - 1);
+            bResult = pclAccess->bGoToStmtOriginalRecord(m_pclDataAccess, 0, this, bReadRecord, eDirection, nCount);
+            if ((!bResult || m_clBrowse.bOutOfFile()) && pclKept != nullptr && m_pclOriginalRecord != nullptr)
+                m_pclOriginalRecord->bCopyRecordValue(pclKept, -1);
+            if (pclKept != nullptr) pclKept->nRelease();
+        } else {
+            bResult = pclAccess->bGoToStmtOriginalRecord(m_pclDataAccess, 0, this, bReadRecord, eDirection, nCount);
+        }
+        *pbOut = m_clBrowse.bOutOfFile() ? 1 : 0;
+        // The row the next block starts with is the original record already, its place among its
+        // twins counted by the fetch that found it: the fetch this one answers counts it no further.
+        if (bResult && !m_clBrowse.bOutOfFile()) m_clBrowse.SetOriginalSetByFill(true);
     }
-    *pbOut = m_bOutOfFile ? 1 : 0;
-    // The row the next block starts with is the original record already, its place among its
-    // twins counted by the fetch that found it: the fetch this one answers counts it no further.
-    if (bResult && !m_bOutOfFile) m_clBrowse.SetOriginalSetByFill(true);
-    m_clBrowse.EndContinuing();
     m_clBrowse.MarkBlockPastStart();
     return bResult;
 }
@@ -428,15 +423,15 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
 }
 
 int CNAStatement::_bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection, bool bRecordTakesRow, bool* pbLend) {
-    if (m_eParseNeedUpdate == PARSENEEDUPDATE_REPOSITION) bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
+    if (m_clBrowse.eGetParseNeedUpdate() == PARSENEEDUPDATE_REPOSITION) bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
     CNAStatementAccess* pclAccess = _pclAccess();
-    if (eDirection == NA_PARSE_CURRENT && m_nReferenceSlot != -1) {
+    if (eDirection == NA_PARSE_CURRENT && m_clBrowse.nGetReferenceSlot() != -1) {
         // The reference row follows the row now current; the statement holds the new slot's
         // reference in place of the old one's.
         const int nSlot = pclAccess->nKeepCurrentRecordSave(m_pclDataAccess);
         if (nSlot < 0) return 0;
-        pclAccess->nReleaseRecordSave(m_pclDataAccess, m_nReferenceSlot);
-        m_nReferenceSlot = nSlot;
+        pclAccess->nReleaseRecordSave(m_pclDataAccess, m_clBrowse.nGetReferenceSlot());
+        m_clBrowse.SetReferenceSlot(nSlot);
         return 1;
     }
     if (m_pclRecord == nullptr) return 0;
@@ -527,7 +522,8 @@ const CNARecordValue* CNAStatement::_pclStmtOriginalRow() const {
 CNARecordValue* CNAStatement::pclGetStmtOriginalRecord() {
     _SettleStmtOriginalRecord();
     if (m_pclOriginalRecord == nullptr && !_bAllocStmtOriginalRecord()) return nullptr;
-    if (m_nReferenceSlot != -1) _pclAccess()->bCopySaveToRecord(m_pclDataAccess, m_nReferenceSlot, m_pclOriginalRecord);
+    if (m_clBrowse.nGetReferenceSlot() != -1)
+        _pclAccess()->bCopySaveToRecord(m_pclDataAccess, m_clBrowse.nGetReferenceSlot(), m_pclOriginalRecord);
     return m_pclOriginalRecord;
 }
 
@@ -549,22 +545,21 @@ int CNAStatement::bUpdateChangedTypeInCurrentRecord() {
 // ---------------------------------------------------------------------------------- small members
 
 void CNAStatement::EvalHTrouve(int* pbFound, int* pbInside) const {
-    if (pbFound != nullptr) *pbFound = m_bFound ? 1 : 0;
-    if (pbInside != nullptr) *pbInside = m_bOutOfFile ? 0 : 1;
+    if (pbFound != nullptr) *pbFound = m_clBrowse.bFound() ? 1 : 0;
+    if (pbInside != nullptr) *pbInside = m_clBrowse.bOutOfFile() ? 0 : 1;
 }
 
 void CNAStatement::HEndehors(int* pbOut) const {
-    if (pbOut != nullptr) *pbOut = m_bOutOfFile ? 1 : 0;
+    if (pbOut != nullptr) *pbOut = m_clBrowse.bOutOfFile() ? 1 : 0;
 }
 
 void CNAStatement::_SetCurrentRecord(int64_t ll) {
-    m_llCurrentPosition = ll;
-    m_bCurrentRowDeleted = 0;
+    m_clBrowse.StandOn(ll);
 }
 
 void CNAStatement::PrepareReopen() {
     m_clBrowse.ForgetRowLost();
-    m_eParseNeedUpdate = PARSENEEDUPDATE_NONE;
+    m_clBrowse.ForgetUpdate();
 }
 
 void CNAStatement::SetParseStarted() {
@@ -574,19 +569,18 @@ void CNAStatement::SetParseStarted() {
 
 int CNAStatement::bFetchData(eNA_PARSEDIRECTION eDirection, int* pbOut, CAny* ptabValues, int nValues) {
     int bResult = bFetch(eDirection, 1, 1);
-    if (bResult && m_bFound && m_pclRecord != nullptr) {
+    if (bResult && m_clBrowse.bFound() && m_pclRecord != nullptr) {
         const int n = nValues < m_pclRecord->nGetNumColumns() ? nValues : m_pclRecord->nGetNumColumns();
         for (int i = 0; i < n && bResult; i++)
             bResult = m_pclRecord->pclGetColumnNoRef(i)->bGetCurrentValue(&ptabValues[i], 0);
     }
-    if (pbOut != nullptr) *pbOut = m_bOutOfFile ? 1 : 0;
+    if (pbOut != nullptr) *pbOut = m_clBrowse.bOutOfFile() ? 1 : 0;
     return bResult;
 }
 
 void CNAStatement::CurrentRecordNotFound(const wchar_t* pszItem, int nFileId, int nSite) {
     m_clBrowse.LoseRow();
-    m_bOutOfFile = 1;
-    m_bFound = 0;
+    m_clBrowse.ReadNoRow();
     _AddRecordLostError(NA_ERRORTYPE_GENERAL, nFileId, nSite, pszItem);
 }
 
@@ -659,11 +653,8 @@ int CNAStatement::_bCompleteCache() {
     int nPosition = 0;
     if (!pclAccess->bHSauvePosition(m_pclDataAccess, &nPosition, pszKey, 0)) return 0;
     const int nRows = m_pclRecordCache != nullptr ? m_pclRecordCache->nGetNbRecord() : 0;
-    m_llCurrentPosition = m_clBrowse.nGetBlockLimit() != NO_LIMIT && nRows > 0 ? nRows - 2 : nRows - 1;
-    const int32_t nReferenceSlot = m_nReferenceSlot;
-    const ePARSENEEDUPDATECAUSE eCause = m_eParseNeedUpdate;
-    m_nReferenceSlot = -1;
-    m_eParseNeedUpdate = PARSENEEDUPDATE_NONE;
+    m_clBrowse.SetCurrentPosition(m_clBrowse.nGetBlockLimit() != NO_LIMIT && nRows > 0 ? nRows - 2 : nRows - 1);
+    const CNABrowseState::stReferenceAside stAside = m_clBrowse.stSetReferenceAside();
     int bResult = 1;
     for (int bOut = 0; bResult && !bOut;) {
         eNA_LOCKTYPE eLockOut = static_cast<eNA_LOCKTYPE>(0);
@@ -677,8 +668,7 @@ int CNAStatement::_bCompleteCache() {
     STR_nCopy(szItem, ITEM_BUFFER, pszKey, -1);
     const int bReturned = pclAccess->bHRetourPosition(m_pclDataAccess, nPosition, szItem, 0, 0);
     if (!bReturned) pclAccess->bHLiberePosition(m_pclDataAccess, nPosition);
-    m_nReferenceSlot = nReferenceSlot;
-    m_eParseNeedUpdate = eCause;
+    m_clBrowse.PutReferenceBack(stAside);
     return bResult && bReturned;
 }
 
@@ -711,16 +701,17 @@ int CNAStatement::bHPositionCourante(int* pnPerThousand, int) {
         llCount = pclCache->nGetNbRecord();
         if (llCount > 0) {
             int bFound = 1;
-            if (m_eParseNeedUpdate != PARSENEEDUPDATE_NONE && !bUpdateParsePositionInCacheIndex(&bFound)) return 0;
+            if (m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_NONE && !bUpdateParsePositionInCacheIndex(&bFound))
+                return 0;
             llPosition = m_pclTableCacheIndex != nullptr ? m_pclTableCacheIndex->nGetPreviousRecordNbr() + 1
-                                                         : m_llCurrentPosition + 1;
+                                                         : m_clBrowse.llGetCurrentPosition() + 1;
             // An index left past its last row counts as on it.
             if (llPosition > llCount) llPosition = llCount;
         }
     } else if (!pclAccess->bGetNbEnr(m_pclDataAccess, &llCount, COUNT_OPTIONS, WPF_COUNT_BROWSE, this, -1)) {
         return 0;
-    } else if (llCount != 0 &&
-               (bExistRechercheObject() || m_eParseNeedUpdate != PARSENEEDUPDATE_NONE || !m_clBrowse.bBlockAtStart())) {
+    } else if (llCount != 0 && (bExistRechercheObject() || m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_NONE ||
+                                !m_clBrowse.bBlockAtStart())) {
         // The statement's own place is not the browse's: the rows before the current one are
         // counted.
         int64_t llBefore = 0;
@@ -728,9 +719,9 @@ int CNAStatement::bHPositionCourante(int* pnPerThousand, int) {
             return 0;
         llPosition = llBefore + 1;
     } else if (m_pclTableCacheIndex == nullptr && bInvertFetch()) {
-        llPosition = llCount - m_llCurrentPosition;
+        llPosition = llCount - m_clBrowse.llGetCurrentPosition();
     } else {
-        llPosition = m_llCurrentPosition + 1;
+        llPosition = m_clBrowse.llGetCurrentPosition() + 1;
     }
     if (llCount < 1) return 1;
     const int64_t llScaled = llPosition * 1000;
@@ -747,14 +738,14 @@ int CNAStatement::bGetNbEnrCurrentParse(int64_t* pllCount, NA_WRITEPARSEFLAGS nF
         return 1;
     }
     if (m_clBrowse.bStarted() && m_clBrowse.bBlockIsWholeBrowse() && !bExistRechercheObject() && bSameFilter &&
-        bFilterAllowed && m_eParseNeedUpdate != PARSENEEDUPDATE_REBUILD) {
+        bFilterAllowed && m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_REBUILD) {
         if (m_pclTableCacheIndex != nullptr) {
             *pllCount = m_pclTableCacheIndex->nGetRecordNbr();
             return 1;
         }
         // A browse that must find its place again may hold another query's rows: a return to a
         // saved position after a seek leaves the seek's rows, the search gone.
-        if (m_eParseNeedUpdate != PARSENEEDUPDATE_NONE) return 0;
+        if (m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_NONE) return 0;
         const int64_t llRows =
             m_pclStatementSQL != nullptr && m_pclStatementSQL->llGetNbRow() > 0 ? m_pclStatementSQL->llGetNbRow() : 0;
         *pllCount = llRows - m_nDeletedInBlock;
@@ -767,14 +758,15 @@ int CNAStatement::bGetNbEnrCurrentParse(int64_t* pllCount, NA_WRITEPARSEFLAGS nF
 
 int CNAStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause, int nSlot) {
     // A rebuild pending stays one: re-positioning would not be enough.
-    if (!(eCause == PARSENEEDUPDATE_REPOSITION && m_eParseNeedUpdate == PARSENEEDUPDATE_REBUILD))
-        m_eParseNeedUpdate = eCause;
-    if (nSlot == m_nReferenceSlot) return 1;
+    m_clBrowse.AskUpdate(eCause);
+    if (nSlot == m_clBrowse.nGetReferenceSlot()) return 1;
     CNAStatementAccess* pclAccess = _pclAccess();
-    if (m_nReferenceSlot != -1) pclAccess->nReleaseRecordSave(m_pclDataAccess, m_nReferenceSlot);
-    m_nReferenceSlot = nSlot;
+    if (m_clBrowse.nGetReferenceSlot() != -1)
+        pclAccess->nReleaseRecordSave(m_pclDataAccess, m_clBrowse.nGetReferenceSlot());
+    m_clBrowse.SetReferenceSlot(nSlot);
     if (nSlot != -1) pclAccess->AddRefRecordSave(m_pclDataAccess, nSlot);
-    if (m_eParseNeedUpdate == PARSENEEDUPDATE_REBUILD && m_pclStatementSQL != nullptr) _bResetStatementSQL();
+    if (m_clBrowse.eGetParseNeedUpdate() == PARSENEEDUPDATE_REBUILD && m_pclStatementSQL != nullptr)
+        _bResetStatementSQL();
     return 1;
 }
 

@@ -67,9 +67,9 @@ int CNAStatement::bCopyOriginalRecordToCurrentRecord() {
 
 int CNAStatement::_bRestaureOriginalRecord() {
     _SettleStmtOriginalRecord();
-    if (m_nReferenceSlot == -1) return 1;
+    if (m_clBrowse.nGetReferenceSlot() == -1) return 1;
     if (m_pclOriginalRecord == nullptr && !_bAllocStmtOriginalRecord()) return 0;
-    return _pclAccess()->bCopySaveToRecord(m_pclDataAccess, m_nReferenceSlot, m_pclOriginalRecord);
+    return _pclAccess()->bCopySaveToRecord(m_pclDataAccess, m_clBrowse.nGetReferenceSlot(), m_pclOriginalRecord);
 }
 
 int CNAStatement::_bIsReferenceRow(const CNARecordValue* pclValue) {
@@ -88,21 +88,21 @@ int CNAStatement::bUpdateParsePositionInCacheIndex(int* pbFound) {
     _SettleStmtOriginalRecord();
     int bFound = 1;
     if (pbFound == nullptr) pbFound = &bFound;
-    if (m_nReferenceSlot == -1) {
+    if (m_clBrowse.nGetReferenceSlot() == -1) {
         *pbFound = 1;
         return 1;
     }
     if (m_pclTableCacheIndex == nullptr && !_bCreateTableCacheIndex()) return 0;
-    if (!_pclAccess()->bRestoreOriginalRecordSave(m_pclDataAccess, m_nReferenceSlot)) return 0;
+    if (!_pclAccess()->bRestoreOriginalRecordSave(m_pclDataAccess, m_clBrowse.nGetReferenceSlot())) return 0;
     if (!m_pclTableCacheIndex->bSetCurrentPos(-1, static_cast<int>(m_clBrowse.nGetDuplicateRank()), pbFound)) return 0;
-    m_llCurrentPosition = m_pclTableCacheIndex->nGetCurrentRecordId();
-    m_bCurrentRowDeleted = 0;
+    m_clBrowse.StandOn(m_pclTableCacheIndex->nGetCurrentRecordId());
     // Past every key the index stays past its last row: a next move from there is the end of the
     // file and a previous one the last row, which putting it on the last row would get wrong by one.
     if (*pbFound) {
         if (m_pclOriginalRecord == nullptr && !_bAllocStmtOriginalRecord()) return 0;
         CNARecordCache* pclCache = m_pclTableCacheIndex->pclGetCacheNoRef();
-        if (pclCache == nullptr || !pclCache->bGetAt(m_pclOriginalRecord, static_cast<int>(m_llCurrentPosition)))
+        if (pclCache == nullptr ||
+            !pclCache->bGetAt(m_pclOriginalRecord, static_cast<int>(m_clBrowse.llGetCurrentPosition())))
             return 0;
         bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
     }
@@ -110,15 +110,15 @@ int CNAStatement::bUpdateParsePositionInCacheIndex(int* pbFound) {
 }
 
 int CNAStatement::bUpdateParsePositionInRecordCache() {
-    while (m_nReferenceSlot != -1) {
-        if (!_pclAccess()->bRestoreOriginalRecordSave(m_pclDataAccess, m_nReferenceSlot) || m_pclRecord == nullptr)
+    while (m_clBrowse.nGetReferenceSlot() != -1) {
+        if (!_pclAccess()->bRestoreOriginalRecordSave(m_pclDataAccess, m_clBrowse.nGetReferenceSlot()) ||
+            m_pclRecord == nullptr)
             return 0;
         const int nRow = m_pclRecordCache != nullptr
                              ? m_pclRecordCache->nGetRecordIndice(m_pclRecord->pclGetOriginalRecordValueNoRef())
                              : -1;
         if (nRow >= 0) {
-            m_llCurrentPosition = nRow;
-            m_bCurrentRowDeleted = 0;
+            m_clBrowse.StandOn(nRow);
             break;
         }
         if (m_pclRecordCache == nullptr) return 0;
@@ -177,7 +177,7 @@ void CNAStatement::_InvalidatePositionRowIds() {
 
 void CNAStatement::_MarkSavedPositionsDeleted(int nRow) {
     if (nRow < 0) return;
-    if (nRow == m_llCurrentPosition) m_bCurrentRowDeleted = 1;
+    if (nRow == m_clBrowse.llGetCurrentPosition()) m_clBrowse.MarkCurrentRowDeleted();
     unsigned nCursor = 0;
     CNAPosition* pcl = nullptr;
     while (m_tabSavedPositions.bParse(&nCursor, &pcl, nullptr))
@@ -200,16 +200,18 @@ int CNAStatement::bGetPosition(CNAPosition* pclPosition, unsigned) {
                                  ? m_pclFilter
                                  : pclAccess->pclGetLatestFilterNoRef(m_pclDataAccess));
     const auto nPlace = static_cast<int>(m_clBrowse.nGetDuplicatePlace());
-    if (m_clBrowse.bStarted() && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE && m_llCurrentPosition >= 0 &&
-        !m_bCurrentRowDeleted) {
+    if (m_clBrowse.bStarted() && m_clBrowse.eGetParseNeedUpdate() == PARSENEEDUPDATE_NONE &&
+        m_clBrowse.llGetCurrentPosition() >= 0 && !m_clBrowse.bCurrentRowDeleted()) {
         const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, this);
         if (nSlot < 0) return 0;
         // The position holds the slot with its own reference; the keeping one goes back.
-        pclPosition->bSetParameters(static_cast<int>(m_llCurrentPosition), nSlot, &m_clUserSearch, nPlace);
+        pclPosition->bSetParameters(static_cast<int>(m_clBrowse.llGetCurrentPosition()), nSlot, &m_clUserSearch,
+                                    nPlace);
         pclAccess->nReleaseRecordSave(m_pclDataAccess, nSlot);
         return _bSetPositionParametersEx(pclPosition);
     }
-    if (m_nReferenceSlot != -1) return pclPosition->bSetParameters(-1, m_nReferenceSlot, &m_clUserSearch, nPlace);
+    if (m_clBrowse.nGetReferenceSlot() != -1)
+        return pclPosition->bSetParameters(-1, m_clBrowse.nGetReferenceSlot(), &m_clUserSearch, nPlace);
     if (m_pclOriginalRecord != nullptr) {
         const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, this);
         if (nSlot < 0) return 0;
@@ -239,7 +241,7 @@ int CNAStatement::bSetPosition(CNAPosition* pclPosition, unsigned nKind) {
     if (nSlot != -1) {
         const int bToRow = pclPosition->bRowIdValid() && !pclAccess->bRecordDeleted(m_pclDataAccess, nSlot) &&
                            !pclPosition->bRowDeleted() && pclPosition->nGetRowId() != -1 &&
-                           m_eParseNeedUpdate != PARSENEEDUPDATE_REBUILD;
+                           m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_REBUILD;
         const int bResult =
             bToRow ? _bGoToRowId(pclPosition->nGetRowId(), pclPosition) : _bSetPositionBySearch(pclPosition);
         // A position that could not be restored leaves the browse's search and filter as they are.
@@ -273,10 +275,8 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
             // The index finds its place again from the position's saved record at the next move.
             bSetParseNeedUpdate(PARSENEEDUPDATE_REPOSITION, pclPosition->nGetRecordSaveID());
         }
-        m_bRestoredFromCache = 1;
-        m_bRowReady = 0;
-        m_bCurrentRowDeleted = 0;
-        m_llCurrentPosition = llRow;
+        m_clBrowse.RowRestored();
+        m_clBrowse.StandOn(llRow);
         return bResult;
     }
     bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
@@ -294,8 +294,7 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
     int bResult;
     if (llSQLRow == m_pclStatementSQL->llGetCurrentRow()) {
         bOut = 0;
-        m_llCurrentPosition = llRow;
-        m_bCurrentRowDeleted = 0;
+        m_clBrowse.StandOn(llRow);
         bResult = _bUpdateNARecord(NA_PARSE_CURRENT);
     } else {
         if (!m_pclStatementSQL->bDataSeek(static_cast<long>(llSQLRow))) {
@@ -304,7 +303,7 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
         }
         bResult = _bFetch(NA_PARSE_NEXT, 1, &bOut, 1, nullptr);
     }
-    m_bOutOfFile = bOut ? 1u : 0u;
+    m_clBrowse.SetOutOfFile(bOut);
     if (bResult && !bOut) {
         bResult = m_pclRecord->bCopyCurrentRecordToOriginalRecord();
         m_clBrowse.SetDuplicatePlace(nPlace);
@@ -315,14 +314,13 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
 }
 
 int CNAStatement::_bSetPositionBySearch(CNAPosition* pclPosition) {
-    const ePARSENEEDUPDATECAUSE eBefore = m_eParseNeedUpdate;
+    const ePARSENEEDUPDATECAUSE eBefore = m_clBrowse.eGetParseNeedUpdate();
     CNAStatementAccess* pclAccess = _pclAccess();
     bSetParseNeedUpdate(PARSENEEDUPDATE_REPOSITION, pclPosition->nGetRecordSaveID());
     // The host's record shows the saved row until the browse finds it again.
-    int bResult = pclAccess->bRestoreOriginalRecordSave(m_pclDataAccess, m_nReferenceSlot) &&
+    int bResult = pclAccess->bRestoreOriginalRecordSave(m_pclDataAccess, m_clBrowse.nGetReferenceSlot()) &&
                   pclAccess->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess);
-    m_bRestoredFromCache = 1;
-    m_bRowReady = 0;
+    m_clBrowse.RowRestored();
     m_clBrowse.SetDuplicatePlace(pclPosition->nGetExtra());
     if (bResult && eBefore != PARSENEEDUPDATE_REBUILD && !pclPosition->bRowDeleted() && bCacheEnabled() &&
         m_pclTableCacheIndex == nullptr && pclPosition->pclGetFilterSave()->bFilterEquals(m_pclFilter) &&
@@ -396,8 +394,8 @@ void CNAStatement::DesactivateRechercheUserAndInternal() {
 void CNAStatement::_RestaureUserSearch(const CNAUserSearch* pclUserSearch) {
     m_clUserSearch.Copy(pclUserSearch);
     m_bInternalSearch = 1;
-    m_bOutOfFile = 0;
-    m_bFound = m_clUserSearch.bGetHTrouve(m_pclRecord) ? 1u : 0u;
+    m_clBrowse.SetOutOfFile(false);
+    m_clBrowse.SetFound(m_clUserSearch.bGetHTrouve(m_pclRecord));
 }
 
 int CNAStatement::bSetContinueParcours(unsigned nDirection) {
@@ -524,8 +522,8 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     }
     // A browse put back on a saved row and not moved since, still to find its place again, stands
     // on that row all the same.
-    if (eType == NAQUERYTYPE_UPDATE && (!m_clBrowse.bStarted() || m_llCurrentPosition == -1) &&
-        m_nReferenceSlot != -1 && pclOldValue != nullptr && m_pclRecord != nullptr) {
+    if (eType == NAQUERYTYPE_UPDATE && (!m_clBrowse.bStarted() || m_clBrowse.llGetCurrentPosition() == -1) &&
+        m_clBrowse.nGetReferenceSlot() != -1 && pclOldValue != nullptr && m_pclRecord != nullptr) {
         const CNARecordValue* pclRow = pclGetStmtOriginalRecord();
         if (pclRow != nullptr && pclOldValue->bEquals(pclRow, 1)) _bFollowRowWritten(pclOldValue, pclSource);
     }
@@ -556,7 +554,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     if (eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE)
         _CountTwinPlacesFromFirst(eType, pclSource, pclOldValue);
     if (eType == NAQUERYTYPE_UPDATE) _FollowRowWrittenBack(pclOldValue, pclSource);
-    if (eType != NAQUERYTYPE_INSERT && m_llCurrentPosition == -1) return;
+    if (eType != NAQUERYTYPE_INSERT && m_clBrowse.llGetCurrentPosition() == -1) return;
     bool bMove = true;
     if (eType == NAQUERYTYPE_UPDATE) {
         if (pclOldValue != nullptr && m_pclOriginalRecord != nullptr && pclOldValue->bEquals(m_pclOriginalRecord, 1) &&
@@ -567,7 +565,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             // from a saved record from now on.
             bMove = !_bFollowRowWritten(pclOldValue, pclSource);
             // A browse still to find its place again has no row of its SQL result to keep them in.
-            if (!bMove && m_eParseNeedUpdate == PARSENEEDUPDATE_NONE) {
+            if (!bMove && m_clBrowse.eGetParseNeedUpdate() == PARSENEEDUPDATE_NONE) {
                 const int nSlot = _pclAccess()->nKeepCurrentRecordSave(m_pclDataAccess);
                 if (nSlot >= 0) {
                     const int64_t llSQLRow = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetCurrentRow() : -1;
@@ -577,7 +575,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             }
         }
     } else if (eType == NAQUERYTYPE_DELETE) {
-        if (m_eParseNeedUpdate != PARSENEEDUPDATE_REBUILD) {
+        if (m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_REBUILD) {
             const CNARecordValue* pclDeleted = _pclNotifiedValue(pclSource);
             if (pclDeleted == nullptr)
                 bMove = true;
@@ -595,10 +593,10 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         SetRunAgain();
         return;
     }
-    if (m_pclOriginalRecord == nullptr && m_nReferenceSlot == -1) return;
+    if (m_pclOriginalRecord == nullptr && m_clBrowse.nGetReferenceSlot() == -1) return;
     const ePARSENEEDUPDATECAUSE eCause =
         m_pclTableCacheIndex == nullptr && !bCacheEnabled() ? PARSENEEDUPDATE_REBUILD : PARSENEEDUPDATE_REPOSITION;
-    if (m_pclTableCacheIndex == nullptr && m_nReferenceSlot == -1 && !m_clBrowse.bNoRowRead() &&
+    if (m_pclTableCacheIndex == nullptr && m_clBrowse.nGetReferenceSlot() == -1 && !m_clBrowse.bNoRowRead() &&
         m_pclOriginalRecord != nullptr) {
         // The browse goes on from its own row as it read it, not from the record the host holds
         // after the write (the row written, which a modify may have moved elsewhere in the order).
@@ -678,8 +676,9 @@ bool CNAStatement::_bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStat
 // Only a row a key designates alone: a key that a row of an inheriting table may hold too, a memo
 // in the item, or no key, and the browse keeps the row as it read it.
 void CNAStatement::_FollowRowWrittenBack(const CNARecordValue* pclOldValue, CNAStatement* pclSource) {
-    if (!m_clBrowse.bStarted() || m_nReferenceSlot == -1 || m_eParseNeedUpdate == PARSENEEDUPDATE_NONE ||
-        pclOldValue == nullptr || m_pclRecord == nullptr || m_clItemName.nTaille() == 0)
+    if (!m_clBrowse.bStarted() || m_clBrowse.nGetReferenceSlot() == -1 ||
+        m_clBrowse.eGetParseNeedUpdate() == PARSENEEDUPDATE_NONE || pclOldValue == nullptr || m_pclRecord == nullptr ||
+        m_clItemName.nTaille() == 0)
         return;
     const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
     CNARecordValue* pclRow = pclGetStmtOriginalRecord();
@@ -843,14 +842,14 @@ bool CNAStatement::_bSameMemoValue(CNAColumn* pclMemo, const CNARecordValue* pcl
 // slot copied over its record at each read of it: the record as it now stands goes into a slot of
 // the statement's own.
 void CNAStatement::_FollowRowInReferenceSlot() {
-    if (m_nReferenceSlot == -1) return;
+    if (m_clBrowse.nGetReferenceSlot() == -1) return;
     CNAStatementAccess* pclAccess = _pclAccess();
-    const int32_t nShared = m_nReferenceSlot;
-    m_nReferenceSlot = -1;
+    const int32_t nShared = m_clBrowse.nGetReferenceSlot();
+    m_clBrowse.SetReferenceSlot(-1);
     const int nSlot = pclAccess->nKeepOriginalRecordSave(m_pclDataAccess, this);
-    m_nReferenceSlot = nShared;
+    m_clBrowse.SetReferenceSlot(nShared);
     if (nSlot < 0) return;
-    bSetParseNeedUpdate(m_eParseNeedUpdate, nSlot);
+    bSetParseNeedUpdate(m_clBrowse.eGetParseNeedUpdate(), nSlot);
     pclAccess->nReleaseRecordSave(m_pclDataAccess, nSlot);
 }
 
@@ -859,7 +858,7 @@ void CNAStatement::KeepReferenceAsBefore(const CNARecordValue* pclOldValue) {
     // The saved records of a row follow its writes; the browse's place is the row as it was when
     // it was read, in a slot of its own.
     // (A browse of the table cache finds its place in the cache's index, which follows the row.)
-    if (m_nReferenceSlot == -1 || pclOldValue == nullptr || m_pclTableCacheIndex != nullptr) return;
+    if (m_clBrowse.nGetReferenceSlot() == -1 || pclOldValue == nullptr || m_pclTableCacheIndex != nullptr) return;
     if (m_pclOriginalRecord == nullptr && !_bAllocStmtOriginalRecord()) return;
     if (!m_pclOriginalRecord->bCopyRecordValue(pclOldValue, -1)) return;
     _FollowRowInReferenceSlot();
@@ -876,8 +875,7 @@ void CNAStatement::OnNotifyInsertOperation(CNAStatement* pclSource, NA_WRITEPARS
     const int nRow = m_pclRecordCache->nOnNotifyOperation(NAQUERYTYPE_INSERT, pclValue, nullptr, nFlags, bAtFront);
     if (nRow < 0) return;
     if (m_pclRecordCache->bIsComplete() || (bCountBrowse && bMoveToWritten)) {
-        m_llCurrentPosition = bAtFront ? 0 : m_pclRecordCache->nGetNbRecord() - 1;
-        m_bCurrentRowDeleted = 0;
+        m_clBrowse.StandOn(bAtFront ? 0 : m_pclRecordCache->nGetNbRecord() - 1);
     }
 }
 
@@ -893,19 +891,20 @@ int CNAStatement::OnNotifyDeleteOperation(CNAStatement* pclSource, NA_WRITEPARSE
         m_pclRecordCache->nOnNotifyOperation(NAQUERYTYPE_DELETE, nullptr, pclDeleted, nFlags, 0);
     }
     if (!_bIsReferenceRow(pclDeleted)) return 1;
-    if (m_eParseNeedUpdate == PARSENEEDUPDATE_REPOSITION) return bSetParseNeedUpdate(PARSENEEDUPDATE_REBUILD);
-    if (m_eParseNeedUpdate != PARSENEEDUPDATE_NONE) return 1;
-    const int64_t llSQLRow = m_llCurrentPosition - m_clBrowse.nGetBlockBase();
+    if (m_clBrowse.eGetParseNeedUpdate() == PARSENEEDUPDATE_REPOSITION)
+        return bSetParseNeedUpdate(PARSENEEDUPDATE_REBUILD);
+    if (m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_NONE) return 1;
+    const int64_t llSQLRow = m_clBrowse.llGetCurrentPosition() - m_clBrowse.nGetBlockBase();
     const int64_t llRows = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetNbRow() : 0;
-    if (m_llCurrentPosition < 0 || llSQLRow < 0 || llSQLRow >= llRows) return 1;
+    if (m_clBrowse.llGetCurrentPosition() < 0 || llSQLRow < 0 || llSQLRow >= llRows) return 1;
     if (!_bAllocRecordSaveTab()) {
-        m_bCurrentRowDeleted = 1;
+        m_clBrowse.MarkCurrentRowDeleted();
         return 0;
     }
     int32_t* pnEntry = &m_pnRecordSaveTab[llSQLRow];
     if (*pnEntry >= 0) _pclAccess()->nReleaseRecordSave(m_pclDataAccess, *pnEntry);
     if (*pnEntry != RECORDSAVE_DELETED) m_nDeletedInBlock++;
     *pnEntry = RECORDSAVE_DELETED;
-    m_bCurrentRowDeleted = 1;
+    m_clBrowse.MarkCurrentRowDeleted();
     return 1;
 }

@@ -54,10 +54,7 @@ int CNAStatement::_bCreateTableCacheIndex() {
     if (pclTableCache == nullptr) return 0;
     // The full cache may still have to be read, which moves the data access; the browse's pending
     // re-positioning is not part of that.
-    const ePARSENEEDUPDATECAUSE eCause = m_eParseNeedUpdate;
-    const int32_t nSlot = m_nReferenceSlot;
-    m_eParseNeedUpdate = PARSENEEDUPDATE_NONE;
-    m_nReferenceSlot = -1;
+    const CNABrowseState::stReferenceAside stAside = m_clBrowse.stSetReferenceAside();
     const wchar_t* pszKey = m_clKey.pszGet() != nullptr ? m_clKey.pszGet() : L"";
     const wchar_t* pszItem = m_clItemName.pszGet() != nullptr ? m_clItemName.pszGet() : L"";
     if (wcscmp(pszKey, pszItem) != 0) m_clItemName.Set(pszKey);
@@ -69,8 +66,7 @@ int CNAStatement::_bCreateTableCacheIndex() {
         m_pclTableCacheIndex = pclIndex;
         _SetRecordCache(pclIndex->pclGetCacheNoRef());
     }
-    m_eParseNeedUpdate = eCause;
-    m_nReferenceSlot = nSlot;
+    m_clBrowse.PutReferenceBack(stAside);
     if (pclIndex == nullptr) return 0;
     // A browse of the table cache never reaches the server.
     _FreeRecordSaveTab();
@@ -86,10 +82,9 @@ int CNAStatement::DestroyCacheIndex() {
     if (m_pclTableCacheIndex == nullptr) return 1;
     int bResult = 1;
     if (m_clBrowse.bStarted()) {
-        if (m_llCurrentPosition == -1) {
+        if (m_clBrowse.llGetCurrentPosition() == -1) {
             m_clBrowse.LoseRow();
-            m_bOutOfFile = 1;
-            m_bFound = 0;
+            m_clBrowse.ReadNoRow();
         } else {
             bResult = bSetParseNeedUpdate(PARSENEEDUPDATE_REPOSITION);
         }

@@ -73,7 +73,7 @@ int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
     } else {
         _ForgetTwinGapsGivenBack(pclStatement);
         bReopen = _bReopenForEnd(pclStatement, eDirection, &nFlags, bFilterChanged);
-        pclStatement->pclGetBrowseNoRef()->SetBrowseFlags(nFlags);
+        pclStatement->SetBrowseFlags(nFlags);
         pclStatement->SetItemName((nFlags & WPF_QUERY_ORDER) != 0 ? pszGetBestParseItemName() : pszItem);
         bFetch = _bPrepareTableCacheForEnd(pclStatement, pszItem, nFlags, bFilterChanged, &bReopen);
     }
@@ -98,7 +98,7 @@ CNAStatement* CNADataAccess::_pclStatementToRead(const wchar_t* pszItem, eNA_PAR
         const wchar_t* pszCurrentItem = pclCurrent->pszGetItemName();
         if ((m_nQueryFlags & QUERYFLAG_AS_WRITTEN) != 0 || (*pnFlags & WPF_QUERY_ORDER) != 0 ||
             (STR_nCompareW(pszCurrentItem != nullptr ? pszCurrentItem : L"", pszItem, 3) == 0 &&
-             (pclCurrent->pclGetBrowseNoRef()->nGetBrowseFlags() & WPF_QUERY_ORDER) == 0)) {
+             (pclCurrent->nGetBrowseFlags() & WPF_QUERY_ORDER) == 0)) {
             *pnFlags |= WPF_READ_ONLY_WHAT_IS_THERE;
             if ((*pnFlags & WPF_NO_CACHE) != 0) {
                 pclCurrent->EnableCache(0);
@@ -122,7 +122,7 @@ CNAStatement* CNADataAccess::_pclStatementToRead(const wchar_t* pszItem, eNA_PAR
 
 int CNADataAccess::_bReopenForEnd(CNAStatement* pclStatement, eNA_PARSEDIRECTION eDirection,
                                   NA_WRITEPARSEFLAGS* pnFlags, bool bFilterChanged) {
-    const CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const CNABrowseState* pclBrowse = &pclStatement->clGetBrowse();
     // A browse asked in another order than the one it runs in starts afresh.
     if ((*pnFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 && pclBrowse->bStarted() &&
         (*pnFlags & WPF_QUERY_ORDER) != (pclBrowse->nGetBrowseFlags() & WPF_QUERY_ORDER) && m_pclTableCache == nullptr)
@@ -173,7 +173,7 @@ bool CNADataAccess::_bUseTableCacheForEnd(CNAStatement* pclStatement, const wcha
         if (!_bCreateNewTableCache()) return false;
         if (pclStatement->bCacheEnabled() && !bFilterChanged && !pclStatement->bExistRechercheObject() &&
             pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE &&
-            pclStatement->pclGetBrowseNoRef()->bBlockIsWholeBrowse())
+            pclStatement->clGetBrowse().bBlockIsWholeBrowse())
             m_pclTableCache->bSetStatementParse(pclStatement);
         else
             *pbReopen = 1;
@@ -250,7 +250,7 @@ CNADataAccess::eFETCHSTART CNADataAccess::_eFetchStart(const stFetchRead& st, in
 
 bool CNADataAccess::_bResultServesEnd(const stFetchRead& st) const {
     const CNAStatement* pclStatement = st.pclStatement;
-    const CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const CNABrowseState* pclBrowse = &pclStatement->clGetBrowse();
     // The start of the result is the browse's when the block begins the browse, its end when no row
     // follows the block on the server; a statement written backward holds them the other way.
     const int bInverted = pclStatement->bInvertFetch();
@@ -266,7 +266,7 @@ bool CNADataAccess::_bResultServesEnd(const stFetchRead& st) const {
 
 CNADataAccess::eFETCHSTART CNADataAccess::_eFetchStartMoving(const stFetchRead& st, int* pbResult) {
     CNAStatement* pclStatement = st.pclStatement;
-    const CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const CNABrowseState* pclBrowse = &pclStatement->clGetBrowse();
     if (pclBrowse->bRowLost()) {
         *pbResult = 1;
         return FETCH_DONE;
@@ -344,7 +344,7 @@ int CNADataAccess::_bFetchRow(const stFetchRead& st, long* pnFetched) {
 
 int CNADataAccess::_bGoOnWithSearch(const stFetchRead& st, int bResult, long nFetched) {
     CNAStatement* pclStatement = st.pclStatement;
-    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const CNABrowseState* pclBrowse = &pclStatement->clGetBrowse();
     if (st.eDirection == NA_PARSE_CURRENT || (st.nFlags & WPF_REPOSITIONING) != 0) return bResult;
     // A search that ran out of one end goes on from its value: forward for first and next, backward
     // for last and previous.
@@ -366,14 +366,14 @@ int CNADataAccess::_bGoOnWithSearch(const stFetchRead& st, int bResult, long nFe
         // host's search takes over and goes on past its part, as its own browse would.
         CNARecherche* pclSearch = pclStatement->pclGetRecherche();
         if (pclSearch != nullptr) {
-            pclBrowse->GiveSearchPastTwinsBack(pclSearch);
+            pclStatement->GiveSearchPastTwinsBack(pclSearch);
             if (pclSearch->bPeutContinuerParcours(eOther)) {
                 bResult = _bContinueSearch(st, pclSearch, eOther, st.nCount - nFetched);
             } else {
                 // The host's search is already on its part past the twins, whose rows on this side
                 // of them alone the result holds: read back past its first row, the browse fetches
                 // the twins and the rest of the part, not the next part.
-                pclBrowse->MarkBlockPastStart();
+                pclStatement->MarkBlockPastStart();
             }
             pclSearch->nRelease();
         }
@@ -384,7 +384,7 @@ int CNADataAccess::_bGoOnWithSearch(const stFetchRead& st, int bResult, long nFe
 int CNADataAccess::_bContinueSearch(const stFetchRead& st, CNARecherche* pclSearch, eNA_PARSEDIRECTION eOther,
                                     long nLeft) {
     CNAStatement* pclStatement = st.pclStatement;
-    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const CNABrowseState* pclBrowse = &pclStatement->clGetBrowse();
     const unsigned nSaved = pclSearch->eGetDirection();
     // The row the browse stands on, if it has read one: the place it keeps when the search finds
     // nothing further.
@@ -393,31 +393,32 @@ int CNADataAccess::_bContinueSearch(const stFetchRead& st, CNARecherche* pclSear
     CNARecherche* pclTwinsAside = pclBrowse->pclGetSearchPastTwinsNoRef();
     if (pclTwinsAside != nullptr) pclTwinsAside->AddRef();
     pclSearch->bSetContinueParcours(eOther);
-    // Continuing only while the search goes on: left set, every later run of the statement would
-    // keep this browse's place and cached rows as if it were its next block.
-    pclBrowse->BeginContinuing();
-    int bResult = _bFetch(pclStatement, st.pszItem, eOther, nLeft, st.bReadRecord, static_cast<eNA_LOCKTYPE>(1),
+    int bResult;
+    {
+        // Continuing only while the search goes on.
+        const CNABrowseState::CContinuing clContinuing = pclStatement->clContinuing();
+        bResult = _bFetch(pclStatement, st.pszItem, eOther, nLeft, st.bReadRecord, static_cast<eNA_LOCKTYPE>(1),
                           st.peLockOut, st.nFlags, 1);
-    bool bNulls = false;
-    int bOutOfPart = 1;
-    if (bResult) pclStatement->HEndehors(&bOutOfPart);
-    if (bResult && bOutOfPart && pclStatement->pszGetGroupAhead(&bNulls) != nullptr) {
-        // The part past the value holds the other NULL group too, which its SELECT left to a block of
-        // its own: read by the driver's search on that group, the host's search kept as it is.
-        CNARecherche* pclHost = pclSearch->pclSetAside();
-        if (pclHost == nullptr) {
-            if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclCnx);
-            bResult = 0;
-        } else {
-            int bGroupRead = 0;
-            pclStatement->PrepareInternalSearch();
-            bResult = _bReadGroupAhead(pclStatement, st.pszItem, pclSearch, nullptr, eOther, nLeft, st.bReadRecord,
-                                       static_cast<eNA_LOCKTYPE>(1), st.peLockOut, st.nFlags, &bGroupRead);
-            pclSearch->TakeBack(pclHost);
-            pclHost->nRelease();
+        bool bNulls = false;
+        int bOutOfPart = 1;
+        if (bResult) pclStatement->HEndehors(&bOutOfPart);
+        if (bResult && bOutOfPart && pclStatement->pszGetGroupAhead(&bNulls) != nullptr) {
+            // The part past the value holds the other NULL group too, which its SELECT left to a block of
+            // its own: read by the driver's search on that group, the host's search kept as it is.
+            CNARecherche* pclHost = pclSearch->pclSetAside();
+            if (pclHost == nullptr) {
+                if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclCnx);
+                bResult = 0;
+            } else {
+                int bGroupRead = 0;
+                pclStatement->PrepareInternalSearch();
+                bResult = _bReadGroupAhead(pclStatement, st.pszItem, pclSearch, nullptr, eOther, nLeft, st.bReadRecord,
+                                           static_cast<eNA_LOCKTYPE>(1), st.peLockOut, st.nFlags, &bGroupRead);
+                pclSearch->TakeBack(pclHost);
+                pclHost->nRelease();
+            }
         }
     }
-    pclBrowse->EndContinuing();
     // The search past twins given back (or set) by that read: the statement's search is no longer
     // the one continued here but the host's, which the read left on the part it stands on; turned
     // back here, it would be taken to the part before that one.
@@ -691,8 +692,7 @@ int CNADataAccess::bEvalHTrouve(const wchar_t* pszItem, int* pbFound, int* pbIns
 
 int CNADataAccess::_bUpdateParse(int bKeep, CNAStatement* pclStatement, int bReadRecord, eNA_PARSEDIRECTION eDirection,
                                  long nCount) {
-    if (!pclStatement->bCanUpdateParse() &&
-        (pclStatement->pclGetBrowseNoRef()->nGetBrowseFlags() & WPF_NO_CACHE) != 0) {
+    if (!pclStatement->bCanUpdateParse() && (pclStatement->nGetBrowseFlags() & WPF_NO_CACHE) != 0) {
         const wchar_t* pszItem = pclStatement->pszGetItemName();
         _AddError(NA_ERRORTYPE_GENERAL, SITE_CANNOT_REPOSITION, pszItem, USER_ERROR_CANNOT_REPOSITION,
                   pszGetLogicalName(), pszItem != nullptr ? pszItem : L"");
@@ -781,7 +781,7 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
     // The search runs on the key of the record the host holds.
     m_pclRecord->bCopyOriginalRecordToCurrentRecord();
     // The record's place among its twins, which the new result starts afresh.
-    const CNABrowseState::stTwinPlace stPlace = pclStatement->pclGetBrowseNoRef()->stStartFindingRow();
+    const CNABrowseState::stTwinPlace stPlace = pclStatement->stStartFindingRow();
     const int bResult =
         _bGoToCurrentRecord(pclStatement, pclStatement->pszGetItemName(), bReadRecord, eDirection, nCount);
     int bOut = 0;
@@ -791,7 +791,7 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
         pclOriginal->bCopyRecordValue(pclKeptOriginal, CNARecordValue::COPY_ALL);
     }
     // Still to be found again, the record keeps its place among its twins too.
-    if (!bResult || bOut) pclStatement->pclGetBrowseNoRef()->KeepPlaceOfRowNotFound(stPlace);
+    if (!bResult || bOut) pclStatement->KeepPlaceOfRowNotFound(stPlace);
     if (!bResult || bOut) _MarkOnFreshSave(this, pclStatement, CNAStatement::PARSENEEDUPDATE_REPOSITION);
     _GiveBackKeptRecordValue(pclKeptCurrent);
     _GiveBackKeptRecordValue(pclKeptOriginal);
@@ -837,8 +837,8 @@ int CNADataAccess::_bGoToCurrentRecord(CNAStatement* pclStatement, const wchar_t
     CNARecherche* pclAside = nullptr;
     int bResult = _bSearchRecordAgain(pclStatement, piItem, pclSearch, bDuplicates, eDirection, &pclAside);
     piItem->nExternalRelease();
-    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
-    const bool bRowToFind = pclBrowse->bTakeRowToFindAfterTransaction();
+    const CNABrowseState* pclBrowse = &pclStatement->clGetBrowse();
+    const bool bRowToFind = pclStatement->bTakeRowToFindAfterTransaction();
     if (bResult && bDuplicates) _PlaceAmongTwinsNow(pclStatement, bRowToFind);
     // The end of the twins the browse counts its place from, and how many they are now.
     const bool bRankFromEnd = pclBrowse->bDuplicateRankFromEnd();
@@ -919,7 +919,7 @@ int CNADataAccess::_bSearchRecordAgain(CNAStatement* pclStatement, INAItemDescri
     // A search of a whole value is kept so only where the record has no twins (found again among
     // them, the browse goes on past them as a seek's browse does).
     // Found again among twins before, the browse's search is the host's set aside then.
-    pclStatement->pclGetBrowseNoRef()->GiveSearchPastTwinsBack(pclSearch);
+    pclStatement->GiveSearchPastTwinsBack(pclSearch);
     CNARecherche* pclAside = nullptr;
     const uint32_t nSearchFlags = pclSearch->nGetFlags();
     if (pclSearch->eGetState() != CNARecherche::STATE_INACTIVE && (nSearchFlags & NARECH_CURRENTRECORD) == 0 &&
@@ -937,7 +937,7 @@ int CNADataAccess::_bSearchRecordAgain(CNAStatement* pclStatement, INAItemDescri
 }
 
 void CNADataAccess::_PlaceAmongTwinsNow(CNAStatement* pclStatement, bool bRowToFind) {
-    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const CNABrowseState* pclBrowse = &pclStatement->clGetBrowse();
     // Whether the browse's row is there, where that may have changed since it was read:
     // - a transaction ended since: a row whose add was rolled back is gone, and the browse stands
     //   in its gap (the twins cannot tell which one it was);
@@ -950,7 +950,7 @@ void CNADataAccess::_PlaceAmongTwinsNow(CNAStatement* pclStatement, bool bRowToF
             // Stored anew since it was read, the row is elsewhere with its version and values: only
             // a row whose add was rolled back has none left.
             if (pclCounter->nRowLocatorFound() == 0 && pclCounter->nRowLocatorFound(nullptr, true) == 0)
-                pclBrowse->RowLeftAfterTransaction();
+                pclStatement->RowLeftAfterTransaction();
         } else if (pclCounter != nullptr) {
             int nFound = pclCounter->nRowLocatorFound();
             // A row that left outside a transaction (no gap of its own kept) is back by no rollback:
@@ -960,13 +960,13 @@ void CNADataAccess::_PlaceAmongTwinsNow(CNAStatement* pclStatement, bool bRowToF
             if (nFound == 1 && (astLeft.empty() || astLeft.back().pclRow == nullptr)) nFound = 0;
             if (nFound == -1) nFound = pclCounter->nRowFoundByValues();
             if (nFound == 1) {
-                pclBrowse->RowFoundAgain();
+                pclStatement->RowFoundAgain();
                 // Its own gap, the last one kept, is filled: the browse is on the row.
                 const std::vector<CNABrowseState::stTwinGap>& astGaps = pclBrowse->astGetTwinGaps();
                 const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
                 if (!astGaps.empty() && pclCurrent != nullptr &&
                     pclStatement->bTwinOf(astGaps.back().pclRow, pclCurrent))
-                    pclBrowse->ForgetTwinGap(astGaps.size() - 1);
+                    pclStatement->ForgetTwinGap(astGaps.size() - 1);
             }
         }
         if (pclCounter != nullptr) pclCounter->nRelease();
@@ -993,10 +993,9 @@ int CNADataAccess::_bFetchRecordItself(CNAStatement* pclStatement, const wchar_t
         // which the browse never saw, comes beyond the other end).
         const int64_t llFromFirst = nCount > 0 ? nCount - 1 : 0;
         const int64_t llFromLast = pstTwins->llTwins - 1 - llFromFirst;
-        pclStatement->pclGetBrowseNoRef()->SetDuplicatePlace(pstTwins->bRankFromEnd && llFromLast >= 0
-                                                                 ? static_cast<uint32_t>(llFromLast) |
-                                                                       CNAStatement::DUPLICATE_FROM_END
-                                                                 : static_cast<uint32_t>(llFromFirst));
+        pclStatement->SetDuplicatePlace(pstTwins->bRankFromEnd && llFromLast >= 0
+                                            ? static_cast<uint32_t>(llFromLast) | CNAStatement::DUPLICATE_FROM_END
+                                            : static_cast<uint32_t>(llFromFirst));
     }
     return bResult;
 }
@@ -1007,26 +1006,26 @@ void CNADataAccess::_EndSearchForRecord(CNAStatement* pclStatement, CNARecherche
     // first) of them as a seek's browse does, where a result of the twins alone would end there.
     if (bAmongTwins) {
         // The rows of the host's search part end the twins' search: past them, the host's goes on.
-        if (pclAside != nullptr) pclStatement->pclGetBrowseNoRef()->SetSearchPastTwins(pclAside);
+        if (pclAside != nullptr) pclStatement->SetSearchPastTwins(pclAside);
         return;
     }
     pclSearch->Desactivate();
     if (pclAside != nullptr) pclSearch->TakeBack(pclAside);
     // The rows before the search's value are not in the result: a read back past its first row
     // fetches them, and no count takes the result for the whole browse.
-    pclStatement->pclGetBrowseNoRef()->MarkBlockPastStart();
+    pclStatement->MarkBlockPastStart();
 }
 
 void CNADataAccess::_ForgetTwinGapsGivenBack(CNAStatement* pclStatement, const CNARecordValue* pclTwinsOf) {
     // A read from an end or a seek counts the twins as they stand: once the transaction is over the
     // rows a rollback gave back are among them, and their gaps are no longer to fill; inside it, so
     // are those a rollback of a savepoint gave back (counted again, they would be twice).
-    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const CNABrowseState* pclBrowse = &pclStatement->clGetBrowse();
     const std::vector<CNABrowseState::stTwinGap>& astGaps = pclBrowse->astGetTwinGaps();
     if (astGaps.empty()) return;
     CNAConnectionDescription* pclCnx = pclStatement->pclGetConnectionNoRef();
     if (pclCnx == nullptr || !pclCnx->_bTransactionOpened()) {
-        pclBrowse->ForgetTwinGaps();
+        pclStatement->ForgetTwinGaps();
         return;
     }
     // (The server is asked only about the gaps among those twins.)
@@ -1034,14 +1033,14 @@ void CNADataAccess::_ForgetTwinGapsGivenBack(CNAStatement* pclStatement, const C
     for (size_t n = astGaps.size(); n-- > 0;) {
         if (pclTwinsOf != nullptr && !pclStatement->bTwinOf(astGaps[n].pclRow, pclTwinsOf)) continue;
         if (pclCounter == nullptr && (pclCounter = _pclGetQueryStatement()) == nullptr) return;
-        if (pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1) pclBrowse->ForgetTwinGap(n);
+        if (pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1) pclStatement->ForgetTwinGap(n);
     }
     if (pclCounter != nullptr) pclCounter->nRelease();
 }
 
 void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
     // Gaps among other twins are not theirs: they wait for the browse to come back to them.
-    CNABrowseState* pclBrowse = pclStatement->pclGetBrowseNoRef();
+    const CNABrowseState* pclBrowse = &pclStatement->clGetBrowse();
     const std::vector<CNABrowseState::stTwinGap>& astGaps = pclBrowse->astGetTwinGaps();
     const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
     std::vector<size_t> anBack;
@@ -1055,10 +1054,10 @@ void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
     }
     int64_t llNumber = 0;
     const bool bCounted = !anBack.empty() && bGetNbEnr(&llNumber, 16, 0, nullptr, NA_PARSE_CURRENT);
-    pclBrowse->PutBackAmongTwins(anBack, bCounted, llNumber);
+    pclStatement->PutBackAmongTwins(anBack, bCounted, llNumber);
     // Outside a transaction the rows still away are away for good (their writes committed).
     CNAConnectionDescription* pclCnx = pclStatement->pclGetConnectionNoRef();
-    if (pclCnx == nullptr || !pclCnx->_bTransactionOpened()) pclBrowse->ForgetTwinGaps();
+    if (pclCnx == nullptr || !pclCnx->_bTransactionOpened()) pclStatement->ForgetTwinGaps();
 }
 
 int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, int bFromEnd, int bLeft,
@@ -1108,14 +1107,17 @@ int CNADataAccess::_bGotoCurrentRecord_DuplicateProcess(unsigned nRank, int bFro
 int CNADataAccess::_bRelanceParcoursSurErreur(CNAStatement* pclStatement, const wchar_t*, eNA_PARSEDIRECTION eDirection,
                                               eNA_LOCKTYPE, eNA_LOCKTYPE*, NA_WRITEPARSEFLAGS nFlags) {
     _MarkOnFreshSave(this, pclStatement, CNAStatement::PARSENEEDUPDATE_REBUILD);
-    if (m_nQuery != 0) {
-        pclStatement->pclGetBrowseNoRef()->SetBrowseFlags(nFlags);
+    const bool bQuery = m_nQuery != 0;
+    if (bQuery) {
+        pclStatement->SetBrowseFlags(nFlags);
         if ((nFlags & WPF_RESUME) != 0 && m_pclTableCache == nullptr) _bCreateNewTableCache();
-        pclStatement->pclGetBrowseNoRef()->BeginContinuing();
     }
     int bResult = 1;
-    if (eDirection != NA_PARSE_CURRENT) bResult = _bUpdateParse(0, pclStatement, 1, eDirection, 1);
-    pclStatement->pclGetBrowseNoRef()->EndContinuing();
-    pclStatement->pclGetBrowseNoRef()->ForgetRowLost();
+    {
+        // A query's browse goes on with the rows it read; no browse goes on continuing afterwards.
+        const CNABrowseState::CContinuing clContinuing = pclStatement->clContinuing(bQuery);
+        if (eDirection != NA_PARSE_CURRENT) bResult = _bUpdateParse(0, pclStatement, 1, eDirection, 1);
+    }
+    pclStatement->ForgetRowLost();
     return bResult;
 }

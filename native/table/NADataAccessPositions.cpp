@@ -235,7 +235,7 @@ int CNADataAccess::_bCheckRecordSaveID(CNAPosition* pclFirst, CNAPosition* pclSe
 
 int CNADataAccess::bHPositionCourante(int* pnPosition, const wchar_t* pszItem, int nPrecision) {
     CNAStatement* pclStatement = _pclFindStatement(pszItem);
-    if (pclStatement != nullptr && pclStatement->pclGetBrowseNoRef()->bStarted()) {
+    if (pclStatement != nullptr && pclStatement->bParseStarted()) {
         const int bResult = pclStatement->bHPositionCourante(pnPosition, nPrecision);
         pclStatement->nRelease();
         return bResult;

@@ -467,8 +467,8 @@ void CNADataAccess::_SetTransactionTermined() {
     unsigned nCursor = 0;
     CNAStatement* pclStatement = nullptr;
     while (m_tabStatement.bParse(&nCursor, &pclStatement, nullptr)) {
-        if (pclStatement == nullptr || !pclStatement->pclGetBrowseNoRef()->bStarted()) continue;
-        pclStatement->pclGetBrowseNoRef()->AfterTransaction();
+        if (pclStatement == nullptr || !pclStatement->bParseStarted()) continue;
+        pclStatement->AfterTransaction();
         if (pclStatement->eParseNeedUpdate() != CNAStatement::PARSENEEDUPDATE_REPOSITION) pclStatement->SetRunAgain();
     }
 }

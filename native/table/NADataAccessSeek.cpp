@@ -83,7 +83,7 @@ int CNADataAccess::bHRecherche(const wchar_t* pszItem, const wchar_t* pszSearchI
         }
     }
     _ForgetTwinGapsGivenBack(pclStatement);
-    pclStatement->pclGetBrowseNoRef()->SetBrowseFlags(nFlags);
+    pclStatement->SetBrowseFlags(nFlags);
     int bResult = pclStatement->bSetUserSearch(pszSearchItem, pclValue, eDirection, nSearchMode);
     if (bResult) bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags, 0);
     pclStatement->nRelease();
@@ -182,8 +182,7 @@ int CNADataAccess::bHActiveFiltre(const wchar_t* pszItem) {
     if (m_pclLatestFilter != nullptr) m_pclLatestFilter->ActivateFilter(1);
     CNAStatement* pclStatement = _pclFindStatement(pszItem);
     if (pclStatement == nullptr) return 1;
-    if (pclStatement->pclGetBrowseNoRef()->bStarted() &&
-        pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE)
+    if (pclStatement->bParseStarted() && pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_NONE)
         pclStatement->bSetParseNeedUpdate(CNAStatement::PARSENEEDUPDATE_REPOSITION);
     pclStatement->nRelease();
     return 1;

@@ -32,14 +32,14 @@ public:
 
     // The browse stands on row n of its result, whose record has been read.
     void StandOn(int64_t n) {
-        m_llCurrentPosition = n;
+        m_clBrowse.SetCurrentPosition(n);
         m_clBrowse.Start();
     }
     void SetUserSearch(INAItemDescription* piItem, const CAny& clValue) {
         m_clUserSearch.SetUserSearch(piItem, &clValue, 0);
     }
     const CNAUserSearch* pclGetUserSearch() const { return &m_clUserSearch; }
-    int64_t nGetPosition() const { return m_llCurrentPosition; }
+    int64_t nGetPosition() const { return m_clBrowse.llGetCurrentPosition(); }
     uint32_t nGetDuplicateRank() const { return m_clBrowse.nGetDuplicateRank(); }
     void SetDuplicateRank(uint32_t n) { m_clBrowse.SetDuplicatePlace(n); }
 
@@ -49,7 +49,7 @@ public:
         // The record read, kept at the access; the position takes the one reference on it.
         const int nSave =
             m_pclDataAccess->pclGetRecordSaveNoRef()->nKeepRecordSave(m_pclRecord->pclGetOriginalRecordValueNoRef());
-        return pclPosition->bSetParameters(static_cast<int>(m_llCurrentPosition), nSave, &m_clUserSearch,
+        return pclPosition->bSetParameters(static_cast<int>(m_clBrowse.llGetCurrentPosition()), nSave, &m_clUserSearch,
                                            static_cast<int>(m_clBrowse.nGetDuplicateRank()));
     }
     int bSetPosition(CNAPosition* pclPosition, unsigned nKind) override {
@@ -71,7 +71,7 @@ public:
     }
     int _bGoToRowId(int64_t llRow, CNAPosition* pclPosition) override {
         m_sPath = "row";
-        m_llCurrentPosition = llRow;
+        m_clBrowse.SetCurrentPosition(llRow);
         m_clBrowse.SetDuplicatePlace(pclPosition->nGetExtra());
         return 1;
     }
@@ -82,7 +82,7 @@ public:
                                                 m_pclRecord->pclGetOriginalRecordValueNoRef()) ||
             !m_pclRecord->bCopyOriginalRecordToCurrentRecord())
             return 0;
-        m_llCurrentPosition = -1;
+        m_clBrowse.SetCurrentPosition(-1);
         m_clBrowse.SetDuplicatePlace(pclPosition->nGetExtra());
         INAItemDescription* piItem = _pclGetItem(pclPosition->pszGetItem());
         CNARecherche* pclSearch = pclGetRecherche();

@@ -207,7 +207,7 @@ public:
     int32_t nBlockLimit() const { return m_clBrowse.nGetBlockLimit(); }
     int bBlockAtStart() const { return m_clBrowse.bBlockAtStart() ? 1 : 0; }
     int bStarted() const { return m_clBrowse.bStarted() ? 1 : 0; }
-    int bRowReady() const { return m_bRowReady != 0; }
+    int bRowReady() const { return m_clBrowse.bRowReady() ? 1 : 0; }
     uint32_t nDuplicateRank() const { return m_clBrowse.nGetDuplicateRank(); }
     bool bDuplicateRankFromEnd() const { return m_clBrowse.bDuplicateRankFromEnd(); }
     CNARecordCache* pclCache() const { return m_pclRecordCache; }
@@ -218,15 +218,17 @@ public:
         if (nEntry == RECORDSAVE_DELETED) m_nDeletedInBlock++;
         m_pnRecordSaveTab[llRow] = nEntry;
     }
-    void SetCause(ePARSENEEDUPDATECAUSE e) { m_eParseNeedUpdate = e; }
+    void SetCause(ePARSENEEDUPDATECAUSE e) {
+        m_clBrowse.ForgetUpdate();
+        m_clBrowse.AskUpdate(e);
+    }
     // The entry of the record-save table for that row of the SQL result (-1 without a table).
     int32_t nSaveEntry(int64_t llRow) const {
         return m_pnRecordSaveTab != nullptr && llRow < m_nRecordSaveRows ? m_pnRecordSaveTab[llRow] : RECORDSAVE_NONE;
     }
-    int bCurrentRowDeleted() const { return m_bCurrentRowDeleted != 0; }
+    int bCurrentRowDeleted() const { return m_clBrowse.bCurrentRowDeleted() ? 1 : 0; }
     int bInternalSearch() const { return m_bInternalSearch != 0; }
     CNAFilter* pclFilterNoRef() const { return m_pclFilter; }
-    void SetBrowseFlags(NA_WRITEPARSEFLAGS n) { m_clBrowse.SetBrowseFlags(n); }
 };
 
 // The data access as a statement sees it. A browse that ends its block goes on as the data access
