@@ -530,9 +530,9 @@ void CNACommand::_FormatExpressionArgument(CSQLParserInfo* pclParser, const wcha
 }
 
 // Code 43: the start of the part taken, counted back from the end of the text.
-void CNACommand::_FormatFromEndArgument(CSQLParserInfo* pclParser, const wchar_t* pszText,
-                                        IExpOpExpression* piFunction, CNASqlElt::eSQLELT eKind, CTString* pclOut,
-                                        unsigned long* pnPosition, unsigned nArgument) {
+void CNACommand::_FormatFromEndArgument(CSQLParserInfo* pclParser, const wchar_t* pszText, IExpOpExpression* piFunction,
+                                        CNASqlElt::eSQLELT eKind, CTString* pclOut, unsigned long* pnPosition,
+                                        unsigned nArgument) {
     const unsigned nServer = NA_nGetServerKind(m_pclConnection);
     if (nArgument == 0 && (nServer == 6 || nServer == 11 || nServer == 13)) {
         m_clSQL.AddStrCte(L",-(", 3);
