@@ -285,6 +285,15 @@ private:
     void _AddMessageTextList(const _stMyModuleInfo* pstModule, uint32_t nId, va_list arguments, bool bFirst);
     void _SetSystemErrorMessageV(uint32_t dwCode, const wchar_t* pszFormat, va_list arguments);
     void _DumpSections(CTString& clOut, uint32_t dwFlags) const;
+    // The dump's groups, in their order: context, user message, codes and level, system error,
+    // module and debug text with the information items; each writes what the flags ask for.
+    class CDumpWriter;
+    void _DumpContext(CDumpWriter& clWriter, uint32_t dwFlags) const;
+    void _DumpUserMessage(CDumpWriter& clWriter, uint32_t dwFlags) const;
+    void _DumpCodes(CDumpWriter& clWriter, uint32_t dwFlags) const;
+    void _DumpSystem(CDumpWriter& clWriter, uint32_t dwFlags) const;
+    void _DumpModuleAndDebug(CDumpWriter& clWriter, uint32_t dwFlags) const;
+    void _DumpInfos(CDumpWriter& clWriter, uint32_t dwFlags) const;
 
     // Field order is binary interface (see the layout checks below).
     uint32_t m_eErrorLevel;

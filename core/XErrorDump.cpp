@@ -43,9 +43,11 @@ enum : uint32_t {
 
 const wchar_t g_szCRLF[] = L"\r\n";
 
+}  // namespace
+
 // Writes the dump's texts, putting one line break before the first text that follows a finished
 // group (the separator between groups).
-class CDumpWriter {
+class CXError::CDumpWriter {
 public:
     explicit CDumpWriter(CTString& clOut) : m_clOut(clOut) {}
 
@@ -94,6 +96,8 @@ private:
     bool m_bPending = false;
     bool m_bWrote = false;
 };
+
+namespace {
 
 bool bEmpty(const wchar_t* psz) {
     return psz == nullptr || *psz == 0;
@@ -168,39 +172,63 @@ void CXError::DumpInfo(eERRORINFOTYPE eType, const void* pValue, CTString* pclOu
 }
 
 void CXError::_DumpSections(CTString& clOut, uint32_t dwFlags) const {
-    const bool bSkipEmpty = (dwFlags & XEI_SKIPEMPTY) != 0;
     CDumpWriter clWriter(clOut);
-
-    // 1. Processing context and function name.
-    if ((dwFlags & XEI_CONTEXT) && (!bEmpty(m_pszFunctionName) || !bEmpty(m_pszTraitmentCaption))) {
-        clWriter.Message(MSG_DUMP_CONTEXT);
-        if (!bEmpty(m_pszTraitmentCaption)) {
-            CTString clObject;
-            if (!bEmpty(m_pszObjectName)) clObject.Set(L" (", m_pszObjectName, L")");
-            if (m_wTraitmentLine == 0xFFFF)
-                clWriter.MessageFormat(MSG_DUMP_CAPTION_NO_LINE, m_pszTraitmentCaption, clObject.pszGet(),
-                                       static_cast<int>(m_wTraitmentThread));
-            else
-                clWriter.MessageFormat(MSG_DUMP_CAPTION, m_pszTraitmentCaption, clObject.pszGet(),
-                                       static_cast<int>(m_wTraitmentLine), static_cast<int>(m_wTraitmentThread));
-        }
-        if (!bEmpty(m_pszFunctionName))
-            clWriter.MessageFormat(MSG_DUMP_FUNCTION, m_pszFunctionName, static_cast<int>(m_byFunctionSyntax));
-    }
+    _DumpContext(clWriter, dwFlags);
     clWriter.EndGroup();
-
-    // 2. User message.
-    if (dwFlags & XEI_USERMESSAGE) {
-        if (!bEmpty(m_pszUserMessage)) {
-            if (!(dwFlags & XEI_NOUSERHEADING)) clWriter.Message(MSG_DUMP_USER_MESSAGE);
-            clWriter.Line(m_pszUserMessage);
-        } else if (!bSkipEmpty) {
-            clWriter.Message(MSG_DUMP_NO_USER_MESSAGE);
+    _DumpUserMessage(clWriter, dwFlags);
+    clWriter.EndGroup();
+    _DumpCodes(clWriter, dwFlags);
+    clWriter.EndGroup();
+    _DumpSystem(clWriter, dwFlags);
+    clWriter.EndGroup();
+    _DumpModuleAndDebug(clWriter, dwFlags);
+    _DumpInfos(clWriter, dwFlags);
+    clWriter.EndGroup();
+    // Sub-errors, each with its own dump.
+    if (dwFlags & XEI_SUBERROR) {
+        for (int i = 0; i < nGetNbSubError(); i++) {
+            CTString clHeading;
+            DLLRES_bFormatMessage(&gstMyModuleInfo39, MSG_DUMP_SUB_ERROR, &clHeading, i + 1);
+            clWriter.Text(L"\r\n----- ");
+            clWriter.Text(clHeading.pszGet());
+            clWriter.Text(L" -----\r\n\r\n");
+            pclGetSubError(i)->StringDump(clOut, dwFlags);
+            clWriter.Text(g_szCRLF);
         }
     }
-    clWriter.EndGroup();
+}
 
-    // 3. User code, level, second user code.
+// Processing context and function name.
+void CXError::_DumpContext(CDumpWriter& clWriter, uint32_t dwFlags) const {
+    if (!(dwFlags & XEI_CONTEXT) || (bEmpty(m_pszFunctionName) && bEmpty(m_pszTraitmentCaption))) return;
+    clWriter.Message(MSG_DUMP_CONTEXT);
+    if (!bEmpty(m_pszTraitmentCaption)) {
+        CTString clObject;
+        if (!bEmpty(m_pszObjectName)) clObject.Set(L" (", m_pszObjectName, L")");
+        if (m_wTraitmentLine == 0xFFFF)
+            clWriter.MessageFormat(MSG_DUMP_CAPTION_NO_LINE, m_pszTraitmentCaption, clObject.pszGet(),
+                                   static_cast<int>(m_wTraitmentThread));
+        else
+            clWriter.MessageFormat(MSG_DUMP_CAPTION, m_pszTraitmentCaption, clObject.pszGet(),
+                                   static_cast<int>(m_wTraitmentLine), static_cast<int>(m_wTraitmentThread));
+    }
+    if (!bEmpty(m_pszFunctionName))
+        clWriter.MessageFormat(MSG_DUMP_FUNCTION, m_pszFunctionName, static_cast<int>(m_byFunctionSyntax));
+}
+
+void CXError::_DumpUserMessage(CDumpWriter& clWriter, uint32_t dwFlags) const {
+    if (!(dwFlags & XEI_USERMESSAGE)) return;
+    if (!bEmpty(m_pszUserMessage)) {
+        if (!(dwFlags & XEI_NOUSERHEADING)) clWriter.Message(MSG_DUMP_USER_MESSAGE);
+        clWriter.Line(m_pszUserMessage);
+    } else if ((dwFlags & XEI_SKIPEMPTY) == 0) {
+        clWriter.Message(MSG_DUMP_NO_USER_MESSAGE);
+    }
+}
+
+// User code, level, second user code.
+void CXError::_DumpCodes(CDumpWriter& clWriter, uint32_t dwFlags) const {
+    const bool bSkipEmpty = (dwFlags & XEI_SKIPEMPTY) != 0;
     if (dwFlags & XEI_USERCODE) clWriter.MessageFormat(MSG_DUMP_USER_CODE, m_nUserErrorCode);
     if (dwFlags & XEI_LEVEL) {
         uint32_t eLevel = m_eErrorLevel;
@@ -217,9 +245,11 @@ void CXError::_DumpSections(CTString& clOut, uint32_t dwFlags) const {
     }
     if ((dwFlags & XEI_USERCODE55) && (m_nUserErrorCode55 != 0 || !bSkipEmpty))
         clWriter.MessageFormat(MSG_DUMP_USER_CODE55, m_nUserErrorCode55);
-    clWriter.EndGroup();
+}
 
-    // 4. System code and message.
+// System code and message.
+void CXError::_DumpSystem(CDumpWriter& clWriter, uint32_t dwFlags) const {
+    const bool bSkipEmpty = (dwFlags & XEI_SKIPEMPTY) != 0;
     if (dwFlags & XEI_SYSTEMCODE) {
         if (m_dwSystemErrorCode != 0)
             clWriter.MessageFormat(MSG_DUMP_SYSTEM_CODE, m_dwSystemErrorCode);
@@ -235,9 +265,11 @@ void CXError::_DumpSections(CTString& clOut, uint32_t dwFlags) const {
             clWriter.Message(MSG_DUMP_NO_SYSTEM_MESSAGE);
         }
     }
-    clWriter.EndGroup();
+}
 
-    // 5. Module, detail id, debug text, information items.
+// Module, detail id and debug text; the information items follow in the same group.
+void CXError::_DumpModuleAndDebug(CDumpWriter& clWriter, uint32_t dwFlags) const {
+    const bool bSkipEmpty = (dwFlags & XEI_SKIPEMPTY) != 0;
     if (dwFlags & XEI_MODULE) {
         if (!bEmpty(m_pszModName))
             clWriter.MessageFormat(MSG_DUMP_MODULE, m_pszModName, pszGetModVersion());
@@ -258,48 +290,36 @@ void CXError::_DumpSections(CTString& clOut, uint32_t dwFlags) const {
             clWriter.Message(MSG_DUMP_NO_DEBUG);
         }
     }
-    if (dwFlags & XEI_INFO) {
-        if (m_tabInfo.nGetNbElement() > 0) {
-            clWriter.Message(MSG_DUMP_INFO, false);
-            for (int i = 0; i < m_tabInfo.nGetNbElement(); i++) {
-                const _stERRORINFO& stInfo = m_tabInfo[i];
-                const void* pValue;
-                if (_bIsInfoText(stInfo.eType)) {
-                    // An empty text says nothing, except where the error lies.
-                    if (bEmpty(stInfo.pszText) && stInfo.eType != EIT_POSITION_ERREUR) continue;
-                    pValue = stInfo.pszText != nullptr ? stInfo.pszText : L"";
-                } else if (_bIsInfoNumber32(stInfo.eType)) {
-                    pValue = reinterpret_cast<const void*>(static_cast<uintptr_t>(stInfo.dwValue));
-                } else if (_bIsInfoNumber64(stInfo.eType)) {
-                    pValue = &stInfo.llValue;
-                } else {
-                    pValue = stInfo.pValue;
-                }
-                CTString clLine;
-                DumpInfo(stInfo.eType, pValue, &clLine);
-                if (clLine.nTaille() == 0) continue;
-                clWriter.Text(g_szCRLF);
-                clWriter.Text(clLine.pszGet());
-            }
-            clWriter.SetSeparator();
-        } else if (!bSkipEmpty) {
-            clWriter.Message(MSG_DUMP_NO_INFO);
-        }
-    }
-    clWriter.EndGroup();
+}
 
-    // 6. Sub-errors, each with its own dump.
-    if (dwFlags & XEI_SUBERROR) {
-        for (int i = 0; i < nGetNbSubError(); i++) {
-            CTString clHeading;
-            DLLRES_bFormatMessage(&gstMyModuleInfo39, MSG_DUMP_SUB_ERROR, &clHeading, i + 1);
-            clWriter.Text(L"\r\n----- ");
-            clWriter.Text(clHeading.pszGet());
-            clWriter.Text(L" -----\r\n\r\n");
-            pclGetSubError(i)->StringDump(clOut, dwFlags);
-            clWriter.Text(g_szCRLF);
-        }
+void CXError::_DumpInfos(CDumpWriter& clWriter, uint32_t dwFlags) const {
+    if (!(dwFlags & XEI_INFO)) return;
+    if (m_tabInfo.nGetNbElement() == 0) {
+        if ((dwFlags & XEI_SKIPEMPTY) == 0) clWriter.Message(MSG_DUMP_NO_INFO);
+        return;
     }
+    clWriter.Message(MSG_DUMP_INFO, false);
+    for (int i = 0; i < m_tabInfo.nGetNbElement(); i++) {
+        const _stERRORINFO& stInfo = m_tabInfo[i];
+        const void* pValue;
+        if (_bIsInfoText(stInfo.eType)) {
+            // An empty text says nothing, except where the error lies.
+            if (bEmpty(stInfo.pszText) && stInfo.eType != EIT_POSITION_ERREUR) continue;
+            pValue = stInfo.pszText != nullptr ? stInfo.pszText : L"";
+        } else if (_bIsInfoNumber32(stInfo.eType)) {
+            pValue = reinterpret_cast<const void*>(static_cast<uintptr_t>(stInfo.dwValue));
+        } else if (_bIsInfoNumber64(stInfo.eType)) {
+            pValue = &stInfo.llValue;
+        } else {
+            pValue = stInfo.pValue;
+        }
+        CTString clLine;
+        DumpInfo(stInfo.eType, pValue, &clLine);
+        if (clLine.nTaille() == 0) continue;
+        clWriter.Text(g_szCRLF);
+        clWriter.Text(clLine.pszGet());
+    }
+    clWriter.SetSeparator();
 }
 
 void CXError::StringDump(CTString& clOut, uint32_t dwFlags) const {

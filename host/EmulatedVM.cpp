@@ -557,146 +557,189 @@ bool bLimites(unsigned short nType, __int128* pnMin, __int128* pnMax) {
     }
 }
 
-// Writes a value in the layout of a type code; the code of the rule (0 or an error).
-int nEcrire(void* pArea, unsigned short nType, const stValeur& st) {
-    auto ecrire = [&](auto t) { memcpy(pArea, &t, sizeof(t)); };
-    __int128 nMin = 0, nMax = 0;
-    if (bLimites(nType, &nMin, &nMax) || nType == T_BOOL) {
-        __int128 n = 0;
-        switch (st.eGenre) {
-            case stValeur::ENTIER:
-                n = st.n;
-                break;
-            case stValeur::REEL:
-                // A real goes to an integer without its fraction, when its integer part fits.
-                if (std::isnan(st.d) || std::fabs(st.d) >= 1e38) return ERR_NOT_CONVERTIBLE;
-                n = static_cast<__int128>(st.d);
-                break;
-            case stValeur::DECIMAL: {
-                long nPart = 0;
-                if (!st.clDecimal.bGetInteger(&nPart)) {
-                    if (nType != T_UI8 && nType != T_UIX) return ERR_NOT_CONVERTIBLE;
-                    CEmulatedDecimal cl;
-                    cl.vnSetFromDecimal(&st.clDecimal);
-                    cl.bRescale(0);  // rounds; the integer part is what is asked
-                    n = static_cast<__int128>(cl.m_nMagnitude / 1);
-                    if (cl.m_bNegative) return ERR_NOT_CONVERTIBLE;
-                } else {
-                    n = nPart;
-                }
-                break;
+template <typename T>
+void Ecrire(void* pArea, T t) {
+    memcpy(pArea, &t, sizeof(t));
+}
+
+// An integer type, or a boolean: the value's integer part, within the type's bounds.
+int nEcrireEntier(void* pArea, unsigned short nType, const stValeur& st, __int128 nMin, __int128 nMax) {
+    auto ecrire = [&](auto t) { Ecrire(pArea, t); };
+    __int128 n = 0;
+    switch (st.eGenre) {
+        case stValeur::ENTIER:
+            n = st.n;
+            break;
+        case stValeur::REEL:
+            // A real goes to an integer without its fraction, when its integer part fits.
+            if (std::isnan(st.d) || std::fabs(st.d) >= 1e38) return ERR_NOT_CONVERTIBLE;
+            n = static_cast<__int128>(st.d);
+            break;
+        case stValeur::DECIMAL: {
+            long nPart = 0;
+            if (!st.clDecimal.bGetInteger(&nPart)) {
+                if (nType != T_UI8 && nType != T_UIX) return ERR_NOT_CONVERTIBLE;
+                CEmulatedDecimal cl;
+                cl.vnSetFromDecimal(&st.clDecimal);
+                cl.bRescale(0);  // rounds; the integer part is what is asked
+                n = static_cast<__int128>(cl.m_nMagnitude / 1);
+                if (cl.m_bNegative) return ERR_NOT_CONVERTIBLE;
+            } else {
+                n = nPart;
             }
-            case stValeur::TEXTE:
-                if (!bEntierTexte(st.s, &n)) return ERR_NOT_CONVERTIBLE;
-                break;
-            default:
-                return ERR_NOT_CONVERTIBLE;
+            break;
         }
-        if (nType == T_BOOL) {
-            ecrire(static_cast<int32_t>(n != 0));
-            return 0;
-        }
-        if (n < nMin || n > nMax) return ERR_NOT_CONVERTIBLE;
-        switch (nType) {
-            case T_UI1:
-            case T_I1:
-                ecrire(static_cast<int8_t>(n));
-                break;
-            case T_UI2:
-            case T_I2:
-                ecrire(static_cast<int16_t>(n));
-                break;
-            case T_UI4:
-            case T_I4:
-                ecrire(static_cast<int32_t>(n));
-                break;
-            default:
-                ecrire(static_cast<int64_t>(n));
-                break;
-        }
+        case stValeur::TEXTE:
+            if (!bEntierTexte(st.s, &n)) return ERR_NOT_CONVERTIBLE;
+            break;
+        default:
+            return ERR_NOT_CONVERTIBLE;
+    }
+    if (nType == T_BOOL) {
+        ecrire(static_cast<int32_t>(n != 0));
         return 0;
     }
+    if (n < nMin || n > nMax) return ERR_NOT_CONVERTIBLE;
     switch (nType) {
-        case T_CY: {
-            if (st.eGenre == stValeur::REEL) {
-                wchar_t sz[400];
-                swprintf(sz, 400, L"%.6f", st.d);
-                return bEcrireMonnaie(pArea, sz) ? 0 : ERR_NOT_CONVERTIBLE;
-            }
-            // A text is read as it is, without a copy.
-            if (st.eGenre == stValeur::TEXTE) return bEcrireMonnaie(pArea, st.s) ? 0 : ERR_NOT_CONVERTIBLE;
-            if (st.eGenre == stValeur::ENTIER || st.eGenre == stValeur::DECIMAL)
-                return bEcrireMonnaie(pArea, st.sTexte()) ? 0 : ERR_NOT_CONVERTIBLE;
-            return ERR_NOT_CONVERTIBLE;
-        }
-        case T_R4:
-        case T_R8: {
-            double d = 0;
-            if (st.eGenre == stValeur::TEXTE) {
-                if (!bReelTexte(st.s, &d)) return ERR_NOT_CONVERTIBLE;
-            } else if (st.bNombre()) {
-                d = st.dNombre();
-            } else {
-                return ERR_NOT_CONVERTIBLE;
-            }
-            if (nType == T_R8) {
-                ecrire(d);
-                return 0;
-            }
-            // Beyond the largest float by more than half its last step the value has no float.
-            const double dMax = std::numeric_limits<float>::max();
-            const double dHalfStep = std::ldexp(1.0, 127 - 24);
-            if (std::isfinite(d) && std::fabs(d) >= dMax + dHalfStep) return ERR_NOT_CONVERTIBLE;
-            const float f = std::fabs(d) > dMax ? static_cast<float>(std::copysign(dMax, d)) : static_cast<float>(d);
-            ecrire(f);
-            return 0;
-        }
-        case T_DECIMAL: {
-            auto* pcl = static_cast<CEmulatedDecimal*>(g_clDecimalFactory.vpiNewDecimal(nullptr));
-            bool bOk = false;
-            switch (st.eGenre) {
-                case stValeur::ENTIER:
-                    pcl->SetInteger(st.n);
-                    bOk = true;
-                    break;
-                case stValeur::REEL:
-                    bOk = pcl->bSetDouble(st.d);
-                    break;
-                case stValeur::DECIMAL:
-                    pcl->vnSetFromDecimal(&st.clDecimal);
-                    bOk = true;
-                    break;
-                case stValeur::TEXTE:
-                    bOk = pcl->bSetText(st.s);
-                    break;
-                default:
-                    break;
-            }
-            if (!bOk) {
-                g_clDecimalFactory.vReleaseDecimal(pcl);
-                return ERR_NOT_CONVERTIBLE;
-            }
-            ecrire(pcl);
-            return 0;
-        }
-        case T_DATETIME: {
-            if (st.eGenre == stValeur::DATE) {
-                ecrire(st.dwDate);
-                memcpy(static_cast<unsigned char*>(pArea) + 4, &st.nMs, 4);
-                return 0;
-            }
-            uint32_t dwDate = 0, nMs = 0;
-            bool bDate = false, bTime = false;
-            if (st.eGenre != stValeur::TEXTE || !bLireDateHeure(st.s, &dwDate, &nMs, &bDate, &bTime) || !bDate)
-                return ERR_NOT_CONVERTIBLE;
-            uint32_t dw[2] = {dwDate, nMs};
-            memcpy(pArea, dw, 8);
-            return 0;
-        }
+        case T_UI1:
+        case T_I1:
+            ecrire(static_cast<int8_t>(n));
+            break;
+        case T_UI2:
+        case T_I2:
+            ecrire(static_cast<int16_t>(n));
+            break;
+        case T_UI4:
+        case T_I4:
+            ecrire(static_cast<int32_t>(n));
+            break;
+        default:
+            ecrire(static_cast<int64_t>(n));
+            break;
+    }
+    return 0;
+}
+
+int nEcrireMonnaie(void* pArea, const stValeur& st) {
+    if (st.eGenre == stValeur::REEL) {
+        wchar_t sz[400];
+        swprintf(sz, 400, L"%.6f", st.d);
+        return bEcrireMonnaie(pArea, sz) ? 0 : ERR_NOT_CONVERTIBLE;
+    }
+    // A text is read as it is, without a copy.
+    if (st.eGenre == stValeur::TEXTE) return bEcrireMonnaie(pArea, st.s) ? 0 : ERR_NOT_CONVERTIBLE;
+    if (st.eGenre == stValeur::ENTIER || st.eGenre == stValeur::DECIMAL)
+        return bEcrireMonnaie(pArea, st.sTexte()) ? 0 : ERR_NOT_CONVERTIBLE;
+    return ERR_NOT_CONVERTIBLE;
+}
+
+int nEcrireReel(void* pArea, unsigned short nType, const stValeur& st) {
+    auto ecrire = [&](auto t) { Ecrire(pArea, t); };
+    double d = 0;
+    if (st.eGenre == stValeur::TEXTE) {
+        if (!bReelTexte(st.s, &d)) return ERR_NOT_CONVERTIBLE;
+    } else if (st.bNombre()) {
+        d = st.dNombre();
+    } else {
+        return ERR_NOT_CONVERTIBLE;
+    }
+    if (nType == T_R8) {
+        ecrire(d);
+        return 0;
+    }
+    // Beyond the largest float by more than half its last step the value has no float.
+    const double dMax = std::numeric_limits<float>::max();
+    const double dHalfStep = std::ldexp(1.0, 127 - 24);
+    if (std::isfinite(d) && std::fabs(d) >= dMax + dHalfStep) return ERR_NOT_CONVERTIBLE;
+    const float f = std::fabs(d) > dMax ? static_cast<float>(std::copysign(dMax, d)) : static_cast<float>(d);
+    ecrire(f);
+    return 0;
+}
+
+int nEcrireDecimal(void* pArea, const stValeur& st) {
+    auto ecrire = [&](auto t) { Ecrire(pArea, t); };
+    auto* pcl = static_cast<CEmulatedDecimal*>(g_clDecimalFactory.vpiNewDecimal(nullptr));
+    bool bOk = false;
+    switch (st.eGenre) {
+        case stValeur::ENTIER:
+            pcl->SetInteger(st.n);
+            bOk = true;
+            break;
+        case stValeur::REEL:
+            bOk = pcl->bSetDouble(st.d);
+            break;
+        case stValeur::DECIMAL:
+            pcl->vnSetFromDecimal(&st.clDecimal);
+            bOk = true;
+            break;
+        case stValeur::TEXTE:
+            bOk = pcl->bSetText(st.s);
+            break;
         default:
             break;
     }
-    // Text targets.
+    if (!bOk) {
+        g_clDecimalFactory.vReleaseDecimal(pcl);
+        return ERR_NOT_CONVERTIBLE;
+    }
+    ecrire(pcl);
+    return 0;
+}
+
+int nEcrireDateHeure(void* pArea, const stValeur& st) {
+    auto ecrire = [&](auto t) { Ecrire(pArea, t); };
+    if (st.eGenre == stValeur::DATE) {
+        ecrire(st.dwDate);
+        memcpy(static_cast<unsigned char*>(pArea) + 4, &st.nMs, 4);
+        return 0;
+    }
+    uint32_t dwDate = 0, nMs = 0;
+    bool bDate = false, bTime = false;
+    if (st.eGenre != stValeur::TEXTE || !bLireDateHeure(st.s, &dwDate, &nMs, &bDate, &bTime) || !bDate)
+        return ERR_NOT_CONVERTIBLE;
+    uint32_t dw[2] = {dwDate, nMs};
+    memcpy(pArea, dw, 8);
+    return 0;
+}
+
+// The fixed date (YYYYMMDD) and time (HHMMSSmmm) texts: a date-time gives its own part; a text in
+// a date or time form gives that part in the compact form, any other text its first characters.
+int nEcrireDateOuHeureTexte(void* pArea, unsigned short nType, const stValeur& st, const std::wstring& s) {
+    const bool bPourDate = nType == T_DATEA || nType == T_DATEW;
+    std::wstring sPart;
+    uint32_t dwDate = 0, nMs = 0;
+    bool bDate = false, bTime = false;
+    if (st.eGenre == stValeur::DATE) {
+        sPart = bPourDate ? s.substr(0, 8) : s.substr(8);
+    } else if (st.eGenre == stValeur::TEXTE && !s.empty() &&
+               (s.find_first_of(L"-:") != std::wstring::npos || s.size() == 8 || s.size() == 9 || s.size() == 17)) {
+        if (!bLireDateHeure(s, &dwDate, &nMs, &bDate, &bTime)) {
+            if (s.find_first_of(L"-:") != std::wstring::npos) return ERR_NOT_CONVERTIBLE;
+            sPart = s;
+        } else if (bPourDate ? bDate : (bTime || !bDate)) {
+            sPart = bPourDate ? sCompact(dwDate, nMs, true, false) : sCompact(dwDate, nMs, false, true);
+        } else {
+            return ERR_NOT_CONVERTIBLE;
+        }
+    } else {
+        sPart = s;
+    }
+    const size_t nMaxi = bPourDate ? 8 : 9;
+    sPart = sPart.substr(0, nMaxi);
+    if (nType == T_DATEA || nType == T_TIMEA) {
+        char* psz = static_cast<char*>(pArea);
+        memset(psz, 0, nMaxi + 1);
+        for (size_t i = 0; i < sPart.size(); i++) psz[i] = static_cast<char>(sPart[i]);
+    } else {
+        memset(pArea, 0, (nMaxi + 1) * sizeof(wchar_t));
+        memcpy(pArea, sPart.c_str(), sPart.size() * sizeof(wchar_t));
+    }
+    return 0;
+}
+
+// A text target: a character, a shared or allocated string, a fixed date or time text.
+int nEcrireTexte(void* pArea, unsigned short nType, const stValeur& st) {
+    auto ecrire = [&](auto t) { Ecrire(pArea, t); };
     if (st.eGenre == stValeur::RIEN) return ERR_NOT_CONVERTIBLE;
     std::wstring s = st.sTexte();
     switch (nType) {
@@ -731,44 +774,29 @@ int nEcrire(void* pArea, unsigned short nType, const stValeur& st) {
         case T_DATEA:
         case T_TIMEA:
         case T_DATEW:
-        case T_TIMEW: {
-            // The fixed date (YYYYMMDD) and time (HHMMSSmmm) texts: a date-time gives its own part;
-            // a text in a date or time form gives that part in the compact form, any other text
-            // its first characters.
-            const bool bPourDate = nType == T_DATEA || nType == T_DATEW;
-            std::wstring sPart;
-            uint32_t dwDate = 0, nMs = 0;
-            bool bDate = false, bTime = false;
-            if (st.eGenre == stValeur::DATE) {
-                sPart = bPourDate ? s.substr(0, 8) : s.substr(8);
-            } else if (st.eGenre == stValeur::TEXTE && !s.empty() &&
-                       (s.find_first_of(L"-:") != std::wstring::npos || s.size() == 8 || s.size() == 9 ||
-                        s.size() == 17)) {
-                if (!bLireDateHeure(s, &dwDate, &nMs, &bDate, &bTime)) {
-                    if (s.find_first_of(L"-:") != std::wstring::npos) return ERR_NOT_CONVERTIBLE;
-                    sPart = s;
-                } else if (bPourDate ? bDate : (bTime || !bDate)) {
-                    sPart = bPourDate ? sCompact(dwDate, nMs, true, false) : sCompact(dwDate, nMs, false, true);
-                } else {
-                    return ERR_NOT_CONVERTIBLE;
-                }
-            } else {
-                sPart = s;
-            }
-            const size_t nMaxi = bPourDate ? 8 : 9;
-            sPart = sPart.substr(0, nMaxi);
-            if (nType == T_DATEA || nType == T_TIMEA) {
-                char* psz = static_cast<char*>(pArea);
-                memset(psz, 0, nMaxi + 1);
-                for (size_t i = 0; i < sPart.size(); i++) psz[i] = static_cast<char>(sPart[i]);
-            } else {
-                memset(pArea, 0, (nMaxi + 1) * sizeof(wchar_t));
-                memcpy(pArea, sPart.c_str(), sPart.size() * sizeof(wchar_t));
-            }
-            return 0;
-        }
+        case T_TIMEW:
+            return nEcrireDateOuHeureTexte(pArea, nType, st, s);
         default:
             return ERR_NOT_CONVERTIBLE;
+    }
+}
+
+// Writes a value in the layout of a type code; the code of the rule (0 or an error).
+int nEcrire(void* pArea, unsigned short nType, const stValeur& st) {
+    __int128 nMin = 0, nMax = 0;
+    if (bLimites(nType, &nMin, &nMax) || nType == T_BOOL) return nEcrireEntier(pArea, nType, st, nMin, nMax);
+    switch (nType) {
+        case T_CY:
+            return nEcrireMonnaie(pArea, st);
+        case T_R4:
+        case T_R8:
+            return nEcrireReel(pArea, nType, st);
+        case T_DECIMAL:
+            return nEcrireDecimal(pArea, st);
+        case T_DATETIME:
+            return nEcrireDateHeure(pArea, st);
+        default:
+            return nEcrireTexte(pArea, nType, st);
     }
 }
 

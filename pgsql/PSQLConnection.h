@@ -115,6 +115,9 @@ public:
     static const stYF2NativeType s_tabYF2NativeType[12];
 
 private:
+    // bConvertItemType's second step on a server whose texts are Unicode: a text or character item
+    // becomes a Unicode one, its slot sized for the column's characters.
+    void _WidenTextForUnicode(int nOid, eNA_ITEMTYPE* peType, unsigned* pnSize);
     // bInitError, and user error 22 alone when the client library has no text to give: a failure
     // is never reported with nothing to say why.
     void _RecordConnectionError(CNAError* pclError, unsigned nFile, unsigned nSite);

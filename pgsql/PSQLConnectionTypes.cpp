@@ -43,10 +43,15 @@ const CPSQLConnection::stYF2NativeType CPSQLConnection::s_tabYF2NativeType[12] =
     {NA_IT_BINAIRE, L"BYTEA", 0},     {NA_IT_UNICODE, L"VARCHAR(%d)", 1}, {NA_IT_MEMOUNICODE, L"TEXT", 0},
 };
 
-int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peType, unsigned* pnSize, int nOid, int nModifier,
-                                      int nIntegerDigits, int nDecimals) {
-    eNA_ITEMTYPE eType = NA_IT_MEMOTEXTE;
-    unsigned nSize = 8;
+namespace {
+
+// The item type of a server type, by its oid and type modifier (a memo of text for a type not
+// known). A flat switch: each oid's line says what its values are; a table would lose those
+// words, and the types read with their modifier would still need their own branches.
+void _ItemTypeOfServerType(int nOid, int nModifier, int nIntegerDigits, int nDecimals, eNA_ITEMTYPE* peType,
+                           unsigned* pnSize) {
+    eNA_ITEMTYPE& eType = *peType;
+    unsigned& nSize = *pnSize;
     auto Set = [&](eNA_ITEMTYPE e, unsigned n) {
         eType = e;
         nSize = n;
@@ -161,28 +166,42 @@ int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peType, unsigned* pnSize, in
         default:
             break;
     }
-    if (m_bServerUnicode != 0) {
-        if ((eType == NA_IT_TEXTE || eType == NA_IT_CHAR) && (nOid == 1042 || nOid == 1043)) {
-            // The declared length counts characters, and one beyond U+FFFF takes two units of the
-            // slot: the room of a Unicode item of that many characters. A value cut to that room
-            // still holds more characters than the column takes, so the server refuses it rather
-            // than storing it cut. A column of one character is no byte of the code page here:
-            // its character may be any.
-            const unsigned nCharacters = eType == NA_IT_CHAR ? 1 : nSize - 1;
-            eType = NA_IT_UNICODE;
-            nSize = CNAItemDescription::s_nGetYFSize(NA_IT_UNICODE, nCharacters, 0);
-        } else if (eType == NA_IT_TEXTE) {
-            // The others (names, bit strings, uuids) are bounded in bytes or are ASCII: a unit a
-            // byte is room enough.
-            eType = NA_IT_UNICODE;
-            nSize *= 2;
-        } else if (eType == NA_IT_MEMOTEXTE) {
-            eType = NA_IT_MEMOUNICODE;
-        }
-    }
+}
+
+}  // namespace
+
+int CPSQLConnection::bConvertItemType(eNA_ITEMTYPE* peType, unsigned* pnSize, int nOid, int nModifier,
+                                      int nIntegerDigits, int nDecimals) {
+    eNA_ITEMTYPE eType = NA_IT_MEMOTEXTE;
+    unsigned nSize = 8;
+    _ItemTypeOfServerType(nOid, nModifier, nIntegerDigits, nDecimals, &eType, &nSize);
+    if (m_bServerUnicode != 0) _WidenTextForUnicode(nOid, &eType, &nSize);
     *peType = eType;
     *pnSize = nSize;
     return 1;
+}
+
+// A Unicode server's texts are Unicode items: their slots sized in UTF-16 units.
+void CPSQLConnection::_WidenTextForUnicode(int nOid, eNA_ITEMTYPE* peType, unsigned* pnSize) {
+    eNA_ITEMTYPE& eType = *peType;
+    unsigned& nSize = *pnSize;
+    if ((eType == NA_IT_TEXTE || eType == NA_IT_CHAR) && (nOid == 1042 || nOid == 1043)) {
+        // The declared length counts characters, and one beyond U+FFFF takes two units of the
+        // slot: the room of a Unicode item of that many characters. A value cut to that room
+        // still holds more characters than the column takes, so the server refuses it rather
+        // than storing it cut. A column of one character is no byte of the code page here:
+        // its character may be any.
+        const unsigned nCharacters = eType == NA_IT_CHAR ? 1 : nSize - 1;
+        eType = NA_IT_UNICODE;
+        nSize = CNAItemDescription::s_nGetYFSize(NA_IT_UNICODE, nCharacters, 0);
+    } else if (eType == NA_IT_TEXTE) {
+        // The others (names, bit strings, uuids) are bounded in bytes or are ASCII: a unit a
+        // byte is room enough.
+        eType = NA_IT_UNICODE;
+        nSize *= 2;
+    } else if (eType == NA_IT_MEMOTEXTE) {
+        eType = NA_IT_MEMOUNICODE;
+    }
 }
 
 // The server's own names replace the driver core's default rows for these item types; the map's

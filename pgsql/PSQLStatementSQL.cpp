@@ -363,57 +363,39 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
     const bool bIdle = CPSQLPrefetch::s_bIdle(pConn);
     if (!bIdle && (pst->bDoubtful || m_clPreparedSQL.bValueMayBeRefused()))
         return _bExecuteDirect(pszSQL, nullptr, nFlags);
+    if (!bIdle && pst->bPrepared && pst->nBlock != pclStatements->nGetBlock())
+        return _bRunFirstInBlockAsText(pszSQL, nFlags, pst);
+    return _bRunPrepared(pConn, pszSQL, nFlags, pst, bIdle);
+}
+
+int CPSQLStatementSQL::_bRunFirstInBlockAsText(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags,
+                                               CPSQLPreparedStatements::stStatement* pst) {
     // Another session may have changed the statement's table since it was prepared, and the server
     // would refuse to run it, its rows changed, aborting the host's transaction: its first run in a
     // block goes as text (no round trip more), whose rows tell whether it still fits. From then on
     // the block holds the table, which no other session changes before the block ends.
-    if (!bIdle && pst->bPrepared && pst->nBlock != pclStatements->nGetBlock()) {
-        const int bRan = _bExecuteDirect(pszSQL, nullptr, nFlags);
-        if (bRan && !pst->sRows.empty()) {
-            if (_sRowsDescription() == pst->sRows)
-                pst->nBlock = pclStatements->nGetBlock();
-            else
-                // Dropped where a failure costs the host nothing: its next run outside a block.
-                pst->bDoubtful = true;
-        }
-        return bRan;
+    CPSQLPreparedStatements* pclStatements = static_cast<CPSQLConnection*>(m_pclConnection)->pclGetPrepared();
+    const int bRan = _bExecuteDirect(pszSQL, nullptr, nFlags);
+    if (bRan && !pst->sRows.empty()) {
+        if (_sRowsDescription() == pst->sRows)
+            pst->nBlock = pclStatements->nGetBlock();
+        else
+            // Dropped where a failure costs the host nothing: its next run outside a block.
+            pst->bDoubtful = true;
     }
+    return bRan;
+}
+
+int CPSQLStatementSQL::_bRunPrepared(PGconn* pConn, const char* pszSQL, NA_WRITEPARSEFLAGS nFlags,
+                                     CPSQLPreparedStatements::stStatement* pst, bool bIdle) {
+    CPSQLPreparedStatements* pclStatements = static_cast<CPSQLConnection*>(m_pclConnection)->pclGetPrepared();
     // The entry stays while the name is used: it is removed only on the way out.
     const std::string& sName = pst->sName;
     for (int nAttempt = 0;; nAttempt++) {
+        int bResult = 0;
+        if (!pst->bPrepared && !_bPrepareShape(pConn, pszSQL, nFlags, pst, bIdle, &bResult)) return bResult;
         PGresult* pResult = nullptr;
         ExecStatusType eStatus = PGRES_FATAL_ERROR;
-        if (!pst->bPrepared) {
-            if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_PREPARE, [&] {
-                    pResult = __PQprepare(pConn, sName.c_str(), sText.c_str(), m_clPreparedSQL.nGetValueNbr(), nullptr);
-                }))
-                return 0;
-            if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTSTATUS,
-                             [&] { eStatus = __PQresultStatus(pResult); })) {
-                _Clear(pResult);
-                return 0;
-            }
-            if (eStatus != PGRES_COMMAND_OK) {
-                if (bIdle && _bRefusalWorthTextRun(pResult)) {
-                    // The text ran, but the server will not prepare its shape: it runs as text
-                    // from now on.
-                    pst->bRefused = true;
-                    _Clear(pResult);
-                    return _bExecuteDirect(pszSQL, nullptr, nFlags);
-                }
-                // Inside a transaction block (an aborted one, or one the server would have refused
-                // the text in as well) the host's transaction is aborted whatever runs next: the
-                // server's refusal is the answer, and the shape is prepared at its next run.
-                m_pResult = pResult;
-                return _bReadRunResult(pszSQL, nFlags);
-            }
-            _Clear(pResult);
-            pst->bPrepared = true;
-            pst->bDoubtful = false;
-            pst->nPreparation = CPSQLPreparedStatements::s_nNewPreparation();
-            pst->sRows.clear();
-            CPSQLPreparedStatements::s_nPrepared++;
-        }
         if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXECPREPARED, [&] {
                 pResult = __PQexecPrepared(pConn, sName.c_str(), m_clPreparedSQL.nGetValueNbr(),
                                            m_clPreparedSQL.papszGetValues(), nullptr, nullptr, 0);
@@ -441,28 +423,74 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
             m_pResult = pResult;
             return _bReadRunResult(pszSQL, nFlags);
         }
-        // Outside a transaction block a refusal costs nothing: the text gives the host the
-        // server's very words, or its rows. A statement the host's SQL dropped is prepared again.
-        const char* pszState = nullptr;
-        g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTERRORFIELD,
-                    [&] { pszState = __PQresultErrorField(pResult, PG_DIAG_SQLSTATE); });
-        const bool bMissing = pszState != nullptr && strcmp(pszState, "26000") == 0;
-        const bool bPlanChanged = pszState != nullptr && strncmp(pszState, "0A", 2) == 0;
-        _Clear(pResult);
-        if (bMissing) {
-            pst->bPrepared = false;
-            if (nAttempt == 0) continue;
-        } else if (bPlanChanged) {
-            // The table changed under the statement: it goes, and the shape is prepared afresh.
-            const std::string sDeallocate = "DEALLOCATE " + sName;
-            PGresult* pDeallocated = nullptr;
-            g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_EXEC,
-                        [&] { pDeallocated = __PQexec(pConn, sDeallocate.c_str()); });
-            _Clear(pDeallocated);
-            pclStatements->Remove(sText);
-        }
+        if (_bForgetRefusedPreparation(pConn, pResult, pst) && nAttempt == 0) continue;
         return _bExecuteDirect(pszSQL, nullptr, nFlags);
     }
+}
+
+bool CPSQLStatementSQL::_bPrepareShape(PGconn* pConn, const char* pszSQL, NA_WRITEPARSEFLAGS nFlags,
+                                       CPSQLPreparedStatements::stStatement* pst, bool bIdle, int* pbResult) {
+    PGresult* pResult = nullptr;
+    ExecStatusType eStatus = PGRES_FATAL_ERROR;
+    const std::string& sText = m_clPreparedSQL.sGetText();
+    *pbResult = 0;
+    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_PREPARE, [&] {
+            pResult = __PQprepare(pConn, pst->sName.c_str(), sText.c_str(), m_clPreparedSQL.nGetValueNbr(), nullptr);
+        }))
+        return false;
+    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTSTATUS,
+                     [&] { eStatus = __PQresultStatus(pResult); })) {
+        _Clear(pResult);
+        return false;
+    }
+    if (eStatus != PGRES_COMMAND_OK) {
+        if (bIdle && _bRefusalWorthTextRun(pResult)) {
+            // The text ran, but the server will not prepare its shape: it runs as text
+            // from now on.
+            pst->bRefused = true;
+            _Clear(pResult);
+            *pbResult = _bExecuteDirect(pszSQL, nullptr, nFlags);
+            return false;
+        }
+        // Inside a transaction block (an aborted one, or one the server would have refused
+        // the text in as well) the host's transaction is aborted whatever runs next: the
+        // server's refusal is the answer, and the shape is prepared at its next run.
+        m_pResult = pResult;
+        *pbResult = _bReadRunResult(pszSQL, nFlags);
+        return false;
+    }
+    _Clear(pResult);
+    pst->bPrepared = true;
+    pst->bDoubtful = false;
+    pst->nPreparation = CPSQLPreparedStatements::s_nNewPreparation();
+    pst->sRows.clear();
+    CPSQLPreparedStatements::s_nPrepared++;
+    return true;
+}
+
+bool CPSQLStatementSQL::_bForgetRefusedPreparation(PGconn* pConn, PGresult* pResult,
+                                                   CPSQLPreparedStatements::stStatement* pst) {
+    // Outside a transaction block a refusal costs nothing: the text gives the host the
+    // server's very words, or its rows. A statement the host's SQL dropped is prepared again.
+    const char* pszState = nullptr;
+    g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTERRORFIELD,
+                [&] { pszState = __PQresultErrorField(pResult, PG_DIAG_SQLSTATE); });
+    const bool bMissing = pszState != nullptr && strcmp(pszState, "26000") == 0;
+    const bool bPlanChanged = pszState != nullptr && strncmp(pszState, "0A", 2) == 0;
+    _Clear(pResult);
+    if (bMissing) {
+        pst->bPrepared = false;
+        return true;
+    }
+    if (bPlanChanged) {
+        // The table changed under the statement: it goes, and the shape is prepared afresh.
+        const std::string sDeallocate = "DEALLOCATE " + pst->sName;
+        PGresult* pDeallocated = nullptr;
+        g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_EXEC, [&] { pDeallocated = __PQexec(pConn, sDeallocate.c_str()); });
+        _Clear(pDeallocated);
+        static_cast<CPSQLConnection*>(m_pclConnection)->pclGetPrepared()->Remove(m_clPreparedSQL.sGetText());
+    }
+    return false;
 }
 
 std::string CPSQLStatementSQL::_sRowsDescription() const {

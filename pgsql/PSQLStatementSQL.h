@@ -20,6 +20,7 @@
 #include "pgsql/PSQLGuard.h"
 #include "pgsql/PSQLPrefetch.h"
 #include "pgsql/PSQLPreparedSQL.h"
+#include "pgsql/PSQLPreparedStatements.h"
 #include "pgsql/PSQLResultHold.h"
 
 // The unit of the statement's client-library calls, and the site of a field's read.
@@ -161,6 +162,18 @@ private:
     // The result just run (m_pResult) read: its column table, or the server's refusal of pszSQL.
     int _bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags);
     int _bExecuteSelect(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans, NA_WRITEPARSEFLAGS nFlags);
+    // Its roads once the shape is known: its first run in a transaction block, as text; its run
+    // prepared, preparing the shape first when the server has none (false: the run ended there,
+    // *pbResult its answer), and again once when the server dropped it.
+    int _bRunFirstInBlockAsText(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags,
+                                CPSQLPreparedStatements::stStatement* pst);
+    int _bRunPrepared(PGconn* pConn, const char* pszSQL, NA_WRITEPARSEFLAGS nFlags,
+                      CPSQLPreparedStatements::stStatement* pst, bool bIdle);
+    bool _bPrepareShape(PGconn* pConn, const char* pszSQL, NA_WRITEPARSEFLAGS nFlags,
+                        CPSQLPreparedStatements::stStatement* pst, bool bIdle, int* pbResult);
+    // A run refused outside a transaction block (pResult cleared): a statement the server no longer
+    // has is to be prepared again (true); one whose table changed is dropped.
+    bool _bForgetRefusedPreparation(PGconn* pConn, PGresult* pResult, CPSQLPreparedStatements::stStatement* pst);
     // Whether a prepared statement's refusal is worth running the text outside a transaction
     // block, for the server's own words on it.
     bool _bRefusalWorthTextRun(PGresult* pResult);

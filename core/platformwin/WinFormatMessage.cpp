@@ -235,6 +235,73 @@ int _nEcritInsert(_stSortieMessage& stSortie, const wchar_t* pszFormat, _eTypeIn
     return nErreur;
 }
 
+// A line break of the source (CR, LF, CR LF and LF CR are one), written as a line break, or as a
+// blank when the message has a line width; *pp moves past it.
+int _nEcritFinDeLigne(const wchar_t** pp, _stSortieMessage& stSortie) {
+    const wchar_t c = *(*pp)++;
+    if (**pp == (c == L'\r' ? L'\n' : L'\r')) (*pp)++;
+    if (stSortie.m_nLargeur != 0) return _nEcrit(stSortie, L' ');
+    int nErreur = _nEcrit(stSortie, L'\r');
+    if (nErreur == 0) nErreur = _nEcrit(stSortie, L'\n');
+    return nErreur;
+}
+
+// The character after a "%" that starts no insert: "%r", "%n", "%t", "%b", or the character itself
+// ("%%", "%!", "%." ...).
+int _nEcritEchappement(wchar_t c, _stSortieMessage& stSortie) {
+    switch (c) {
+        case L'r':
+            return _nEcrit(stSortie, L'\r');
+        case L'n': {
+            const int nErreur = _nEcrit(stSortie, L'\r');
+            return nErreur == 0 ? _nEcrit(stSortie, L'\n') : nErreur;
+        }
+        case L't':
+            return _nEcrit(stSortie, L'\t');
+        case L'b':
+            return _nEcrit(stSortie, L' ');
+        default:
+            return _nEcrit(stSortie, c);
+    }
+}
+
+// An insert from its first digit: one or two digits, then an optional "!conversion!" copied after
+// the "%" of szFormat (which keeps "%s" without one), with its count of "*". *pp moves past it.
+int _nLitInsert(const wchar_t** pp, int* pnNumero, wchar_t* szFormat, int* pnEtoiles) {
+    const wchar_t* p = *pp;
+    int nNumero = *p++ - L'0';
+    if (*p >= L'0' && *p <= L'9') {
+        nNumero = nNumero * 10 + (*p++ - L'0');
+        if (*p >= L'0' && *p <= L'9') return s_nErreurFormat;
+    }
+    int nEtoiles = 0;
+    if (*p == L'!') {
+        const wchar_t* pFin = wcschr(p + 1, L'!');
+        size_t nConversion = pFin != nullptr ? static_cast<size_t>(pFin - (p + 1)) : 0;
+        if (pFin == nullptr || nConversion == 0 || nConversion > s_nLongueurConversion) return s_nErreurFormat;
+        wmemcpy(szFormat + 1, p + 1, nConversion);
+        szFormat[nConversion + 1] = L'\0';
+        for (size_t i = 1; i <= nConversion; i++) nEtoiles += szFormat[i] == L'*';
+        if (nEtoiles > 2) return s_nErreurFormat;
+        p = pFin + 1;
+    }
+    *pp = p;
+    *pnNumero = nNumero;
+    *pnEtoiles = nEtoiles;
+    return 0;
+}
+
+// The insert's arguments (its widths first, for each "*") printed through its conversion.
+int _nEcritArgument(_stArguments& stArguments, bool bArguments, int nNumero, const wchar_t* szFormat, int nEtoiles,
+                    _stSortieMessage& stSortie) {
+    _eTypeInsert eType = _eTypeDeConversion(szFormat + 1);
+    if (!bArguments || nNumero + nEtoiles > s_nDernierArgument || eType == eInsertRefuse) return s_nErreurFormat;
+    int tabEtoiles[2] = {0, 0};
+    for (int i = 0; i < nEtoiles; i++) tabEtoiles[i] = static_cast<int>(stArguments.nValeur(nNumero + i));
+    uint64_t nValeur = stArguments.nValeur(nNumero + nEtoiles);
+    return _nEcritInsert(stSortie, szFormat, eType, nEtoiles, tabEtoiles, nValeur);
+}
+
 // The insert engine: reads the source once and writes the message into stSortie. Answers 0 or the
 // errno of the failure; the output is terminated in every case (stSortie has room for it).
 int _nFormateInserts(const wchar_t* pszSource, unsigned flags, va_list* args, _stSortieMessage& stSortie) {
@@ -250,15 +317,7 @@ int _nFormateInserts(const wchar_t* pszSource, unsigned flags, va_list* args, _s
     while (*p != L'\0' && nErreur == 0) {
         wchar_t c = *p;
         if (c == L'\r' || c == L'\n') {
-            // CR, LF, CR LF and LF CR are one line break of the source.
-            p++;
-            if (*p == (c == L'\r' ? L'\n' : L'\r')) p++;
-            if (stSortie.m_nLargeur == 0) {
-                nErreur = _nEcrit(stSortie, L'\r');
-                if (nErreur == 0) nErreur = _nEcrit(stSortie, L'\n');
-            } else {
-                nErreur = _nEcrit(stSortie, L' ');
-            }
+            nErreur = _nEcritFinDeLigne(&p, stSortie);
             continue;
         }
         if (c != L'%') {
@@ -275,68 +334,19 @@ int _nFormateInserts(const wchar_t* pszSource, unsigned flags, va_list* args, _s
         if (c == L'0') break;  // the message ends here, without a line break
         if (c < L'1' || c > L'9') {
             p++;
-            switch (c) {
-                case L'r':
-                    nErreur = _nEcrit(stSortie, L'\r');
-                    break;
-                case L'n':
-                    nErreur = _nEcrit(stSortie, L'\r');
-                    if (nErreur == 0) nErreur = _nEcrit(stSortie, L'\n');
-                    break;
-                case L't':
-                    nErreur = _nEcrit(stSortie, L'\t');
-                    break;
-                case L'b':
-                    nErreur = _nEcrit(stSortie, L' ');
-                    break;
-                default:  // "%%", "%!", "%." ...: the character itself
-                    nErreur = _nEcrit(stSortie, c);
-                    break;
-            }
+            nErreur = _nEcritEchappement(c, stSortie);
             continue;
         }
-
-        // An insert: one or two digits, then an optional "!conversion!".
-        int nNumero = *p++ - L'0';
-        if (*p >= L'0' && *p <= L'9') {
-            nNumero = nNumero * 10 + (*p++ - L'0');
-            if (*p >= L'0' && *p <= L'9') {
-                nErreur = s_nErreurFormat;
-                break;
-            }
-        }
+        int nNumero = 0, nEtoiles = 0;
         wchar_t szFormat[s_nLongueurConversion + 2] = L"%s";
-        int nEtoiles = 0;
-        if (*p == L'!') {
-            const wchar_t* pFin = wcschr(p + 1, L'!');
-            size_t nConversion = pFin != nullptr ? static_cast<size_t>(pFin - (p + 1)) : 0;
-            if (pFin == nullptr || nConversion == 0 || nConversion > s_nLongueurConversion) {
-                nErreur = s_nErreurFormat;
-                break;
-            }
-            wmemcpy(szFormat + 1, p + 1, nConversion);
-            szFormat[nConversion + 1] = L'\0';
-            for (size_t i = 1; i <= nConversion; i++) nEtoiles += szFormat[i] == L'*';
-            if (nEtoiles > 2) {
-                nErreur = s_nErreurFormat;
-                break;
-            }
-            p = pFin + 1;
-        }
+        nErreur = _nLitInsert(&p, &nNumero, szFormat, &nEtoiles);
+        if (nErreur != 0) break;
         if (bIgnoreInserts) {
             // Written back exactly as it stands, so that the text can be formatted later.
             for (const wchar_t* q = pDebutInsert; q < p && nErreur == 0; q++) nErreur = _nEcrit(stSortie, *q);
             continue;
         }
-        _eTypeInsert eType = _eTypeDeConversion(szFormat + 1);
-        if (args == nullptr || nNumero + nEtoiles > s_nDernierArgument || eType == eInsertRefuse) {
-            nErreur = s_nErreurFormat;
-            break;
-        }
-        int tabEtoiles[2] = {0, 0};
-        for (int i = 0; i < nEtoiles; i++) tabEtoiles[i] = static_cast<int>(stArguments.nValeur(nNumero + i));
-        uint64_t nValeur = stArguments.nValeur(nNumero + nEtoiles);
-        nErreur = _nEcritInsert(stSortie, szFormat, eType, nEtoiles, tabEtoiles, nValeur);
+        nErreur = _nEcritArgument(stArguments, args != nullptr, nNumero, szFormat, nEtoiles, stSortie);
     }
     stSortie.m_pszTexte[stSortie.m_nLongueur] = L'\0';
     return nErreur;

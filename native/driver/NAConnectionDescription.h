@@ -381,6 +381,19 @@ private:
     // The date, time or date-time literal of a value, with or without the escape clause.
     int _bDateToStringWorker(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue, eNA_ITEMTYPE eItemType,
                              int bEscape);
+    // Its steps: the value's compact text (0: not a date, time or date-time value), then the literal
+    // of a date, a time or a date-time from it, refused when its digits name no day or time.
+    int _bCompactDateText(const CAny* pclValue, CTString* pclText);
+    int _bCompactDateToString(CNAError* pclError, CTStringConcatAW* pclOut, const wchar_t* pszText, int bEscape);
+    int _bCompactTimeToString(CNAError* pclError, CTStringConcatAW* pclOut, const wchar_t* pszText, int bEscape);
+    int _bCompactDateTimeToString(CNAError* pclError, CTStringConcatAW* pclOut, const wchar_t* pszText,
+                                  eNA_ITEMTYPE eItemType, int bEscape);
+    // The steps of bConvertValueToString: bytes between the dialect's binary prefix and suffix; a
+    // value held as stored bytes or characters (0: none held, its text comes from the host, else
+    // *pbResult is the literal's result); the host's text of the value, a number as it is.
+    int _bPrefixedBinaryToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue);
+    int _bStoredBytesToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue, int* pbResult);
+    int _bHostTextToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue);
     // The quoted and escaped literal of n wide characters, after the given opening.
     int _bQuoteText(CNAError* pclError, CTStringConcatAW* pclOut, const wchar_t* pszText, unsigned long n,
                     const wchar_t* pszOpening);

@@ -313,78 +313,93 @@ int CNAConnectionDescription::_bDateToString(CNAError* pclError, CTStringConcatA
 
 int CNAConnectionDescription::_bDateToStringWorker(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue,
                                                    eNA_ITEMTYPE eItemType, int bEscape) {
-    const unsigned nKind = m_eDataSource;
     const unsigned short nType = pclValue->nGetTypeCode();
     // The compact text: AAAAMMJJ, HHMMSSmmm or both.
     CTString clText;
-    switch (nType) {
-        case VQTYPE_DATEW:
-        case VQTYPE_TIMEW: {
-            const wchar_t* psz = nullptr;
-            pclValue->pclGetValeur()->nGetPCWSTR(&psz);
-            clText.Set(psz);
-            break;
-        }
-        case VQTYPE_DATEA:
-        case VQTYPE_TIMEA: {
-            const char* psz = nullptr;
-            pclValue->pclGetValeur()->nGetPCASTR(&psz);
-            clText.SetANSI(psz, 1252);
-            break;
-        }
-        case VQTYPE_DATETIME: {
-            CDateTime clDateTime;
-            memcpy(&clDateTime, pclValue->pbyGetValeur(), sizeof(clDateTime));
-            clDateTime.VersChaine(&clText);
-            break;
-        }
-        default:
-            pclOut->Vide();
-            return _bLiteralWritten(pclError, this, pclOut);
+    if (!_bCompactDateText(pclValue, &clText)) {
+        pclOut->Vide();
+        return _bLiteralWritten(pclError, this, pclOut);
     }
     if (clText.nTaille() == 0) {
         pclOut->SetStrCte(L"NULL", 4);
         return _bLiteralWritten(pclError, this, pclOut);
     }
-    const wchar_t* pszText = clText.pszGet();
-    const bool bZeroDate = wcsncmp(pszText, L"00000000", 8) == 0;
+    if (nType == VQTYPE_DATEW || nType == VQTYPE_DATEA)
+        return _bCompactDateToString(pclError, pclOut, clText.pszGet(), bEscape);
+    if (nType == VQTYPE_TIMEW || nType == VQTYPE_TIMEA)
+        return _bCompactTimeToString(pclError, pclOut, clText.pszGet(), bEscape);
+    return _bCompactDateTimeToString(pclError, pclOut, clText.pszGet(), eItemType, bEscape);
+}
 
-    if (nType == VQTYPE_DATEW || nType == VQTYPE_DATEA) {
-        if (nKind == KIND_5 && bZeroDate) return _bDateToString(pclError, pclOut, L"'0000-00-00'", bEscape);
-        CXTime clTime;
-        // Only digits make a date: a text the reader would take apart field by field whatever it
-        // holds is refused rather than written as another day.
-        if (!_bCompactDigits(pszText, false) || !_bCompactFieldsValid(pszText, true, false) ||
-            !clTime.bSetVQDateTimeMin(pszText, -1)) {
-            _AddErrorDateUnreadable(pclError, SITE_DATE_UNREADABLE, pszText);
+int CNAConnectionDescription::_bCompactDateText(const CAny* pclValue, CTString* pclText) {
+    switch (pclValue->nGetTypeCode()) {
+        case VQTYPE_DATEW:
+        case VQTYPE_TIMEW: {
+            const wchar_t* psz = nullptr;
+            pclValue->pclGetValeur()->nGetPCWSTR(&psz);
+            pclText->Set(psz);
+            return 1;
+        }
+        case VQTYPE_DATEA:
+        case VQTYPE_TIMEA: {
+            const char* psz = nullptr;
+            pclValue->pclGetValeur()->nGetPCASTR(&psz);
+            pclText->SetANSI(psz, 1252);
+            return 1;
+        }
+        case VQTYPE_DATETIME: {
+            CDateTime clDateTime;
+            memcpy(&clDateTime, pclValue->pbyGetValeur(), sizeof(clDateTime));
+            clDateTime.VersChaine(pclText);
+            return 1;
+        }
+        default:
             return 0;
-        }
-        if (nKind == KIND_11) {
-            CTString clLiteral;
-            clLiteral.printf(L"MDY(%02d,%02d,%04d)", clTime.nGetMonth(), clTime.nGetDay(), clTime.nGetYear());
-            pclOut->SetStrCte(clLiteral.pszGet(), clLiteral.nTaille());
-            return _bLiteralWritten(pclError, this, pclOut);
-        }
-        return _bDateToString(pclError, pclOut, clTime, bEscape);
     }
+}
 
-    if (nType == VQTYPE_TIMEW || nType == VQTYPE_TIMEA) {
-        CXTime clTime;
-        if (!_bCompactDigits(pszText, false) || !_bCompactFieldsValid(pszText, false, true) ||
-            !clTime.bSetVQTimeMin(pszText, -1)) {
-            _AddErrorDateUnreadable(pclError, SITE_TIME_UNREADABLE, pszText);
-            return 0;
-        }
-        if (nKind == KIND_11) {
-            CTString clLiteral;
-            clLiteral.printf(L"DATETIME(%02d:%02d) HOUR TO MINUTE", clTime.nGetHour(), clTime.nGetMinute());
-            pclOut->SetStrCte(clLiteral.pszGet(), clLiteral.nTaille());
-            return _bLiteralWritten(pclError, this, pclOut);
-        }
-        return _bTimeToString(pclError, pclOut, clTime, bEscape);
+int CNAConnectionDescription::_bCompactDateToString(CNAError* pclError, CTStringConcatAW* pclOut,
+                                                    const wchar_t* pszText, int bEscape) {
+    const unsigned nKind = m_eDataSource;
+    if (nKind == KIND_5 && wcsncmp(pszText, L"00000000", 8) == 0)
+        return _bDateToString(pclError, pclOut, L"'0000-00-00'", bEscape);
+    CXTime clTime;
+    // Only digits make a date: a text the reader would take apart field by field whatever it
+    // holds is refused rather than written as another day.
+    if (!_bCompactDigits(pszText, false) || !_bCompactFieldsValid(pszText, true, false) ||
+        !clTime.bSetVQDateTimeMin(pszText, -1)) {
+        _AddErrorDateUnreadable(pclError, SITE_DATE_UNREADABLE, pszText);
+        return 0;
     }
+    if (nKind == KIND_11) {
+        CTString clLiteral;
+        clLiteral.printf(L"MDY(%02d,%02d,%04d)", clTime.nGetMonth(), clTime.nGetDay(), clTime.nGetYear());
+        pclOut->SetStrCte(clLiteral.pszGet(), clLiteral.nTaille());
+        return _bLiteralWritten(pclError, this, pclOut);
+    }
+    return _bDateToString(pclError, pclOut, clTime, bEscape);
+}
 
-    // A date-time.
+int CNAConnectionDescription::_bCompactTimeToString(CNAError* pclError, CTStringConcatAW* pclOut,
+                                                    const wchar_t* pszText, int bEscape) {
+    CXTime clTime;
+    if (!_bCompactDigits(pszText, false) || !_bCompactFieldsValid(pszText, false, true) ||
+        !clTime.bSetVQTimeMin(pszText, -1)) {
+        _AddErrorDateUnreadable(pclError, SITE_TIME_UNREADABLE, pszText);
+        return 0;
+    }
+    if (static_cast<unsigned>(m_eDataSource) == KIND_11) {
+        CTString clLiteral;
+        clLiteral.printf(L"DATETIME(%02d:%02d) HOUR TO MINUTE", clTime.nGetHour(), clTime.nGetMinute());
+        pclOut->SetStrCte(clLiteral.pszGet(), clLiteral.nTaille());
+        return _bLiteralWritten(pclError, this, pclOut);
+    }
+    return _bTimeToString(pclError, pclOut, clTime, bEscape);
+}
+
+int CNAConnectionDescription::_bCompactDateTimeToString(CNAError* pclError, CTStringConcatAW* pclOut,
+                                                        const wchar_t* pszText, eNA_ITEMTYPE eItemType, int bEscape) {
+    const unsigned nKind = m_eDataSource;
     CXTime clTime;
     if (!_bCompactDigits(pszText, true) || !_bCompactFieldsValid(pszText, true, true) ||
         !clTime.bSetVQDateTimeMin(pszText, -1)) {
@@ -392,7 +407,7 @@ int CNAConnectionDescription::_bDateToStringWorker(CNAError* pclError, CTStringC
         return 0;
     }
     if (eItemType == NA_IT_HEURE) return _bTimeToString(pclError, pclOut, clTime, bEscape);
-    if (nKind == KIND_5 && bZeroDate) {
+    if (nKind == KIND_5 && wcsncmp(pszText, L"00000000", 8) == 0) {
         CTString clLiteral;
         clLiteral.printf(L"'00000-00-00 %02d:%02d:%02d.%03d'", clTime.nGetHour(), clTime.nGetMinute(),
                          clTime.nGetSecond(), static_cast<int>(clTime.nGetMilliseconds()));
@@ -428,22 +443,8 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
     // Binary values of a dialect that writes them as digits between a prefix and a suffix.
     if (pclValue->nGetTypeCode() == VQTYPE_BIN &&
         (eItemType == NA_IT_EMPTY || ConverteItemToVQType(eItemType, -1) == VQTYPE_BIN) &&
-        m_csBinaryPrefix.nTaille() != 0) {
-        void* pData = nullptr;
-        unsigned long nSize = 0;
-        pclValue->pclGetValeur()->nGetDataAdr(&pData);
-        pclValue->pclGetValeur()->nGetUtilDataSize(&nSize);
-        if (pData == nullptr) nSize = 0;
-        if (nSize == 0 && static_cast<unsigned>(m_eDataSource) == KIND_4) {
-            pclOut->SetStrCte(L"''", 2);
-            return _bLiteralWritten(pclError, this, pclOut);
-        }
-        pclOut->Vide();
-        pclOut->Add(m_csBinaryPrefix);
-        if (!s_bBinaryToStringHexa(pclError, static_cast<const unsigned char*>(pData), nSize, pclOut)) return 0;
-        pclOut->Add(m_csBinarySuffix);
-        return _bLiteralWritten(pclError, this, pclOut);
-    }
+        m_csBinaryPrefix.nTaille() != 0)
+        return _bPrefixedBinaryToString(pclError, pclOut, pclValue);
 
     // The value in the item's own type when it can be had; else as it is (the cast reported why).
     CAny clCast;
@@ -487,33 +488,65 @@ int CNAConnectionDescription::bConvertValueToString(CNAError* pclError, CTString
         case VQTYPE_CARW:
         case VQTYPE_PSTRW:
         case 134: {
-            void* pData = nullptr;
-            unsigned long nSize = 0;
-            pclUsed->pclGetValeur()->nGetDataAdr(&pData);
-            pclUsed->pclGetValeur()->nGetUtilDataSize(&nSize);
-            if (pData == nullptr) {
-                if (_bTextTypeWithoutClass(nType)) break;  // its text through the host, below
-                if (nType != VQTYPE_BIN && nType != VQTYPE_BUFFER && nType != VQTYPE_MEMOIMG) {
-                    pclOut->SetStrCte(L"NULL", 4);
-                    return _bLiteralWritten(pclError, this, pclOut);
-                }
-                // A byte string that holds no bytes is empty, not NULL.
-                static unsigned char s_byNone = 0;
-                pData = &s_byNone;
-                nSize = 0;
-            }
-            if (nType == VQTYPE_CARA && *static_cast<const unsigned char*>(pData) == 0) nSize = 0;
-            if (nType == VQTYPE_CARW && *static_cast<const wchar_t*>(pData) == 0) nSize = 0;
-            return _bEscapeString(pclError, pclOut, nType, static_cast<unsigned char*>(pData), nSize);
+            int bResult = 0;
+            if (_bStoredBytesToString(pclError, pclOut, pclUsed, &bResult)) return bResult;
+            break;  // its text through the host, below
         }
 
         default:
             break;
     }
+    return _bHostTextToString(pclError, pclOut, pclUsed);
+}
 
+int CNAConnectionDescription::_bPrefixedBinaryToString(CNAError* pclError, CTStringConcatAW* pclOut,
+                                                       const CAny* pclValue) {
+    void* pData = nullptr;
+    unsigned long nSize = 0;
+    pclValue->pclGetValeur()->nGetDataAdr(&pData);
+    pclValue->pclGetValeur()->nGetUtilDataSize(&nSize);
+    if (pData == nullptr) nSize = 0;
+    if (nSize == 0 && static_cast<unsigned>(m_eDataSource) == KIND_4) {
+        pclOut->SetStrCte(L"''", 2);
+        return _bLiteralWritten(pclError, this, pclOut);
+    }
+    pclOut->Vide();
+    pclOut->Add(m_csBinaryPrefix);
+    if (!s_bBinaryToStringHexa(pclError, static_cast<const unsigned char*>(pData), nSize, pclOut)) return 0;
+    pclOut->Add(m_csBinarySuffix);
+    return _bLiteralWritten(pclError, this, pclOut);
+}
+
+int CNAConnectionDescription::_bStoredBytesToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue,
+                                                    int* pbResult) {
+    const unsigned short nType = pclValue->nGetTypeCode();
+    void* pData = nullptr;
+    unsigned long nSize = 0;
+    pclValue->pclGetValeur()->nGetDataAdr(&pData);
+    pclValue->pclGetValeur()->nGetUtilDataSize(&nSize);
+    if (pData == nullptr) {
+        if (_bTextTypeWithoutClass(nType)) return 0;
+        if (nType != VQTYPE_BIN && nType != VQTYPE_BUFFER && nType != VQTYPE_MEMOIMG) {
+            pclOut->SetStrCte(L"NULL", 4);
+            *pbResult = _bLiteralWritten(pclError, this, pclOut);
+            return 1;
+        }
+        // A byte string that holds no bytes is empty, not NULL.
+        static unsigned char s_byNone = 0;
+        pData = &s_byNone;
+        nSize = 0;
+    }
+    if (nType == VQTYPE_CARA && *static_cast<const unsigned char*>(pData) == 0) nSize = 0;
+    if (nType == VQTYPE_CARW && *static_cast<const wchar_t*>(pData) == 0) nSize = 0;
+    *pbResult = _bEscapeString(pclError, pclOut, nType, static_cast<unsigned char*>(pData), nSize);
+    return 1;
+}
+
+int CNAConnectionDescription::_bHostTextToString(CNAError* pclError, CTStringConcatAW* pclOut, const CAny* pclValue) {
+    const unsigned short nType = pclValue->nGetTypeCode();
     // Numbers and every other value: their text through the host.
     CXYString<wchar_t> clText;
-    int nResult = _nTextOf(pclUsed, &clText);
+    int nResult = _nTextOf(pclValue, &clText);
     if (nResult != VQERR_OK) {
         if (pclError != nullptr)
             pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_CONNECTION, SITE_VALUE_WITHOUT_TEXT, this,

@@ -345,8 +345,17 @@ protected:
     void _ReleaseValDB();
     // Text into a text value, by state: the CAny's setters, or the buffer in the value's width.
     int _bSetValue(const char* psz, unsigned long n, unsigned nCodePage);
+    // Its roads: into a value that holds its own text, and into a slot of UTF-16 units.
+    int _bSetTextIntoValue(const char* psz, unsigned long n, unsigned nCodePage, unsigned nCnxCodePage, bool bUTF8);
+    int _bSetWideTextIntoSlot(const char* psz, unsigned long n, unsigned nCodePage);
     int _bSetValueDB_AndConvertToDate(const char* psz, unsigned long n, unsigned nCodePage);
     int _bSetValueDateToString(const CAny* pclIn);
+    // bSetValue(const CAny*)'s two roads: a value of the converter's own type (a date-time written
+    // into a date, date-time or time slot in the slot's form), and one of another type (a text
+    // into a text value, a time into a date-time, else the host's cast).
+    int _bSetValueSameType(const CAny* pclIn);
+    int _bSetDateTimeIntoSlot(const CAny* pclIn);
+    int _bSetValueOtherType(const CAny* pclIn, unsigned short T);
     // The common start of every setter: a value not read yet counts as read, the parameter flag
     // and the NULL flag are cleared.
     void _DebutSetter() {

@@ -538,85 +538,14 @@ int CNAConvertVariant::_bSetValue(const char* psz, unsigned long n, unsigned nCo
     // The connection's code page matters to 8-bit texts alone.
     const unsigned nCnxCodePage = bNarrow ? NA_nGetCodePage(m_pclConnection) : 0;
     const bool bUTF8 = bNarrow && nCodePage == CP_UTF8_SERVEUR && nCnxCodePage != CP_UTF8_SERVEUR;
-    if (m_eVarType == NAVARTYPE_ANY || m_eVarType == NAVARTYPE_UNREAD) {
-        if (!bNarrow) {
-            // A long text read back just after the host wrote it (every column of a row written is
-            // read back) is most often the very text the value holds: it keeps that string, shared
-            // with the host, instead of a second one four times the text's size.
-            if (nType == VQTYPE_DSTRW && nCodePage == CP_UTF8_SERVEUR && n > TEXTE_COURT &&
-                m_clValue.nGetType() == VQTYPE_DSTRW && _bTexteDejaTenu(m_clValue, psz, n)) {
-                _EffaceDrapeaux();
-                return 1;
-            }
-            // A memo's text at every row: a shared wide string left without flags already holds
-            // its class, and only its buffer changes.
-            if (nCodePage == CP_UTF8_SERVEUR && m_clValue.nGetType() == VQTYPE_DSTRW &&
-                _bPrendASCIILarge(m_clValue.pbyGetValeur(), psz, n)) {
-                _EffaceDrapeaux();
-                return 1;
-            }
-            CXYString<wchar_t> cl;
-            // A UTF-8 server's short ASCII text (a memo's, at every row) is widened in one pass and
-            // taken in one copy; any other goes through its code page.
-            wchar_t aszCourt[TEXTE_COURT];
-            if (nCodePage != CP_UTF8_SERVEUR || n == 0 || n > TEXTE_COURT || !NA_bServerASCIIToWide(psz, n, aszCourt) ||
-                cl.__nNew(static_cast<int>(n) + 1, aszCourt, static_cast<int>(n), 0) != STRMEM_OK)
-                cl.nAffecteConversionExplicite(psz, static_cast<int>(n), static_cast<int>(nCodePage));
-            if (nType == VQTYPE_DSTRW) {
-                m_clValue.__SetType(VQTYPE_DSTRW, 0);
-                m_clValue.pclGetValeur()->SetValue(&cl);
-            } else {
-                m_clValue.pclGetValeur()->SetValue(cl.pszGet(), static_cast<unsigned long>(cl.nGetTailleOctet()));
-            }
-        } else if (bUTF8) {
-            CXYString<char> cl;
-            cl.nAffecteUTF8(psz, static_cast<int>(n), static_cast<int>(nCnxCodePage), 0, nullptr, nullptr);
-            if (nType == VQTYPE_DSTRA) {
-                m_clValue.__SetType(VQTYPE_DSTRA, 0);
-                m_clValue.pclGetValeur()->SetValue(&cl);
-            } else {
-                m_clValue.pclGetValeur()->SetValueFromANSI(cl.pszGet(),
-                                                           static_cast<unsigned long>(cl.nGetTailleOctet()));
-            }
-        } else {
-            m_clValue.pclGetValeur()->SetValueFromANSI(psz, n);
-        }
-        _EffaceDrapeaux();
-        return 1;
-    }
+    if (m_eVarType == NAVARTYPE_ANY || m_eVarType == NAVARTYPE_UNREAD)
+        return _bSetTextIntoValue(psz, n, nCodePage, nCnxCodePage, bUTF8);
     if (m_pbyBuffer == nullptr) return 1;
     if (n == 0) {
         memset(m_pbyBuffer, 0, m_nCapacity);
         return 1;
     }
-    if (!bNarrow) {
-        const int nRoom = m_nCapacity >= 2 ? static_cast<int>(m_nCapacity / 2) - 1 : 0;
-        int nUnites = 0;
-        // A UTF-8 server's text decoded straight into the slot; damaged text takes the road below.
-        if (nRoom > 0 && nCodePage == CP_UTF8_SERVEUR &&
-            (nUnites = NA_nServerUTF8ToUTF16(psz, n, m_pbyBuffer, nRoom)) >= 0) {
-            m_nDataSize = static_cast<unsigned long>(nUnites) * 2;
-            memset(m_pbyBuffer + m_nDataSize, 0, m_nCapacity - m_nDataSize);
-            return 1;
-        }
-        nUnites = 0;
-        if (nRoom > 0) {
-            // The units go through an aligned buffer (the storage may lie at any byte); a short
-            // column's on the stack, as most are, rather than an allocation a value.
-            unsigned short awCourt[256];
-            unsigned short* pw =
-                nRoom <= 256 ? awCourt : static_cast<unsigned short*>(malloc(static_cast<size_t>(nRoom) * 2));
-            if (pw != nullptr) {
-                // A text that does not fit keeps the units that do.
-                nUnites = MultiByteToUTF16(nCodePage, 0, psz, static_cast<int>(n), pw, nRoom);
-                memcpy(m_pbyBuffer, pw, static_cast<size_t>(nUnites) * 2);
-                if (pw != awCourt) free(pw);
-            }
-        }
-        m_nDataSize = static_cast<unsigned long>(nUnites) * 2;
-        memset(m_pbyBuffer + m_nDataSize, 0, m_nCapacity - m_nDataSize);
-        return 1;
-    }
+    if (!bNarrow) return _bSetWideTextIntoSlot(psz, n, nCodePage);
     if (nType == VQTYPE_CARA && bUTF8) {
         // One character, in one byte with no terminator: its UTF-8 bytes converted whole.
         if (m_nCapacity < 1) return 1;
@@ -646,6 +575,87 @@ int CNAConvertVariant::_bSetValue(const char* psz, unsigned long n, unsigned nCo
     memcpy(m_pbyBuffer, psz, m);
     memset(m_pbyBuffer + m, 0, m_nCapacity - m);
     m_nDataSize = m;
+    return 1;
+}
+
+// The text into a value that holds its own: a wide string, an 8-bit one in the connection's code
+// page, or the bytes as they are.
+int CNAConvertVariant::_bSetTextIntoValue(const char* psz, unsigned long n, unsigned nCodePage, unsigned nCnxCodePage,
+                                          bool bUTF8) {
+    const unsigned short nType = m_clValue.nGetTypeCode();
+    const bool bNarrow = NA_bVQNarrow(nType);
+    if (!bNarrow) {
+        // A long text read back just after the host wrote it (every column of a row written is
+        // read back) is most often the very text the value holds: it keeps that string, shared
+        // with the host, instead of a second one four times the text's size.
+        if (nType == VQTYPE_DSTRW && nCodePage == CP_UTF8_SERVEUR && n > TEXTE_COURT &&
+            m_clValue.nGetType() == VQTYPE_DSTRW && _bTexteDejaTenu(m_clValue, psz, n)) {
+            _EffaceDrapeaux();
+            return 1;
+        }
+        // A memo's text at every row: a shared wide string left without flags already holds
+        // its class, and only its buffer changes.
+        if (nCodePage == CP_UTF8_SERVEUR && m_clValue.nGetType() == VQTYPE_DSTRW &&
+            _bPrendASCIILarge(m_clValue.pbyGetValeur(), psz, n)) {
+            _EffaceDrapeaux();
+            return 1;
+        }
+        CXYString<wchar_t> cl;
+        // A UTF-8 server's short ASCII text (a memo's, at every row) is widened in one pass and
+        // taken in one copy; any other goes through its code page.
+        wchar_t aszCourt[TEXTE_COURT];
+        if (nCodePage != CP_UTF8_SERVEUR || n == 0 || n > TEXTE_COURT || !NA_bServerASCIIToWide(psz, n, aszCourt) ||
+            cl.__nNew(static_cast<int>(n) + 1, aszCourt, static_cast<int>(n), 0) != STRMEM_OK)
+            cl.nAffecteConversionExplicite(psz, static_cast<int>(n), static_cast<int>(nCodePage));
+        if (nType == VQTYPE_DSTRW) {
+            m_clValue.__SetType(VQTYPE_DSTRW, 0);
+            m_clValue.pclGetValeur()->SetValue(&cl);
+        } else {
+            m_clValue.pclGetValeur()->SetValue(cl.pszGet(), static_cast<unsigned long>(cl.nGetTailleOctet()));
+        }
+    } else if (bUTF8) {
+        CXYString<char> cl;
+        cl.nAffecteUTF8(psz, static_cast<int>(n), static_cast<int>(nCnxCodePage), 0, nullptr, nullptr);
+        if (nType == VQTYPE_DSTRA) {
+            m_clValue.__SetType(VQTYPE_DSTRA, 0);
+            m_clValue.pclGetValeur()->SetValue(&cl);
+        } else {
+            m_clValue.pclGetValeur()->SetValueFromANSI(cl.pszGet(), static_cast<unsigned long>(cl.nGetTailleOctet()));
+        }
+    } else {
+        m_clValue.pclGetValeur()->SetValueFromANSI(psz, n);
+    }
+    _EffaceDrapeaux();
+    return 1;
+}
+
+// The text into a slot of UTF-16 units, cut to the units that fit.
+int CNAConvertVariant::_bSetWideTextIntoSlot(const char* psz, unsigned long n, unsigned nCodePage) {
+    const int nRoom = m_nCapacity >= 2 ? static_cast<int>(m_nCapacity / 2) - 1 : 0;
+    int nUnites = 0;
+    // A UTF-8 server's text decoded straight into the slot; damaged text takes the road below.
+    if (nRoom > 0 && nCodePage == CP_UTF8_SERVEUR &&
+        (nUnites = NA_nServerUTF8ToUTF16(psz, n, m_pbyBuffer, nRoom)) >= 0) {
+        m_nDataSize = static_cast<unsigned long>(nUnites) * 2;
+        memset(m_pbyBuffer + m_nDataSize, 0, m_nCapacity - m_nDataSize);
+        return 1;
+    }
+    nUnites = 0;
+    if (nRoom > 0) {
+        // The units go through an aligned buffer (the storage may lie at any byte); a short
+        // column's on the stack, as most are, rather than an allocation a value.
+        unsigned short awCourt[256];
+        unsigned short* pw =
+            nRoom <= 256 ? awCourt : static_cast<unsigned short*>(malloc(static_cast<size_t>(nRoom) * 2));
+        if (pw != nullptr) {
+            // A text that does not fit keeps the units that do.
+            nUnites = MultiByteToUTF16(nCodePage, 0, psz, static_cast<int>(n), pw, nRoom);
+            memcpy(m_pbyBuffer, pw, static_cast<size_t>(nUnites) * 2);
+            if (pw != awCourt) free(pw);
+        }
+    }
+    m_nDataSize = static_cast<unsigned long>(nUnites) * 2;
+    memset(m_pbyBuffer + m_nDataSize, 0, m_nCapacity - m_nDataSize);
     return 1;
 }
 

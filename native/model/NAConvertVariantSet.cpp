@@ -292,79 +292,87 @@ int CNAConvertVariant::bSetValue(const CAny* pclIn) {
     } else {
         bMemeType = S == T;
     }
-    if (bMemeType) {
-        switch (m_eVarType) {
-            case NAVARTYPE_NONE:
-            case NAVARTYPE_POINTER:
-                return 1;
-            case NAVARTYPE_ANY:
-            case NAVARTYPE_UNREAD:
-                CNAVariant::bSetValue(pclIn);
-                _EffaceDrapeaux();
-                return 1;
-            default:
-                break;
-        }
-        m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
-        if (S == VQTYPE_DECIMAL) {
-            // A copy takes the precision: the caller's decimal stays as it is.
-            CAny clCopie(*pclIn);
-            IDecimalVQ* pi = nullptr;
-            memcpy(&pi, clCopie.pbyGetValeur(), sizeof(pi));
-            if (pi == nullptr || m_pbyBuffer == nullptr) return 1;
-            int nDigits = 0, nDecimals = 0;
-            bGetDecimalInfo(&nDigits, &nDecimals);
-            pi->vnSetPrecision(nDigits, nDecimals);
-            const unsigned char* pby = nullptr;
-            unsigned long n = 0;
-            pi->vnGetBytes(&pby, &n);
-            _CopieDansBuffer(pby, n, m_nCapacity);
+    return bMemeType ? _bSetValueSameType(pclIn) : _bSetValueOtherType(pclIn, T);
+}
+
+int CNAConvertVariant::_bSetValueSameType(const CAny* pclIn) {
+    const unsigned short S = pclIn->nGetTypeCode();
+    switch (m_eVarType) {
+        case NAVARTYPE_NONE:
+        case NAVARTYPE_POINTER:
             return 1;
-        }
-        if (S == VQTYPE_DATETIME) {
-            CDateTime cl;
-            memcpy(&cl, pclIn->pbyGetValeur(), sizeof(cl));
-            switch (eNAGetItemTypeAnalyse()) {
-                case NA_IT_DATE8:
-                    if (m_pbyBuffer == nullptr || m_nCapacity < 1) return 1;
-                    memset(m_pbyBuffer, 0, m_nCapacity);
-                    // The slot is 8-bit text: the date digits, as many as the slot holds before
-                    // its terminator.
-                    cl.nVersDate(reinterpret_cast<char*>(m_pbyBuffer),
-                                 static_cast<int>(m_nCapacity - 1 < 8 ? m_nCapacity - 1 : 8));
-                    return 1;
-                case NA_IT_DATETIME:
-                    return bSetValue(pclIn->pbyGetValeur(), sizeof(CDateTime));
-                case NA_IT_HEURE:
-                    if (m_pbyBuffer == nullptr || m_nCapacity < 1) return 1;
-                    memset(m_pbyBuffer, 0, m_nCapacity);
-                    cl.nVersHeure(reinterpret_cast<char*>(m_pbyBuffer),
-                                  static_cast<int>(m_nCapacity - 1 < 9 ? m_nCapacity - 1 : 9));
-                    return 1;
-                default:
-                    return 1;
-            }
-        }
-        if (S == VQTYPE_BOOL) {
-            int32_t n = 0;
-            memcpy(&n, pclIn->pbyGetValeur(), sizeof(n));
-            return bSetValue(n == 1);
-        }
-        if (NA_bVQWide(S) && _bBufferUTF16()) {
-            // A Unicode slot takes the text as UTF-16 units, not as the value's 32-bit characters.
-            const wchar_t* psz = nullptr;
-            unsigned long n = 0;
-            pclIn->pclGetValeur()->nGetPCWSTR(&psz);
-            pclIn->pclGetValeur()->nGetUtilDataSize(&n);
-            return bSetValue(psz, psz != nullptr ? n / sizeof(wchar_t) : 0);
-        }
-        void* p = nullptr;
-        unsigned long n = 0;
-        pclIn->pclGetValeur()->nGetDataAdr(&p);
-        pclIn->pclGetValeur()->nGetUtilDataSize(&n);
-        return bSetValue(static_cast<const unsigned char*>(p), n);
+        case NAVARTYPE_ANY:
+        case NAVARTYPE_UNREAD:
+            CNAVariant::bSetValue(pclIn);
+            _EffaceDrapeaux();
+            return 1;
+        default:
+            break;
     }
-    // Different types.
+    m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
+    if (S == VQTYPE_DECIMAL) {
+        // A copy takes the precision: the caller's decimal stays as it is.
+        CAny clCopie(*pclIn);
+        IDecimalVQ* pi = nullptr;
+        memcpy(&pi, clCopie.pbyGetValeur(), sizeof(pi));
+        if (pi == nullptr || m_pbyBuffer == nullptr) return 1;
+        int nDigits = 0, nDecimals = 0;
+        bGetDecimalInfo(&nDigits, &nDecimals);
+        pi->vnSetPrecision(nDigits, nDecimals);
+        const unsigned char* pby = nullptr;
+        unsigned long n = 0;
+        pi->vnGetBytes(&pby, &n);
+        _CopieDansBuffer(pby, n, m_nCapacity);
+        return 1;
+    }
+    if (S == VQTYPE_DATETIME) return _bSetDateTimeIntoSlot(pclIn);
+    if (S == VQTYPE_BOOL) {
+        int32_t n = 0;
+        memcpy(&n, pclIn->pbyGetValeur(), sizeof(n));
+        return bSetValue(n == 1);
+    }
+    if (NA_bVQWide(S) && _bBufferUTF16()) {
+        // A Unicode slot takes the text as UTF-16 units, not as the value's 32-bit characters.
+        const wchar_t* psz = nullptr;
+        unsigned long n = 0;
+        pclIn->pclGetValeur()->nGetPCWSTR(&psz);
+        pclIn->pclGetValeur()->nGetUtilDataSize(&n);
+        return bSetValue(psz, psz != nullptr ? n / sizeof(wchar_t) : 0);
+    }
+    void* p = nullptr;
+    unsigned long n = 0;
+    pclIn->pclGetValeur()->nGetDataAdr(&p);
+    pclIn->pclGetValeur()->nGetUtilDataSize(&n);
+    return bSetValue(static_cast<const unsigned char*>(p), n);
+}
+
+int CNAConvertVariant::_bSetDateTimeIntoSlot(const CAny* pclIn) {
+    CDateTime cl;
+    memcpy(&cl, pclIn->pbyGetValeur(), sizeof(cl));
+    switch (eNAGetItemTypeAnalyse()) {
+        case NA_IT_DATE8:
+            if (m_pbyBuffer == nullptr || m_nCapacity < 1) return 1;
+            memset(m_pbyBuffer, 0, m_nCapacity);
+            // The slot is 8-bit text: the date digits, as many as the slot holds before its
+            // terminator.
+            cl.nVersDate(reinterpret_cast<char*>(m_pbyBuffer),
+                         static_cast<int>(m_nCapacity - 1 < 8 ? m_nCapacity - 1 : 8));
+            return 1;
+        case NA_IT_DATETIME:
+            return bSetValue(pclIn->pbyGetValeur(), sizeof(CDateTime));
+        case NA_IT_HEURE:
+            if (m_pbyBuffer == nullptr || m_nCapacity < 1) return 1;
+            memset(m_pbyBuffer, 0, m_nCapacity);
+            cl.nVersHeure(reinterpret_cast<char*>(m_pbyBuffer),
+                          static_cast<int>(m_nCapacity - 1 < 9 ? m_nCapacity - 1 : 9));
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+int CNAConvertVariant::_bSetValueOtherType(const CAny* pclIn, unsigned short T) {
+    const unsigned short S = pclIn->nGetTypeCode();
     if (NA_bVQNarrow(S) && NA_bVQText(T)) {
         const char* psz = nullptr;
         unsigned long n = 0;

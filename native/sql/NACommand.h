@@ -168,6 +168,13 @@ public:
                                            IExpOpExpression* piFunction, IExpOpExpression* piArgument,
                                            CNASqlElt::eSQLELT eKind, CTString* pclOut, int bFirst,
                                            unsigned long* pnPosition, unsigned int nArgument);
+    // Its steps for the functions whose arguments a dialect writes in another shape: a start
+    // counted back from the end of the text (code 43), FROM and FOR as commas (codes 75, 76).
+    void _FormatFromEndArgument(CSQLParserInfo* pclParser, const wchar_t* pszText, IExpOpExpression* piFunction,
+                                CNASqlElt::eSQLELT eKind, CTString* pclOut, unsigned long* pnPosition,
+                                unsigned nArgument);
+    void _FormatFromForArgument(const wchar_t* pszText, IExpOpExpression* piFunction, CTString* pclOut,
+                                unsigned long* pnPosition, unsigned nArgument);
     // The value of a literal's parameter adapted to what it is compared with.
     virtual void _FormatExpressionLiteral(CSQLParserInfo* pclParser, IExpOpExpression* piComparison,
                                           IExpOpExpression* piLiteral, CNASqlElt::eSQLELT eKind,
@@ -614,6 +621,14 @@ public:
     // The whole parsed query rebuilt into this command with pclCondition merged into its WHERE
     // clause; bKeepOrderBy keeps the host's ORDER BY of a query run as written (nFlags bit 2).
     int bFormatCondition(CSQLParserInfo* pclParser, CNACommand* pclCondition, int bKeepOrderBy, int nFlags);
+    // The clauses of the parsed query that are written anew, each as an element at its span of the
+    // host's text (a WHERE where there is none when a condition is to be merged); 0 out of memory.
+    int _bNoteQueryClauses(CSQLParserInfo* pclParser, CNACommand* pclCondition, bool bAsWritten, long nLength,
+                           CNARefArray<CNASqlElt>* ptabElements);
+    // The elements written in the order of the text, the host's text between them copied.
+    int _bWriteQueryClauses(CSQLParserInfo* pclParser, CNACommand* pclCondition, int bKeepOrderBy,
+                            const wchar_t* pszText, long nLength, const CNARefArray<CNASqlElt>& tabElements,
+                            unsigned long* pnPosition);
     // One clause's expression; a WHERE clause (eKind 3) gets pclCondition merged.
     int bAddTreeExpression(CSQLParserInfo* pclParser, CSQLParserInfo* pclParser2, const wchar_t* pszText,
                            IExpOpExpression* piParent, IExpOpExpression* piNode, CNASqlElt::eSQLELT eKind,

@@ -480,11 +480,6 @@ void CNACommand::_FormatExpressionArgument(CSQLParserInfo* pclParser, const wcha
     const int eCode = piFunction->eGetOperateur();
     // The operands written here are expressions of their own: under the function they would be
     // rewritten again, without end.
-    // Moves the position to the next occurrence of the word and past it.
-    auto SkipPast = [&](const wchar_t* pszWord) {
-        const wchar_t* psz = pszText != nullptr ? wcsstr(pszText + *pnPosition, pszWord) : nullptr;
-        if (psz != nullptr) *pnPosition = static_cast<unsigned long>(psz - pszText) + wcslen(pszWord);
-    };
     switch (eCode) {
         case 52:
         case 53:
@@ -516,59 +511,11 @@ void CNACommand::_FormatExpressionArgument(CSQLParserInfo* pclParser, const wcha
                 pclOut->Set(L",1");
             break;
         case 43:
-            if (bFirst) break;
-            if (nArgument == 0 && (nServer == 6 || nServer == 11 || nServer == 13)) {
-                m_clSQL.AddStrCte(L",-(", 3);
-                if (IExpOpExpression* piSub = piFunction->piGetSousExpression())
-                    bFormatSubExpression(pclParser, pszText, nullptr, piSub, eKind);
-                else {
-                    CTString cl;
-                    cl.AddPrintf(L"%d", piFunction->nGetValeurEntiere());
-                    m_clSQL.Add(cl);
-                }
-                m_clSQL.AddStrCte(L")", 1);
-                pclOut->Set(L" ");
-            } else if (nServer == 1 && nArgument == 0) {
-                m_clSQL.Add(L",-LEAST(LENGTH(", -1);
-                bFormatSubExpression(pclParser, pszText, nullptr, _piOperand(piFunction, 0), eKind);
-                m_clSQL.AddStrCte(L"),", 2);
-                if (IExpOpExpression* piSecond = _piOperand(piFunction, 1)) {
-                    bFormatSubExpression(pclParser, pszText, nullptr, piSecond, eKind);
-                    m_clSQL.Add(L"), GREATEST(0", -1);
-                } else {
-                    const int n = piFunction->nGetValeurEntiere();
-                    CTString cl;
-                    cl.AddPrintf(L"%d),%d", n, std::max(0, n));
-                    m_clSQL.Add(cl);
-                    const wchar_t* psz = pszText != nullptr ? wcschr(pszText + *pnPosition, L')') : nullptr;
-                    if (psz != nullptr) *pnPosition = static_cast<unsigned long>(psz - pszText);
-                }
-                pclOut->Set(L" ");
-            } else if (nServer == 1 && nArgument == 1) {
-                pclOut->Set(L")");
-            }
+            if (!bFirst) _FormatFromEndArgument(pclParser, pszText, piFunction, eKind, pclOut, pnPosition, nArgument);
             break;
         case 75:
         case 76:
-            if (nServer != 1 || bFirst) break;
-            if (nArgument == 0) {
-                if (_piOperand(piFunction, 1) == nullptr && pszText != nullptr) {
-                    // No second operand: the host's text up to FOR stands for it.
-                    const wchar_t* pszFor = wcsstr(pszText + *pnPosition, L"FOR");
-                    const wchar_t* pszClose = wcschr(pszText + *pnPosition, L')');
-                    if (pszFor != nullptr && (pszClose == nullptr || pszFor < pszClose)) {
-                        CTString cl(pszText + *pnPosition, static_cast<long>(pszFor - (pszText + *pnPosition)));
-                        pclOut->Set(L",");
-                        pclOut->Add(cl.pszGet());
-                        *pnPosition = static_cast<unsigned long>(pszFor - pszText) + 3;
-                        break;
-                    }
-                }
-                SkipPast(L"FROM");
-            } else if (nArgument == 1) {
-                SkipPast(L"FOR");
-            }
-            pclOut->Set(L",");
+            if (nServer == 1 && !bFirst) _FormatFromForArgument(pszText, piFunction, pclOut, pnPosition, nArgument);
             break;
         case 92:
             if (bFirst) break;
@@ -580,6 +527,71 @@ void CNACommand::_FormatExpressionArgument(CSQLParserInfo* pclParser, const wcha
         default:
             break;
     }
+}
+
+// Code 43: the start of the part taken, counted back from the end of the text.
+void CNACommand::_FormatFromEndArgument(CSQLParserInfo* pclParser, const wchar_t* pszText, IExpOpExpression* piFunction,
+                                        CNASqlElt::eSQLELT eKind, CTString* pclOut, unsigned long* pnPosition,
+                                        unsigned nArgument) {
+    const unsigned nServer = NA_nGetServerKind(m_pclConnection);
+    if (nArgument == 0 && (nServer == 6 || nServer == 11 || nServer == 13)) {
+        m_clSQL.AddStrCte(L",-(", 3);
+        if (IExpOpExpression* piSub = piFunction->piGetSousExpression())
+            bFormatSubExpression(pclParser, pszText, nullptr, piSub, eKind);
+        else {
+            CTString cl;
+            cl.AddPrintf(L"%d", piFunction->nGetValeurEntiere());
+            m_clSQL.Add(cl);
+        }
+        m_clSQL.AddStrCte(L")", 1);
+        pclOut->Set(L" ");
+    } else if (nServer == 1 && nArgument == 0) {
+        m_clSQL.Add(L",-LEAST(LENGTH(", -1);
+        bFormatSubExpression(pclParser, pszText, nullptr, _piOperand(piFunction, 0), eKind);
+        m_clSQL.AddStrCte(L"),", 2);
+        if (IExpOpExpression* piSecond = _piOperand(piFunction, 1)) {
+            bFormatSubExpression(pclParser, pszText, nullptr, piSecond, eKind);
+            m_clSQL.Add(L"), GREATEST(0", -1);
+        } else {
+            const int n = piFunction->nGetValeurEntiere();
+            CTString cl;
+            cl.AddPrintf(L"%d),%d", n, std::max(0, n));
+            m_clSQL.Add(cl);
+            const wchar_t* psz = pszText != nullptr ? wcschr(pszText + *pnPosition, L')') : nullptr;
+            if (psz != nullptr) *pnPosition = static_cast<unsigned long>(psz - pszText);
+        }
+        pclOut->Set(L" ");
+    } else if (nServer == 1 && nArgument == 1) {
+        pclOut->Set(L")");
+    }
+}
+
+// Codes 75 and 76: the FROM and FOR of the host's text become the function's commas.
+void CNACommand::_FormatFromForArgument(const wchar_t* pszText, IExpOpExpression* piFunction, CTString* pclOut,
+                                        unsigned long* pnPosition, unsigned nArgument) {
+    // Moves the position to the next occurrence of the word and past it.
+    auto SkipPast = [&](const wchar_t* pszWord) {
+        const wchar_t* psz = pszText != nullptr ? wcsstr(pszText + *pnPosition, pszWord) : nullptr;
+        if (psz != nullptr) *pnPosition = static_cast<unsigned long>(psz - pszText) + wcslen(pszWord);
+    };
+    if (nArgument == 0) {
+        if (_piOperand(piFunction, 1) == nullptr && pszText != nullptr) {
+            // No second operand: the host's text up to FOR stands for it.
+            const wchar_t* pszFor = wcsstr(pszText + *pnPosition, L"FOR");
+            const wchar_t* pszClose = wcschr(pszText + *pnPosition, L')');
+            if (pszFor != nullptr && (pszClose == nullptr || pszFor < pszClose)) {
+                CTString cl(pszText + *pnPosition, static_cast<long>(pszFor - (pszText + *pnPosition)));
+                pclOut->Set(L",");
+                pclOut->Add(cl.pszGet());
+                *pnPosition = static_cast<unsigned long>(pszFor - pszText) + 3;
+                return;
+            }
+        }
+        SkipPast(L"FROM");
+    } else if (nArgument == 1) {
+        SkipPast(L"FOR");
+    }
+    pclOut->Set(L",");
 }
 
 // ---------------------------------------------------------------------------------- the whole query
@@ -596,8 +608,30 @@ int CNACommand::bFormatCondition(CSQLParserInfo* pclParser, CNACommand* pclCondi
     const long nLength = clText.nTaille();
 
     CNARefArray<CNASqlElt> tabElements(30, 0);
+    if (!_bNoteQueryClauses(pclParser, pclCondition, bAsWritten, nLength, &tabElements)) {
+        _RaiseNoMemory(9);
+        return 0;
+    }
+    unsigned long nPosition = 0;
+    int bResult = _bWriteQueryClauses(pclParser, pclCondition, bKeepOrderBy, pszText, nLength, tabElements, &nPosition);
+
+    // The rest of the text; a query run as written loses its own ORDER BY unless it keeps it.
+    if (bResult && nPosition < static_cast<unsigned long>(nLength)) {
+        long nEnd = nLength;
+        if (bAsWritten && !bKeepOrderBy) {
+            const long nCut = s_nGetOrderByCut(m_pclConnection, pszText);
+            if (nCut >= 0) nEnd = nCut;
+        }
+        if (nEnd > static_cast<long>(nPosition))
+            bResult = _bCopyText(&m_clSQL, pszText, &nPosition, static_cast<unsigned long>(nEnd));
+    }
+    return bResult && !m_clSQL.bIsInError() ? 1 : 0;
+}
+
+int CNACommand::_bNoteQueryClauses(CSQLParserInfo* pclParser, CNACommand* pclCondition, bool bAsWritten, long nLength,
+                                   CNARefArray<CNASqlElt>* ptabElements) {
     auto Add = [&](CNASqlElt::eSQLELT eKind, long nStart, long nEnd) {
-        return g_llAddSqlElt(&tabElements, eKind, nStart, nEnd) >= 0 || nEnd < 0;
+        return g_llAddSqlElt(ptabElements, eKind, nStart, nEnd) >= 0 || nEnd < 0;
     };
     bool bStored = true;
     const bool bCondition = pclCondition != nullptr && !pclCondition->bIsEmpty();
@@ -656,67 +690,57 @@ int CNACommand::bFormatCondition(CSQLParserInfo* pclParser, CNACommand* pclCondi
             nFirst = std::min<long>(nFirst, pclValues->nGetRubriquePosition(i));
         bStored &= Add(CNASqlElt::SQLELT_BINDVAR, std::max(0L, nFirst), nLength - 1);
     }
-    if (!bStored) {
-        _RaiseNoMemory(9);
-        return 0;
-    }
+    return bStored ? 1 : 0;
+}
 
+int CNACommand::_bWriteQueryClauses(CSQLParserInfo* pclParser, CNACommand* pclCondition, int bKeepOrderBy,
+                                    const wchar_t* pszText, long nLength, const CNARefArray<CNASqlElt>& tabElements,
+                                    unsigned long* pnPosition) {
     // The elements in text order, each written after the text that comes before it.
     std::vector<CNASqlElt*> tabOrdered;
     for (int i = 0; i < tabElements.nGetNbElement(); i++) tabOrdered.push_back(tabElements[i]);
     std::stable_sort(tabOrdered.begin(), tabOrdered.end(),
                      [](CNASqlElt* a, CNASqlElt* b) { return CNASqlElt::pfnCmpELT(&a, &b) < 0; });
-    unsigned long nPosition = 0;
+    CTabValParser* pclValues = pclParser->pclGetTabValParser();
     int bResult = 1;
     for (CNASqlElt* pcl : tabOrdered) {
-        if (!bResult || nPosition >= static_cast<unsigned long>(nLength)) break;
+        if (!bResult || *pnPosition >= static_cast<unsigned long>(nLength)) break;
         switch (pcl->eGetKind()) {
             case CNASqlElt::SQLELT_SELECT:
-                bResult = _bFormatSELECTList(pclParser, pszText, &nPosition);
+                bResult = _bFormatSELECTList(pclParser, pszText, pnPosition);
                 break;
             case CNASqlElt::SQLELT_FROM:
-                bResult = _bAddFromClause(pcl, &nPosition, pszText, pclParser);
+                bResult = _bAddFromClause(pcl, pnPosition, pszText, pclParser);
                 break;
             case CNASqlElt::SQLELT_WHERE:
                 bResult = bAddTreeExpression(pclParser, nullptr, pszText, nullptr, pclParser->piGetWhereNoRef(),
-                                             CNASqlElt::SQLELT_WHERE, &nPosition, pclCondition);
+                                             CNASqlElt::SQLELT_WHERE, pnPosition, pclCondition);
                 break;
             case CNASqlElt::SQLELT_GROUPBY:
-                bResult = _bFormatGROUPBY(pclParser, pszText, &nPosition);
+                bResult = _bFormatGROUPBY(pclParser, pszText, pnPosition);
                 break;
             case CNASqlElt::SQLELT_HAVING:
                 bResult = bAddTreeExpression(pclParser, nullptr, pszText, nullptr, pclParser->piGetHavingNoRef(),
-                                             CNASqlElt::SQLELT_HAVING, &nPosition, nullptr);
+                                             CNASqlElt::SQLELT_HAVING, pnPosition, nullptr);
                 break;
             case CNASqlElt::SQLELT_ORDERBY: {
                 int bUnique = 0;
-                bResult = _bFormatORDERBY(&nPosition, pszText, bKeepOrderBy, 1, 1, &bUnique);
+                bResult = _bFormatORDERBY(pnPosition, pszText, bKeepOrderBy, 1, 1, &bUnique);
                 break;
             }
             case CNASqlElt::SQLELT_BINDVAR:
                 // Takes the rest of the text.
-                bResult = _bAddClause(pclValues, pszText, pclParser->piGetParserNoRef(), 1, &nPosition);
+                bResult = _bAddClause(pclValues, pszText, pclParser->piGetParserNoRef(), 1, pnPosition);
                 break;
             case CNASqlElt::SQLELT_JOIN:
-                bResult = _bAddJoinClause(pclParser, pcl, pszText, &nPosition);
+                bResult = _bAddJoinClause(pclParser, pcl, pszText, pnPosition);
                 break;
             case CNASqlElt::SQLELT_VALUES:
-                bResult = _bFormatINSERTUPDATEList(pclParser, pszText, &nPosition);
+                bResult = _bFormatINSERTUPDATEList(pclParser, pszText, pnPosition);
                 break;
             default:
                 break;
         }
     }
-
-    // The rest of the text; a query run as written loses its own ORDER BY unless it keeps it.
-    if (bResult && nPosition < static_cast<unsigned long>(nLength)) {
-        long nEnd = nLength;
-        if (bAsWritten && !bKeepOrderBy) {
-            const long nCut = s_nGetOrderByCut(m_pclConnection, pszText);
-            if (nCut >= 0) nEnd = nCut;
-        }
-        if (nEnd > static_cast<long>(nPosition))
-            bResult = _bCopyText(&m_clSQL, pszText, &nPosition, static_cast<unsigned long>(nEnd));
-    }
-    return bResult && !m_clSQL.bIsInError() ? 1 : 0;
+    return bResult;
 }

@@ -643,7 +643,7 @@ int CNAStatement::_bAddWHERELatestRead(CNACommand* pclCommand, int bAddWhere,
     CRefArray<CNAConvertVariant> tabMemosWritten(4, 0);
     if (bResult) bResult = _bSwapMemosWithLatestRead(pclLatest, &tabMemosWritten);
     if (bResult) bResult = _bAddWHERECurrentRecord(pclCommand, bAddWhere, pclColumns);
-    _RestoreMemosWritten(&tabMemosWritten);
+    _RestaureMemosWritten(&tabMemosWritten);
     pclCurrent->Copy(pclSaved);
     m_pclRecord->OnNAYFRecordChanged();
     pclSaved->nRelease();
@@ -692,7 +692,7 @@ int CNAStatement::_bSwapMemosWithLatestRead(const CNARecordValue* pclLatest, CRe
     return 1;
 }
 
-void CNAStatement::_RestoreMemosWritten(CRefArray<CNAConvertVariant>* ptabKept) {
+void CNAStatement::_RestaureMemosWritten(CRefArray<CNAConvertVariant>* ptabKept) {
     for (int i = 0; i < ptabKept->nGetNbElement(); i++) {
         CNAConvertVariant* pclKept = ptabKept->GetAt(i);
         int nIndice = -1;

@@ -264,8 +264,6 @@ int CNARecordCache::Update(int n, const CNARecordValue* pclValue) {
         SetRecordState(n, NA_RECORDSTATE_DELETED);
         return 1;
     }
-    const eNA_RECORDIDTYPE eKind = _eKindFor(pclValue);
-    const CNAYFRecord* pclRecord = pclValue->pclGetNAYFRecord();
     const CNARecordMemo* pclSourceMemo = pclValue->pclGetRecordMemoNoRef();
     const bool bNewMemo = pclSourceMemo != nullptr && pclSourceMemo->bHoldsValues();
     const int nMemoRoom = bNewMemo ? n + 1 - m_tabMemo.nGetNbElement() : 0;
@@ -273,114 +271,122 @@ int CNARecordCache::Update(int n, const CNARecordValue* pclValue) {
         _ReportNoMemory(pclValue);
         return 0;
     }
-
-    // Everything the new row needs is obtained first.
+    // Everything the new row needs is obtained first; nothing can fail once it is written.
     stROW st;
-    st.eKind = eKind;
+    stREPLACEMENT stPlace;
+    st.eKind = _eKindFor(pclValue);
+    if (!_bPrepareReplacement(n, pclValue, bNewMemo, &st, &stPlace)) return 0;
+    _CommitReplacement(n, pclValue, &st, stPlace);
+    return 1;
+}
+
+bool CNARecordCache::_bPrepareReplacement(int n, const CNARecordValue* pclValue, bool bNewMemo, stROW* pst,
+                                          stREPLACEMENT* pstPlace) {
     if (_bTakesTemplateFrom(pclValue)) {
-        st.pclTemplate = pclValue->pclGetClone(CNARecordValue::COPY_NAYFRECORD | CNARecordValue::COPY_RECORDID);
-        if (st.pclTemplate == nullptr) return 0;
-        st.pclTemplate->AddRef();
+        pst->pclTemplate = pclValue->pclGetClone(CNARecordValue::COPY_NAYFRECORD | CNARecordValue::COPY_RECORDID);
+        if (pst->pclTemplate == nullptr) return false;
+        pst->pclTemplate->AddRef();
     }
+    pstPlace->pclRecord = pclValue->pclGetNAYFRecord();
+    pstPlace->bNewMemo = bNewMemo;
+    if (!_bPlaceRecordOver(n, pst, pstPlace) || !_bCopyNewMemo(pclValue, pst, pstPlace) ||
+        !_bPlaceIdOver(n, pclValue, pst, pstPlace)) {
+        _AbandonRow(pst);
+        _ReportNoMemory(pclValue);
+        return false;
+    }
+    return true;
+}
+
+bool CNARecordCache::_bPlaceRecordOver(int n, stROW* pst, stREPLACEMENT* pstPlace) {
     // A new element longer than the stored one cannot be written over it: it goes to a block of
     // its own and the entry follows it.
-    uint64_t nRecord = 0, nOldRecord = 0;
-    unsigned char* pbyRecord = nullptr;
-    bool bRecordInPlace = false;
-    if (pclRecord != nullptr) {
-        nRecord = CNABufferTable<CNAYFRecord>::s_nGetSize(pclRecord);
-        unsigned char* pbyOld = m_tabRecord.pbyGetElement(n, &nOldRecord);
-        if (pbyOld != nullptr && nRecord <= nOldRecord) {
-            pbyRecord = pbyOld;
-            bRecordInPlace = true;
-        } else {
-            pbyRecord = m_tabRecord.pbyPlace(nRecord, &st.stRecord);
-            if (pbyRecord == nullptr) {
-                _AbandonRow(&st);
-                _ReportNoMemory(pclValue);
-                return 0;
-            }
-        }
+    if (pstPlace->pclRecord == nullptr) return true;
+    pstPlace->nRecord = CNABufferTable<CNAYFRecord>::s_nGetSize(pstPlace->pclRecord);
+    unsigned char* pbyOld = m_tabRecord.pbyGetElement(n, &pstPlace->nOldRecord);
+    if (pbyOld != nullptr && pstPlace->nRecord <= pstPlace->nOldRecord) {
+        pstPlace->pbyRecord = pbyOld;
+        pstPlace->bRecordInPlace = true;
+        return true;
     }
-    if (bNewMemo) {
-        st.pclMemo = new (std::nothrow) CNARecordMemo;
-        if (st.pclMemo != nullptr) st.pclMemo->AddRef();
-        if (st.pclMemo == nullptr || !st.pclMemo->bCopyRecordMemo(pclSourceMemo)) {
-            _AbandonRow(&st);
-            _ReportNoMemory(pclValue);
-            return 0;
-        }
-    }
-    CNARecordMemo* pclRowMemo = bNewMemo ? st.pclMemo : _pclRowMemoNoRef(n);
+    pstPlace->pbyRecord = m_tabRecord.pbyPlace(pstPlace->nRecord, &pst->stRecord);
+    return pstPlace->pbyRecord != nullptr;
+}
+
+bool CNARecordCache::_bCopyNewMemo(const CNARecordValue* pclValue, stROW* pst, stREPLACEMENT* pstPlace) {
+    if (!pstPlace->bNewMemo) return true;
+    pst->pclMemo = new (std::nothrow) CNARecordMemo;
+    if (pst->pclMemo != nullptr) pst->pclMemo->AddRef();
+    return pst->pclMemo != nullptr && pst->pclMemo->bCopyRecordMemo(pclValue->pclGetRecordMemoNoRef());
+}
+
+bool CNARecordCache::_bPlaceIdOver(int n, const CNARecordValue* pclValue, stROW* pst, stREPLACEMENT* pstPlace) {
     // The new identity's room; written over the stored one, a failure halfway would leave the row
     // with a broken identity, so nothing is written before everything is obtained.
-    uint64_t nId = 0;
-    const CNARecordId* pclId = eKind == NA_RECORDID_RECORDVALUES ? nullptr : _pclValueId(pclValue);
-    if (eKind == NA_RECORDID_RECORDVALUES && pbyRecord != nullptr)
-        nId = CNARecordId_RecordValues::SERIALIZED_SIZE;
-    else if (pclId != nullptr)
-        nId = CNABufferTable<CNARecordId>::s_nGetSize(pclId);
-    bool bIdInPlace = false;
-    unsigned char* pbyId = nullptr;
-    if (nId > 0) {
-        // A row id is serialized aside; an identity over the record bytes is written once they
-        // are stored, since its hash is theirs.
-        bool bOk = pclId == nullptr ||
-                   (_bGrowSearchBuffer(nId) && CNABufferTable<CNARecordId>::s_bStore(pclId, m_pbySearch, nId));
-        uint64_t nOldId = 0;
-        unsigned char* pbyOldId = m_tabRecordId.pbyGetElement(n, &nOldId);
-        if (bOk && pbyOldId != nullptr && nId <= nOldId) {
-            pbyId = pbyOldId;
-            bIdInPlace = true;
-        } else if (bOk) {
-            pbyId = m_tabRecordId.pbyPlace(nId, &st.stId);
-            st.pbyId = pbyId;
-            bOk = pbyId != nullptr;
-        }
-        if (!bOk) {
-            _AbandonRow(&st);
-            _ReportNoMemory(pclValue);
-            return 0;
-        }
+    const eNA_RECORDIDTYPE eKind = pst->eKind;
+    pstPlace->pclId = eKind == NA_RECORDID_RECORDVALUES ? nullptr : _pclValueId(pclValue);
+    if (eKind == NA_RECORDID_RECORDVALUES && pstPlace->pbyRecord != nullptr)
+        pstPlace->nId = CNARecordId_RecordValues::SERIALIZED_SIZE;
+    else if (pstPlace->pclId != nullptr)
+        pstPlace->nId = CNABufferTable<CNARecordId>::s_nGetSize(pstPlace->pclId);
+    if (pstPlace->nId == 0) return true;
+    // A row id is serialized aside; an identity over the record bytes is written once they are
+    // stored, since its hash is theirs.
+    const uint64_t nId = pstPlace->nId;
+    if (pstPlace->pclId != nullptr &&
+        !(_bGrowSearchBuffer(nId) && CNABufferTable<CNARecordId>::s_bStore(pstPlace->pclId, m_pbySearch, nId)))
+        return false;
+    uint64_t nOldId = 0;
+    unsigned char* pbyOldId = m_tabRecordId.pbyGetElement(n, &nOldId);
+    if (pbyOldId != nullptr && nId <= nOldId) {
+        pstPlace->pbyId = pbyOldId;
+        pstPlace->bIdInPlace = true;
+        return true;
     }
+    pstPlace->pbyId = m_tabRecordId.pbyPlace(nId, &pst->stId);
+    pst->pbyId = pstPlace->pbyId;
+    return pstPlace->pbyId != nullptr;
+}
 
-    // Nothing can fail from here on. The old identity leaves the hash before its bytes (which
-    // give its bucket) are overwritten.
+void CNARecordCache::_CommitReplacement(int n, const CNARecordValue* pclValue, stROW* pst,
+                                        const stREPLACEMENT& stPlace) {
+    CNARecordMemo* pclRowMemo = stPlace.bNewMemo ? pst->pclMemo : _pclRowMemoNoRef(n);
+    // The old identity leaves the hash before its bytes (which give its bucket) are overwritten.
     _HashDeleteID(n);
-    if (st.pclTemplate != nullptr) {
+    if (pst->pclTemplate != nullptr) {
         if (m_pclTemplate != nullptr) m_pclTemplate->nRelease();
-        m_pclTemplate = st.pclTemplate;
-        st.pclTemplate = nullptr;
+        m_pclTemplate = pst->pclTemplate;
+        pst->pclTemplate = nullptr;
     }
-    _InstallKind(pclValue, eKind);
-    if (pclRecord != nullptr) {
-        CNABufferTable<CNAYFRecord>::s_bStore(pclRecord, pbyRecord, nRecord);
-        if (bRecordInPlace) {
-            if (nRecord != nOldRecord) CTSimpleTable<CNAYFRecord>::SetLength(m_tabRecord.GetEntry(n), nRecord);
+    _InstallKind(pclValue, pst->eKind);
+    if (stPlace.pclRecord != nullptr) {
+        CNABufferTable<CNAYFRecord>::s_bStore(stPlace.pclRecord, stPlace.pbyRecord, stPlace.nRecord);
+        if (stPlace.bRecordInPlace) {
+            if (stPlace.nRecord != stPlace.nOldRecord)
+                CTSimpleTable<CNAYFRecord>::SetLength(m_tabRecord.GetEntry(n), stPlace.nRecord);
         } else {
-            m_tabRecord.SetEntry(st.stRecord, n);
+            m_tabRecord.SetEntry(pst->stRecord, n);
         }
     } else {
         m_tabRecord.SetEntry(CTSimpleTable<CNAYFRecord>::EmptyEntry(), n);
     }
-    if (bNewMemo) _SetRowMemo(n, st.pclMemo);
-    if (pbyId != nullptr) {
-        if (pclId != nullptr)
-            memcpy(pbyId, m_pbySearch, nId);
+    if (stPlace.bNewMemo) _SetRowMemo(n, pst->pclMemo);
+    if (stPlace.pbyId != nullptr) {
+        if (stPlace.pclId != nullptr)
+            memcpy(stPlace.pbyId, m_pbySearch, stPlace.nId);
         else
-            CNARecordId_RecordValues::s_Serialize(pbyId, pbyRecord, nRecord, pclRowMemo);
-        if (bIdInPlace) {
-            CTSimpleTable<CNARecordId>::SetLength(m_tabRecordId.GetEntry(n), nId);
+            CNARecordId_RecordValues::s_Serialize(stPlace.pbyId, stPlace.pbyRecord, stPlace.nRecord, pclRowMemo);
+        if (stPlace.bIdInPlace) {
+            CTSimpleTable<CNARecordId>::SetLength(m_tabRecordId.GetEntry(n), stPlace.nId);
         } else {
-            m_tabRecordId.SetEntry(st.stId, n);
+            m_tabRecordId.SetEntry(pst->stId, n);
         }
-        m_clHash.bAddElement(pbyId, pvRow(n));
+        m_clHash.bAddElement(stPlace.pbyId, pvRow(n));
     } else {
         m_tabRecordId.SetEntry(CTSimpleTable<CNARecordId>::EmptyEntry(), n);
     }
     SetRecordState(n, pclValue->eGetRecordState());
-    if (st.pclMemo != nullptr) st.pclMemo->dwRelease();
-    return 1;
+    if (pst->pclMemo != nullptr) pst->pclMemo->dwRelease();
 }
 
 // ------------------------------------------------------------------------------------------------

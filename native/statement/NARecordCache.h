@@ -157,6 +157,27 @@ protected:
     void _AbandonRow(stROW* pst);
     // Stores a prepared row at n (appended when n is the row count); the room was reserved.
     void _CommitRow(const CNARecordValue* pclValue, int n, stROW* pst);
+    // Where Update writes row n's new record and identity: over the stored elements when they are
+    // as long, else in places of their own (stROW's entries).
+    struct stREPLACEMENT {
+        const CNAYFRecord* pclRecord = nullptr;
+        uint64_t nRecord = 0, nOldRecord = 0;
+        unsigned char* pbyRecord = nullptr;
+        bool bRecordInPlace = false;
+        bool bNewMemo = false;
+        const CNARecordId* pclId = nullptr;  // a row id (null: the identity is the record's bytes)
+        uint64_t nId = 0;
+        unsigned char* pbyId = nullptr;
+        bool bIdInPlace = false;
+    };
+    // Update's steps: the template, the record's place, the memo copy and the identity's place
+    // obtained (false: out of memory, reported, nothing kept), then all written at once.
+    bool _bPrepareReplacement(int n, const CNARecordValue* pclValue, bool bNewMemo, stROW* pst,
+                              stREPLACEMENT* pstPlace);
+    bool _bPlaceRecordOver(int n, stROW* pst, stREPLACEMENT* pstPlace);
+    bool _bCopyNewMemo(const CNARecordValue* pclValue, stROW* pst, stREPLACEMENT* pstPlace);
+    bool _bPlaceIdOver(int n, const CNARecordValue* pclValue, stROW* pst, stREPLACEMENT* pstPlace);
+    void _CommitReplacement(int n, const CNARecordValue* pclValue, stROW* pst, const stREPLACEMENT& stPlace);
     // Room in every per-row table for one more row at n, and in the hash.
     bool _bReserveRow(int n, bool bMemo);
     // The identity kind the cache has, or the one the value brings to an empty one.

@@ -103,7 +103,12 @@ public:
     ~CNAStatement() override;
 
     // ------------------------------------------------------------------ virtual operations
-    // In this order after CInterf's (the destructor pair and _NotToBeCalled).
+    // In this order after CInterf's (the destructor pair and _NotToBeCalled), which
+    // tests/sql/NAStatementSlots_test holds. Nothing in the driver derives from the statement, yet
+    // every one of them stays virtual: they are the statement's hooks as the class is defined, in
+    // their slots, and the tests' doubles override some to stand in for the server (positions and
+    // column values given by hand) or to take a road no statement of the driver opens (one that
+    // cannot read backward).
     virtual void ResetQuery();
     virtual void Close();
     virtual int bExecute(NA_WRITEPARSEFLAGS nFlags, eNA_ST_PREPARE ePrepare);
@@ -219,7 +224,7 @@ public:
     int _bAddWHERELatestRead(CNACommand* pclCommand, int bAddWhere, const CNARefArray<CNAColumn>* pclColumns);
     // The memo values of the current record swapped with those of the latest row read, and back.
     int _bSwapMemosWithLatestRead(const CNARecordValue* pclLatest, CRefArray<CNAConvertVariant>* ptabKept);
-    void _RestoreMemosWritten(CRefArray<CNAConvertVariant>* ptabKept);
+    void _RestaureMemosWritten(CRefArray<CNAConvertVariant>* ptabKept);
     // The row the RETURNING clause gave back, read into its columns: 1 read, 0 failed.
     int _bReadReturnedRow();
 

@@ -430,6 +430,16 @@ public:
     // changed another number of rows than one, and nothing is to be recovered).
     int _bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
                          NA_WRITEPARSEFLAGS nFlags, eWRITESCOPE* peScope, int* pbRefused);
+    // Its steps: the locator the row had before the transaction's writes, kept (cloned, each with
+    // a reference) for the row an UPDATE in a savepoint writes; an UPDATE or DELETE that changed
+    // no row run again where the row may be (0: it is among twins stored anew, the error added);
+    // exactly one row changed, else refused (*pbRefused); the record updated from what the server
+    // gave back.
+    void _KeepLocatorBefore(CNAStatement* pclStatement, CNAConvertVariant* apclBefore[CNAStatement::ROWLOCATOR_VALUES]);
+    int _bFindRowWritten(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
+                         NA_WRITEPARSEFLAGS nFlags, int* pbResult);
+    int _bOneRowWritten(CNAStatement* pclStatement, eNAQUERYTYPE eType, int bResult, int* pbRefused);
+    int _bUpdateRecordAfterWrite(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS nFlags);
     // The work of the scope undone, the scope kept (a transaction of its own begun again).
     int _bUndoInScope(eWRITESCOPE* peScope);
     // Runs the text that ends (or undoes) the scope; the write's error stays the one reported, the

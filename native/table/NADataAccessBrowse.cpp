@@ -271,7 +271,9 @@ CNADataAccess::eFETCHSTART CNADataAccess::_eFetchStartMoving(const stFetchRead& 
         *pbResult = 1;
         return FETCH_DONE;
     }
-    // A statement that can only read forward goes back by finding its row again.
+    // A statement that can only read forward goes back by finding its row again. This driver's
+    // statements all read backward (bCanFetchBackward answers 1), but the browse is defined for
+    // one that cannot, and a test's statement takes this road.
     const int bInverted = pclStatement->bInvertFetch();
     const bool bAgainstOrder =
         (st.eDirection == NA_PARSE_PREVIOUS && !bInverted) || (st.eDirection == NA_PARSE_NEXT && bInverted);

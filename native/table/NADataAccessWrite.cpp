@@ -337,21 +337,9 @@ void CNADataAccess::_ForgetRowLocator(CNAStatement* pclStatement, eNAQUERYTYPE e
 int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
                                     NA_WRITEPARSEFLAGS nFlags, eWRITESCOPE* peScope, int* pbRefused) {
     *pbRefused = 0;
-    // The locator the row had before the transaction's writes, kept with the row written inside
-    // a transaction: after a rollback, that version is the row again.
     const int nLocator = pclStatement->_nRowLocatorIndex();
     CNAConvertVariant* apclBefore[CNAStatement::ROWLOCATOR_VALUES] = {};
-    const CNARecordValue* pclLatest = m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
-                                          ? m_pclRecord->pclGetOriginalRecordValueNoRef()
-                                          : nullptr;
-    if (*peScope == WRITESCOPE_SAVEPOINT && eType == NAQUERYTYPE_UPDATE && pclLatest != nullptr) {
-        const int nFrom = nLocator + (pclStatement->bHasRowLocatorBefore() ? CNAStatement::ROWLOCATOR_VALUES : 0);
-        for (int k = 0; k < CNAStatement::ROWLOCATOR_VALUES; k++) {
-            apclBefore[k] = pclLatest->pclGetMemoValueNoRef(nFrom + k);
-            if (apclBefore[k] != nullptr) apclBefore[k] = apclBefore[k]->pclGetCloneVariant();
-            if (apclBefore[k] != nullptr) apclBefore[k]->AddRef();
-        }
-    }
+    if (*peScope == WRITESCOPE_SAVEPOINT && eType == NAQUERYTYPE_UPDATE) _KeepLocatorBefore(pclStatement, apclBefore);
     auto Release = [&] {
         for (CNAConvertVariant*& pcl : apclBefore)
             if (pcl != nullptr) pcl->nRelease();
@@ -369,60 +357,12 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
     unsigned long nRows = 1;
     const bool bSent = !pclCommand->bIsEmpty();
     if (bSent && (eType == NAQUERYTYPE_UPDATE || eType == NAQUERYTYPE_DELETE)) {
-        // No row: a rollback of the host's may have brought back the version the row had before
-        // the transaction's writes.
-        auto bNoRow = [&] {
-            return bResult ? pclStatement->bGetAffectedRows(&nRows) && nRows == 0
-                           : eType == NAQUERYTYPE_UPDATE && m_pclError != nullptr &&
-                                 m_pclError->nGetUserErrorCode() == USER_ERROR_RECORD_LOST;
-        };
-        const bool bBefore = pclStatement->bHasRowLocatorBefore();
-        if (bNoRow() && bBefore) {
-            pclStatement->SetLocatorBefore(true);
-            bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
-            pclStatement->SetLocatorBefore(false);
-        }
-        // Nor where the locator says: the row may have moved where nobody changed it (VACUUM FULL
-        // and CLUSTER store every row anew and keep its version). Looked for by its digest alone,
-        // the row as read, then the one from before the transaction's writes.
-        if (bNoRow() && pclStatement->_bDesignatesByRowLocator()) {
-            pclStatement->SetLocatorMoved(true);
-            bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
-            if (bNoRow() && bBefore) {
-                pclStatement->SetLocatorBefore(true);
-                bResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
-                pclStatement->SetLocatorBefore(false);
-            }
-            pclStatement->SetLocatorMoved(false);
-            // Rows alike in table, version and values (twins one statement added), stored anew: the
-            // row read is among them, unchanged perhaps, and cannot be told from the others. Not
-            // the fault of another user: the host reads the row again.
-            int64_t llAlike = -1;
-            if (bNoRow() && pclStatement->nRowLocatorFound(nullptr, true, &llAlike) == 1 && llAlike > 1) {
-                if (m_pclError != nullptr) m_pclError->Reset();
-                pclStatement->_AddRecordLostError(static_cast<eNA_ERRORTYPE>(9), CNAError::FILE_DATAACCESS,
-                                                  SITE_TWIN_MOVED, nullptr, MESSAGE_TWIN_MOVED);
-                *pbRefused = 1;
-                Release();
-                return 0;
-            }
-        }
-        nRows = 1;
-        if (bResult && pclStatement->bGetAffectedRows(&nRows) && nRows != 1) {
+        if (!_bFindRowWritten(pclStatement, pclCommand, eType, nFlags, &bResult)) {
             *pbRefused = 1;
-            bResult = 0;
-            if (nRows == 0) {
-                pclStatement->_AddRecordLostError(static_cast<eNA_ERRORTYPE>(9), CNAError::FILE_DATAACCESS,
-                                                  SITE_NO_ROW_WRITTEN, nullptr);
-            } else {
-                _AddError(NA_ERRORTYPE_GENERAL, SITE_ROWS_WRITTEN, nullptr, USER_ERROR_ROWS_WRITTEN,
-                          pszGetLogicalName(), static_cast<int>(nRows > 0x7FFFFFFFul ? 0x7FFFFFFFul : nRows));
-            }
-        } else if (!bResult && eType == NAQUERYTYPE_UPDATE && m_pclError != nullptr &&
-                   m_pclError->nGetUserErrorCode() == USER_ERROR_RECORD_LOST) {
-            // The statement found the UPDATE changed no row.
-            *pbRefused = 1;
+            Release();
+            return 0;
         }
+        bResult = _bOneRowWritten(pclStatement, eType, bResult, pbRefused);
     } else if (bResult && bSent && eType == NAQUERYTYPE_INSERT && pclStatement->bGetAffectedRows(&nRows) &&
                nRows == 0) {
         // The server answered without storing the row (a trigger returned NULL, a rule did
@@ -431,20 +371,7 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
         bResult = 0;
         _AddError(NA_ERRORTYPE_GENERAL, SITE_NO_ROW_STORED, nullptr, USER_ERROR_NO_ROW_STORED, pszGetLogicalName());
     }
-    if (bResult) {
-        if (eType == NAQUERYTYPE_UPDATE) {
-            bResult = pclStatement->bUpdateRecordAfterUpdate(eType, nFlags);
-        } else if (eType == NAQUERYTYPE_INSERT) {
-            bResult = pclStatement->bNoReadBack() ? 1 : pclStatement->bUpdateRecordAfterInsert(eType, nFlags);
-            // Nothing read back: the identifier the server gave is its sequence's value in this
-            // session.
-            CNAColumn* pclIdAuto = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnIDAutoNoRef() : nullptr;
-            if (bResult && pclStatement->bNoReadBack() && pclIdAuto != nullptr &&
-                pclIdAuto->bIsAutoIncrementOnDataBase() && (nFlags & WPF_NO_IDAUTO_FIXUP) == 0)
-                bResult = _bUpdateIdAutoAfterInsertFailure(pclIdAuto);
-            if (bResult && (nFlags & WPF_SEQUENCE_AFTER) != 0) bResult = _bUpdateSequenceIdAutoAfterInsert();
-        }
-    }
+    if (bResult) bResult = _bUpdateRecordAfterWrite(pclStatement, eType, nFlags);
     if (bResult && pclStatement->bNoReadBack()) _ForgetRowLocator(pclStatement, eType);
     pclStatement->SetNoReadBack(false);
     if (bResult && apclBefore[0] != nullptr && apclBefore[1] != nullptr) {
@@ -454,6 +381,99 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
                 bResult = 0;
     }
     Release();
+    return bResult;
+}
+
+void CNADataAccess::_KeepLocatorBefore(CNAStatement* pclStatement,
+                                       CNAConvertVariant* apclBefore[CNAStatement::ROWLOCATOR_VALUES]) {
+    // The locator the row had before the transaction's writes, kept with the row written inside
+    // a transaction: after a rollback, that version is the row again.
+    const CNARecordValue* pclLatest = m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
+                                          ? m_pclRecord->pclGetOriginalRecordValueNoRef()
+                                          : nullptr;
+    if (pclLatest == nullptr) return;
+    const int nFrom = pclStatement->_nRowLocatorIndex() +
+                      (pclStatement->bHasRowLocatorBefore() ? CNAStatement::ROWLOCATOR_VALUES : 0);
+    for (int k = 0; k < CNAStatement::ROWLOCATOR_VALUES; k++) {
+        apclBefore[k] = pclLatest->pclGetMemoValueNoRef(nFrom + k);
+        if (apclBefore[k] != nullptr) apclBefore[k] = apclBefore[k]->pclGetCloneVariant();
+        if (apclBefore[k] != nullptr) apclBefore[k]->AddRef();
+    }
+}
+
+int CNADataAccess::_bFindRowWritten(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
+                                    NA_WRITEPARSEFLAGS nFlags, int* pbResult) {
+    // No row: a rollback of the host's may have brought back the version the row had before the
+    // transaction's writes.
+    auto bNoRow = [&] {
+        unsigned long nRows = 1;
+        return *pbResult ? pclStatement->bGetAffectedRows(&nRows) && nRows == 0
+                         : eType == NAQUERYTYPE_UPDATE && m_pclError != nullptr &&
+                               m_pclError->nGetUserErrorCode() == USER_ERROR_RECORD_LOST;
+    };
+    const bool bBefore = pclStatement->bHasRowLocatorBefore();
+    if (bNoRow() && bBefore) {
+        pclStatement->SetLocatorBefore(true);
+        *pbResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
+        pclStatement->SetLocatorBefore(false);
+    }
+    // Nor where the locator says: the row may have moved where nobody changed it (VACUUM FULL
+    // and CLUSTER store every row anew and keep its version). Looked for by its digest alone,
+    // the row as read, then the one from before the transaction's writes.
+    if (!bNoRow() || !pclStatement->_bDesignatesByRowLocator()) return 1;
+    pclStatement->SetLocatorMoved(true);
+    *pbResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
+    if (bNoRow() && bBefore) {
+        pclStatement->SetLocatorBefore(true);
+        *pbResult = _bExecuteAgain(pclStatement, pclCommand, eType, nFlags);
+        pclStatement->SetLocatorBefore(false);
+    }
+    pclStatement->SetLocatorMoved(false);
+    // Rows alike in table, version and values (twins one statement added), stored anew: the
+    // row read is among them, unchanged perhaps, and cannot be told from the others. Not
+    // the fault of another user: the host reads the row again.
+    int64_t llAlike = -1;
+    if (bNoRow() && pclStatement->nRowLocatorFound(nullptr, true, &llAlike) == 1 && llAlike > 1) {
+        if (m_pclError != nullptr) m_pclError->Reset();
+        pclStatement->_AddRecordLostError(static_cast<eNA_ERRORTYPE>(9), CNAError::FILE_DATAACCESS, SITE_TWIN_MOVED,
+                                          nullptr, MESSAGE_TWIN_MOVED);
+        return 0;
+    }
+    return 1;
+}
+
+int CNADataAccess::_bOneRowWritten(CNAStatement* pclStatement, eNAQUERYTYPE eType, int bResult, int* pbRefused) {
+    unsigned long nRows = 1;
+    if (bResult && pclStatement->bGetAffectedRows(&nRows) && nRows != 1) {
+        *pbRefused = 1;
+        if (nRows == 0) {
+            pclStatement->_AddRecordLostError(static_cast<eNA_ERRORTYPE>(9), CNAError::FILE_DATAACCESS,
+                                              SITE_NO_ROW_WRITTEN, nullptr);
+        } else {
+            _AddError(NA_ERRORTYPE_GENERAL, SITE_ROWS_WRITTEN, nullptr, USER_ERROR_ROWS_WRITTEN, pszGetLogicalName(),
+                      static_cast<int>(nRows > 0x7FFFFFFFul ? 0x7FFFFFFFul : nRows));
+        }
+        return 0;
+    }
+    if (!bResult && eType == NAQUERYTYPE_UPDATE && m_pclError != nullptr &&
+        m_pclError->nGetUserErrorCode() == USER_ERROR_RECORD_LOST) {
+        // The statement found the UPDATE changed no row.
+        *pbRefused = 1;
+    }
+    return bResult;
+}
+
+int CNADataAccess::_bUpdateRecordAfterWrite(CNAStatement* pclStatement, eNAQUERYTYPE eType, NA_WRITEPARSEFLAGS nFlags) {
+    if (eType == NAQUERYTYPE_UPDATE) return pclStatement->bUpdateRecordAfterUpdate(eType, nFlags);
+    if (eType != NAQUERYTYPE_INSERT) return 1;
+    int bResult = pclStatement->bNoReadBack() ? 1 : pclStatement->bUpdateRecordAfterInsert(eType, nFlags);
+    // Nothing read back: the identifier the server gave is its sequence's value in this
+    // session.
+    CNAColumn* pclIdAuto = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnIDAutoNoRef() : nullptr;
+    if (bResult && pclStatement->bNoReadBack() && pclIdAuto != nullptr && pclIdAuto->bIsAutoIncrementOnDataBase() &&
+        (nFlags & WPF_NO_IDAUTO_FIXUP) == 0)
+        bResult = _bUpdateIdAutoAfterInsertFailure(pclIdAuto);
+    if (bResult && (nFlags & WPF_SEQUENCE_AFTER) != 0) bResult = _bUpdateSequenceIdAutoAfterInsert();
     return bResult;
 }
 
