@@ -480,7 +480,10 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
     CPSQLPreparedStatements::stStatement* pst = pclCnx->pclGetPrepared()->pstFind(*psText);
     if (pst == nullptr || !pst->bPrepared || pst->bRefused || pst->bDoubtful) return -1;
     if (!bReset()) return 0;
+    // A read of rows, as bExecuteSelect's: the browses' cursors stay open across it.
+    m_bReadsRows = true;
     _bSettleSentAhead(pConn, nullptr);
+    m_bReadsRows = false;
     // Inside a transaction block the text's road decides how each run goes.
     if (!CPSQLPrefetch::s_bIdle(pConn)) return -1;
     // The integer in the server's binary form (network order), of the type its placeholder is cast to.
