@@ -75,6 +75,14 @@ public:
     // the server, the values sent apart. Here, and wherever that cannot be, the text is run.
     virtual int bExecuteSelect(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans,
                                NA_WRITEPARSEFLAGS nFlags);
+    // The prepared form the latest bExecuteSelect made of its text, when that text's one value is
+    // an integer another integer may take the place of: its number (never given twice), else 0.
+    virtual uint64_t nGetLastIntegerForm() const { return 0; }
+    // The SELECT of that form run again with llValue in place of its integer, the value sent as
+    // the integer itself: as bExecuteSelect would run the same text with llValue's literal. -1,
+    // with nothing sent, when it cannot run so (the form gone, another type, a transaction block,
+    // a refusal to answer): the caller then runs the text.
+    virtual int nExecuteIntegerForm(uint64_t, int64_t, NA_WRITEPARSEFLAGS) { return -1; }
     // A write whose text holds placeholders ($1, $2...) for the values sent beside it, on a
     // connection that takes values apart (CNAConnectionDescription::bTakesValuesApart). Only such a
     // connection's statements are given one: here nothing runs.

@@ -2,7 +2,9 @@
 // value taken out of the text into a placeholder.
 #include "pgsql/PSQLPreparedSQL.h"
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -140,12 +142,45 @@ void CPSQLPreparedSQL::s_KeepSource(stForm* pstForm, const char* pszSQL, size_t 
         stLast.nAt = st.nAt;
         stLast.nLength = st.nLength;
         stLast.bTextColumn = st.bTextColumn;
+        stLast.nRowField = st.nRowField;
         stLast.eKind = s_ePlainLiteral(pszSQL + st.nAt, st.nLength, &stLast.pszCast);
         if (stLast.eKind == PLAIN_NONE) return;
     }
     pstForm->sSource.assign(pszSQL, nLength);
     pstForm->bBackslashEscapes = bBackslashEscapes;
     pstForm->bKept = true;
+}
+
+uint64_t CPSQLPreparedSQL::nGetIntegerForm() const {
+    const stForm& st = m_astForms[m_nForm];
+    if (!st.bKept || st.astSpans.size() != 1 || st.astSpans[0].eKind != PLAIN_DIGITS) return 0;
+    // The server's way with backslashes, which may change, would matter to the text around it.
+    if (memchr(st.sSource.data(), '\\', st.sSource.size()) != nullptr) return 0;
+    return st.nNumber;
+}
+
+bool CPSQLPreparedSQL::bTextWithInteger(uint64_t nForm, int64_t llValue, std::string* psSQL, stNALiteralSpan* pstSpan,
+                                        const std::string** ppsText) const {
+    if (nForm == 0) return false;
+    const stForm* pst = nullptr;
+    for (const stForm& st : m_astForms)
+        if (st.nNumber == nForm && st.bKept) pst = &st;
+    if (pst == nullptr || pst->astSpans.size() != 1 || pst->astSpans[0].eKind != PLAIN_DIGITS) return false;
+    // Written as the digits alone that s_ePlainLiteral takes, of the type it casts them to.
+    if (llValue < 0 || llValue > 999999999999999999LL) return false;
+    const char* pszCast = llValue <= 2147483647LL ? "::pg_catalog.int4" : "::pg_catalog.int8";
+    const stLastSpan& stSpan = pst->astSpans[0];
+    if (strcmp(pszCast, stSpan.pszCast) != 0) return false;
+    char szDigits[24];
+    const std::to_chars_result stDigits = std::to_chars(szDigits, szDigits + sizeof(szDigits), llValue);
+    const size_t nDigits = static_cast<size_t>(stDigits.ptr - szDigits);
+    const std::string& sSource = pst->sSource;
+    psSQL->assign(sSource, 0, stSpan.nAt);
+    psSQL->append(szDigits, nDigits);
+    psSQL->append(sSource, stSpan.nAt + stSpan.nLength, std::string::npos);
+    *pstSpan = {stSpan.nAt, nDigits, stSpan.bTextColumn, stSpan.nRowField};
+    *ppsText = &pst->sText;
+    return true;
 }
 
 bool CPSQLPreparedSQL::bBuild(const char* pszSQL, size_t nLength, const stNALiteralSpan* pastSpans, size_t nSpans,
@@ -159,9 +194,11 @@ bool CPSQLPreparedSQL::bBuild(const char* pszSQL, size_t nLength, const stNALite
         }
     }
     // Built in place of the older of the two.
+    static std::atomic<uint64_t> s_nForms{0};
     m_nForm ^= 1;
     stForm& stBuilt = m_astForms[m_nForm];
     stBuilt.bKept = false;
+    stBuilt.nNumber = ++s_nForms;
     m_sText.clear();
     m_apszValues.clear();
     m_bValueMayBeRefused = false;

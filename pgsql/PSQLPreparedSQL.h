@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,17 @@ public:
     // server converts it when the values come, and may refuse it there.
     bool bValueMayBeRefused() const { return m_astForms[m_nForm].bValueMayBeRefused; }
 
+    // The form the latest bBuild gave, when its text's one value is a number of digits alone that
+    // any other such number of the same type may take the place of: its number, never given
+    // twice in the process; 0 when there is none.
+    uint64_t nGetIntegerForm() const;
+    // The form numbered nForm, still one of the last two built: the text it was made from with
+    // the digits of llValue in place of its value (*psSQL, the literal's place in *pstSpan), and
+    // its prepared text (*ppsText), when llValue is written with digits alone and cast to the
+    // same type as that value was. The values taken stay those of the latest bBuild.
+    bool bTextWithInteger(uint64_t nForm, int64_t llValue, std::string* psSQL, stNALiteralSpan* pstSpan,
+                          const std::string** ppsText) const;
+
 private:
     // A literal whose value alone may change from one text to the next: the kind of value it holds
     // (or PLAIN_NONE), and for digits the type they are cast to.
@@ -47,6 +59,7 @@ private:
         size_t nAt;
         size_t nLength;
         bool bTextColumn;
+        int nRowField;
         ePlain eKind;
         const char* pszCast;
     };
@@ -60,6 +73,7 @@ private:
         std::vector<stLastSpan> astSpans;
         bool bKept = false;
         bool bBackslashEscapes = false;
+        uint64_t nNumber = 0;
     };
     // The values of the text alone taken, when it is the source of stKept but for plain literals.
     bool _bTakeValuesOnly(const stForm& stKept, const char* pszSQL, size_t nLength, const stNALiteralSpan* pastSpans,

@@ -306,6 +306,7 @@ int CPSQLStatementSQL::_bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nF
 
 int CPSQLStatementSQL::bExecuteSelect(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans,
                                       NA_WRITEPARSEFLAGS nFlags) {
+    m_nLastIntegerForm = 0;
     if (!bReset()) return 0;
     m_bReadsRows = true;
     m_pastRunSpans = pastSpans;
@@ -346,6 +347,7 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
         memchr(pszSQL, '\\', nLength) != nullptr && pclCnx->bBackslashEscapesInLiterals() != 0;
     if (!m_clPreparedSQL.bBuild(pszSQL, nLength, pastSpans, nSpans, bBackslashEscapes))
         return _bExecuteDirect(pszSQL, nullptr, nFlags);
+    m_nLastIntegerForm = m_clPreparedSQL.nGetIntegerForm();
     CPSQLPreparedStatements* pclStatements = pclCnx->pclGetPrepared();
     const std::string& sText = m_clPreparedSQL.sGetText();
     CPSQLPreparedStatements::stStatement* pst = pclStatements->pstFind(sText);
@@ -491,6 +493,66 @@ bool CPSQLStatementSQL::_bForgetRefusedPreparation(PGconn* pConn, PGresult* pRes
         static_cast<CPSQLConnection*>(m_pclConnection)->pclGetPrepared()->Remove(m_clPreparedSQL.sGetText());
     }
     return false;
+}
+
+int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_WRITEPARSEFLAGS nFlags) {
+    auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
+    PGconn* pConn = _pstGetPGConn();
+    stNALiteralSpan stSpan{};
+    const std::string* psText = nullptr;
+    // A block foreseen may be this very text: bExecuteSelect tells.
+    if (pclCnx == nullptr || pConn == nullptr || !CPSQLPreparedStatements::s_bAvailable() || !m_sForeseen.empty() ||
+        !m_clPreparedSQL.bTextWithInteger(nForm, llValue, &m_sIntegerSQL, &stSpan, &psText))
+        return -1;
+    // Only a statement prepared that ran well before; its first run and every doubt take the text's road.
+    CPSQLPreparedStatements::stStatement* pst = pclCnx->pclGetPrepared()->pstFind(*psText);
+    if (pst == nullptr || !pst->bPrepared || pst->bRefused || pst->bDoubtful) return -1;
+    if (!bReset()) return 0;
+    // A read of rows, as bExecuteSelect's: the browses' cursors stay open across it.
+    m_bReadsRows = true;
+    _bSettleSentAhead(pConn, nullptr);
+    m_bReadsRows = false;
+    // Inside a transaction block the text's road decides how each run goes.
+    if (!CPSQLPrefetch::s_bIdle(pConn)) return -1;
+    // The integer in the server's binary form (network order), of the type its placeholder is cast to.
+    const bool bBig = llValue > 2147483647LL;
+    const int nBytes = bBig ? 8 : 4;
+    char abyValue[8];
+    for (int i = 0; i < nBytes; i++) abyValue[i] = static_cast<char>(llValue >> (8 * (nBytes - 1 - i)));
+    const char* apValues[1] = {abyValue};
+    const int anLengths[1] = {nBytes};
+    const int anFormats[1] = {1};
+    PGresult* pResult = nullptr;
+    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXECPREPARED, [&] {
+            pResult = __PQexecPrepared(pConn, pst->sName.c_str(), 1, apValues, anLengths, anFormats, 0);
+        }))
+        return 0;
+    CPSQLPreparedStatements::s_nExecuted++;
+    ExecStatusType eStatus = PGRES_FATAL_ERROR;
+    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTSTATUS,
+                     [&] { eStatus = __PQresultStatus(pResult); })) {
+        _Clear(pResult);
+        return 0;
+    }
+    if (eStatus != PGRES_TUPLES_OK) {
+        // Outside a transaction block a refusal changed nothing: the text's road runs it again and
+        // answers as it always did (the statement prepared afresh, or the text's own error).
+        _Clear(pResult);
+        return -1;
+    }
+    m_pResult = pResult;
+    m_nRunPreparation = pst->nPreparation;
+    m_bReadsRows = true;
+    m_pastRunSpans = &stSpan;
+    m_nRunSpans = 1;
+    const int bRead = _bReadRunResult(m_sIntegerSQL.c_str(), nFlags);
+    m_pastRunSpans = nullptr;
+    m_nRunSpans = 0;
+    m_bReadsRows = false;
+    m_nRunPreparation = 0;
+    if (bRead && pst->sRows.empty()) pst->sRows = _sRowsDescription();
+    m_nLastIntegerForm = nForm;
+    return bRead;
 }
 
 std::string CPSQLStatementSQL::_sRowsDescription() const {

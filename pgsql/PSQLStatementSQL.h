@@ -66,6 +66,8 @@ public:
     void EndBrowse() override;
     // The SELECT runs as a statement prepared on the server for its shape when the connection has
     // one for it (the text ran before), else as text (CPSQLPreparedStatements).
+    uint64_t nGetLastIntegerForm() const override { return m_nLastIntegerForm; }
+    int nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_WRITEPARSEFLAGS nFlags) override;
     int bExecuteSelect(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans,
                        NA_WRITEPARSEFLAGS nFlags) override;
     // The write runs through the client library's parameters: texts as the client's text, bytes
@@ -215,6 +217,10 @@ private:
     CPSQLResultHold* m_pclResultHold = nullptr;
     // The prepared form of the latest SELECT run through bExecuteSelect (its room serves again).
     CPSQLPreparedSQL m_clPreparedSQL;
+    // Its number when bExecuteSelect made it of the latest text it ran and its value is an integer
+    // (see nGetLastIntegerForm); the text of a run of it with another integer.
+    uint64_t m_nLastIntegerForm = 0;
+    std::string m_sIntegerSQL;
     // The column table of the latest result described, once that result went: a statement runs
     // the same SELECT shape again and again (the next block, the next seek), whose description
     // needs neither the names converted nor the table allocated again. The server's names of the

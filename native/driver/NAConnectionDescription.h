@@ -109,6 +109,9 @@ public:
         int n = 0;
     };
     int nIntegerLiteral(const CAny* pclValue, eNA_ITEMTYPE eItemType, stIntegerText* pclLast, char* pszOut, int nMax);
+    // The integer itself of a value nIntegerLiteral writes as the host's text of it (of a signed or
+    // unsigned type of 1 to 8 bytes, within the range of a signed 64-bit one); false for any other.
+    bool bIntegerValue(const CAny* pclValue, eNA_ITEMTYPE eItemType, int64_t* pllValue) const;
     virtual int nGetOrderByMaxExpressionNbr();
     virtual void AddInfoNativeXError(_CXErrorModule39* pclError);
     virtual int bDBTypeToString(CTString* pclOut, int nNativeType);

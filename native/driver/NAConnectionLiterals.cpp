@@ -668,6 +668,53 @@ int CNAConnectionDescription::nIntegerLiteral(const CAny* pclValue, eNA_ITEMTYPE
     return pclLast->n;
 }
 
+bool CNAConnectionDescription::bIntegerValue(const CAny* pclValue, eNA_ITEMTYPE eItemType, int64_t* pllValue) const {
+    if (pclValue == nullptr || pclValue->bIsNull()) return false;
+    const unsigned short nType = pclValue->nGetTypeCode();
+    if (eItemType != NA_IT_EMPTY) {
+        const unsigned short nTarget = ConverteItemToVQType(eItemType, -1);
+        if (nTarget != nType && nTarget != VQTYPE_VIDE) return false;
+    }
+    const unsigned char* pby = pclValue->pbyGetValeur();
+    if (pby == nullptr) return false;
+    auto llRead = [pby](auto n) {
+        memcpy(&n, pby, sizeof(n));
+        return static_cast<int64_t>(n);
+    };
+    switch (nType) {
+        case VQTYPE_I1:
+            *pllValue = llRead(int8_t{});
+            return true;
+        case VQTYPE_UI1:
+            *pllValue = llRead(uint8_t{});
+            return true;
+        case VQTYPE_I2:
+            *pllValue = llRead(int16_t{});
+            return true;
+        case VQTYPE_UI2:
+            *pllValue = llRead(uint16_t{});
+            return true;
+        case VQTYPE_I4:
+            *pllValue = llRead(int32_t{});
+            return true;
+        case VQTYPE_UI4:
+            *pllValue = llRead(uint32_t{});
+            return true;
+        case VQTYPE_I8:
+            *pllValue = llRead(int64_t{});
+            return true;
+        case VQTYPE_UI8: {
+            uint64_t n = 0;
+            memcpy(&n, pby, sizeof(n));
+            if (n > static_cast<uint64_t>(INT64_MAX)) return false;
+            *pllValue = static_cast<int64_t>(n);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 // ---------------------------------------------------------------------------------- casts
 
 int CNAConnectionDescription::bCastCAnyIntoDBType(CNAError* pclError, CAny* pclValue, eNA_ITEMTYPE eItemType,

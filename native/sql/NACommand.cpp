@@ -316,6 +316,21 @@ int CNACommand::_nIntegerLiteral(CNAParameter* pclParameter, CNAConnectionDescri
                                             nMax);
 }
 
+bool CNACommand::bIntegerParameterValue(int64_t* pllValue) {
+    if (!_bSkeletonParameter() || m_pclConnection == nullptr) return false;
+    CNAParameter* pclParameter = m_tabParameters[0];
+    constexpr unsigned OWN_ROAD =
+        CNAParameter::NAPARAM_FLAG_FILE | CNAParameter::NAPARAM_FLAG_USER | CNAParameter::NAPARAM_FLAG_LIKE;
+    CNAConvertVariant* pclValue = pclParameter->pclGetValueNoRef();
+    if ((pclParameter->nGetFlags() & OWN_ROAD) != 0 || pclValue == nullptr) return false;
+    CNAColumn* pclColumn = pclParameter->pclGetColumnNoRef();
+    if (pclColumn != nullptr && NA_pszServerTypeWrittenAs(pclColumn->nGetDBType()) != nullptr) return false;
+    eNA_ITEMTYPE eDataBase = NA_IT_EMPTY, eTarget = NA_IT_EMPTY;
+    pclParameter->bGetVQTypeInfo(&eDataBase, &eTarget);
+    CAny clCopy;
+    return m_pclConnection->bIntegerValue(CNAExpression::s_pclValueOf(pclValue, &clCopy), eDataBase, pllValue);
+}
+
 int CNACommand::_bSkeletonParameter() {
     if (m_bParsedQuery || m_tabParameters.nGetNbElement() != 1 || m_clSQL.bIsInError()) return 0;
     const unsigned nKind = NA_nGetServerKind(m_pclConnection);

@@ -272,6 +272,9 @@ public:
     // the parameter takes that general road.
     int _nIntegerLiteral(CNAParameter* pclParameter, CNAConnectionDescription::stIntegerText* pstLast, char* pszOut,
                          int nMax);
+    // The integer of the command's one parameter when its literal is the host's text of that
+    // integer (_nIntegerLiteral's road), for a server sent the value itself; false otherwise.
+    bool bIntegerParameterValue(int64_t* pllValue);
     void ResetFormatedSQL() { m_clFormatedSQL.Vide(); }
     // After the text was sent: a formatted text of many megabytes (a large value written) is not
     // kept with its memory while the answer comes, and is built again if asked again.

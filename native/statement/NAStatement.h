@@ -114,6 +114,8 @@ public:
     virtual int bExecute(NA_WRITEPARSEFLAGS nFlags, eNA_ST_PREPARE ePrepare);
     virtual int bExecuteDirectNewCommand(CNACommand* pclCommand, NA_WRITEPARSEFLAGS nFlags, eNA_ST_PREPARE ePrepare);
     virtual int bExecuteDirect(NA_WRITEPARSEFLAGS nFlags, eNA_ST_PREPARE ePrepare);
+    // What follows a SELECT's run however it went: the block it is, and the next one sent ahead.
+    int _bAfterSelectRun(int bResult);
     virtual int bExecuteAndFetch(CAny* ptabValues, int nValues, eNA_ST_PREPARE ePrepare);
     virtual int bGetRequestedValue(CAny* pclValue);
     virtual int bGetResultValue(CAny* pclValue, unsigned n);
@@ -640,9 +642,20 @@ protected:
         uint32_t nExpressionFlags = 0;
         uint32_t nSearchFlags = 0;
         int nValueShape = -1;
+        // The prepared form the statement SQL made of its text, which runs again with another
+        // integer sent alone (0: none), and the command's block it was made with.
+        uint64_t nIntegerForm = 0;
+        int64_t llRowLimit = -1;
+        int64_t llRowOffset = -1;
     };
     stSeekSelect m_aSeekSelect[2];
     unsigned m_nNextSeekSelect = 0;
+    // The form of the kept SELECT bReuseSeekSelect took, for the run that follows (0: none), and
+    // the form the latest run of a command made (with that command, not held).
+    uint64_t m_nRerunIntegerForm = 0;
+    const CNACommand* m_pclRerunCommand = nullptr;
+    uint64_t m_nLastRunIntegerForm = 0;
+    const CNACommand* m_pclLastRunCommand = nullptr;
     // The search's leaf and its shape when the statement's WHERE is that leaf alone; -1 otherwise.
     int _nSeekLeafShape(CNAExpression** ppclLeaf) const;
     bool _bSeekSelectFits(const stSeekSelect& st, const stSeekAccessShape& stAccess, const CNAExpression* pclLeaf,

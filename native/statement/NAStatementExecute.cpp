@@ -185,6 +185,11 @@ int CNAStatement::bExecuteDirectNewCommand(CNACommand* pclCommand, NA_WRITEPARSE
 }
 
 int CNAStatement::_bExecute(NA_WRITEPARSEFLAGS nFlags, eNA_ST_PREPARE ePrepare) {
+    m_nLastRunIntegerForm = 0;
+    m_pclLastRunCommand = nullptr;
+    // The kept seek's form goes to this run alone.
+    const uint64_t nRerunForm = m_nRerunIntegerForm;
+    m_nRerunIntegerForm = 0;
     if (m_clBrowse.bStarted()) Close();
     // The original record keeps its place among equal rows only while the same browse goes on.
     if (m_pclOriginalRecord != nullptr && !m_clBrowse.bContinuing()) {
@@ -193,6 +198,8 @@ int CNAStatement::_bExecute(NA_WRITEPARSEFLAGS nFlags, eNA_ST_PREPARE ePrepare) 
     }
     if (!m_clBrowse.bContinuing() && (nFlags & WPF_REPOSITIONING) == 0) m_clBrowse.StartWithoutRow();
     if (m_pclCommand == nullptr || m_pclCommand->bIsEmpty()) return 1;
+    m_nRerunIntegerForm = m_pclRerunCommand == m_pclCommand ? nRerunForm : 0;
+    m_pclRerunCommand = nullptr;
     if (!bExecuteDirect(nFlags, ePrepare)) return 0;
     CNAStatementAccess* pclAccess = _pclAccess();
     if ((!pclAccess->bHasImportedDataSourceDesc(m_pclDataAccess) &&
@@ -211,6 +218,21 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
     // sent apart: the server then skips its parse and planning. A block the browse sent ahead is
     // taken as it came.
     const bool bPrepared = bReadsRows && m_pclCommand->nGetParameterNbr() > 0;
+    // A kept seek's SELECT taken again with an integer: its prepared form runs with the integer
+    // alone, no text written.
+    const uint64_t nRerunForm = bPrepared ? m_nRerunIntegerForm : 0;
+    m_nRerunIntegerForm = 0;
+    int64_t llInteger = 0;
+    int nRerun = -1;
+    if (nRerunForm != 0 && m_pclStatementSQL != nullptr && m_pclCommand->bIntegerParameterValue(&llInteger)) {
+        _FreeRecordSaveTab();
+        nRerun = m_pclStatementSQL->nExecuteIntegerForm(nRerunForm, llInteger, 0);
+    }
+    if (nRerun >= 0) {
+        m_nLastRunIntegerForm = nRerunForm;
+        m_pclLastRunCommand = m_pclCommand;
+        return _bAfterSelectRun(nRerun);
+    }
     const auto eConversion = static_cast<CNACommand::ePARAMTYPECONV>(-1);
     const char* pszSQL = bPrepared
                              ? m_pclCommand->pszGetFormatedSQLA(eConversion, &m_stFormatedSkeleton, &m_astLiteralSpans)
@@ -239,6 +261,17 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
             }
         }
     }
+    if (bPrepared && m_pclStatementSQL != nullptr) {
+        // What a kept seek of this command runs again with its next integer.
+        m_nLastRunIntegerForm = m_pclStatementSQL->nGetLastIntegerForm();
+        m_pclLastRunCommand = m_pclCommand;
+        for (stSeekSelect& st : m_aSeekSelect)
+            if (st.pclCommand == m_pclCommand) st.nIntegerForm = m_nLastRunIntegerForm;
+    }
+    return _bAfterSelectRun(bResult);
+}
+
+int CNAStatement::_bAfterSelectRun(int bResult) {
     // More rows may follow on the server only when the result holds exactly the rows the LIMIT
     // allowed, or when the condition left a group of rows to a block of its own (the next block
     // finds the rows of this group done and reads that one).
@@ -323,6 +356,12 @@ int CNAStatement::bReuseSeekSelect(const stSeekAccessShape& stAccess, long* pnCo
             pclCommand->ResetFormatedSQL();
             m_pclCommand = pclCommand;
             if (pnCount != nullptr) *pnCount = st.nCountGiven;
+            // Its prepared form serves while the command's block is the one it was made with.
+            m_pclRerunCommand = pclCommand;
+            m_nRerunIntegerForm =
+                pclCommand->llGetRowLimit() == st.llRowLimit && pclCommand->llGetRowOffset() == st.llRowOffset
+                    ? st.nIntegerForm
+                    : 0;
             return 1;
         }
         pclCommand->nRelease();
@@ -368,6 +407,9 @@ void CNAStatement::KeepSeekSelect(const stSeekAccessShape& stAccess, long nCount
     st.nExpressionFlags = pclLeaf->nGetFlags();
     st.nSearchFlags = m_pclRecherche->nGetFlags();
     st.nValueShape = nShape;
+    st.nIntegerForm = m_pclLastRunCommand == m_pclCommand ? m_nLastRunIntegerForm : 0;
+    st.llRowLimit = m_pclCommand->llGetRowLimit();
+    st.llRowOffset = m_pclCommand->llGetRowOffset();
     m_nNextSeekSelect = n == 0 ? 1 : 0;
 }
 

@@ -235,4 +235,81 @@ TEST(PSQLPreparedSQLTest, EachTextGivesWhatAFreshFormGives) {
     }
 }
 
+// A form whose one value is digits runs again with another integer: the text it gives, and the
+// prepared text it names, are what a fresh form of that text gives, or it refuses (another type,
+// a sign, too many digits, a form no longer kept); only digits forms are offered.
+TEST(PSQLPreparedSQLTest, IntegerFormsGiveWhatAFreshFormGives) {
+    const int64_t tabValues[] = {0,          7,           2147483647,         2147483648LL,         -1, 4000000000LL,
+                                 1000000000, 99999999999, 999999999999999999, 1000000000000000000LL};
+    const char* tabLiterals[] = {"7", "2147483648", "123456789012345678"};
+    for (const char* pszLiteral : tabLiterals) {
+        SCOPED_TRACE(pszLiteral);
+        const std::string sSQL = HEAD + pszLiteral + TAIL;
+        const stNALiteralSpan stSpan{HEAD.size(), strlen(pszLiteral), false, 2};
+        CPSQLPreparedSQL cl;
+        ASSERT_TRUE(cl.bBuild(sSQL.c_str(), sSQL.size(), &stSpan, 1, false));
+        const uint64_t nForm = cl.nGetIntegerForm();
+        ASSERT_NE(nForm, 0u);
+        for (int64_t llValue : tabValues) {
+            SCOPED_TRACE(llValue);
+            const std::string sDigits = std::to_string(llValue);
+            const std::string sExpected = HEAD + sDigits + TAIL;
+            const stNALiteralSpan stFreshSpan{HEAD.size(), sDigits.size(), false};
+            CPSQLPreparedSQL clFresh;
+            ASSERT_TRUE(clFresh.bBuild(sExpected.c_str(), sExpected.size(), &stFreshSpan, 1, false));
+            const bool bSameForm = clFresh.sGetText() == cl.sGetText() && clFresh.nGetIntegerForm() != 0;
+            std::string sGiven;
+            stNALiteralSpan stGiven{};
+            const std::string* psText = nullptr;
+            ASSERT_EQ(cl.bTextWithInteger(nForm, llValue, &sGiven, &stGiven, &psText), bSameForm);
+            if (!bSameForm) continue;
+            EXPECT_EQ(sGiven, sExpected);
+            EXPECT_EQ(*psText, clFresh.sGetText());
+            EXPECT_EQ(stGiven.nAt, HEAD.size());
+            EXPECT_EQ(stGiven.nLength, sDigits.size());
+            EXPECT_EQ(stGiven.nRowField, 2);
+            EXPECT_STREQ(clFresh.papszGetValues()[0], sDigits.c_str());
+        }
+        // The values taken stay the latest text's.
+        EXPECT_STREQ(cl.papszGetValues()[0], pszLiteral);
+    }
+    // Forms of other values are none; a form goes once two others were built after it.
+    const struct {
+        const char* pszLiteral;
+        bool bTextColumn;
+    } tabOthers[] = {{"'7'", true}, {"-7", false}, {"7.5", false}, {"NULL", false}, {"1234567890123456789", false}};
+    for (const auto& st : tabOthers) {
+        const std::string sSQL = HEAD + st.pszLiteral + TAIL;
+        const stNALiteralSpan stSpan{HEAD.size(), strlen(st.pszLiteral), st.bTextColumn};
+        CPSQLPreparedSQL cl;
+        ASSERT_TRUE(cl.bBuild(sSQL.c_str(), sSQL.size(), &stSpan, 1, false)) << sSQL;
+        EXPECT_EQ(cl.nGetIntegerForm(), 0u) << sSQL;
+    }
+    const std::string sBackslash = "SELECT \"a\\b\" FROM \"t\" WHERE \"c\"=7" + TAIL;
+    const stNALiteralSpan stBackslashSpan{sBackslash.size() - TAIL.size() - 1, 1, false};
+    CPSQLPreparedSQL clBackslash;
+    ASSERT_TRUE(clBackslash.bBuild(sBackslash.c_str(), sBackslash.size(), &stBackslashSpan, 1, false));
+    EXPECT_EQ(clBackslash.nGetIntegerForm(), 0u);
+
+    CPSQLPreparedSQL cl;
+    std::vector<uint64_t> vForms;
+    for (const std::string& sTail : {TAIL, std::string(" ORDER BY 1"), std::string(" ORDER BY 2"), TAIL}) {
+        const std::string sSQL = HEAD + "5" + sTail;
+        const stNALiteralSpan stSpan{HEAD.size(), 1, false};
+        ASSERT_TRUE(cl.bBuild(sSQL.c_str(), sSQL.size(), &stSpan, 1, false));
+        vForms.push_back(cl.nGetIntegerForm());
+    }
+    std::string sGiven;
+    stNALiteralSpan stGiven{};
+    const std::string* psText = nullptr;
+    EXPECT_FALSE(cl.bTextWithInteger(vForms[0], 6, &sGiven, &stGiven, &psText));
+    EXPECT_FALSE(cl.bTextWithInteger(vForms[1], 6, &sGiven, &stGiven, &psText));
+    ASSERT_TRUE(cl.bTextWithInteger(vForms[2], 6, &sGiven, &stGiven, &psText));
+    EXPECT_EQ(sGiven, HEAD + "6 ORDER BY 2");
+    // The last text, built afresh, is a form of its own, never one given before.
+    EXPECT_NE(vForms[3], vForms[0]);
+    EXPECT_TRUE(cl.bTextWithInteger(vForms[3], 6, &sGiven, &stGiven, &psText));
+    EXPECT_FALSE(cl.bTextWithInteger(0, 6, &sGiven, &stGiven, &psText));
+}
+
 }  // namespace

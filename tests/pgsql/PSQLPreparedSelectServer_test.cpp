@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,94 @@ TEST_F(PSQLPreparedSelectServerTest, StatementsDroppedByTheHostsSQL) {
     Exec("SELECT 'nothing to discard' AS deallocate");
     EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "2\n");
     EXPECT_EQ(CPSQLPreparedStatements::s_nPrepared, nPrepared + 3);
+}
+
+// A SELECT whose one value is an integer runs again with another integer sent alone, in binary,
+// and answers what its text answers, for int4 and int8 columns and at the edges of their casts;
+// where that cannot be (the statement not yet prepared, a transaction block, a statement dropped
+// or refused since, another type of value) nothing is sent and the text's road answers.
+TEST_F(PSQLPreparedSelectServerTest, IntegerRerunsAnswerAsTheText) {
+    KX_REQUIRE_PG_SERVER();
+    MakeTable();
+    Open();
+    Exec(("INSERT INTO " + m_sTable + " (k, i, b) VALUES (2147483647, 1, 2147483648), (4, 2, 0)").c_str());
+    struct stShape {
+        const char* pszColumn;
+        const char* pszFirst;
+        std::vector<int64_t> vValues;
+    };
+    const stShape tabShapes[] = {
+        {"k", "1", {2, 3, 5, 0, 2147483647, 2147483648LL, 4, 1}},
+        {"b", "3000000000", {3000000001LL, 2147483648LL, 2147483647, 0, 999999999999999999LL, 3000000000LL}}};
+    for (const stShape& st : tabShapes) {
+        SCOPED_TRACE(st.pszColumn);
+        const std::string sHead = "SELECT \"k\",\"i\" FROM \"" + m_sTable + "\" WHERE \"" + st.pszColumn + "\"=";
+        const std::string sTail = " ORDER BY \"k\" LIMIT 20";
+        const std::string sFirst = sHead + st.pszFirst + sTail;
+        // Its first run is a text, whose form is not prepared yet: no rerun.
+        ASSERT_EQ(sSelect(sFirst, sHead.size(), strlen(st.pszFirst), false), sText(sFirst));
+        ASSERT_NE(m_pcl->nGetLastIntegerForm(), 0u);
+        EXPECT_EQ(m_pcl->nExecuteIntegerForm(m_pcl->nGetLastIntegerForm(), 2, 0), -1);
+        ASSERT_EQ(sSelect(sFirst, sHead.size(), strlen(st.pszFirst), false), sText(sFirst));
+        const uint64_t nForm = m_pcl->nGetLastIntegerForm();
+        ASSERT_NE(nForm, 0u);
+        for (int64_t llValue : st.vValues) {
+            SCOPED_TRACE(llValue);
+            const std::string sSQL = sHead + std::to_string(llValue) + sTail;
+            const std::string sExpected = sText(sSQL);
+            m_clError->Reset();
+            const uint64_t nExecuted = CPSQLPreparedStatements::s_nExecuted;
+            const int nRan = m_pcl->nExecuteIntegerForm(nForm, llValue, 0);
+            // A value of the other cast is another form: refused before anything is sent.
+            const bool bSameCast = (llValue > 2147483647LL) == (strlen(st.pszFirst) > 9);
+            if (!bSameCast) {
+                EXPECT_EQ(nRan, -1);
+                EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted);
+                continue;
+            }
+            ASSERT_EQ(nRan, 1) << sOf(m_clError->pszGetError());
+            EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted + 1);
+            EXPECT_EQ(sAnswer(1), sExpected);
+            EXPECT_EQ(m_pcl->nGetLastIntegerForm(), nForm);
+        }
+    }
+    const std::string sHead = "SELECT \"k\",\"i\" FROM \"" + m_sTable + "\" WHERE \"k\"=";
+    const std::string sSQL = sHead + "1 ORDER BY \"k\" LIMIT 20";
+    auto nForm = [&] {
+        EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "1|7\n");
+        return m_pcl->nGetLastIntegerForm();
+    };
+    nForm();
+    ASSERT_EQ(m_pcl->nExecuteIntegerForm(nForm(), 2, 0), 1);
+    EXPECT_EQ(sAnswer(1), "2|-7\n");
+    // Inside a transaction block: the text's road, which decides how each run goes there.
+    Exec("BEGIN");
+    uint64_t nExecuted = CPSQLPreparedStatements::s_nExecuted;
+    EXPECT_EQ(m_pcl->nExecuteIntegerForm(nForm(), 2, 0), -1);
+    Exec("COMMIT");
+    // A statement dropped since, and one the server refuses (its columns changed): the exec fails,
+    // nothing of it reaches the host, and the text's road prepares it again or runs the text.
+    for (const char* pszChange : {"DISCARD ALL", "ALTER TABLE {t} ALTER COLUMN i TYPE int8"}) {
+        SCOPED_TRACE(pszChange);
+        const uint64_t nLastForm = nForm();
+        std::string sChange = pszChange;
+        if (sChange.find("{t}") != std::string::npos) sChange.replace(sChange.find("{t}"), 3, m_sTable);
+        Exec(sChange.c_str());
+        m_clError->Reset();
+        EXPECT_EQ(m_pcl->nExecuteIntegerForm(nLastForm, 2, 0), -1);
+        EXPECT_EQ(stGetError(m_clError.p()).nCode, 0u) << sOf(m_clError->pszGetError());
+        EXPECT_EQ(sSelect(sSQL, sHead.size(), 1, false), "1|7\n");
+    }
+    nForm();
+    nExecuted = CPSQLPreparedStatements::s_nExecuted;
+    ASSERT_EQ(m_pcl->nExecuteIntegerForm(nForm(), 2, 0), 1);
+    EXPECT_EQ(sAnswer(1), "2|-7\n");
+    EXPECT_EQ(nTypeOfI(), 20);
+    EXPECT_GE(CPSQLPreparedStatements::s_nExecuted, nExecuted + 2);
+    // A form of a quoted text runs no integer.
+    const std::string sQuoted = "SELECT \"k\" FROM \"" + m_sTable + "\" WHERE \"t\"='abc' ORDER BY \"k\" LIMIT 20";
+    for (int n = 0; n < 2; n++) ASSERT_EQ(sSelect(sQuoted, sQuoted.find('\''), 5, true), "1\n");
+    EXPECT_EQ(m_pcl->nGetLastIntegerForm(), 0u);
 }
 
 // A statement prepared inside a transaction block that is rolled back stays prepared (statements
