@@ -567,6 +567,18 @@ int CNAColumn::bValueDefined() const {
     return !const_cast<CNAColumn*>(this)->bNullOrEquivalent();
 }
 
+bool CNAColumn::bKeyValueDefined() const {
+    if (!bIsComposedKey()) return bValueDefined() != 0;
+    if (m_pclComponents == nullptr || m_pclComponents->nGetNbElement() == 0) return false;
+    // A unique index holds any number of rows whose key has a NULL part, (1,NULL) as often as
+    // stored: such a value is shared, not a row's own.
+    for (int i = 0; i < m_pclComponents->nGetNbElement(); i++) {
+        const CNAColumn* pcl = m_pclComponents->GetAt(i);
+        if (pcl->bIsNullableOnDataBase() && !pcl->bValueDefined()) return false;
+    }
+    return true;
+}
+
 bool CNAColumn::bNullOrEquivalent(CAny* pclValue) const {
     if (pclValue == nullptr || pclValue->bIsNull()) return true;
     const eNA_ITEMTYPE t = eNAGetItemType();

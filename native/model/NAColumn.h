@@ -53,6 +53,9 @@ public:
     virtual int bSetValue(const CAny* pclValue, unsigned n);
     virtual int bValueModified() const;
     virtual int bValueDefined() const;
+    // A key's value that can stand for one row: a composite key's only with no NULL in a component
+    // the server lets hold NULL.
+    bool bKeyValueDefined() const;
     virtual int bOriginalValueDefined() const;
     virtual int bSameValue(const CAny* pclValue, unsigned nFlags);
     virtual int bCheckAndCorrectYFRecordValues();

@@ -339,11 +339,11 @@ CNAColumn* CNARecord::pclGetNAColumnIdentityNoRef() const {
 }
 
 CNAColumn* CNARecord::pclGetUniqueKeyNotNullNoRef() const {
-    if (m_pclUniqueKey != nullptr && m_pclUniqueKey->bValueDefined()) return m_pclUniqueKey;
+    if (m_pclUniqueKey != nullptr && m_pclUniqueKey->bKeyValueDefined()) return m_pclUniqueKey;
     CNAColumn* pclFirst = pclGetColumnOrderNoRef(0);
-    if (pclFirst != nullptr && pclFirst->bUnique() && pclFirst->bValueDefined()) return pclFirst;
+    if (pclFirst != nullptr && pclFirst->bUnique() && pclFirst->bKeyValueDefined()) return pclFirst;
     for (int i = 0; i < m_tabColumns.nGetNbElement(); i++)
-        if (m_tabColumns[i]->bUnique() && m_tabColumns[i]->bValueDefined()) return m_tabColumns[i];
+        if (m_tabColumns[i]->bUnique() && m_tabColumns[i]->bKeyValueDefined()) return m_tabColumns[i];
     return nullptr;
 }
 
@@ -360,17 +360,20 @@ bool CNARecord::bComposedKeyUniqueNotNullAdded(CNAColumn* const* ppclLeading, in
         CNAColumn* pclKey = m_tabComposedUnique[k];
         const CNARefArray<CNAColumn>* pTab = pclKey->pclGetTabComponent();
         if (pTab == nullptr || pTab->nGetNbElement() > n || !pclKey->bIsComposedKeyComponent(pclDernier)) continue;
+        // The server's unique index holds any number of rows with a NULL component, (1,NULL) twice:
+        // the key orders the rows alone only where none of its components can be NULL, else the
+        // rows past a block's end that share the last row's key would be skipped.
         bool bTous = true;
-        bool bUnExclu = false;
+        bool bSansNull = true;
         for (int i = 0; i < pTab->nGetNbElement(); i++) {
             CNAColumn* pclComponent = pTab->GetAt(i);
             if (!bParmi(pclComponent)) bTous = false;
             const bool bExclu = pclExcluded != nullptr ? !pclExcluded->bColumnValuesNullSelected(pclComponent)
                                                        : pclComponent->bValueDefined() != 0;
-            if (bExclu) bUnExclu = true;
+            if (!bExclu && pclComponent->bIsNullableOnDataBase()) bSansNull = false;
         }
         if (!bTous) continue;
-        if (pclKey->bIsNullableOnDataBase() && !bUnExclu) continue;
+        if (pclKey->bIsNullableOnDataBase() && !bSansNull) continue;
         return true;
     }
     return false;

@@ -213,7 +213,7 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
         if (pclColumns != nullptr) {
             for (int i = 0; i < pclColumns->nGetNbElement() && pclUnique == nullptr; i++) {
                 CNAColumn* pcl = pclColumns->GetAt(i);
-                if (pcl != nullptr && pcl->piGetItemNoRef()->bUnique() && pcl->bValueDefined()) pclUnique = pcl;
+                if (pcl != nullptr && pcl->piGetItemNoRef()->bUnique() && pcl->bKeyValueDefined()) pclUnique = pcl;
             }
         } else {
             pclUnique = pclRecord->pclGetUniqueKeyNotNullNoRef();

@@ -203,7 +203,7 @@ CNAExpression* CNARecherche::_pclAddExpressionComposite(CNARecord* pclRecord, CN
     eFILLER eFiller = FILLER_NONE;
     CNAColumn* pclComposite = nullptr;
     const bool bOwnComponents = (nFlags & NARECH_CURRENTRECORD) == 0 ||
-                                (pclColumn->bIsComposedKey() && pclColumn->bUnique() && pclColumn->bValueDefined());
+                                (pclColumn->bIsComposedKey() && pclColumn->bUnique() && pclColumn->bKeyValueDefined());
     if (bOwnComponents) {
         const CNARefArray<CNAColumn>* pTab = pclColumn->pclGetTabComponent();
         const int n = pTab != nullptr ? pTab->nGetNbElement() : 0;

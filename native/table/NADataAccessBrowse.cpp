@@ -891,7 +891,7 @@ bool CNADataAccess::_bRecordMayHaveTwins(CNAStatement* pclStatement) {
     INAItemDescription* piBest = piGetBestParseItemDesc();
     if (piBest != nullptr) {
         CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(piBest);
-        if (piBest->bUnique() && pclColumn != nullptr && pclColumn->bValueDefined()) {
+        if (piBest->bUnique() && pclColumn != nullptr && pclColumn->bKeyValueDefined()) {
             bDuplicates = false;
             // Read with the rows of tables that inherit from this one, a key unique among each
             // table's own rows may be a row's of each: where another row holds the record's, the

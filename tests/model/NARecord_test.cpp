@@ -190,18 +190,29 @@ TEST_F(NARecordTest, CompositeUniqueKeyGivenByTheLeadingColumns) {
     CNAColumn* tabIdCode[] = {pclId, pclCode};
     CNAColumn* tabNom[] = {pclNom};
     CColumnNullValueExcluded clExcl;
-    // The key admits NULL on the server: a component must exclude NULL rows.
+    // Both components admit NULL on the server, whose unique index holds (x,NULL) any number of
+    // times: the key sets rows apart only once every component has its NULLs excluded.
     EXPECT_FALSE(m_pclRecord->bComposedKeyUniqueNotNullAdded(tabNomCode, 2, &clExcl));
     clExcl.bCombineColumnValuesNullSelected(2, pclCode, 0);
+    EXPECT_FALSE(m_pclRecord->bComposedKeyUniqueNotNullAdded(tabNomCode, 2, &clExcl));
+    clExcl.bCombineColumnValuesNullSelected(2, pclNom, 0);
     EXPECT_TRUE(m_pclRecord->bComposedKeyUniqueNotNullAdded(tabNomCode, 2, &clExcl));
     EXPECT_TRUE(m_pclRecord->bComposedKeyUniqueNotNullAdded(tabCodeNom, 2, &clExcl));
     EXPECT_FALSE(m_pclRecord->bComposedKeyUniqueNotNullAdded(tabIdCode, 2, &clExcl));
     EXPECT_FALSE(m_pclRecord->bComposedKeyUniqueNotNullAdded(tabNom, 1, &clExcl));
-    // Without an exclusion record, a defined current value excludes NULL.
+    // Without an exclusion record, the current values decide: each component needs one, and so
+    // does the key's value before it stands for one row.
+    CNAColumn* pclKey = pclCol(L"cle");
     EXPECT_FALSE(m_pclRecord->bComposedKeyUniqueNotNullAdded(tabNomCode, 2, nullptr));
     CAny cl;
     SetDSTRA(&cl, "x");
     pclNom->bSetValue(&cl, 0);
+    EXPECT_TRUE(pclKey->bValueDefined());
+    EXPECT_FALSE(pclKey->bKeyValueDefined());
+    EXPECT_FALSE(m_pclRecord->bComposedKeyUniqueNotNullAdded(tabNomCode, 2, nullptr));
+    cl.SetBIN(reinterpret_cast<const unsigned char*>("\xAA\xBB"), 2);
+    pclCode->bSetValue(&cl, 0);
+    EXPECT_TRUE(pclKey->bKeyValueDefined());
     EXPECT_TRUE(m_pclRecord->bComposedKeyUniqueNotNullAdded(tabNomCode, 2, nullptr));
 }
 

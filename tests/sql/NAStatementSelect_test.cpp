@@ -97,8 +97,8 @@ TEST_F(NAStatementSelectTest, AColumnIsListedOnce) {
         EXPECT_TRUE(m_pclStatement->_AddItemInORDERBYList(&bStop, pclColumns, &tabAscending, pclColumn(psz), 1));
     EXPECT_EQ(pclColumns->nGetNbElement(), 2);
     EXPECT_EQ(tabAscending.nGetNbElement(), 2);
-    // Without a condition excluding their NULL values, the key's parts do not identify a row.
-    EXPECT_EQ(bStop, 0);
+    // Both parts refuse NULL on the server: the unique key they make identifies a row alone.
+    EXPECT_EQ(bStop, 1);
     EXPECT_TRUE(m_pclStatement->_AddItemInORDERBYList(&bStop, pclColumns, &tabAscending, pclColumn(L"id"), 1));
     EXPECT_EQ(bStop, 1);
     pclColumns->dwRelease();
