@@ -115,7 +115,9 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nC
         m_clBrowse.SetFoundThisFetch(false);
     }
     m_clBrowse.SetOutOfFile(bOut);
-    if (bResult && (m_bInternalSearch || m_pclTableCacheIndex != nullptr))
+    // A read that met the end leaves the record as it was (the row the browse stood on, which may
+    // be a row just written outside the filter): it finds nothing, whatever that record holds.
+    if (bResult && !bOut && (m_bInternalSearch || m_pclTableCacheIndex != nullptr))
         m_clBrowse.SetFound(m_clUserSearch.bGetHTrouve(m_pclRecord));
     else
         m_clBrowse.SetFound(m_clBrowse.bFoundThisFetch());

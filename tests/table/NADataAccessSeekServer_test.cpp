@@ -160,6 +160,54 @@ TEST_F(NADataAccessSeekServerTest, RangeFilters) {
     EXPECT_EQ(pclAccess->bHAnnuleRecherche(L"nosuch"), 1);
 }
 
+// A seek under a range filter just after a write put a row outside it: the row the browse stands
+// on (the one written) holds the value sought, but no row of the filter does, so the seek finds
+// nothing, forward and backward, with the item's NULLs (also outside the filter) read last. Where
+// rows of the filter lie past the value, the browse stands on the first of them.
+TEST_F(NADataAccessSeekServerTest, SeekUnderAFilterIgnoresTheRowWrittenOutsideIt) {
+    KX_REQUIRE_PG_SERVER();
+    pgtest::CPgSession clServer;
+    const std::string sTable = "kx_seek_filter_written";
+    pgtest::CreateTable(clServer, sTable, "id int PRIMARY KEY, amount int, v text",
+                        pgtest::sFilled("INSERT INTO {t} SELECT g, CASE WHEN g % 4 = 0 THEN NULL ELSE g % 25 END, "
+                                        "'v' || g FROM generate_series(1, 60) g; CREATE INDEX ON {t} (amount)",
+                                        sTable));
+    CNADataAccess* pclAccess = pclOpen(L"kx_seek_filter_written", L"KX Cache Size=7;");
+    ASSERT_NE(pclAccess, nullptr);
+    struct stCase {
+        long nWritten;
+        int bForward;
+        const char* pszStandsOn;  // the row's id the browse stands on, or nullptr: out of the file
+    } astCases[] = {
+        {46, 1, nullptr},
+        {3, 0, nullptr},
+        {3, 1, "SELECT id FROM {t} WHERE amount BETWEEN 16 AND 21 ORDER BY amount, id LIMIT 1"},
+        {46, 0, "SELECT id FROM {t} WHERE amount BETWEEN 16 AND 21 ORDER BY amount DESC, id DESC LIMIT 1"},
+    };
+    long nId = 1000;
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(std::to_string(st.nWritten) + (st.bForward ? " forward" : " backward"));
+        CAny clLow, clHigh, clSought;
+        clLow.SetI8(16);
+        clHigh.SetI8(21);
+        clSought.SetI4(static_cast<int>(st.nWritten));
+        ASSERT_EQ(pclAccess->bHFiltre(L"amount", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+        SetInt(pclAccess, L"id", ++nId);
+        SetInt(pclAccess, L"amount", st.nWritten);
+        SetText(pclAccess, L"v", L"written");
+        ASSERT_EQ(bAdd(pclAccess), 1) << sError();
+        ASSERT_EQ(bSeek(pclAccess, L"amount", clSought, 0, st.bForward), 1) << sError();
+        EXPECT_EQ(bFound(pclAccess, L"amount"), 0);
+        if (st.pszStandsOn == nullptr) {
+            EXPECT_EQ(bOut(pclAccess, L"amount"), 1);
+            continue;
+        }
+        EXPECT_EQ(bOut(pclAccess, L"amount"), 0);
+        EXPECT_EQ(sOf(wsValue(pclAccess, L"id")), clServer.sValue(pgtest::sFilled(st.pszStandsOn, sTable)));
+    }
+    Release(pclAccess);
+}
+
 // A filter given as a parsed condition: the browse item it chooses (a unique item over an item
 // with duplicates, the item without its table prefix, the best browse item when it names none) and
 // the rows it reads.
