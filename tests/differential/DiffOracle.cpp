@@ -167,8 +167,8 @@ std::string CDiffOracle::_sFilterPredicate(const std::string& sItem) const {
     std::string sLow, sHigh;
     if (!(bSingle && bNoBound(asColumns[0], asLow[0], true))) {
         // (c1 > v1) OR (c1 = v1 AND (... (cn >= vn)))
-        std::string s = _sCompare(asColumns[asLow.size() - 1], asLow.back(), ">=",
-                                  bNullPasses(asLow.size() - 1, asLow.back()));
+        std::string s =
+            _sCompare(asColumns[asLow.size() - 1], asLow.back(), ">=", bNullPasses(asLow.size() - 1, asLow.back()));
         for (size_t n = asLow.size() - 1; n-- > 0;)
             s = "(" + _sCompare(asColumns[n], asLow[n], ">", false) + " OR (" + sEqualLow(n) + " AND " + s + "))";
         sLow = s;
