@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "native/model/NAYFRecord.h"
+#include "support/Libpq.h"
 #include "tools/kxhost/DriverHost.h"
 #include "variant/Any.h"
 
@@ -61,54 +62,15 @@ const char* const DRIVER_SEEK_HEAD =
 
 // ---------------------------------------------------------------------------------- raw libpq
 
-// The client library's functions the raw side calls, found by name (libpq is never linked).
-struct stLibPQ {
-    void* (*PQconnectdb)(const char*);
-    int (*PQstatus)(const void*);
-    char* (*PQerrorMessage)(const void*);
-    void (*PQfinish)(void*);
-    void* (*PQexec)(void*, const char*);
-    int (*PQresultStatus)(const void*);
-    int (*PQntuples)(const void*);
-    int (*PQnfields)(const void*);
-    char* (*PQgetvalue)(const void*, int, int);
-    int (*PQgetlength)(const void*, int, int);
-    int (*PQgetisnull)(const void*, int, int);
-    void (*PQclear)(void*);
-    void* (*PQprepare)(void*, const char*, const char*, int, const unsigned*);
-    void* (*PQexecPrepared)(void*, const char*, int, const char* const*, const int*, const int*, int);
-    bool bLoaded = false;
-};
-
-stLibPQ& LibPQ() {
-    static stLibPQ s_st;
-    if (s_st.bLoaded) return s_st;
-    // Kept loaded for the run: the driver loads the same library, and unloading it leaks its threads'
-    // set-up.
-    void* h = dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (h == nullptr) {
-        fprintf(stderr, "Browse_bench: %s\n", dlerror());
+// The client library, loaded apart from the driver's loader (libpq is never linked).
+const pgtest::CLibpq& LibPQ() {
+    std::string sError;
+    const pgtest::CLibpq* pcl = pgtest::CLibpq::pclGet(&sError);
+    if (pcl == nullptr) {
+        fprintf(stderr, "Browse_bench: %s\n", sError.c_str());
         exit(2);
     }
-    auto bind = [&](auto& pfn, const char* psz) {
-        pfn = reinterpret_cast<std::remove_reference_t<decltype(pfn)>>(dlsym(h, psz));
-    };
-    bind(s_st.PQconnectdb, "PQconnectdb");
-    bind(s_st.PQstatus, "PQstatus");
-    bind(s_st.PQerrorMessage, "PQerrorMessage");
-    bind(s_st.PQfinish, "PQfinish");
-    bind(s_st.PQexec, "PQexec");
-    bind(s_st.PQresultStatus, "PQresultStatus");
-    bind(s_st.PQntuples, "PQntuples");
-    bind(s_st.PQnfields, "PQnfields");
-    bind(s_st.PQgetvalue, "PQgetvalue");
-    bind(s_st.PQgetlength, "PQgetlength");
-    bind(s_st.PQgetisnull, "PQgetisnull");
-    bind(s_st.PQclear, "PQclear");
-    bind(s_st.PQprepare, "PQprepare");
-    bind(s_st.PQexecPrepared, "PQexecPrepared");
-    s_st.bLoaded = true;
-    return s_st;
+    return *pcl;
 }
 
 constexpr int PGRES_COMMAND_OK = 1;
@@ -118,63 +80,56 @@ constexpr int CONNECTION_OK = 0;
 class CRawConnection {
 public:
     CRawConnection() {
-        m_p = LibPQ().PQconnectdb("");
-        if (LibPQ().PQstatus(m_p) != CONNECTION_OK) {
-            fprintf(stderr, "Browse_bench: %s", LibPQ().PQerrorMessage(m_p));
+        m_p = LibPQ().pfnConnectdb("");
+        if (LibPQ().pfnStatus(m_p) != CONNECTION_OK) {
+            fprintf(stderr, "Browse_bench: %s", LibPQ().pfnErrorMessage(m_p));
             exit(2);
         }
     }
-    ~CRawConnection() { LibPQ().PQfinish(m_p); }
+    ~CRawConnection() { LibPQ().pfnFinish(m_p); }
     // The rows of a query, every field read (its bytes summed into *pnBytes); -1 on failure.
     long nRows(const std::string& sSQL, uint64_t* pnBytes, long* pnLastId = nullptr) {
-        return nRowsOf(LibPQ().PQexec(m_p, sSQL.c_str()), pnBytes, pnLastId);
+        return nRowsOf(LibPQ().pfnExec(m_p, sSQL.c_str()), pnBytes, pnLastId);
     }
 
     // The result of a query that gives rows, for the caller to read and clear; null on failure.
-    void* pExec(const std::string& sSQL) {
-        stLibPQ& pq = LibPQ();
-        void* pResult = pq.PQexec(m_p, sSQL.c_str());
-        if (pq.PQresultStatus(pResult) == PGRES_TUPLES_OK) return pResult;
-        fprintf(stderr, "Browse_bench: %s", pq.PQerrorMessage(m_p));
-        pq.PQclear(pResult);
+    PGresult* pExec(const std::string& sSQL) {
+        const pgtest::CLibpq& pq = LibPQ();
+        PGresult* pResult = pq.pfnExec(m_p, sSQL.c_str());
+        if (pq.pfnResultStatus(pResult) == PGRES_TUPLES_OK) return pResult;
+        fprintf(stderr, "Browse_bench: %s", pq.pfnErrorMessage(m_p));
+        pq.pfnClear(pResult);
         return nullptr;
     }
 
     // A statement prepared on the server under a name, its parameter types left to the server.
     bool bPrepare(const char* pszName, const std::string& sSQL) {
-        stLibPQ& pq = LibPQ();
-        void* pResult = pq.PQprepare(m_p, pszName, sSQL.c_str(), 0, nullptr);
-        const bool bOk = pq.PQresultStatus(pResult) == PGRES_COMMAND_OK;
-        if (!bOk) fprintf(stderr, "Browse_bench: %s", pq.PQerrorMessage(m_p));
-        pq.PQclear(pResult);
+        const pgtest::CLibpq& pq = LibPQ();
+        PGresult* pResult = pq.pfnPrepare(m_p, pszName, sSQL.c_str(), 0, nullptr);
+        const bool bOk = pq.pfnResultStatus(pResult) == PGRES_COMMAND_OK;
+        if (!bOk) fprintf(stderr, "Browse_bench: %s", pq.pfnErrorMessage(m_p));
+        pq.pfnClear(pResult);
         return bOk;
     }
 
     // The rows of a prepared statement run with one text parameter, as nRows reads them.
     long nPreparedRows(const char* pszName, const std::string& sValue, uint64_t* pnBytes) {
         const char* apsz[1] = {sValue.c_str()};
-        return nRowsOf(LibPQ().PQexecPrepared(m_p, pszName, 1, apsz, nullptr, nullptr, 0), pnBytes, nullptr);
+        return nRowsOf(LibPQ().pfnExecPrepared(m_p, pszName, 1, apsz, nullptr, nullptr, 0), pnBytes, nullptr);
     }
 
 private:
-    long nRowsOf(void* pResult, uint64_t* pnBytes, long* pnLastId) {
-        stLibPQ& pq = LibPQ();
-        if (pq.PQresultStatus(pResult) != PGRES_TUPLES_OK) {
-            fprintf(stderr, "Browse_bench: %s", pq.PQerrorMessage(m_p));
-            pq.PQclear(pResult);
+    long nRowsOf(PGresult* pResult, uint64_t* pnBytes, long* pnLastId) {
+        const pgtest::CLibpq& pq = LibPQ();
+        if (pq.pfnResultStatus(pResult) != PGRES_TUPLES_OK) {
+            fprintf(stderr, "Browse_bench: %s", pq.pfnErrorMessage(m_p));
+            pq.pfnClear(pResult);
             return -1;
         }
-        const int nRows = pq.PQntuples(pResult), nFields = pq.PQnfields(pResult);
-        uint64_t nBytes = 0;
-        for (int r = 0; r < nRows; r++)
-            for (int f = 0; f < nFields; f++) {
-                if (pq.PQgetisnull(pResult, r, f)) continue;
-                const char* psz = pq.PQgetvalue(pResult, r, f);
-                const int n = pq.PQgetlength(pResult, r, f);
-                for (int i = 0; i < n; i++) nBytes += static_cast<unsigned char>(psz[i]);
-            }
-        if (nRows > 0 && pnLastId != nullptr) *pnLastId = atol(pq.PQgetvalue(pResult, nRows - 1, 0));
-        pq.PQclear(pResult);
+        const int nRows = pq.pfnNtuples(pResult);
+        const uint64_t nBytes = pq.nFieldBytes(pResult);
+        if (nRows > 0 && pnLastId != nullptr) *pnLastId = atol(pq.pfnGetvalue(pResult, nRows - 1, 0));
+        pq.pfnClear(pResult);
         *pnBytes += nBytes;
         return nRows;
     }
@@ -182,40 +137,40 @@ private:
 public:
     // The first field of the first row of a query; empty when it has none.
     std::string sValue(const std::string& sSQL) {
-        stLibPQ& pq = LibPQ();
-        void* pResult = pq.PQexec(m_p, sSQL.c_str());
+        const pgtest::CLibpq& pq = LibPQ();
+        PGresult* pResult = pq.pfnExec(m_p, sSQL.c_str());
         std::string s;
-        if (pq.PQresultStatus(pResult) == PGRES_TUPLES_OK && pq.PQntuples(pResult) > 0 &&
-            !pq.PQgetisnull(pResult, 0, 0))
-            s = pq.PQgetvalue(pResult, 0, 0);
-        pq.PQclear(pResult);
+        if (pq.pfnResultStatus(pResult) == PGRES_TUPLES_OK && pq.pfnNtuples(pResult) > 0 &&
+            !pq.pfnGetisnull(pResult, 0, 0))
+            s = pq.pfnGetvalue(pResult, 0, 0);
+        pq.pfnClear(pResult);
         return s;
     }
 
     // A statement without rows; false when the server refused it.
     bool bCommand(const std::string& sSQL) {
-        stLibPQ& pq = LibPQ();
-        void* pResult = pq.PQexec(m_p, sSQL.c_str());
-        const bool bOk = pq.PQresultStatus(pResult) == PGRES_COMMAND_OK;
-        if (!bOk) fprintf(stderr, "Browse_bench: %s", pq.PQerrorMessage(m_p));
-        pq.PQclear(pResult);
+        const pgtest::CLibpq& pq = LibPQ();
+        PGresult* pResult = pq.pfnExec(m_p, sSQL.c_str());
+        const bool bOk = pq.pfnResultStatus(pResult) == PGRES_COMMAND_OK;
+        if (!bOk) fprintf(stderr, "Browse_bench: %s", pq.pfnErrorMessage(m_p));
+        pq.pfnClear(pResult);
         return bOk;
     }
 
 private:
-    void* m_p = nullptr;
+    PGconn* m_p = nullptr;
 };
 
 // The rows of a table, as the server counts them (-1 when there is no such table).
 long nSampleRows(const std::string& sTable = "t") {
-    stLibPQ& pq = LibPQ();
-    void* pConn = pq.PQconnectdb("");
-    void* pResult = pq.PQexec(pConn, ("SELECT count(*) FROM " + sTable).c_str());
+    const pgtest::CLibpq& pq = LibPQ();
+    PGconn* pConn = pq.pfnConnectdb("");
+    PGresult* pResult = pq.pfnExec(pConn, ("SELECT count(*) FROM " + sTable).c_str());
     long nRows = -1;
-    if (pq.PQresultStatus(pResult) == PGRES_TUPLES_OK && pq.PQntuples(pResult) == 1)
-        nRows = atol(pq.PQgetvalue(pResult, 0, 0));
-    pq.PQclear(pResult);
-    pq.PQfinish(pConn);
+    if (pq.pfnResultStatus(pResult) == PGRES_TUPLES_OK && pq.pfnNtuples(pResult) == 1)
+        nRows = atol(pq.pfnGetvalue(pResult, 0, 0));
+    pq.pfnClear(pResult);
+    pq.pfnFinish(pConn);
     return nRows;
 }
 
@@ -443,33 +398,34 @@ int64_t llPeerDays(int y, int m, int d) {
 }
 
 // One row of a result converted, as the application reads it, its sums taken.
-[[gnu::noinline]] void PeerConvertRow(const stLibPQ& pq, void* pResult, int r, stPeerRow* pst, stPeerSums* pSums) {
-    pst->nId = strtol(pq.PQgetvalue(pResult, r, 0), nullptr, 10);
+[[gnu::noinline]] void PeerConvertRow(const pgtest::CLibpq& pq, PGresult* pResult, int r, stPeerRow* pst,
+                                      stPeerSums* pSums) {
+    pst->nId = strtol(pq.pfnGetvalue(pResult, r, 0), nullptr, 10);
     pSums->llIds += pst->nId;
-    if (!pq.PQgetisnull(pResult, r, 1)) {
+    if (!pq.pfnGetisnull(pResult, r, 1)) {
         pst->nNameUnits =
-            nPeerUtf16(pq.PQgetvalue(pResult, r, 1), static_cast<size_t>(pq.PQgetlength(pResult, r, 1)), pst->awName);
+            nPeerUtf16(pq.pfnGetvalue(pResult, r, 1), static_cast<size_t>(pq.pfnGetlength(pResult, r, 1)), pst->awName);
         pSums->llNameUnits += static_cast<int64_t>(pst->nNameUnits);
     }
-    pst->bAmount = !pq.PQgetisnull(pResult, r, 2);
+    pst->bAmount = !pq.pfnGetisnull(pResult, r, 2);
     if (pst->bAmount) {
-        PeerExact(pq.PQgetvalue(pResult, r, 2), &pst->llAmount, &pst->nAmountScale);
+        PeerExact(pq.pfnGetvalue(pResult, r, 2), &pst->llAmount, &pst->nAmountScale);
         int64_t llCents = pst->llAmount;
         for (int k = pst->nAmountScale; k < 2; k++) llCents *= 10;
         pSums->llCents += llCents;
         pSums->llAmounts++;
     }
-    pst->bCreated = !pq.PQgetisnull(pResult, r, 3);
+    pst->bCreated = !pq.pfnGetisnull(pResult, r, 3);
     if (pst->bCreated) {
-        PeerTimestamp(pq.PQgetvalue(pResult, r, 3), static_cast<size_t>(pq.PQgetlength(pResult, r, 3)), pst);
+        PeerTimestamp(pq.pfnGetvalue(pResult, r, 3), static_cast<size_t>(pq.pfnGetlength(pResult, r, 3)), pst);
         pSums->llEpoch += llPeerDays(pst->nYear, pst->nMonth, pst->nDay) * 86400 + pst->nHour * 3600 +
                           pst->nMinute * 60 + pst->nSecond;
     }
-    pst->bFlag = !pq.PQgetisnull(pResult, r, 4) && pq.PQgetvalue(pResult, r, 4)[0] == 't';
+    pst->bFlag = !pq.pfnGetisnull(pResult, r, 4) && pq.pfnGetvalue(pResult, r, 4)[0] == 't';
     pSums->llFlags += pst->bFlag;
-    pst->bNote = !pq.PQgetisnull(pResult, r, 5);
+    pst->bNote = !pq.pfnGetisnull(pResult, r, 5);
     if (pst->bNote) {
-        PeerWide(pq.PQgetvalue(pResult, r, 5), static_cast<size_t>(pq.PQgetlength(pResult, r, 5)), &pst->wsNote);
+        PeerWide(pq.pfnGetvalue(pResult, r, 5), static_cast<size_t>(pq.pfnGetlength(pResult, r, 5)), &pst->wsNote);
         pSums->llNoteChars += static_cast<int64_t>(pst->wsNote.size());
         pSums->llNotes++;
     }
@@ -498,7 +454,7 @@ std::string sPsqlSums() {
 void BM_PeerBrowse(benchmark::State& state) {
     EnsureSampleTable();
     CRawConnection clCnx;
-    stLibPQ& pq = LibPQ();
+    const pgtest::CLibpq& pq = LibPQ();
     const long nBlock = state.range(0);
     const std::string sExpected = sPsqlSums();
     stPeerRow stRow;
@@ -507,16 +463,16 @@ void BM_PeerBrowse(benchmark::State& state) {
         stPeerSums stSums;
         long nLastId = 0, nRows = 0;
         do {
-            void* pResult = clCnx.pExec(std::string("SELECT ") + COLUMNS + " FROM t WHERE id > " +
-                                        std::to_string(nLastId) + " ORDER BY id LIMIT " + std::to_string(nBlock));
+            PGresult* pResult = clCnx.pExec(std::string("SELECT ") + COLUMNS + " FROM t WHERE id > " +
+                                            std::to_string(nLastId) + " ORDER BY id LIMIT " + std::to_string(nBlock));
             if (pResult == nullptr) {
                 state.SkipWithError("query failed");
                 return;
             }
-            nRows = pq.PQntuples(pResult);
+            nRows = pq.pfnNtuples(pResult);
             for (int r = 0; r < nRows; r++) PeerConvertRow(pq, pResult, r, &stRow, &stSums);
             if (nRows > 0) nLastId = stRow.nId;
-            pq.PQclear(pResult);
+            pq.pfnClear(pResult);
             nTotal += nRows;
         } while (nRows == nBlock);
         if (stSums.sText() != sExpected) {

@@ -125,14 +125,7 @@ long nRawRows(pgtest::CPgClient* pclClient, const std::string& sSQL, const std::
         return -1;
     }
     const int nRows = pq.pfnNtuples(pResult), nFields = pq.pfnNfields(pResult);
-    uint64_t nBytes = 0;
-    for (int r = 0; r < nRows; r++)
-        for (int f = 0; f < nFields; f++) {
-            if (pq.pfnGetisnull(pResult, r, f)) continue;
-            const char* psz = pq.pfnGetvalue(pResult, r, f);
-            const int n = pq.pfnGetlength(pResult, r, f);
-            for (int i = 0; i < n; i++) nBytes += static_cast<unsigned char>(psz[i]);
-        }
+    const uint64_t nBytes = pq.nFieldBytes(pResult);
     if (nRows > 0) {
         pasLast->resize(static_cast<size_t>(nFields));
         for (int f = 0; f < nFields; f++)

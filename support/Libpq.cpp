@@ -39,12 +39,27 @@ const CLibpq* CLibpq::pclGet(std::string* psError) {
         Bind(s_cl.pfnGetisnull, "PQgetisnull");
         Bind(s_cl.pfnBackendPID, "PQbackendPID");
         Bind(s_cl.pfnExecParams, "PQexecParams");
+        Bind(s_cl.pfnPrepare, "PQprepare");
+        Bind(s_cl.pfnExecPrepared, "PQexecPrepared");
     });
     if (!s_sError.empty()) {
         if (psError != nullptr) *psError = s_sError;
         return nullptr;
     }
     return &s_cl;
+}
+
+uint64_t CLibpq::nFieldBytes(const PGresult* pResult) const {
+    const int nRows = pfnNtuples(pResult), nFields = pfnNfields(pResult);
+    uint64_t nBytes = 0;
+    for (int r = 0; r < nRows; r++)
+        for (int f = 0; f < nFields; f++) {
+            if (pfnGetisnull(pResult, r, f)) continue;
+            const char* psz = pfnGetvalue(pResult, r, f);
+            const int n = pfnGetlength(pResult, r, f);
+            for (int i = 0; i < n; i++) nBytes += static_cast<unsigned char>(psz[i]);
+        }
+    return nBytes;
 }
 
 }  // namespace pgtest

@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <cstdint>
 #include <string>
 
 namespace pgtest {
@@ -27,9 +28,15 @@ struct CLibpq {
     decltype(&PQgetisnull) pfnGetisnull = nullptr;
     decltype(&PQbackendPID) pfnBackendPID = nullptr;
     decltype(&PQexecParams) pfnExecParams = nullptr;
+    decltype(&PQprepare) pfnPrepare = nullptr;
+    decltype(&PQexecPrepared) pfnExecPrepared = nullptr;
 
     // The process's table; null with the reason when libpq cannot be loaded or lacks a function.
     static const CLibpq* pclGet(std::string* psError);
+
+    // The sum of the bytes of every field of every row (NULLs left out): what a raw reader that
+    // touches each field and converts nothing costs.
+    uint64_t nFieldBytes(const PGresult* pResult) const;
 };
 
 }  // namespace pgtest
