@@ -61,6 +61,13 @@ struct CNAConvertVariant::stServerText {
             Clear();
             return;
         }
+        // Another field of the result already held (the next row of a block): the reference held
+        // stands for it too.
+        if (pclNew == pclHold) {
+            pszHeld = psz;
+            nHeld = n;
+            return;
+        }
         pclNew->AddRef();
         _DropHold();
         pclHold = pclNew;

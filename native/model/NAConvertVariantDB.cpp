@@ -315,9 +315,12 @@ int CNAConvertVariant::nPendingEquals(const CAny* pclValue) const {
 
 void CNAConvertVariant::_TakePending(const CNAConvertVariant* pclOther) {
     CNARowTextHold* pclHold = pclOther->m_pclPendingHold;
-    pclHold->AddRef();
-    _DropPending();
-    m_pclPendingHold = pclHold;
+    // The result already held for a text of its own (the row before's) stands for this one too.
+    if (pclHold != m_pclPendingHold) {
+        pclHold->AddRef();
+        _DropPending();
+        m_pclPendingHold = pclHold;
+    }
     m_pszPending = pclOther->m_pszPending;
     m_nPending = pclOther->m_nPending;
     m_nPendingCodePage = pclOther->m_nPendingCodePage;

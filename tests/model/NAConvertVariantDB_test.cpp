@@ -447,6 +447,77 @@ TEST_F(NAConvertVariantDBTest, ServerTextHandedOnByReferenceLivesAsLongAsItsLast
     pclTarget->nRelease();
 }
 
+// A result of the test's own holding several fields, one for each row of a block.
+class CBlockHold : public CNARowTextHold {
+public:
+    CBlockHold(std::vector<std::string> asFields, int* pnFreed) : m_asFields(std::move(asFields)), m_pnFreed(pnFreed) {}
+    const char* pszField(size_t n) const { return m_asFields[n].c_str(); }
+
+private:
+    ~CBlockHold() override { (*m_pnFreed)++; }
+    std::vector<std::string> m_asFields;
+    int* m_pnFreed;
+};
+
+TEST_F(NAConvertVariantDBTest, RowsOfOneResultShareItsReference) {
+    // The rows of a block, each handed to the target and copied into the original as a browse
+    // does, name their own row's text; whatever reference they keep on the block, it goes with the
+    // last of them: not while a copy names one of its rows, not later, and once.
+    CSlotFixture cl(NA_IT_DATETIME, 8);
+    auto* pclTarget = new CNAConvertVariant(nullptr, nullptr);
+    pclTarget->AddRef();
+    cl.m_clConv.SetServerTextTarget(pclTarget);
+    ASSERT_TRUE(cl.m_clConv.bSetValueDBKeepText("2024-03-05 10:20:30", 19, 65001, "2024-03-05 10:20:30", 19));
+    unsigned char* pbySlot = cl.m_clConv.pbyRowDateTimeSlot();
+    ASSERT_NE(pbySlot, nullptr);
+    auto write = [&](const char* pszText, CNARowTextHold* pclHold) {
+        CDateTime clDate;
+        ASSERT_TRUE(NA_bServerDateTimeToHost(pszText, strlen(pszText), &clDate.m_dwDate, &clDate.m_dwTime));
+        memcpy(pbySlot, &clDate, sizeof(clDate));
+        cl.m_clConv.RowDateTimeSet(pszText, strlen(pszText), pclHold);
+    };
+    auto* pclOriginal = new CNAConvertVariant(nullptr, nullptr);
+    pclOriginal->AddRef();
+    pclOriginal->InitTypeVariantAny(VQTYPE_DATETIME, 0);
+
+    int nFreedFirst = 0, nFreedSecond = 0;
+    const std::vector<std::string> asFirst = {"2024-03-05 10:20:30.000001", "2024-03-05 10:20:30.000002",
+                                              "2024-03-05 10:20:31.5"};
+    const std::vector<std::string> asSecond = {"2025-01-01 00:00:00.25", "2025-01-01 00:00:00.75"};
+    auto* pclFirst = new CBlockHold(asFirst, &nFreedFirst);
+    for (size_t n = 0; n < asFirst.size(); n++) {
+        write(pclFirst->pszField(n), pclFirst);
+        ASSERT_TRUE(pclOriginal->bCopyHeldValue(pclTarget));
+        EXPECT_EQ(sHanded(pclTarget), asFirst[n]);
+        EXPECT_EQ(sHanded(pclOriginal), asFirst[n]);
+        // The block's own reference, the target's and the original's.
+        EXPECT_EQ(pclFirst->nGetRef(), 3u) << "row " << n;
+    }
+    // The statement lets the first block go: its last row stays named by both.
+    pclFirst->Release();
+    EXPECT_EQ(nFreedFirst, 0);
+    EXPECT_EQ(sHanded(pclOriginal), asFirst.back());
+
+    // The next block's rows: the first goes as soon as the target and the original both left it.
+    auto* pclSecond = new CBlockHold(asSecond, &nFreedSecond);
+    write(pclSecond->pszField(0), pclSecond);
+    EXPECT_EQ(nFreedFirst, 0) << "the original still names the first block's last row";
+    EXPECT_EQ(sHanded(pclOriginal), asFirst.back());
+    ASSERT_TRUE(pclOriginal->bCopyHeldValue(pclTarget));
+    EXPECT_EQ(nFreedFirst, 1);
+    write(pclSecond->pszField(1), pclSecond);
+    ASSERT_TRUE(pclOriginal->bCopyHeldValue(pclTarget));
+    EXPECT_EQ(sHanded(pclOriginal), asSecond[1]);
+    EXPECT_EQ(pclSecond->nGetRef(), 3u);
+    pclSecond->Release();
+    cl.m_clConv.SetServerTextTarget(nullptr);
+    pclTarget->nRelease();
+    EXPECT_EQ(nFreedSecond, 0);
+    pclOriginal->nRelease();
+    EXPECT_EQ(nFreedSecond, 1);
+    EXPECT_EQ(nFreedFirst, 1);
+}
+
 TEST_F(NAConvertVariantDBTest, EightBitServerTextKeepsItsBytes) {
     // A connection whose client code page is the host's: the bytes are copied, the last one a zero.
     CSlotFixture cl(NA_IT_TEXTE, 5);

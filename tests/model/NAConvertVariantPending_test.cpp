@@ -237,6 +237,27 @@ TEST_F(NAConvertVariantPendingTest, CopiesShareTheTextUntilRead) {
     EXPECT_EQ(m_nFreed, 1);
 }
 
+// The rows of one result copied in turn into one original, as every read of a browse copies its
+// row's memo: each names its own row's text, and the result goes with the last holder, once.
+TEST_F(NAConvertVariantPendingTest, RowsOfOneResultShareItsReference) {
+    const std::vector<std::string> asRows = {"first \xC3\xA9", "second", "third \xE2\x82\xAC"};
+    CMemo clRow(VQTYPE_DSTRW), clOriginal(VQTYPE_DSTRW);
+    CNARowTextHold* pclResult = pclHold();
+    for (size_t n = 0; n < asRows.size(); n++) {
+        clRow.cl.SetPendingText(pclResult, asRows[n].c_str(), 65001);
+        ASSERT_TRUE(clOriginal.cl.bCopyVariant(&clRow.cl));
+        EXPECT_TRUE(clOriginal.cl.bPending()) << "row " << n;
+        EXPECT_EQ(pclResult->nGetRef(), 3u) << "row " << n;
+    }
+    LetGo();
+    CMemo clAtOnce(VQTYPE_DSTRW);
+    ASSERT_TRUE(clAtOnce.cl.bSetValueDB(asRows.back().data(), asRows.back().size(), 65001));
+    EXPECT_EQ(sValue(clOriginal.cl), sValue(clAtOnce.cl));
+    EXPECT_EQ(m_nFreed, 0) << "the row still holds it";
+    clRow.cl.SetNull();
+    EXPECT_EQ(m_nFreed, 1);
+}
+
 // Two pending values of the same bytes are equal without being read (twins of one result, a row
 // and its original); other bytes are compared as made values; NULL is NULL.
 TEST_F(NAConvertVariantPendingTest, TwoPendingValuesCompareByTheirBytes) {
