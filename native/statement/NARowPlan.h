@@ -10,8 +10,8 @@
 // with those the plan read, and a column whose item changed ends the plan's use for the row.
 //
 // Each plain column gets a writer, chosen once from the field's kind and the value type its
-// converter held then: an integer, an amount, a UTF-16 text, a boolean or a date-time is written
-// from the result's text straight into the record slot, without the converter's road. What lies
+// converter held then: an integer, an amount, a UTF-16 text, a boolean, a date-time or a date is
+// written from the result's text straight into the record slot, without the converter's road. What lies
 // behind the converter (its slot, its type, whether its road is settled) is not planned: the
 // writer asks it at every row, and a converter that no longer holds a value of the planned type
 // there, or a text the writer does not read (empty, NULL, out of the type's range), takes the
@@ -47,6 +47,7 @@ public:
         WRITER_UTF16,       // UTF-8 into the UTF-16 units of a text slot
         WRITER_BOOL,        // a boolean into its byte
         WRITER_DATETIME,    // a date-time into its eight bytes, its server's text handed on
+        WRITER_DATE,        // a date's YYYY-MM-DD into the digits YYYYMMDD of a date slot
         WRITER_MEMO_TEXT,   // a memo's text left in the result until it is read
         WRITER_MEMO_BYTES,  // a binary memo's hexadecimal form, the same way
     };
@@ -174,6 +175,10 @@ private:
                 if (nType == VQTYPE_DATETIME && pst->stItem.eType == NA_IT_DATETIME &&
                     pst->pclValue->piGetItemAnalyseNoRef() == pst->pclItem)
                     pst->eWriter = WRITER_DATETIME;
+                // A date item holds its digits as 8-bit text whichever text type its value has.
+                else if ((nType == VQTYPE_DATEA || nType == VQTYPE_DATEW) && pst->stItem.eType == NA_IT_DATE8 &&
+                         pst->pclValue->piGetItemAnalyseNoRef() == pst->pclItem)
+                    pst->eWriter = WRITER_DATE;
                 break;
             default:
                 break;

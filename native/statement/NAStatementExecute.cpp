@@ -525,6 +525,14 @@ namespace {
 
 constexpr unsigned CP_UTF8_ROW = 65001;
 
+// Whether the field is a date as the server writes it in the ISO style, YYYY-MM-DD and no more.
+bool _bISODate(const char* psz) {
+    auto bDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (int i = 0; i < 10; i++)
+        if (i == 4 || i == 7 ? psz[i] != '-' : !bDigit(psz[i])) return false;
+    return psz[10] == 0;
+}
+
 // The text of a plain column's field (not empty) written by the column's writer straight into the
 // slot of its converter, which then stands as its own road would leave it; false, the converter's
 // road left to read the text, when the converter no longer holds a value of the planned type in a
@@ -579,6 +587,25 @@ bool _bWriteRowText(const CNARowPlan::stColumn& st, CNAConvertVariant* pclValue,
             // The server's text stays in the result: the row's copies take a reference on it.
             pclValue->RowDateTimeSet(
                 pszText, nText, pclValue->pclGetServerTextTargetNoRef() != nullptr ? pclRow->pclHoldResult() : nullptr);
+            return true;
+        }
+        case CNARowPlan::WRITER_DATE: {
+            // The server's ISO date alone: a date before Christ and a year past 9999 (which the
+            // converter leaves empty) and an infinity (the calendar's last or first day) are the
+            // converter's to read.
+            if (!_bISODate(pszText)) return false;
+            unsigned char* pbySlot = pclValue->pbyRowSlot(st.nVQType);
+            if (pbySlot == nullptr || pclValue->piGetItemAnalyseNoRef() != st.pclItem ||
+                pclValue->pclGetServerTextTargetNoRef() != nullptr)
+                return false;
+            // The digits where the converter writes them: the slot cleared, then at most its room
+            // less the terminator's byte.
+            const unsigned long nRoom = pclValue->nGetRowSlotRoom();
+            const char acDigits[8] = {pszText[0], pszText[1], pszText[2], pszText[3],
+                                      pszText[5], pszText[6], pszText[8], pszText[9]};
+            memset(pbySlot, 0, nRoom);
+            memcpy(pbySlot, acDigits, nRoom > 8 ? 8 : (nRoom > 0 ? nRoom - 1 : 0));
+            pclValue->RowSlotSet();
             return true;
         }
         default:

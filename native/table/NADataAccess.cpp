@@ -3,6 +3,7 @@
 #include "native/table/NADataAccess.h"
 
 #include <cstdarg>
+#include <cwchar>
 #include <new>
 
 #include "core/MyModuleInfo.h"
@@ -35,11 +36,13 @@ namespace {
 constexpr long IGNORED_ERROR_DUMP_MAX = 1000;
 constexpr unsigned USER_ERROR_NOT_AVAILABLE = 8;
 
-// The same characters: identical names are equal under any folding. Inline for the short names
-// of items, which the host gives at each read of a browse.
+// The same characters: identical names are equal under any folding. The host gives the item's
+// name at each read of a browse: a short one is compared here, the rest of a long one by the C
+// library, many characters at a time.
 inline bool bMemeTexte(const wchar_t* psz1, const wchar_t* psz2) {
-    while (*psz1 != 0 && *psz1 == *psz2) psz1++, psz2++;
-    return *psz1 == *psz2;
+    for (int i = 0; i < 4; i++, psz1++, psz2++)
+        if (*psz1 != *psz2 || *psz1 == 0) return *psz1 == *psz2;
+    return wcscmp(psz1, psz2) == 0;
 }
 
 }  // namespace

@@ -379,4 +379,65 @@ TEST_F(RowPlanEdgeServerTest, EveryEdgeFilledAsTheGeneralFill) {
                                 P::WRITER_MEMO_BYTES, P::WRITER_MEMO_TEXT}));
 }
 
+// Dates into date items: the server's ISO text becomes the slot's digits YYYYMMDD on the plan's
+// road as on the converter's. What is no YYYY-MM-DD takes the converter's road: a date before
+// Christ and a year of five digits leave the slot empty, an infinity stands as the last or the
+// first day of the calendar, a timestamp gives its date. A slot of eight bytes keeps seven digits
+// and its terminator.
+class RowPlanDateServerTest : public RowPlanServerTest {
+protected:
+    std::string sColumns() const override { return "id integer PRIMARY KEY, d date, e date, ts timestamp"; }
+    std::vector<stItem> aItemTable() const override {
+        return {{L"id", 4, NA_IT_I4, NA_KEY_UNIQUE, 23},
+                {L"d", 9, NA_IT_DATE8, 0, 1082},
+                {L"e", 8, NA_IT_DATE8, 0, 1082},
+                {L"ts", 9, NA_IT_DATE8, 0, 1114}};
+    }
+    std::string sRows() const override {
+        return "(1, '2024-03-05', '2024-03-05', '2024-03-05 10:20:30'), "
+               "(2, NULL, NULL, NULL), "
+               "(3, '0001-01-01', '9999-12-31', '0001-01-01 00:00:00'), "
+               "(4, '0044-03-15 BC', '2024-02-29', '0044-03-15 12:00:00 BC'), "
+               "(5, '10000-01-01', 'infinity', 'infinity'), "
+               "(6, '-infinity', '1999-01-08', '-infinity'), "
+               "(7, '2024-12-31', '0044-03-15 BC', '10000-01-01 00:00:00')";
+    }
+    std::string sAll() const override { return "SELECT id, d, e, ts FROM " + m_sTable + " ORDER BY id"; }
+    // The bytes of item n's slot in the record's current image.
+    std::string sSlot(int n) const {
+        const CNAItemDescription* pclItem = m_pclHost->pclGetItemNoRef(n);
+        const unsigned char* pby = m_pclRecord->pclGetNAYFRecord()->pbyGetItemValue(pclItem, 0);
+        return std::string(reinterpret_cast<const char*>(pby), pclItem->nGetItemSize());
+    }
+};
+
+TEST_F(RowPlanDateServerTest, DatesFilledAsTheConverterFillsThem) {
+    CPlanStatement* pcl = pclPlanStatement();
+    ASSERT_TRUE(Open(pcl, -1, false));
+    Run(pcl, sAll());
+    // What each row's three slots hold (empty: all zero bytes).
+    const std::string s0(1, '\0');
+    const std::vector<std::vector<std::string>> aExpected = {{"20240305" + s0, "2024030" + s0, "20240305" + s0},
+                                                             {"", "", ""},
+                                                             {"00010101" + s0, "9999123" + s0, "00010101" + s0},
+                                                             {"", "2024022" + s0, ""},
+                                                             {"", "9999123" + s0, "99991231" + s0},
+                                                             {"00010101" + s0, "1999010" + s0, "00010101" + s0},
+                                                             {"20241231" + s0, "", ""}};
+    int nRows = 0;
+    do {
+        const std::string sWhere = "row " + std::to_string(nRows + 1);
+        ExpectSameFill(pcl, m_pclRecord, sWhere);
+        ASSERT_EQ(pcl->bFillByPlan(), 1);
+        for (int n = 1; n <= 3; n++) {
+            const std::string& s = aExpected[static_cast<size_t>(nRows)][static_cast<size_t>(n - 1)];
+            EXPECT_EQ(sSlot(n), s.empty() ? std::string(n == 2 ? 8 : 9, '\0') : s) << sWhere << ", item " << n;
+        }
+        nRows++;
+    } while (bNext(pcl));
+    EXPECT_EQ(nRows, 7);
+    using P = CNARowPlan;
+    EXPECT_EQ(pcl->aWriters(), (std::vector<int>{P::WRITER_INTEGER, P::WRITER_DATE, P::WRITER_DATE, P::WRITER_DATE}));
+}
+
 }  // namespace

@@ -450,6 +450,50 @@ TEST_F(NADataAccessTest, OneStatementPerBrowseItem) {
     EXPECT_EQ(m_pclAccess->pclGetCurrentStatementNoRef(), nullptr);
 }
 
+// Each name asked right after the one before it, which the access found last: long names that
+// share all but their end, a prefix, a longer name and another case each get their own item's
+// statement.
+TEST_F(NADataAccessTest, LongNamesAskedInTurnFindTheirOwnStatement) {
+    const wchar_t* apszNames[] = {L"emp_no_from_date_salary",
+                                  L"emp_no_from_date_salarz",
+                                  L"emp_no_from_date",
+                                  L"emp_no_from_date_salary_2",
+                                  L"e",
+                                  L""};
+    std::vector<CNAStatement*> apStatements;
+    for (const wchar_t* psz : apszNames) apStatements.push_back(m_pclAccess->_pclGetStatement(psz));
+    const struct {
+        const wchar_t* pszAsked;
+        int nExpected;  // index into apszNames; -1: none
+    } aCases[] = {
+        {L"emp_no_from_date_salary", 0},
+        {L"emp_no_from_date_salarz", 1},
+        {L"emp_no_from_date_salary", 0},
+        {L"emp_no_from_date", 2},
+        {L"emp_no_from_date_salary", 0},
+        {L"emp_no_from_date_salary_2", 3},
+        {L"EMP_NO_FROM_DATE_SALARY", 0},
+        {L"Emp_No_From_Date_Salary", 0},
+        {L"emp_no_from_date_salar", -1},
+        {L"emp_no_from_date_salary_", -1},
+        {L"e", 4},
+        {L"", 5},
+        {L"e", 4},
+        {L"E", 4},
+        {L"", 5},
+    };
+    for (const auto& st : aCases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(st.pszAsked)));
+        CNAStatement* pcl = m_pclAccess->_pclFindStatement(st.pszAsked);
+        EXPECT_EQ(pcl, st.nExpected >= 0 ? apStatements[static_cast<size_t>(st.nExpected)] : nullptr);
+        if (pcl != nullptr) pcl->nRelease();
+        int bOut = 7;
+        EXPECT_EQ(m_pclAccess->bHEndehors(st.pszAsked, &bOut), st.nExpected >= 0 ? 1 : 0);
+        m_pclError->Reset();
+    }
+    for (CNAStatement* p : apStatements) p->nRelease();
+}
+
 // Generated index names: "KXIDX", the time in seconds, then a counter that grows by one per name.
 TEST_F(NADataAccessTest, GeneratedIndexNames) {
     const unsigned nBefore = static_cast<unsigned>(time(nullptr));
