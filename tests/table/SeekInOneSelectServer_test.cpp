@@ -200,4 +200,37 @@ TEST_F(SeekInOneSelectServerTest, PlanRunsThePartPastTheValueOnlyWhenNoRowIsEqua
     Release(pclAccess);
 }
 
+// The seeks' SELECT of both parts dropped by the host's DISCARD ALL, and seeks inside a transaction
+// block: the answers stay psql's. A dropped statement is prepared again at the next seek; inside a
+// block, where a refusal would abort the host's transaction, each part runs on its own.
+TEST_F(SeekInOneSelectServerTest, DroppedStatementAndTransactionBlockKeepTheAnswers) {
+    KX_REQUIRE_PG_SERVER();
+    CNADataAccess* pclAccess = pclOpen(wsOf(m_pszTable).c_str(), L"KX Cache Size=" + std::to_wstring(BLOCK) + L";");
+    ASSERT_NE(pclAccess, nullptr);
+    CNAConnectionDescription* pclCnx = pclAccess->pclGetConnectionNoRef();
+    const long nPid = nBackendPid(pclAccess);
+    for (int nValue : {1001, 3001, 5001}) ASSERT_EQ(sSeek(pclAccess, L"id", nValue, 1), sPeerSeek("id", nValue, 1));
+    pgsandbox::CStatementLog clLog;
+    // Whether the seek of the value answered as psql does, and with one SELECT.
+    auto bOneSelect = [&](int nValue) {
+        WaitLogged(pclAccess, clLog, nPid);
+        clLog.Mark();
+        EXPECT_EQ(sSeek(pclAccess, L"id", nValue, 1), sPeerSeek("id", nValue, 1));
+        WaitLogged(pclAccess, clLog, nPid);
+        const std::vector<std::string> aSent = Sent(clLog, nPid, std::string("FROM \"") + m_pszTable + "\"");
+        return aSent.size() == 1 && aSent[0].find(" UNION ALL ") != std::string::npos;
+    };
+    EXPECT_TRUE(bOneSelect(6001));
+    ASSERT_EQ(bExec(pclAccess, "DISCARD ALL"), 1) << sError();
+    bOneSelect(7001);
+    EXPECT_TRUE(bOneSelect(9001));
+    ASSERT_EQ(pclCnx->bTransactionBeginDirect(m_pclError), 1) << sError();
+    EXPECT_FALSE(bOneSelect(11001));
+    EXPECT_FALSE(bOneSelect(11000));
+    ASSERT_EQ(pclCnx->bTransactionCommitDirect(m_pclError), 1) << sError();
+    EXPECT_TRUE(bOneSelect(13001));
+    EXPECT_TRUE(bOneSelect(13000));
+    Release(pclAccess);
+}
+
 }  // namespace
