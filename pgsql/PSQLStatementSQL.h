@@ -288,6 +288,11 @@ private:
     // interrupts its browse often does not pay for cursors it hardly reads; a cursor that paid for
     // itself brings it back to one. m_nCursorLeft: the rows the statement's cursor has still to
     // give, -1 when it has none.
+    unsigned m_nQuietBlocks = 0;
+    unsigned m_nCursorPatience = 1;
+    unsigned m_nCursorBlocks = 0;
+    long m_nCursorRows = 0;
+    long m_nCursorLeft = -1;
     // A seek and the rows past its value: the equal form that came back empty in the host's
     // operation m_nMissedOperation; the pair of forms run as one (0: none) and its text; the result
     // of the pair whose rows are past the value (the equal part having none), with the text it
@@ -305,9 +310,4 @@ private:
     uint64_t m_nAfterPartInterruptions = 0;
     uint64_t m_nAfterPartPreparation = 0;
     bool m_bRunHasPart = false;
-    unsigned m_nQuietBlocks = 0;
-    unsigned m_nCursorPatience = 1;
-    unsigned m_nCursorBlocks = 0;
-    long m_nCursorRows = 0;
-    long m_nCursorLeft = -1;
 };
