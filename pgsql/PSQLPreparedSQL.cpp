@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -366,5 +367,171 @@ bool CPSQLPreparedSQL::_bAddLiteral(const char* pszSQL, size_t nLength, size_t n
         bAfterOperand = c == ')' || c == ']';
         i++;
     }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------- a seek in one SELECT
+
+namespace {
+
+// The clauses of "SELECT list FROM source WHERE condition ORDER BY order LIMIT digits", each key
+// word found outside quotes and parentheses, once and in that order.
+struct stSelectClauses {
+    std::string_view svList, svSource, svCondition, svOrder, svLimit;
+};
+
+// The end of the quoted name or text that starts at i (its closing quote), a doubled quote taken
+// inside it; npos when it does not end.
+size_t _nQuotedEnd(std::string_view sv, size_t i) {
+    const char cQuote = sv[i];
+    for (size_t j = i + 1; j < sv.size(); j++) {
+        if (sv[j] != cQuote) continue;
+        if (j + 1 < sv.size() && sv[j + 1] == cQuote) {
+            j++;
+            continue;
+        }
+        return j;
+    }
+    return std::string_view::npos;
+}
+
+bool _bSplitSelect(std::string_view sv, stSelectClauses* pst) {
+    static constexpr std::string_view s_svSelect = "SELECT ";
+    static constexpr std::string_view s_asvWords[] = {" FROM ", " WHERE ", " ORDER BY ", " LIMIT "};
+    // A backslash may escape a quote, which the walk below would not see.
+    if (sv.substr(0, s_svSelect.size()) != s_svSelect || sv.find('\\') != std::string_view::npos) return false;
+    size_t anAt[4] = {};
+    size_t nFound = 0;
+    int nDepth = 0;
+    for (size_t i = s_svSelect.size(); i < sv.size(); i++) {
+        const char c = sv[i];
+        if (c == '"' || c == '\'') {
+            i = _nQuotedEnd(sv, i);
+            if (i == std::string_view::npos) return false;
+        } else if (c == '(') {
+            nDepth++;
+        } else if (c == ')') {
+            if (--nDepth < 0) return false;
+        } else if (c == ' ' && nDepth == 0) {
+            for (size_t k = 0; k < 4; k++) {
+                if (sv.substr(i, s_asvWords[k].size()) != s_asvWords[k]) continue;
+                if (k != nFound) return false;
+                anAt[nFound++] = i;
+                break;
+            }
+        }
+    }
+    if (nFound != 4 || nDepth != 0) return false;
+    auto svBetween = [&](size_t nFrom, size_t nTo) { return sv.substr(nFrom, nTo - nFrom); };
+    pst->svList = svBetween(s_svSelect.size(), anAt[0]);
+    pst->svSource = svBetween(anAt[0] + s_asvWords[0].size(), anAt[1]);
+    pst->svCondition = svBetween(anAt[1] + s_asvWords[1].size(), anAt[2]);
+    pst->svOrder = svBetween(anAt[2] + s_asvWords[2].size(), anAt[3]);
+    pst->svLimit = sv.substr(anAt[3] + s_asvWords[3].size());
+    if (pst->svList.empty() || pst->svSource.empty() || pst->svCondition.empty() || pst->svLimit.empty()) return false;
+    for (char c : pst->svLimit)
+        if (!_bDigit(c)) return false;
+    return true;
+}
+
+// The parts of sv between its commas outside quotes and parentheses; false when a quote does not end.
+bool _bSplitList(std::string_view sv, std::vector<std::string_view>* pa) {
+    pa->clear();
+    int nDepth = 0;
+    size_t nFrom = 0;
+    for (size_t i = 0; i < sv.size(); i++) {
+        const char c = sv[i];
+        if (c == '"' || c == '\'') {
+            i = _nQuotedEnd(sv, i);
+            if (i == std::string_view::npos) return false;
+        } else if (c == '(') {
+            nDepth++;
+        } else if (c == ')') {
+            nDepth--;
+        } else if (c == ',' && nDepth == 0) {
+            pa->push_back(sv.substr(nFrom, i - nFrom));
+            nFrom = i + 1;
+        }
+    }
+    pa->push_back(sv.substr(nFrom));
+    return true;
+}
+
+// Whether each entry of the order is a quoted name that is a whole entry of the list, then at most
+// a collation, a direction and where NULLs go: the order around the UNION names the list's columns.
+bool _bOrderOfListNames(std::string_view svOrder, std::string_view svList) {
+    std::vector<std::string_view> aOrder, aList;
+    if (!_bSplitList(svOrder, &aOrder) || !_bSplitList(svList, &aList)) return false;
+    for (std::string_view svEntry : aOrder) {
+        if (svEntry.empty() || svEntry[0] != '"') return false;
+        const size_t nEnd = _nQuotedEnd(svEntry, 0);
+        if (nEnd == std::string_view::npos) return false;
+        const std::string_view svName = svEntry.substr(0, nEnd + 1);
+        bool bListed = false;
+        for (std::string_view svColumn : aList) bListed = bListed || svColumn == svName;
+        if (!bListed) return false;
+        std::string_view svRest = svEntry.substr(nEnd + 1);
+        auto bTake = [&svRest](std::string_view svWord) {
+            if (svRest.substr(0, svWord.size()) != svWord) return false;
+            svRest.remove_prefix(svWord.size());
+            return true;
+        };
+        if (bTake(" COLLATE ")) {
+            if (svRest.empty() || svRest[0] != '"') return false;
+            const size_t nCollation = _nQuotedEnd(svRest, 0);
+            if (nCollation == std::string_view::npos) return false;
+            svRest.remove_prefix(nCollation + 1);
+        }
+        if (!bTake(" ASC")) bTake(" DESC");
+        if (bTake(" NULLS ") && !bTake("FIRST")) bTake("LAST");
+        if (!svRest.empty()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CPSQLPreparedSQL::s_bSeekPairText(const std::string& sEqual, const std::string& sAfter, std::string* psPair) {
+    stSelectClauses stEqual, stAfter;
+    if (!_bSplitSelect(sEqual, &stEqual) || !_bSplitSelect(sAfter, &stAfter) || stEqual.svList != stAfter.svList ||
+        stEqual.svSource != stAfter.svSource || stEqual.svOrder != stAfter.svOrder ||
+        stEqual.svLimit != stAfter.svLimit || !_bOrderOfListNames(stEqual.svOrder, stEqual.svList))
+        return false;
+    std::string& s = *psPair;
+    s.clear();
+    auto Add = [&s](std::initializer_list<std::string_view> a) {
+        for (std::string_view sv : a) s.append(sv);
+    };
+    const std::string_view svTail = " ORDER BY ";
+    Add({"(SELECT ",
+         stEqual.svList,
+         ",0 FROM ",
+         stEqual.svSource,
+         " WHERE ",
+         stEqual.svCondition,
+         svTail,
+         stEqual.svOrder,
+         " LIMIT ",
+         stEqual.svLimit,
+         ") UNION ALL (SELECT ",
+         stAfter.svList,
+         ",1 FROM ",
+         stAfter.svSource,
+         " WHERE (",
+         stAfter.svCondition,
+         ") AND NOT EXISTS (SELECT 1 FROM ",
+         stEqual.svSource,
+         " WHERE ",
+         stEqual.svCondition,
+         ")",
+         svTail,
+         stAfter.svOrder,
+         " LIMIT ",
+         stAfter.svLimit,
+         ")",
+         svTail,
+         stEqual.svOrder,
+         " LIMIT ",
+         stEqual.svLimit});
     return true;
 }

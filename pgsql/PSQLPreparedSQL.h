@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "native/sql/NALiteralSpan.h"
@@ -49,6 +50,16 @@ public:
     // same type as that value was. The values taken stay those of the latest bBuild.
     bool bTextWithInteger(uint64_t nForm, int64_t llValue, std::string* psSQL, stNALiteralSpan* pstSpan,
                           const std::string** ppsText) const;
+
+    // The one SELECT that answers a seek and, when no row equals its value, the rows past it: the
+    // prepared texts of the equal SELECT (sEqual) and of the one past the value (sAfter), each
+    // "SELECT list FROM source WHERE condition ORDER BY names LIMIT n" with the same list, source,
+    // order and limit, become "(equal, 0) UNION ALL (after, 1, only where no row is equal)" in
+    // that order and limit, each row's last column telling which part it is of (0 or 1). The
+    // part past the value runs only when the equal part has no row: the server skips it
+    // otherwise. False (nothing written) for any other shape, or an order by anything but
+    // names of the list.
+    static bool s_bSeekPairText(const std::string& sEqual, const std::string& sAfter, std::string* psPair);
 
 private:
     // A literal whose value alone may change from one text to the next: the kind of value it holds

@@ -176,6 +176,7 @@ CPSQLStatementSQL::CPSQLStatementSQL(CNAConnectionDescription* pclCnx, CNAError*
 
 CPSQLStatementSQL::~CPSQLStatementSQL() {
     EndBrowse();
+    _DropAfterPart();
     if (m_bResultOpen != 0 || m_pResult != nullptr) _bCloseParse();
     delete[] m_pKeptColumns;
 }
@@ -229,6 +230,7 @@ bool CPSQLStatementSQL::_bSettleSentAhead(PGconn* pConn, const char* pszSQL) {
 }
 
 int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WRITEPARSEFLAGS nFlags) {
+    _DropAfterPart();
     PGconn* pConn = _pstGetPGConn();
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
     // The host's own SQL may drop the statements prepared on the session.
@@ -244,6 +246,7 @@ int CPSQLStatementSQL::_bExecuteDirect(const char* pszSQL, CTabValParser*, NA_WR
 
 int CPSQLStatementSQL::bExecuteWithValues(const char* pszSQL, const stNAValueApart* pastValues, size_t nValues,
                                           NA_WRITEPARSEFLAGS nFlags) {
+    _DropAfterPart();
     if (!bReset()) return 0;
     PGconn* pConn = _pstGetPGConn();
     std::vector<const char*> apValues(nValues);
@@ -315,6 +318,7 @@ int CPSQLStatementSQL::bExecuteSelect(const char* pszSQL, const stNALiteralSpan*
     m_pastRunSpans = nullptr;
     m_nRunSpans = 0;
     m_bReadsRows = false;
+    _NoteSeekRun(m_nLastIntegerForm, bResult);
     return bResult;
 }
 
@@ -348,6 +352,8 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
     if (!m_clPreparedSQL.bBuild(pszSQL, nLength, pastSpans, nSpans, bBackslashEscapes))
         return _bExecuteDirect(pszSQL, nullptr, nFlags);
     m_nLastIntegerForm = m_clPreparedSQL.nGetIntegerForm();
+    int bTaken = 0;
+    if (m_pAfterPart != nullptr && _bTakeAfterPart(pszSQL, pastSpans, nSpans, nFlags, &bTaken)) return bTaken;
     CPSQLPreparedStatements* pclStatements = pclCnx->pclGetPrepared();
     const std::string& sText = m_clPreparedSQL.sGetText();
     CPSQLPreparedStatements::stStatement* pst = pclStatements->pstFind(sText);
@@ -501,9 +507,24 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
     stNALiteralSpan stSpan{};
     const std::string* psText = nullptr;
     // A block foreseen may be this very text: bExecuteSelect tells.
-    if (pclCnx == nullptr || pConn == nullptr || !CPSQLPreparedStatements::s_bAvailable() || !m_sForeseen.empty() ||
-        !m_clPreparedSQL.bTextWithInteger(nForm, llValue, &m_sIntegerSQL, &stSpan, &psText))
+    if (pclCnx == nullptr || pConn == nullptr || !CPSQLPreparedStatements::s_bAvailable() || !m_sForeseen.empty()) {
+        _DropAfterPart();
         return -1;
+    }
+    if (nForm == m_nPairEqualForm && m_nPairAfterForm != 0) {
+        _DropAfterPart();
+        const int nPair = _nExecuteSeekPair(llValue, nFlags);
+        if (nPair >= 0) return nPair;
+    }
+    if (!m_clPreparedSQL.bTextWithInteger(nForm, llValue, &m_sIntegerSQL, &stSpan, &psText)) {
+        _DropAfterPart();
+        return -1;
+    }
+    int bTaken = 0;
+    if (m_pAfterPart != nullptr && _bTakeAfterPart(m_sIntegerSQL.c_str(), &stSpan, 1, nFlags, &bTaken)) {
+        if (bTaken) m_nLastIntegerForm = nForm;
+        return bTaken;
+    }
     // Only a statement prepared that ran well before; its first run and every doubt take the text's road.
     CPSQLPreparedStatements::stStatement* pst = pclCnx->pclGetPrepared()->pstFind(*psText);
     if (pst == nullptr || !pst->bPrepared || pst->bRefused || pst->bDoubtful) return -1;
@@ -514,11 +535,9 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
     m_bReadsRows = false;
     // Inside a transaction block the text's road decides how each run goes.
     if (!CPSQLPrefetch::s_bIdle(pConn)) return -1;
-    // The integer in the server's binary form (network order), of the type its placeholder is cast to.
-    const bool bBig = llValue > 2147483647LL;
-    const int nBytes = bBig ? 8 : 4;
+    // The integer in the server's binary form, of the type its placeholder is cast to.
     char abyValue[8];
-    for (int i = 0; i < nBytes; i++) abyValue[i] = static_cast<char>(llValue >> (8 * (nBytes - 1 - i)));
+    const int nBytes = s_nBinaryInteger(llValue, abyValue);
     const char* apValues[1] = {abyValue};
     const int anLengths[1] = {nBytes};
     const int anFormats[1] = {1};
@@ -552,6 +571,197 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
     m_nRunPreparation = 0;
     if (bRead && pst->sRows.empty()) pst->sRows = _sRowsDescription();
     m_nLastIntegerForm = nForm;
+    _NoteSeekRun(nForm, bRead);
+    return bRead;
+}
+
+int CPSQLStatementSQL::s_nBinaryInteger(int64_t llValue, char* pbyValue) {
+    const int nBytes = llValue > 2147483647LL ? 8 : 4;
+    for (int i = 0; i < nBytes; i++) pbyValue[i] = static_cast<char>(llValue >> (8 * (nBytes - 1 - i)));
+    return nBytes;
+}
+
+// ---------------------------------------------------------------------------------- a seek in one SELECT
+
+void CPSQLStatementSQL::_NoteSeekRun(uint64_t nForm, int bRead) {
+    const uint64_t nOperation = m_pclConnection != nullptr ? m_pclConnection->nGetHostOperation() : 0;
+    if (bRead && nForm != 0 && m_nMissedForm != 0 && nForm != m_nMissedForm && nOperation == m_nMissedOperation &&
+        (m_nPairEqualForm != m_nMissedForm || m_nPairAfterForm != nForm)) {
+        m_nPairEqualForm = m_nMissedForm;
+        m_nPairAfterForm = nForm;
+        m_sPairSQL.clear();
+    }
+    // The part past the value of a pair in use is no equal part of another.
+    m_nMissedForm = bRead && nForm != 0 && nForm != m_nPairAfterForm && m_llNbRow == 0 ? nForm : 0;
+    m_nMissedOperation = nOperation;
+}
+
+void CPSQLStatementSQL::_DropAfterPart() {
+    if (m_pAfterPart == nullptr) return;
+    if (m_pAfterPart != m_pResult) _Clear(m_pAfterPart);
+    m_pAfterPart = nullptr;
+    m_nPairEqualForm = m_nPairAfterForm = 0;
+    m_sPairSQL.clear();
+}
+
+bool CPSQLStatementSQL::_bTakeAfterPart(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans,
+                                        NA_WRITEPARSEFLAGS nFlags, int* pbResult) {
+    auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
+    PGconn* pConn = _pstGetPGConn();
+    CPSQLPrefetch* pclPrefetch = pclCnx != nullptr ? pclCnx->pclGetPrefetch() : nullptr;
+    // Only within the seek's own operation of the host, with nothing run on the connection since
+    // that may have changed a row, and for the very text: then it is the answer the server gave
+    // in the same statement as the equal part.
+    if (pclPrefetch == nullptr || pConn == nullptr || pszSQL == nullptr || m_sAfterPartSQL != pszSQL ||
+        m_nAfterPartOperation != pclCnx->nGetHostOperation() ||
+        m_nAfterPartInterruptions != pclPrefetch->nGetInterruptions()) {
+        _DropAfterPart();
+        return false;
+    }
+    PGresult* pResult = m_pAfterPart;
+    // The equal part's empty result closes without clearing the result the two parts share.
+    *pbResult = bReset();
+    m_pAfterPart = nullptr;
+    if (!*pbResult) {
+        if (pResult != m_pResult) _Clear(pResult);
+        return true;
+    }
+    m_bReadsRows = true;
+    _bSettleSentAhead(pConn, nullptr);
+    m_pResult = pResult;
+    m_nRunPreparation = m_nAfterPartPreparation;
+    m_pastRunSpans = pastSpans;
+    m_nRunSpans = nSpans;
+    m_bRunHasPart = true;
+    *pbResult = _bReadRunResult(pszSQL, nFlags);
+    m_bRunHasPart = false;
+    m_pastRunSpans = nullptr;
+    m_nRunSpans = 0;
+    m_bReadsRows = false;
+    m_nRunPreparation = 0;
+    return true;
+}
+
+int CPSQLStatementSQL::_nExecuteSeekPair(int64_t llValue, NA_WRITEPARSEFLAGS nFlags) {
+    auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
+    PGconn* pConn = _pstGetPGConn();
+    stNALiteralSpan stEqualSpan{}, stAfterSpan{};
+    const std::string* psEqualText = nullptr;
+    const std::string* psAfterText = nullptr;
+    // Either form no longer among the last two built, or one that does not make a pair, and the
+    // pair is no more.
+    if (!m_clPreparedSQL.bTextWithInteger(m_nPairEqualForm, llValue, &m_sIntegerSQL, &stEqualSpan, &psEqualText) ||
+        !m_clPreparedSQL.bTextWithInteger(m_nPairAfterForm, llValue, &m_sAfterPartSQL, &stAfterSpan, &psAfterText) ||
+        (m_sPairSQL.empty() && !CPSQLPreparedSQL::s_bSeekPairText(*psEqualText, *psAfterText, &m_sPairSQL))) {
+        m_nPairEqualForm = m_nPairAfterForm = 0;
+        m_sPairSQL.clear();
+        return -1;
+    }
+    CPSQLPreparedStatements* pclStatements = pclCnx->pclGetPrepared();
+    CPSQLPreparedStatements::stStatement* pst = pclStatements->pstFind(m_sPairSQL);
+    if (pst == nullptr) {
+        pclStatements->NoteRanAsText(m_sPairSQL);
+        pst = pclStatements->pstAddSeen(m_sPairSQL);
+    }
+    if (pst == nullptr || pst->bRefused) {
+        m_nPairEqualForm = m_nPairAfterForm = 0;
+        m_sPairSQL.clear();
+        return -1;
+    }
+    if (!bReset()) return 0;
+    m_bReadsRows = true;
+    _bSettleSentAhead(pConn, nullptr);
+    m_bReadsRows = false;
+    // Outside a transaction block only, where a refusal costs the host nothing: the equal form
+    // then runs alone as it always did.
+    if (!CPSQLPrefetch::s_bIdle(pConn)) return -1;
+    ExecStatusType eStatus = PGRES_FATAL_ERROR;
+    PGresult* pResult = nullptr;
+    if (!pst->bPrepared) {
+        if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_PREPARE,
+                         [&] { pResult = __PQprepare(pConn, pst->sName.c_str(), m_sPairSQL.c_str(), 1, nullptr); }))
+            return 0;
+        if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTSTATUS,
+                         [&] { eStatus = __PQresultStatus(pResult); })) {
+            _Clear(pResult);
+            return 0;
+        }
+        _Clear(pResult);
+        if (eStatus != PGRES_COMMAND_OK) {
+            pst->bRefused = true;
+            return -1;
+        }
+        pst->bPrepared = true;
+        pst->bDoubtful = false;
+        pst->nPreparation = CPSQLPreparedStatements::s_nNewPreparation();
+        CPSQLPreparedStatements::s_nPrepared++;
+    }
+    char abyValue[8];
+    const int nBytes = s_nBinaryInteger(llValue, abyValue);
+    const char* apValues[1] = {abyValue};
+    const int anLengths[1] = {nBytes};
+    const int anFormats[1] = {1};
+    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXECPREPARED, [&] {
+            pResult = __PQexecPrepared(pConn, pst->sName.c_str(), 1, apValues, anLengths, anFormats, 0);
+        }))
+        return 0;
+    CPSQLPreparedStatements::s_nExecuted++;
+    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTSTATUS,
+                     [&] { eStatus = __PQresultStatus(pResult); })) {
+        _Clear(pResult);
+        return 0;
+    }
+    if (eStatus != PGRES_TUPLES_OK) {
+        // A statement the host's SQL dropped is prepared again at the next seek; any other
+        // refusal leaves the pair to run apart from now on. The equal form runs alone for this one.
+        const char* pszState = nullptr;
+        g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTERRORFIELD,
+                    [&] { pszState = __PQresultErrorField(pResult, PG_DIAG_SQLSTATE); });
+        if (pszState != nullptr && strcmp(pszState, "26000") == 0)
+            pst->bPrepared = false;
+        else
+            pst->bRefused = true;
+        _Clear(pResult);
+        return -1;
+    }
+    pst->bDoubtful = false;
+    // Which part the rows are of: the last field of the first row; no row at all is the equal
+    // part's none and the none past the value.
+    int nRows = 0, nFields = 0;
+    const char* pszPart = nullptr;
+    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_NTUPLES,
+                     [&] { nRows = __PQntuples(pResult); }) ||
+        !g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_NFIELDS,
+                     [&] { nFields = __PQnfields(pResult); }) ||
+        nFields < 2 || (nRows > 0 && !g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_GETVALUE, [&] {
+                            pszPart = __PQgetvalue(pResult, 0, nFields - 1);
+                        }))) {
+        _Clear(pResult);
+        return 0;
+    }
+    const bool bAfter = nRows == 0 || (pszPart != nullptr && pszPart[0] == '1');
+    m_pResult = pResult;
+    m_nRunPreparation = pst->nPreparation;
+    m_bReadsRows = true;
+    m_pastRunSpans = &stEqualSpan;
+    m_nRunSpans = 1;
+    m_bRunHasPart = true;
+    const int bRead = _bReadRunResult(m_sIntegerSQL.c_str(), nFlags);
+    m_bRunHasPart = false;
+    m_pastRunSpans = nullptr;
+    m_nRunSpans = 0;
+    m_bReadsRows = false;
+    m_nRunPreparation = 0;
+    m_nLastIntegerForm = m_nPairEqualForm;
+    if (bRead && bAfter) {
+        // The equal part has no row; the rows past the value wait for the SELECT of that part.
+        m_llNbRow = 0;
+        m_pAfterPart = pResult;
+        m_nAfterPartOperation = pclCnx->nGetHostOperation();
+        m_nAfterPartInterruptions = pclCnx->pclGetPrefetch()->nGetInterruptions();
+        m_nAfterPartPreparation = pst->nPreparation;
+    }
+    m_nMissedForm = 0;
     return bRead;
 }
 
@@ -575,6 +785,8 @@ int CPSQLStatementSQL::_bInitTabNAColumn() {
     if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_NFIELDS,
                      [&] { nColumns = __PQnfields(m_pResult); }))
         return 0;
+    // A seek's pair tells each row's part in a last field of its own.
+    if (m_bRunHasPart) nColumns--;
     if (nColumns <= 0) return 1;
     int nRows = 0;
     if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_NTUPLES,
@@ -916,7 +1128,8 @@ int CPSQLStatementSQL::_bCloseParse() {
         m_pclResultHold->Release();
         m_pclResultHold = nullptr;
     }
-    if (m_pResult != nullptr && !bHeld) {
+    // The result of a seek's pair whose rows are past the value waits for the SELECT of that part.
+    if (m_pResult != nullptr && !bHeld && m_pResult != m_pAfterPart) {
         PGresult* pResult = m_pResult;
         bOk = g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_CLEAR, [&] { __PQclear(pResult); });
     }

@@ -193,6 +193,28 @@ private:
     int _bSetByteString(CNAConvertVariant* pclValue, const char* pszText, const CNAColumnSQL* pclColumn);
     int _bSetDateTime(CNAConvertVariant* pclValue, const char* pszText, int nType);
 
+    // ---- a seek and the rows past its value in one SELECT
+    // Runs the pair of the equal form m_nPairEqualForm and the form past the value
+    // m_nPairAfterForm with llValue as one prepared SELECT (CPSQLPreparedSQL::s_bSeekPairText):
+    // the equal form's result, as it would have come, and when it is empty the other's, kept for
+    // its run (_bTakeAfterPart). -1 when the pair cannot run that way (the caller runs the equal
+    // form alone), else as nExecuteIntegerForm.
+    int _nExecuteSeekPair(int64_t llValue, NA_WRITEPARSEFLAGS nFlags);
+    // The run of pszSQL (its literal at the places pastSpans gives) answered by the part kept past
+    // the value, when pszSQL is the very text that part stands for and nothing but this seek ran
+    // on the connection since: true, *pbResult the run's answer. Otherwise the part goes (false).
+    bool _bTakeAfterPart(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans, NA_WRITEPARSEFLAGS nFlags,
+                         int* pbResult);
+    // The part kept past the value goes, and with it the pair that made it, which its seeks do not
+    // run: a result cleared unless it is the current one, which its closing clears.
+    void _DropAfterPart();
+    // A run of integer form nForm that read rows (bRead): an equal form that came back empty and
+    // the form that followed it in the same operation of the host make the pair run as one from
+    // then on.
+    void _NoteSeekRun(uint64_t nForm, int bRead);
+    // The integer of a seek in the server's binary form (network order): int4, or int8 past it.
+    static int s_nBinaryInteger(int64_t llValue, char* pbyValue);
+
     // The column table of the result that goes is kept aside for the next result.
     void _KeepColumnTable();
     // The kept table serves again when the result's columns are the very ones it describes (names,
@@ -271,4 +293,21 @@ private:
     unsigned m_nCursorBlocks = 0;
     long m_nCursorRows = 0;
     long m_nCursorLeft = -1;
+    // A seek and the rows past its value: the equal form that came back empty in the host's
+    // operation m_nMissedOperation; the pair of forms run as one (0: none) and its text; the result
+    // of the pair whose rows are past the value (the equal part having none), with the text it
+    // answers and where that text's literal stands, the host's operation and the connection's
+    // count of interruptions when it came, and its preparation; set while a pair's result is read,
+    // whose last column tells the part and is no column of the table.
+    uint64_t m_nMissedForm = 0;
+    uint64_t m_nMissedOperation = 0;
+    uint64_t m_nPairEqualForm = 0;
+    uint64_t m_nPairAfterForm = 0;
+    std::string m_sPairSQL;
+    PGresult* m_pAfterPart = nullptr;
+    std::string m_sAfterPartSQL;
+    uint64_t m_nAfterPartOperation = 0;
+    uint64_t m_nAfterPartInterruptions = 0;
+    uint64_t m_nAfterPartPreparation = 0;
+    bool m_bRunHasPart = false;
 };

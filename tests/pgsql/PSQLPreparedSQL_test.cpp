@@ -312,4 +312,62 @@ TEST(PSQLPreparedSQLTest, IntegerFormsGiveWhatAFreshFormGives) {
     EXPECT_FALSE(cl.bTextWithInteger(0, 6, &sGiven, &stGiven, &psText));
 }
 
+// A seek's equal SELECT and the one past its value become one; any other shape stays apart: a
+// clause the UNION cannot take (an offset, a lock), parts that differ, an order by what is no
+// column of the list, key words within names or texts taken for the clauses.
+TEST(PSQLPreparedSQLTest, SeekPairTextOnlyOfTwoSelectsOfOneShape) {
+    const std::string sList = R"(SELECT "id","name" FROM "t" WHERE )";
+    struct stCase {
+        const char* pszName;
+        std::string sEqual, sAfter;
+        const char* pszPair;  // null: no pair
+    } astCases[] = {
+        {"key", sList + R"("id"=$1::pg_catalog.int4 ORDER BY "id" LIMIT 20)",
+         sList + R"("id">$1::pg_catalog.int4 ORDER BY "id" LIMIT 20)",
+         R"((SELECT "id","name",0 FROM "t" WHERE "id"=$1::pg_catalog.int4 ORDER BY "id" LIMIT 20) UNION ALL )"
+         R"((SELECT "id","name",1 FROM "t" WHERE ("id">$1::pg_catalog.int4) AND NOT EXISTS (SELECT 1 FROM "t" )"
+         R"(WHERE "id"=$1::pg_catalog.int4) ORDER BY "id" LIMIT 20) ORDER BY "id" LIMIT 20)"},
+        {"backward, names with key words and parentheses",
+         R"(SELECT "a FROM b","x(" FROM "t WHERE u" WHERE "a FROM b"=$1::pg_catalog.int4 OR "x("='ORDER BY ' )"
+         R"(ORDER BY "a FROM b" DESC,"x(" COLLATE "C" NULLS LAST LIMIT 5)",
+         R"(SELECT "a FROM b","x(" FROM "t WHERE u" WHERE "a FROM b"<$1::pg_catalog.int4 )"
+         R"(ORDER BY "a FROM b" DESC,"x(" COLLATE "C" NULLS LAST LIMIT 5)",
+         R"((SELECT "a FROM b","x(",0 FROM "t WHERE u" WHERE "a FROM b"=$1::pg_catalog.int4 OR "x("='ORDER BY ' )"
+         R"(ORDER BY "a FROM b" DESC,"x(" COLLATE "C" NULLS LAST LIMIT 5) UNION ALL (SELECT "a FROM b","x(",1 FROM )"
+         R"("t WHERE u" WHERE ("a FROM b"<$1::pg_catalog.int4) AND NOT EXISTS (SELECT 1 FROM "t WHERE u" WHERE )"
+         R"("a FROM b"=$1::pg_catalog.int4 OR "x("='ORDER BY ') ORDER BY "a FROM b" DESC,"x(" COLLATE "C" NULLS )"
+         R"(LAST LIMIT 5) ORDER BY "a FROM b" DESC,"x(" COLLATE "C" NULLS LAST LIMIT 5)"},
+        {"limits differ", sList + R"("id"=$1 ORDER BY "id" LIMIT 20)", sList + R"("id">$1 ORDER BY "id" LIMIT 19)",
+         nullptr},
+        {"orders differ", sList + R"("id"=$1 ORDER BY "id" LIMIT 20)", sList + R"("id">$1 ORDER BY "id" DESC LIMIT 20)",
+         nullptr},
+        {"lists differ", sList + R"("id"=$1 ORDER BY "id" LIMIT 20)",
+         R"(SELECT "id" FROM "t" WHERE "id">$1 ORDER BY "id" LIMIT 20)", nullptr},
+        {"an offset", sList + R"("id"=$1 ORDER BY "id" LIMIT 20 OFFSET 3)",
+         sList + R"("id">$1 ORDER BY "id" LIMIT 20 OFFSET 3)", nullptr},
+        {"a lock", sList + R"("id"=$1 ORDER BY "id" LIMIT 20 FOR UPDATE)",
+         sList + R"("id">$1 ORDER BY "id" LIMIT 20 FOR UPDATE)", nullptr},
+        {"no limit", sList + R"("id"=$1 ORDER BY "id")", sList + R"("id">$1 ORDER BY "id")", nullptr},
+        {"ordered by a column out of the list", sList + R"("id"=$1 ORDER BY "id",tableoid LIMIT 20)",
+         sList + R"("id">$1 ORDER BY "id",tableoid LIMIT 20)", nullptr},
+        {"ordered by an expression", sList + R"("id"=$1 ORDER BY lower("name") LIMIT 20)",
+         sList + R"("id">$1 ORDER BY lower("name") LIMIT 20)", nullptr},
+        {"a name that does not end", sList + R"("id"=$1 ORDER BY "id LIMIT 20)",
+         sList + R"("id">$1 ORDER BY "id LIMIT 20)", nullptr},
+        {"a backslash", sList + R"("name"=E'\'' ORDER BY "id" LIMIT 20)",
+         sList + R"("name">E'\'' ORDER BY "id" LIMIT 20)", nullptr},
+    };
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(st.pszName);
+        std::string sPair = "left as it was";
+        const bool bPair = CPSQLPreparedSQL::s_bSeekPairText(st.sEqual, st.sAfter, &sPair);
+        if (st.pszPair == nullptr) {
+            EXPECT_FALSE(bPair) << sPair;
+        } else {
+            EXPECT_TRUE(bPair);
+            EXPECT_EQ(sPair, st.pszPair);
+        }
+    }
+}
+
 }  // namespace

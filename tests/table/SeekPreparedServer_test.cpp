@@ -71,10 +71,23 @@ TEST_F(SeekPreparedServerTest, SeeksRunPrepared) {
     WaitLogged(pclAccess, clLog, nPid);
     std::vector<std::string> vExpected, vSent;
     std::vector<bool> vPrepared;
+    // The first seek that finds nothing sends the equal SELECT, then the one past the value: from
+    // then on each seek sends both as one, whose part past the value runs only without an equal row.
+    const std::string sTail = " ORDER BY \"id\" LIMIT 20";
+    const std::string sColumns = "\"id\",\"name\",\"code\"";
+    const std::string sFrom = " FROM \"" + m_sTable + "\" WHERE \"id\"";
     for (int n = 1; n <= 6; n++) {
-        vExpected.push_back(sSelect + "=" + std::to_string(10 * n) + " ORDER BY \"id\" LIMIT 20");
-        vExpected.push_back(sSelect + "=" + std::to_string(10 * n + 1) + " ORDER BY \"id\" LIMIT 20");
-        vExpected.push_back(sSelect + ">" + std::to_string(10 * n + 1) + " ORDER BY \"id\" LIMIT 20");
+        for (int nValue : {10 * n, 10 * n + 1}) {
+            const std::string sValue = std::to_string(nValue);
+            if (n == 1) {
+                vExpected.push_back(sSelect + "=" + sValue + sTail);
+                if (nValue % 2 != 0) vExpected.push_back(sSelect + ">" + sValue + sTail);
+                continue;
+            }
+            vExpected.push_back("(SELECT " + sColumns + ",0" + sFrom + "=" + sValue + sTail + ") UNION ALL (SELECT " +
+                                sColumns + ",1 FROM \"" + m_sTable + "\" WHERE (\"id\">" + sValue +
+                                ") AND NOT EXISTS (SELECT 1" + sFrom + "=" + sValue + ")" + sTail + ")" + sTail);
+        }
     }
     // (The catalogue's answer whether other tables inherit from it names the table too.)
     for (const auto& st : clLog.Executions(nPid))
@@ -86,10 +99,10 @@ TEST_F(SeekPreparedServerTest, SeeksRunPrepared) {
             }
         }
     EXPECT_EQ(vSent, vExpected);
-    // Each shape runs as text the first time, as its prepared statement from the second on: the
-    // equal search, then the search of the rows after the value (the missing seek's second SELECT).
-    ASSERT_EQ(vPrepared.size(), 18u);
-    std::vector<bool> vExpectedRoads(18, true);
+    // Each shape runs as text the first time, as its prepared statement from the second on; the
+    // SELECT of both parts is prepared at once, made only when a seek went on past its value.
+    ASSERT_EQ(vPrepared.size(), 13u);
+    std::vector<bool> vExpectedRoads(13, true);
     vExpectedRoads[0] = vExpectedRoads[2] = false;
     EXPECT_EQ(vPrepared, vExpectedRoads);
     Release(pclAccess);

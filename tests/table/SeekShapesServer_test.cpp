@@ -38,6 +38,17 @@ std::string sIdAfter(const std::string& sCondition, const char* pszOrder = "\"id
     return SELECT + sCondition + " ORDER BY " + pszOrder + " LIMIT 20";
 }
 
+// A seek that goes on past its value after one that did: the equal rows and the rows after the
+// value in one SELECT, the second part only where no row is equal.
+std::string sIdPair(const std::string& sValue) {
+    const std::string sList = "\"id\",\"name\",\"code\",\"born\"";
+    const std::string sFrom = " FROM \"kx_seek_shapes\" WHERE ";
+    const std::string sTail = " ORDER BY \"id\" LIMIT 20";
+    return "(SELECT " + sList + ",0" + sFrom + "\"id\"=" + sValue + sTail + ") UNION ALL (SELECT " + sList + ",1" +
+           sFrom + "(\"id\">" + sValue + ") AND NOT EXISTS (SELECT 1" + sFrom + "\"id\"=" + sValue + ")" + sTail + ")" +
+           sTail;
+}
+
 // The steps run in this order on one access: each changes one thing from the step before.
 const stStep* pstSteps(size_t* pnCount) {
     static const std::string sOnName = " ORDER BY \"name\" LIMIT 20";
@@ -46,7 +57,8 @@ const stStep* pstSteps(size_t* pnCount) {
         {NOTHING, L"id", INT4, 7, nullptr, 0, 1, 1, L"7", L"70", {sIdAfter("\"id\"=7")}, {}},
         // The same shape: another value.
         {NOTHING, L"id", INT4, 12, nullptr, 0, 1, 1, L"12", L"120", {sIdAfter("\"id\"=12")}, {}},
-        // Missing values, twice: the search goes on with the rows after each.
+        // Missing values, twice: the search goes on with the rows after each, the second time (and
+        // the found seek after it) in one SELECT.
         {NOTHING,
          L"id",
          INT4,
@@ -59,19 +71,8 @@ const stStep* pstSteps(size_t* pnCount) {
          nullptr,
          {sIdAfter("\"id\"=40"), sIdAfter("\"id\">40")},
          {}},
-        {NOTHING,
-         L"id",
-         INT4,
-         41,
-         nullptr,
-         0,
-         1,
-         0,
-         nullptr,
-         nullptr,
-         {sIdAfter("\"id\"=41"), sIdAfter("\"id\">41")},
-         {}},
-        {NOTHING, L"id", INT4, 8, nullptr, 0, 1, 1, L"8", L"80", {sIdAfter("\"id\"=8")}, {}},
+        {NOTHING, L"id", INT4, 41, nullptr, 0, 1, 0, nullptr, nullptr, {sIdPair("41")}, {}},
+        {NOTHING, L"id", INT4, 8, nullptr, 0, 1, 1, L"8", L"80", {sIdPair("8")}, {}},
         // Backwards, then forwards again.
         {NOTHING, L"id", INT4, 3, nullptr, 0, 0, 1, L"3", L"30", {sIdAfter("\"id\"=3", "\"id\" DESC")}, {}},
         {NOTHING, L"id", INT4, 4, nullptr, 0, 0, 1, L"4", L"40", {sIdAfter("\"id\"=4", "\"id\" DESC")}, {}},
