@@ -21,6 +21,7 @@
 #include "native/model/NAYFRecord.h"
 #include "native/sql/NAFilter.h"
 #include "native/sql/SQLParserInfo.h"
+#include "native/statement/NAReadStamp.h"
 #include "native/statement/NARecordCachePosition.h"
 #include "native/statement/NARecordValue.h"
 #include "native/statement/NAStatementAccess.h"
@@ -355,6 +356,7 @@ int CNADataAccess::_bCreateNewTableCache() {
     pcl->AddRef();
     _FreeTableCache();
     m_pclTableCache = pcl;
+    CNAReadStamp::Move();
     return 1;
 }
 
@@ -368,6 +370,7 @@ void CNADataAccess::_FreeTableCache() {
     CNATableCache* pcl = m_pclTableCache;
     m_pclTableCache = nullptr;
     pcl->dwRelease();
+    CNAReadStamp::Move();
 }
 
 int CNADataAccess::bFreeCache() {
