@@ -22,6 +22,7 @@
 #include "native/model/NAYFRecord.h"
 #include "native/sql/NAFilter.h"
 #include "native/sql/SQLParserInfo.h"
+#include "native/statement/NAReadStamp.h"
 #include "native/statement/NARecordCachePosition.h"
 #include "native/statement/NARecordValue.h"
 #include "native/statement/NAStatementAccess.h"
@@ -358,6 +359,7 @@ int CNADataAccess::_bCreateNewTableCache() {
     pcl->AddRef();
     _FreeTableCache();
     m_pclTableCache = pcl;
+    CNAReadStamp::Move();
     return 1;
 }
 
@@ -371,6 +373,7 @@ void CNADataAccess::_FreeTableCache() {
     CNATableCache* pcl = m_pclTableCache;
     m_pclTableCache = nullptr;
     pcl->dwRelease();
+    CNAReadStamp::Move();
 }
 
 int CNADataAccess::bFreeCache() {

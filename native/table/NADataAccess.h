@@ -530,6 +530,20 @@ protected:
                                    bool bFilterChanged, int* pbReopen);
     bool _bUseTableCacheForEnd(CNAStatement* pclStatement, const wchar_t* pszItem, NA_WRITEPARSEFLAGS nFlags,
                                bool bFilterChanged, int* pbReopen);
+    // The read along an item as it runs from any state: the statement found, made ready for the
+    // direction, and read.
+    int _bReadAlongItem(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int bReadRecord, eNA_LOCKTYPE eLock,
+                        eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags);
+    // A next or previous like the plain read of a row before it, with nothing but its own call since
+    // (the read stamp one past the one that read left): the statement fetches on from where it
+    // stands, without the steps that would find it ready as it is. False when the read takes the
+    // whole road (*pbResult untouched).
+    bool _bReadOnFromLastRow(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int bReadRecord, eNA_LOCKTYPE eLock,
+                             eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags, int* pbResult);
+    // After a read along an item: a next or previous that read a row is the one the next read may go
+    // on from; any other read leaves none.
+    void _KeepPlainRead(eNA_PARSEDIRECTION eDirection, int bReadRecord, eNA_LOCKTYPE eLock, NA_WRITEPARSEFLAGS nFlags,
+                        int bResult);
     // A read that failed is tried again from the browse's row; a table cache it was making or
     // feeding goes when that fails too.
     int _bRetryFailedRead(CNAStatement* pclStatement, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
@@ -657,6 +671,19 @@ protected:
     static constexpr int KEPT_RECORD_VALUES = 4;
     CNARecordValue* m_apclKeptRecordValue[KEPT_RECORD_VALUES] = {};
     int m_nKeptRecordValues = 0;
+    // The last plain read of a row along an item (a next or previous that read one), which the next
+    // read of the same kind goes on from when nothing else ran since: its statement (compared only,
+    // no reference: it is the access's current one while the stamp holds, null for none), the read
+    // stamp it left, and the read's own arguments.
+    struct stPlainRead {
+        CNAStatement* pclStatement;
+        uint64_t nStamp;
+        eNA_PARSEDIRECTION eDirection;
+        int bReadRecord;
+        eNA_LOCKTYPE eLock;
+        NA_WRITEPARSEFLAGS nFlags;
+    };
+    stPlainRead m_stPlainRead{nullptr, 0, NA_PARSE_NEXT, 0, eNA_LOCKTYPE{}, 0};
     // What pclGetOwnStatementAccess found, once it looked.
     CNAStatementAccess* m_pclOwnStatementAccess = nullptr;
     bool m_bOwnStatementAccessKnown = false;

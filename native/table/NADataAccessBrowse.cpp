@@ -13,6 +13,7 @@
 #include "native/model/NAItemType.h"
 #include "native/model/NARecord.h"
 #include "native/sql/NARecherche.h"
+#include "native/statement/NAReadStamp.h"
 #include "native/statement/NARecordCache.h"
 #include "native/statement/NARecordValue.h"
 #include "native/statement/NATableCache.h"
@@ -63,6 +64,69 @@ void _MarkOnFreshSave(CNADataAccess* pclAccess, CNAStatement* pclStatement,
 int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int bReadRecord, eNA_LOCKTYPE eLock,
                             eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags) {
     if (pszItem == nullptr) pszItem = L"";
+    int bResult = 0;
+    if (!_bReadOnFromLastRow(pszItem, eDirection, bReadRecord, eLock, peLockOut, nFlags, &bResult))
+        bResult = _bReadAlongItem(pszItem, eDirection, bReadRecord, eLock, peLockOut, nFlags);
+    _KeepPlainRead(eDirection, bReadRecord, eLock, nFlags, bResult);
+    return bResult;
+}
+
+bool CNADataAccess::_bReadOnFromLastRow(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int bReadRecord,
+                                        eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags,
+                                        int* pbResult) {
+    const stPlainRead& stLast = m_stPlainRead;
+    CNAStatement* pclStatement = stLast.pclStatement;
+    if (pclStatement == nullptr || CNAReadStamp::nGet() != stLast.nStamp + 1 || eDirection != stLast.eDirection ||
+        bReadRecord != stLast.bReadRecord || eLock != stLast.eLock || nFlags != stLast.nFlags)
+        return false;
+    // What the whole road would find, each step of it as it stands: the statement of the item the
+    // current one, no browse to resume, no table cache.
+    if (m_bResumeBrowse || m_pclTableCache != nullptr || m_pclCurrentStatement != pclStatement ||
+        m_pclLastStatement != pclStatement || !_bIsLastStatementKey(pszItem))
+        return false;
+    // The browse under way on a row of its own, ready to move from it: nothing to find again, its
+    // filter the one it started with, and a statement that reads either way.
+    const CNABrowseState& clBrowse = pclStatement->clGetBrowse();
+    if (!clBrowse.bStarted() || clBrowse.bRowLost() || clBrowse.bOutOfFile() ||
+        clBrowse.eGetParseNeedUpdate() != CNAStatement::PARSENEEDUPDATE_NONE ||
+        pclStatement->bFilterChangedSinceStart())
+        return false;
+    const bool bAgainstOrder = (eDirection == NA_PARSE_PREVIOUS) != (pclStatement->bInvertFetch() != 0);
+    if (bAgainstOrder && !pclStatement->bCanFetchBackward()) return false;
+    pclStatement->AddRef();
+    int bResult = 0;
+    if (pclStatement->bSetLockType(eLock)) {
+        // The shared fetch's steps for a lock that keeps no position: the row read and locked as
+        // asked; a search goes on only from a read that went out of its rows.
+        long nFetched = 0;
+        bResult = pclStatement->bFetch(eDirection, bReadRecord, 1, &nFetched);
+        if (bResult && !pclStatement->clGetBrowse().bOutOfFile() &&
+            !bLockUnlockRecord(pclStatement, eLock, 0, peLockOut))
+            bResult = 0;
+        if (bResult && pclStatement->clGetBrowse().bOutOfFile()) {
+            const stFetchRead st{pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags};
+            bResult = _bGoOnWithSearch(st, bResult, nFetched);
+        }
+    }
+    if (!bResult) bResult = _bRetryFailedRead(pclStatement, pszItem, eDirection, eLock, peLockOut, nFlags);
+    pclStatement->nRelease();
+    *pbResult = bResult;
+    return true;
+}
+
+void CNADataAccess::_KeepPlainRead(eNA_PARSEDIRECTION eDirection, int bReadRecord, eNA_LOCKTYPE eLock,
+                                   NA_WRITEPARSEFLAGS nFlags, int bResult) {
+    const unsigned nLock = static_cast<unsigned>(eLock);
+    CNAStatement* pclStatement = m_pclCurrentStatement;
+    const bool bPlain = bResult && (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) &&
+                        nLock != LOCK_WITH_POSITION_LOW && nLock != LOCK_WITH_POSITION_HIGH &&
+                        pclStatement != nullptr && !pclStatement->clGetBrowse().bOutOfFile();
+    m_stPlainRead = bPlain ? stPlainRead{pclStatement, CNAReadStamp::nGet(), eDirection, bReadRecord, eLock, nFlags}
+                           : stPlainRead{nullptr, 0, NA_PARSE_NEXT, 0, eNA_LOCKTYPE{}, 0};
+}
+
+int CNADataAccess::_bReadAlongItem(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int bReadRecord,
+                                   eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags) {
     CNAStatement* pclStatement = _pclStatementToRead(pszItem, eDirection, &nFlags);
     if (pclStatement == nullptr) return 0;
     const bool bFilterChanged = pclStatement->bFilterChangedSinceStart();

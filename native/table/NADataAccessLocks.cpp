@@ -2,6 +2,7 @@
 // hooks that the browse, write and position operations call so that a server's own access can
 // step in.
 #include "native/model/NARecord.h"
+#include "native/statement/NAReadStamp.h"
 #include "native/statement/NARecordValue.h"
 #include "native/table/NADataAccess.h"
 
@@ -123,5 +124,6 @@ int CNADataAccess::bSetFiltreAuto(int, const wchar_t*, const wchar_t*, INADataSo
 void CNADataAccess::SetFiltreAuto(int) {}
 
 void CNADataAccess::SetTransactionTermined() {
+    CNAReadStamp::Move();
     _SetTransactionTermined();
 }

@@ -14,6 +14,7 @@
 #include "native/model/NAInterfaces.h"
 #include "native/model/NARecord.h"
 #include "native/sql/NAFilter.h"
+#include "native/statement/NAReadStamp.h"
 #include "native/statement/NARecordCachePosition.h"
 #include "native/statement/NARecordValue.h"
 #include "native/statement/NATableCache.h"
@@ -662,6 +663,8 @@ void CNADataAccess::_NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatem
         if (bComplete && pclCurrent != nullptr && pclOriginal != nullptr)
             llRow = pclFull->nOnNotifyOperation(NAQUERYTYPE_UPDATE, pclCurrent, pclOriginal, nFlags, 0);
     }
+    // Each browse of the access may stand elsewhere now.
+    CNAReadStamp::Move();
     unsigned nCursor = 0;
     CNAStatement* pclOther = nullptr;
     while (m_tabStatement.bParse(&nCursor, &pclOther, nullptr)) {

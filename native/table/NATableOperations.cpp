@@ -89,10 +89,10 @@ inline bool _bLastDataAccessOf(INAContext* piContext) {
 // KX_FORWARD_F for the reads the host makes after every row (out of the file, the record image,
 // a memo):
 // they run nothing that could close the access, which the one found last answers without a
-// reference of its own.
+// reference of its own, and change nothing a read finds: the read stamp stays.
 #define KX_FORWARD_READ(piContext, call)                                      \
     do {                                                                      \
-        CNADriverLock clLock;                                                 \
+        CNADriverLock clLock{CNADriverLock::stQuestion{}};                    \
         if (m_pclError != nullptr) m_pclError->ResetIfRecorded();             \
         if (_bLastDataAccessOf(piContext)) {                                  \
             CNADataAccess* pclAccess = gpclLastDataAccess;                    \
