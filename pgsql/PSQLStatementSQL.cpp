@@ -535,24 +535,9 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
     m_bReadsRows = false;
     // Inside a transaction block the text's road decides how each run goes.
     if (!CPSQLPrefetch::s_bIdle(pConn)) return -1;
-    // The integer in the server's binary form, of the type its placeholder is cast to.
-    char abyValue[8];
-    const int nBytes = s_nBinaryInteger(llValue, abyValue);
-    const char* apValues[1] = {abyValue};
-    const int anLengths[1] = {nBytes};
-    const int anFormats[1] = {1};
     PGresult* pResult = nullptr;
-    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXECPREPARED, [&] {
-            pResult = __PQexecPrepared(pConn, pst->sName.c_str(), 1, apValues, anLengths, anFormats, 0);
-        }))
-        return 0;
-    CPSQLPreparedStatements::s_nExecuted++;
     ExecStatusType eStatus = PGRES_FATAL_ERROR;
-    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTSTATUS,
-                     [&] { eStatus = __PQresultStatus(pResult); })) {
-        _Clear(pResult);
-        return 0;
-    }
+    if (!_bExecIntegerPrepared(pConn, pst->sName, llValue, &pResult, &eStatus)) return 0;
     if (eStatus != PGRES_TUPLES_OK) {
         // Outside a transaction block a refusal changed nothing: the text's road runs it again and
         // answers as it always did (the statement prepared afresh, or the text's own error).
@@ -575,10 +560,28 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
     return bRead;
 }
 
-int CPSQLStatementSQL::s_nBinaryInteger(int64_t llValue, char* pbyValue) {
+bool CPSQLStatementSQL::_bExecIntegerPrepared(PGconn* pConn, const std::string& sName, int64_t llValue,
+                                              PGresult** ppResult, ExecStatusType* peStatus) {
+    // The integer in the server's binary form (network order), of the type its placeholder is
+    // cast to: int4, or int8 past it.
     const int nBytes = llValue > 2147483647LL ? 8 : 4;
-    for (int i = 0; i < nBytes; i++) pbyValue[i] = static_cast<char>(llValue >> (8 * (nBytes - 1 - i)));
-    return nBytes;
+    char abyValue[8];
+    for (int i = 0; i < nBytes; i++) abyValue[i] = static_cast<char>(llValue >> (8 * (nBytes - 1 - i)));
+    const char* apValues[1] = {abyValue};
+    const int anLengths[1] = {nBytes};
+    const int anFormats[1] = {1};
+    PGresult* pResult = nullptr;
+    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXECPREPARED,
+                     [&] { pResult = __PQexecPrepared(pConn, sName.c_str(), 1, apValues, anLengths, anFormats, 0); }))
+        return false;
+    CPSQLPreparedStatements::s_nExecuted++;
+    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTSTATUS,
+                     [&] { *peStatus = __PQresultStatus(pResult); })) {
+        _Clear(pResult);
+        return false;
+    }
+    *ppResult = pResult;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------- a seek in one SELECT
@@ -696,21 +699,7 @@ int CPSQLStatementSQL::_nExecuteSeekPair(int64_t llValue, NA_WRITEPARSEFLAGS nFl
         pst->nPreparation = CPSQLPreparedStatements::s_nNewPreparation();
         CPSQLPreparedStatements::s_nPrepared++;
     }
-    char abyValue[8];
-    const int nBytes = s_nBinaryInteger(llValue, abyValue);
-    const char* apValues[1] = {abyValue};
-    const int anLengths[1] = {nBytes};
-    const int anFormats[1] = {1};
-    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_EXECPREPARED, [&] {
-            pResult = __PQexecPrepared(pConn, pst->sName.c_str(), 1, apValues, anLengths, anFormats, 0);
-        }))
-        return 0;
-    CPSQLPreparedStatements::s_nExecuted++;
-    if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_RESULTSTATUS,
-                     [&] { eStatus = __PQresultStatus(pResult); })) {
-        _Clear(pResult);
-        return 0;
-    }
+    if (!_bExecIntegerPrepared(pConn, pst->sName, llValue, &pResult, &eStatus)) return 0;
     if (eStatus != PGRES_TUPLES_OK) {
         // A statement the host's SQL dropped is prepared again at the next seek; any other
         // refusal leaves the pair to run apart from now on. The equal form runs alone for this one.

@@ -212,8 +212,10 @@ private:
     // the form that followed it in the same operation of the host make the pair run as one from
     // then on.
     void _NoteSeekRun(uint64_t nForm, int bRead);
-    // The integer of a seek in the server's binary form (network order): int4, or int8 past it.
-    static int s_nBinaryInteger(int64_t llValue, char* pbyValue);
+    // The prepared statement sName run with llValue, in binary, as its one parameter: its result
+    // and status; false, the error recorded and nothing to clear, when libpq could not be called.
+    bool _bExecIntegerPrepared(PGconn* pConn, const std::string& sName, int64_t llValue, PGresult** ppResult,
+                               ExecStatusType* peStatus);
 
     // The column table of the result that goes is kept aside for the next result.
     void _KeepColumnTable();
