@@ -377,6 +377,24 @@ private:
     int* m_pnFreed;
 };
 
+// A date-time slot whose server's text goes to pclTarget, as a browse's fill leaves it ready for
+// the row plan's writer.
+void _StartServerTextRows(CSlotFixture* pcl, CNAConvertVariant* pclTarget, unsigned char** ppbySlot) {
+    pcl->m_clConv.SetServerTextTarget(pclTarget);
+    ASSERT_TRUE(pcl->m_clConv.bSetValueDBKeepText("2024-03-05 10:20:30", 19, 65001, "2024-03-05 10:20:30", 19));
+    *ppbySlot = pcl->m_clConv.pbyRowDateTimeSlot();
+    ASSERT_NE(*ppbySlot, nullptr);
+}
+
+// A row's date-time written as the row plan's writer does: the value into the slot, its text
+// handed on by reference to the result that holds it (none: the converter's own copy).
+void _WriteServerTextRow(CSlotFixture* pcl, unsigned char* pbySlot, const char* pszText, CNARowTextHold* pclHold) {
+    CDateTime clDate;
+    ASSERT_TRUE(NA_bServerDateTimeToHost(pszText, strlen(pszText), &clDate.m_dwDate, &clDate.m_dwTime));
+    memcpy(pbySlot, &clDate, sizeof(clDate));
+    pcl->m_clConv.RowDateTimeSet(pszText, strlen(pszText), pclHold);
+}
+
 TEST_F(NAConvertVariantDBTest, ServerTextHandedOnByReferenceLivesAsLongAsItsLastHolder) {
     // A row's date-time hands its server's text on by reference to the result that keeps it: the
     // target, and the copies a read makes of it (the original record's held copy, a clone), name
@@ -385,15 +403,10 @@ TEST_F(NAConvertVariantDBTest, ServerTextHandedOnByReferenceLivesAsLongAsItsLast
     CSlotFixture cl(NA_IT_DATETIME, 8);
     auto* pclTarget = new CNAConvertVariant(nullptr, nullptr);
     pclTarget->AddRef();
-    cl.m_clConv.SetServerTextTarget(pclTarget);
-    ASSERT_TRUE(cl.m_clConv.bSetValueDBKeepText("2024-03-05 10:20:30", 19, 65001, "2024-03-05 10:20:30", 19));
-    unsigned char* pbySlot = cl.m_clConv.pbyRowDateTimeSlot();
-    ASSERT_NE(pbySlot, nullptr);
+    unsigned char* pbySlot = nullptr;
+    ASSERT_NO_FATAL_FAILURE(_StartServerTextRows(&cl, pclTarget, &pbySlot));
     auto write = [&](const char* pszText, CNARowTextHold* pclHold) {
-        CDateTime clDate;
-        ASSERT_TRUE(NA_bServerDateTimeToHost(pszText, strlen(pszText), &clDate.m_dwDate, &clDate.m_dwTime));
-        memcpy(pbySlot, &clDate, sizeof(clDate));
-        cl.m_clConv.RowDateTimeSet(pszText, strlen(pszText), pclHold);
+        ASSERT_NO_FATAL_FAILURE(_WriteServerTextRow(&cl, pbySlot, pszText, pclHold));
     };
 
     int nFreed = 0;
@@ -466,15 +479,10 @@ TEST_F(NAConvertVariantDBTest, RowsOfOneResultShareItsReference) {
     CSlotFixture cl(NA_IT_DATETIME, 8);
     auto* pclTarget = new CNAConvertVariant(nullptr, nullptr);
     pclTarget->AddRef();
-    cl.m_clConv.SetServerTextTarget(pclTarget);
-    ASSERT_TRUE(cl.m_clConv.bSetValueDBKeepText("2024-03-05 10:20:30", 19, 65001, "2024-03-05 10:20:30", 19));
-    unsigned char* pbySlot = cl.m_clConv.pbyRowDateTimeSlot();
-    ASSERT_NE(pbySlot, nullptr);
+    unsigned char* pbySlot = nullptr;
+    ASSERT_NO_FATAL_FAILURE(_StartServerTextRows(&cl, pclTarget, &pbySlot));
     auto write = [&](const char* pszText, CNARowTextHold* pclHold) {
-        CDateTime clDate;
-        ASSERT_TRUE(NA_bServerDateTimeToHost(pszText, strlen(pszText), &clDate.m_dwDate, &clDate.m_dwTime));
-        memcpy(pbySlot, &clDate, sizeof(clDate));
-        cl.m_clConv.RowDateTimeSet(pszText, strlen(pszText), pclHold);
+        ASSERT_NO_FATAL_FAILURE(_WriteServerTextRow(&cl, pbySlot, pszText, pclHold));
     };
     auto* pclOriginal = new CNAConvertVariant(nullptr, nullptr);
     pclOriginal->AddRef();
