@@ -700,10 +700,11 @@ bool CNAConvertVariant::bEqualsNAVariant(const CNAConvertVariant* pclOther) cons
     if (m_eVarType == NAVARTYPE_NONE && pclOther->m_eVarType == NAVARTYPE_NONE) return true;
     if (m_clValue.bIsNull() && pclOther->m_clValue.bIsNull()) return true;
     if (m_eVarType == pclOther->m_eVarType) {
-        if (m_eVarType == NAVARTYPE_ANY) return CNAVariant::bEqualsNAVariant(&pclOther->m_clValue);
+        if (m_eVarType == NAVARTYPE_ANY)
+            return CNAVariant::bEqualsNAVariant(&pclOther->m_clValue) && g_bSameServerTexts(this, pclOther);
         if (m_eVarType == NAVARTYPE_NONE || m_eVarType == NAVARTYPE_UNREAD) return false;
     }
-    return nCmp(pclOther) == 0;
+    return nCmp(pclOther) == 0 && g_bSameServerTexts(this, pclOther);
 }
 
 bool CNAVariant::g_bEqualsNAVariant(const CNAConvertVariant* pclA, const CNAConvertVariant* pclB) {
@@ -907,6 +908,16 @@ const char* CNAConvertVariant::pszGetServerText(size_t* pnText) const {
     if (!_bSameHostValue(*pclHeld, m_pstServerText->clNamed)) return nullptr;
     if (pnText != nullptr) *pnText = m_pstServerText->nText();
     return m_pstServerText->pszText();
+}
+
+bool CNAConvertVariant::g_bSameServerTexts(const CNAConvertVariant* pclA, const CNAConvertVariant* pclB) {
+    if (pclA == pclB || pclA == nullptr || pclB == nullptr) return true;
+    if (pclA->m_pstServerText == nullptr || pclB->m_pstServerText == nullptr) return true;
+    size_t nA = 0, nB = 0;
+    const char* pszA = pclA->pszGetServerText(&nA);
+    const char* pszB = pclB->pszGetServerText(&nB);
+    if (pszA == nullptr || pszB == nullptr) return true;
+    return nA == nB && memcmp(pszA, pszB, nA) == 0;
 }
 
 void CNAConvertVariant::CopyServerText(const CNAConvertVariant* pclOther) {

@@ -242,6 +242,9 @@ public:
     void SetServerText(const char* pszText, size_t n);
     // The text, or null when the converter no longer holds the value it names.
     const char* pszGetServerText(size_t* pnText = nullptr) const;
+    // False when both name their value by a server's text and the texts differ: two date-times
+    // the host holds alike (a few microseconds apart) are two values for the server.
+    static bool g_bSameServerTexts(const CNAConvertVariant* pclA, const CNAConvertVariant* pclB);
     // The other's text taken over when it names the value this converter holds; otherwise this
     // converter is left without one.
     void CopyServerText(const CNAConvertVariant* pclOther);

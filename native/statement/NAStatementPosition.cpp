@@ -9,6 +9,7 @@
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NAError.h"
 #include "native/model/NAColumn.h"
+#include "native/model/NAConvertVariant.h"
 #include "native/model/NAPosition.h"
 #include "native/model/NARecord.h"
 #include "native/model/NAYFRecord.h"
@@ -474,7 +475,9 @@ CNARecordValue* CNAStatement::_pclNotifiedValue(CNAStatement* pclSource) const {
 }
 
 // Whether the column holds the same bytes in both values (a memo, whose value is not in the
-// record's image, never does); a composite key, each of its components.
+// record's image, never does), and the same server's text when both rows keep one: a date-time
+// the host holds to the millisecond is told apart from its neighbours a few microseconds away by
+// that text alone. A composite key, each of its components.
 static bool _bSameItemBytes(CNAColumn* pclColumn, const CNARecordValue* pclA, const CNARecordValue* pclB) {
     if (pclColumn->bIsMemo() || pclA == nullptr || pclB == nullptr) return false;
     if (pclColumn->bIsComposedKey()) {
@@ -492,7 +495,11 @@ static bool _bSameItemBytes(CNAColumn* pclColumn, const CNARecordValue* pclA, co
     if (pclImageA->bItemValueDefined(piItem, 0) != pclImageB->bItemValueDefined(piItem, 0)) return false;
     const unsigned char* pbyA = pclImageA->pbyGetItemValue(piItem, -1);
     const unsigned char* pbyB = pclImageB->pbyGetItemValue(piItem, -1);
-    return pbyA != nullptr && pbyB != nullptr && memcmp(pbyA, pbyB, piItem->nGetTotalSize()) == 0;
+    if (pbyA == nullptr || pbyB == nullptr || memcmp(pbyA, pbyB, piItem->nGetTotalSize()) != 0) return false;
+    const CNARecord* pclRecord = pclColumn->pclGetRecordNoRef();
+    const int nText = pclRecord != nullptr ? pclRecord->nGetServerTextIndice(pclColumn) : -1;
+    return nText < 0 ||
+           CNAConvertVariant::g_bSameServerTexts(pclA->pclGetMemoValueNoRef(nText), pclB->pclGetMemoValueNoRef(nText));
 }
 
 void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAStatement* pclSource,

@@ -377,6 +377,52 @@ private:
     int* m_pnFreed;
 };
 
+TEST_F(NAConvertVariantDBTest, DateTimesAlikeToTheMillisecondEqualOnlyWithTheSameServerText) {
+    // Two rows' date-times a few microseconds apart are one value for the host: their server's
+    // texts tell them apart. A value the host set has no text, and compares as the host holds it.
+    CSlotFixture cl(NA_IT_DATETIME, 8);
+    auto* pclTarget = new CNAConvertVariant(nullptr, nullptr);
+    pclTarget->AddRef();
+    cl.m_clConv.SetServerTextTarget(pclTarget);
+    auto read = [&](const char* psz) {
+        EXPECT_TRUE(cl.m_clConv.bSetValueDBKeepText(psz, strlen(psz), 65001, psz, strlen(psz)));
+        CNAConvertVariant* pclCopy = pclTarget->pclGetCloneVariant();
+        pclCopy->AddRef();
+        return pclCopy;
+    };
+    CNAConvertVariant* pclFirst = read("2024-03-01 10:00:00.064030");
+    CNAConvertVariant* pclSame = read("2024-03-01 10:00:00.064030");
+    CNAConvertVariant* pclOther = read("2024-03-01 10:00:00.064399");
+    CNAConvertVariant* pclWhole = read("2024-03-01 10:00:00.064");
+    CAny clHost;
+    ASSERT_TRUE(pclWhole->bGetValue(&clHost));
+    auto* pclSet = new CNAConvertVariant(nullptr, nullptr);
+    pclSet->AddRef();
+    pclSet->InitTypeVariantAny(VQTYPE_DATETIME, 0);
+    ASSERT_TRUE(pclSet->bSetValue(&clHost));
+    ASSERT_EQ(pclSet->pszGetServerText(), nullptr);
+    struct stCase {
+        const char* pszWhat;
+        CNAConvertVariant* pclA;
+        CNAConvertVariant* pclB;
+        bool bEqual;
+    };
+    for (const stCase& st : std::vector<stCase>{
+             {"the same text", pclFirst, pclSame, true},
+             {"texts microseconds apart", pclFirst, pclOther, false},
+             {"the whole millisecond and a text past it", pclWhole, pclOther, false},
+             {"a host value and a text", pclSet, pclOther, true},
+             {"a host value and the whole millisecond", pclSet, pclWhole, true},
+         }) {
+        SCOPED_TRACE(st.pszWhat);
+        EXPECT_EQ(CNAVariant::g_bEqualsNAVariant(st.pclA, st.pclB), st.bEqual);
+        EXPECT_EQ(CNAVariant::g_bEqualsNAVariant(st.pclB, st.pclA), st.bEqual);
+    }
+    for (CNAConvertVariant* pcl : {pclFirst, pclSame, pclOther, pclWhole, pclSet}) pcl->nRelease();
+    cl.m_clConv.SetServerTextTarget(nullptr);
+    pclTarget->nRelease();
+}
+
 // A date-time slot whose server's text goes to pclTarget, as a browse's fill leaves it ready for
 // the row plan's writer.
 void _StartServerTextRows(CSlotFixture* pcl, CNAConvertVariant* pclTarget, unsigned char** ppbySlot) {
