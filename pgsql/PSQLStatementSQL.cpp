@@ -544,16 +544,7 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
         _Clear(pResult);
         return -1;
     }
-    m_pResult = pResult;
-    m_nRunPreparation = pst->nPreparation;
-    m_bReadsRows = true;
-    m_pastRunSpans = &stSpan;
-    m_nRunSpans = 1;
-    const int bRead = _bReadRunResult(m_sIntegerSQL.c_str(), nFlags);
-    m_pastRunSpans = nullptr;
-    m_nRunSpans = 0;
-    m_bReadsRows = false;
-    m_nRunPreparation = 0;
+    const int bRead = _bReadPreparedRun(pResult, pst->nPreparation, m_sIntegerSQL.c_str(), &stSpan, 1, false, nFlags);
     if (bRead && pst->sRows.empty()) pst->sRows = _sRowsDescription();
     m_nLastIntegerForm = nForm;
     _NoteSeekRun(nForm, bRead);
@@ -631,17 +622,7 @@ bool CPSQLStatementSQL::_bTakeAfterPart(const char* pszSQL, const stNALiteralSpa
     }
     m_bReadsRows = true;
     _bSettleSentAhead(pConn, nullptr);
-    m_pResult = pResult;
-    m_nRunPreparation = m_nAfterPartPreparation;
-    m_pastRunSpans = pastSpans;
-    m_nRunSpans = nSpans;
-    m_bRunHasPart = true;
-    *pbResult = _bReadRunResult(pszSQL, nFlags);
-    m_bRunHasPart = false;
-    m_pastRunSpans = nullptr;
-    m_nRunSpans = 0;
-    m_bReadsRows = false;
-    m_nRunPreparation = 0;
+    *pbResult = _bReadPreparedRun(pResult, m_nAfterPartPreparation, pszSQL, pastSpans, nSpans, true, nFlags);
     return true;
 }
 
@@ -729,18 +710,8 @@ int CPSQLStatementSQL::_nExecuteSeekPair(int64_t llValue, NA_WRITEPARSEFLAGS nFl
         return 0;
     }
     const bool bAfter = nRows == 0 || (pszPart != nullptr && pszPart[0] == '1');
-    m_pResult = pResult;
-    m_nRunPreparation = pst->nPreparation;
-    m_bReadsRows = true;
-    m_pastRunSpans = &stEqualSpan;
-    m_nRunSpans = 1;
-    m_bRunHasPart = true;
-    const int bRead = _bReadRunResult(m_sIntegerSQL.c_str(), nFlags);
-    m_bRunHasPart = false;
-    m_pastRunSpans = nullptr;
-    m_nRunSpans = 0;
-    m_bReadsRows = false;
-    m_nRunPreparation = 0;
+    const int bRead =
+        _bReadPreparedRun(pResult, pst->nPreparation, m_sIntegerSQL.c_str(), &stEqualSpan, 1, true, nFlags);
     m_nLastIntegerForm = m_nPairEqualForm;
     if (bRead && bAfter) {
         // The equal part has no row; the rows past the value wait for the SELECT of that part.
@@ -751,6 +722,24 @@ int CPSQLStatementSQL::_nExecuteSeekPair(int64_t llValue, NA_WRITEPARSEFLAGS nFl
         m_nAfterPartPreparation = pst->nPreparation;
     }
     m_nMissedForm = 0;
+    return bRead;
+}
+
+int CPSQLStatementSQL::_bReadPreparedRun(PGresult* pResult, uint64_t nPreparation, const char* pszSQL,
+                                         const stNALiteralSpan* pastSpans, size_t nSpans, bool bHasPart,
+                                         NA_WRITEPARSEFLAGS nFlags) {
+    m_pResult = pResult;
+    m_nRunPreparation = nPreparation;
+    m_bReadsRows = true;
+    m_pastRunSpans = pastSpans;
+    m_nRunSpans = nSpans;
+    m_bRunHasPart = bHasPart;
+    const int bRead = _bReadRunResult(pszSQL, nFlags);
+    m_bRunHasPart = false;
+    m_pastRunSpans = nullptr;
+    m_nRunSpans = 0;
+    m_bReadsRows = false;
+    m_nRunPreparation = 0;
     return bRead;
 }
 

@@ -163,6 +163,11 @@ private:
     bool _bSettleSentAhead(PGconn* pConn, const char* pszSQL);
     // The result just run (m_pResult) read: its column table, or the server's refusal of pszSQL.
     int _bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags);
+    // A prepared run's result read as the run of pszSQL, whose literals stand where pastSpans says
+    // (the next block is foreseen from them); bHasPart: a seek's pair, whose last column tells each
+    // row's part and is no column of the table.
+    int _bReadPreparedRun(PGresult* pResult, uint64_t nPreparation, const char* pszSQL,
+                          const stNALiteralSpan* pastSpans, size_t nSpans, bool bHasPart, NA_WRITEPARSEFLAGS nFlags);
     int _bExecuteSelect(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans, NA_WRITEPARSEFLAGS nFlags);
     // Its roads once the shape is known: its first run in a transaction block, as text; its run
     // prepared, preparing the shape first when the server has none (false: the run ended there,
