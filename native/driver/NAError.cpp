@@ -74,7 +74,7 @@ CNAError* CNAError::_pclThreadError() const {
 // The interface
 
 const wchar_t* CNAError::pszGetError() const {
-    CNAError& clMine = *_pclMine();
+    CNAError& clMine = *_pclMineToWrite();
     // The dump appends to the text it is given: start from empty.
     clMine.m_clDump.Vide();
     clMine.m_clError.StringDump(clMine.m_clDump, DUMP_FLAGS);
@@ -117,25 +117,29 @@ void CNAError::Reset() {
     }
     // An empty dump (none built, or built from nothing) has nothing to give back.
     if (clMine.m_clDump.cGetChar(0) != 0) clMine.m_clDump.Vide();
+    clMine.m_bTouched = false;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Recording
 
 CXError* CNAError::_pclGetLastXError() {
-    CNAError& clMine = *_pclMine();
+    CNAError& clMine = *_pclMineToWrite();
     int nSub = clMine.m_clError.nGetNbSubError();
     return nSub > 0 ? clMine.m_clError.pclGetSubError(nSub - 1) : &clMine.m_clError;
 }
 
+// Read only: the error stays as untouched as it was.
 const CXError* CNAError::_pclGetLastXError() const {
-    return const_cast<CNAError*>(this)->_pclGetLastXError();
+    const CNAError& clMine = *_pclMine();
+    int nSub = clMine.m_clError.nGetNbSubError();
+    return nSub > 0 ? clMine.m_clError.pclGetSubError(nSub - 1) : &clMine.m_clError;
 }
 
 // A failure built on a bare error: it fills the main error when nothing is recorded yet (with
 // the connection's details), else it follows as a sub-error.
 void CNAError::_RecordNewError(eNA_ERRORTYPE eType, CXError& clNew, CNAConnectionDescription* pclCnx) {
-    CNAError& clMine = *_pclMine();
+    CNAError& clMine = *_pclMineToWrite();
     if (_bHasError()) {
         clMine.m_clError.AddSubError(&clNew);
         return;
@@ -147,7 +151,7 @@ void CNAError::_RecordNewError(eNA_ERRORTYPE eType, CXError& clNew, CNAConnectio
 }
 
 void CNAError::AddError(eNA_ERRORTYPE eType, const CXError* pclError, CNAConnectionDescription* pclCnx) {
-    CNAError& clMine = *_pclMine();
+    CNAError& clMine = *_pclMineToWrite();
     if (pclError == nullptr) return;
     if (pclError == &clMine.m_clError) {
         // A caller that filled the main error in place and now records it: it is already there.
@@ -170,7 +174,7 @@ void CNAError::AddError(eNA_ERRORTYPE eType, const CXError* pclError, CNAConnect
 
 void CNAError::_SetError(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
                          unsigned nMessageId, va_list arguments) {
-    CNAError& clMine = *_pclMine();
+    CNAError& clMine = *_pclMineToWrite();
     clMine.m_eErrorType = eType;
     clMine.m_clError.SetUserErrorList(&gstMyModuleInfo39, nMessageId, arguments);
     g_AddDebugInfo(&clMine.m_clError, nFileId, nSite);
@@ -222,7 +226,7 @@ void CNAError::AddErrorWithText(eNA_ERRORTYPE eType, int nFileId, int nSite, CNA
 
 void CNAError::AddErrorFirst(eNA_ERRORTYPE eType, int nFileId, int nSite, CNAConnectionDescription* pclCnx,
                              unsigned nMessageId, ...) {
-    CNAError& clMine = *_pclMine();
+    CNAError& clMine = *_pclMineToWrite();
     va_list arguments;
     va_start(arguments, nMessageId);
     if (!_bHasError()) {
@@ -257,7 +261,7 @@ void CNAError::_SetDataBaseErrorXError(CXError* pclError, unsigned nMessageId, c
 void CNAError::_SetDataBaseError(eNA_ERRORTYPE eType, CNAConnectionDescription* pclCnx, unsigned nMessageId,
                                  unsigned nNativeCode, const wchar_t* pszDBMessage, const wchar_t* pszTable,
                                  const wchar_t* pszItem) {
-    CNAError& clMine = *_pclMine();
+    CNAError& clMine = *_pclMineToWrite();
     const wchar_t* pszDataBase = pszGetDataBaseName(pclCnx);
     if (!_bHasError()) {
         clMine.m_eErrorType = eType;
@@ -298,7 +302,7 @@ void CNAError::SetErrorNoMemory(CNAConnectionDescription* pclCnx) {
 }
 
 void CNAError::AddSubError(const CXError* pclError) {
-    CNAError& clMine = *_pclMine();
+    CNAError& clMine = *_pclMineToWrite();
     if (pclError == nullptr || pclError->eGetErrorLevel() == CXError::XEL_NOERROR) return;
     // A failure handed in as a sub-error of nothing would leave the main error empty, and the
     // host would read "no error": it becomes the main error instead.
@@ -310,7 +314,7 @@ void CNAError::AddSubError(const CXError* pclError) {
 }
 
 void CNAError::Copy(const INAError* piOther) {
-    CNAError& clMine = *_pclMine();
+    CNAError& clMine = *_pclMineToWrite();
     if (piOther == nullptr || piOther == this) return;
     clMine.m_eErrorType = const_cast<INAError*>(piOther)->eGetErrorType();
     clMine.m_clError.RAZ();
@@ -379,12 +383,12 @@ void CNAError::SetSystemErrorCode(unsigned nCode) {
 }
 
 void CNAError::SetInfoNames(const wchar_t* pszTable, const wchar_t* pszItem) {
-    CNAError& clMine = *_pclMine();
+    CNAError& clMine = *_pclMineToWrite();
     g_SetInfoNames(&clMine.m_clError, pszTable, pszItem);
 }
 
 void CNAError::SetErrorLevel(eNAERRORLEVEL eLevel) {
-    CNAError& clMine = *_pclMine();
+    CNAError& clMine = *_pclMineToWrite();
     if (eLevel < NA_ERRORLEVEL_NOERROR || eLevel > NA_ERRORLEVEL_ERROR) return;
     clMine.m_clError.SetErrorLevel(eLevel);
     // A cleared main error means nothing is recorded: the next failure must become the main error,

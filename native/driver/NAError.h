@@ -58,7 +58,8 @@ public:
     eNA_ERRORTYPE eGetErrorType() const override { return _pclMine()->m_eErrorType; }
     const wchar_t* pszGetLogicalTableName() const override;
     const wchar_t* pszGetItemName() const override;
-    CXError* pclGetXError() const override { return &_pclMine()->m_clError; }
+    // Handed out to be written as well as read: the error counts as touched.
+    CXError* pclGetXError() const override { return &_pclMineToWrite()->m_clError; }
     eNAERRORLEVEL eGetErrorLevel() const override;
 
     // Entries that follow the interface's: the destructor pair, then Reset.
@@ -66,10 +67,9 @@ public:
     // Back to empty: nothing recorded, error type -1, no dump text.
     virtual void Reset();
     // The same for the driver's own calls, every call of the host starting with two of them:
-    // inline, as nearly always there is nothing to clear.
+    // inline, and one flag's test when nothing touched the error since it was last reset.
     void ResetIfRecorded() {
-        const CNAError* p = _pclMine();
-        if (p->m_eErrorType != NA_ERRORTYPE_NONE || !p->m_clError.bIsClear() || p->m_clDump.cGetChar(0) != 0) Reset();
+        if (_pclMine()->m_bTouched) Reset();
     }
 
     // From now on each thread has an error of its own in this object (see above). An error
@@ -138,7 +138,7 @@ public:
     // Levels 1 (which clears the main error), 2 and 3; any other value is ignored.
     void SetErrorLevel(eNAERRORLEVEL eLevel);
     // The kind of the error recorded, as a write's recovery found it.
-    void SetErrorType(eNA_ERRORTYPE eType) { _pclMine()->m_eErrorType = eType; }
+    void SetErrorType(eNA_ERRORTYPE eType) { _pclMineToWrite()->m_eErrorType = eType; }
 
     // ---- on a bare error
     static void g_AddDebugInfo(CXError* pclError, int nFileId, int nSite);
@@ -168,6 +168,12 @@ private:
         return _pclThreadError();
     }
     CNAError* _pclThreadError() const;
+    // The same, about to be written (or handed out to be): touched until its next reset.
+    CNAError* _pclMineToWrite() const {
+        CNAError* p = _pclMine();
+        p->m_bTouched = true;
+        return p;
+    }
 
     bool _bHasError() const { return _pclMine()->m_eErrorType != NA_ERRORTYPE_NONE; }
     CXError* _pclGetLastXError();
@@ -186,6 +192,10 @@ private:
     // taken out before the object goes.
     bool m_bOnePerThread = false;
     mutable std::atomic<stThreadError*> m_pstThreads{nullptr};
+    // Something may have been written into this error (its type, its error, its dump) since its
+    // last reset: a reset of an error nobody touched has nothing to clear. Every road that writes
+    // goes through _pclMineToWrite.
+    mutable bool m_bTouched = false;
 
     friend struct CNAErrorLayout;
 };

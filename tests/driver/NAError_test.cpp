@@ -530,6 +530,105 @@ TEST(NAErrorTest, ResetClearsWhatWasWrittenInPlaceWithoutAnErrorType) {
     }
 }
 
+// The reset every call of the host starts with (ResetIfRecorded) clears whatever any road wrote:
+// each of the error's own writers, a caller filling the error in place, a type set alone, a level
+// set. It clears it again after a second write that follows a first reset with no read between
+// (a reset must not leave the error taken for untouched), on a plain object and on one made one
+// per thread; and it leaves an untouched error as new.
+TEST(NAErrorTest, ResetAtEachCallClearsWhatEveryRoadWrote) {
+    struct Case {
+        const char* pszName;
+        std::function<void(CNAError&)> fnWrite;
+    } cases[] = {
+        {"user error",
+         [](CNAError& c) {
+             c.AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_DRIVER, 4, nullptr, CODE_NOT_OPEN, L"KXMAIN");
+         }},
+        {"bare error",
+         [](CNAError& c) {
+             _CXErrorModule39 clBare;
+             clBare.SetUserErrorCode(7);
+             clBare.SetErrorLevel(CXError::XEL_ERROR);
+             c.AddError(NA_ERRORTYPE_DUPLICATE, &clBare, nullptr);
+         }},
+        {"error with text",
+         [](CNAError& c) {
+             c.AddErrorWithText(NA_ERRORTYPE_GENERAL, CNAError::FILE_TABLE, 3, nullptr, CODE_NOT_OPEN,
+                                CODE_NOT_AVAILABLE);
+         }},
+        {"error first",
+         [](CNAError& c) {
+             c.AddErrorFirst(NA_ERRORTYPE_GENERAL, CNAError::FILE_DRIVER, 5, nullptr, CODE_NO_TRANSACTION, L"T1");
+         }},
+        {"server error",
+         [](CNAError& c) {
+             c._SetDataBaseError(NA_ERRORTYPE_DUPLICATE, nullptr, CODE_NOT_OPEN, 23505, L"duplicate key", L"ORDERS",
+                                 L"ID");
+         }},
+        {"value operation",
+         [](CNAError& c) { c.SetAnyError(105, 0, 0, CNAError::FILE_VARIANT, 2, nullptr, L"ORDERS", L"AMOUNT"); }},
+        {"no memory", [](CNAError& c) { c.SetErrorNoMemory(); }},
+        {"sub-error",
+         [](CNAError& c) {
+             _CXErrorModule39 clSub;
+             clSub.SetUserErrorCode(9);
+             clSub.SetErrorLevel(CXError::XEL_ERROR);
+             c.AddSubError(&clSub);
+         }},
+        {"copy",
+         [](CNAError& c) {
+             CNAError clOther;
+             clOther.AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_DRIVER, 6, nullptr, CODE_NOT_AVAILABLE);
+             c.Copy(&clOther);
+         }},
+        {"names", [](CNAError& c) { c.SetInfoNames(L"ORDERS", L"ID"); }},
+        {"level", [](CNAError& c) { c.SetErrorLevel(NA_ERRORLEVEL_WARNING); }},
+        {"type alone", [](CNAError& c) { c.SetErrorType(NA_ERRORTYPE_DUPLICATE); }},
+        {"amendments",
+         [](CNAError& c) {
+             c.AddDebugMessageNoFormat(L"amended");
+             c.SetDataBaseErrorCode(40001);
+             c.SetSystemErrorCode(10054);
+         }},
+        {"in place", [](CNAError& c) { c.pclGetXError()->AddUserMessage(L"refused"); }},
+        {"in place through the host's slot",
+         [](CNAError& c) { HostCall<CXError*>(&c, 12)->SetSystemErrorMessage(L"server gone"); }},
+    };
+    // What the error holds, by readers that leave it as they find it.
+    auto sState = [](const CNAError& clError) {
+        return std::to_wstring(clError.eGetErrorType()) + L"|" + std::to_wstring(clError.dwGetErrorId()) + L"|" +
+               std::to_wstring(clError.eGetErrorLevel()) + L"|" + std::to_wstring(clError.dwGetSystemErrorCode()) +
+               L"|" + (clError.pszGetLogicalTableName() != nullptr ? clError.pszGetLogicalTableName() : L"-") + L"|" +
+               std::wstring(clError.StringDump().pszGet() != nullptr ? clError.StringDump().pszGet() : L"");
+    };
+    const std::wstring sNew = sState(CNAError());
+    for (bool bOnePerThread : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string sName = std::string(c.pszName) + (bOnePerThread ? ", one per thread" : "");
+            auto* pclError = new CNAError;
+            pclError->AddRef();
+            if (bOnePerThread) pclError->SetOnePerThread();
+            pclError->ResetIfRecorded();
+            EXPECT_EQ(sState(*pclError), sNew) << sName;
+            c.fnWrite(*pclError);
+            ASSERT_NE(sState(*pclError), sNew) << sName;
+            pclError->ResetIfRecorded();
+            EXPECT_EQ(sState(*pclError), sNew) << sName;
+            // Written again after the reset, read by nothing: the next reset clears it too.
+            c.fnWrite(*pclError);
+            pclError->ResetIfRecorded();
+            EXPECT_EQ(sState(*pclError), sNew) << sName;
+            // The dump the host was handed goes with the next reset as well.
+            c.fnWrite(*pclError);
+            ASSERT_NE(pclError->pszGetError(), nullptr) << sName;
+            pclError->ResetIfRecorded();
+            EXPECT_EQ(sState(*pclError), sNew) << sName;
+            EXPECT_EQ(sDump(*pclError), sDump(CNAError())) << sName;
+            pclError->nRelease();
+        }
+    }
+}
+
 // A connection that counts how often an error asks it for its details, and adds a line of its own.
 class CDetailsConnection final : public CNAConnectionDescription {
 public:
