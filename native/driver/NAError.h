@@ -58,7 +58,7 @@ public:
     eNA_ERRORTYPE eGetErrorType() const override { return _pclMine()->m_eErrorType; }
     const wchar_t* pszGetLogicalTableName() const override;
     const wchar_t* pszGetItemName() const override;
-    // Handed out to be written as well as read: the error counts as touched.
+    // Handed out to be read or written at once, never kept past a reset: the error counts as touched.
     CXError* pclGetXError() const override { return &_pclMineToWrite()->m_clError; }
     eNAERRORLEVEL eGetErrorLevel() const override;
 

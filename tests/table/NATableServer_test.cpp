@@ -1,14 +1,15 @@
 // The table object on the test server, called as the host calls it: every operation through its
 // position in the table's virtual table. Opening, browsing and closing end to end; which error
-// object the host reads after each failure; two tables in one context; a context closed by the
-// driver and then used again with the same ids; the host's last reference; queries through the
-// table and the driver's internal queries.
+// object the host reads after each failure, and until when; two tables in one context; a context
+// closed by the driver and then used again with the same ids; the host's last reference; queries
+// through the table and the driver's internal queries.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,72 @@ TEST_F(NATableServerTest, ErrorObjectOfEachFailure) {
     EXPECT_EQ(piSeen, piTableError);
     EXPECT_NE(stOf(piSeen).nCode, 0u);
     EXPECT_FALSE(stOf(piSeen).sMessage.empty());
+}
+
+// An error a call leaves stays, however often the host reads it, until that context's next call,
+// which starts from an empty error whichever road it takes: the host's questions about the row (out
+// of the file, the record), a read, or a call failing anew. The table's error object alike; and an
+// error the host filled in place goes with the next call too.
+TEST_F(NATableServerTest, AnErrorStaysUntilTheNextCallAndNoLonger) {
+    KX_REQUIRE_PG_SERVER();
+    INATable* pi = piTable(TABLE_ROWS);
+    ASSERT_NE(pi, nullptr);
+    standin::CStandInContext clContext(104, 1);
+    ASSERT_EQ(bOpen(pi, &clContext), 1) << stLastError(pi, &clContext).sMessage;
+    ASSERT_EQ(bRead(pi, &clContext, L"id", NA_PARSE_FIRST), 1) << stLastError(pi, &clContext).sMessage;
+    INAError* piError = Call<INAError*>(pi, E_PIGETLASTERROR, &clContext);
+    ASSERT_NE(piError, nullptr);
+    auto bFailOnUnknownItem = [&] {
+        int bOutOfFile = -1;
+        return Call<int>(pi, E_BHENDEHORS, &clContext, static_cast<const wchar_t*>(L"nosuch"), &bOutOfFile) == 0;
+    };
+    // Each next call, by its road; the error read between only by its code, or whole.
+    struct Case {
+        const char* pszName;
+        std::function<bool()> fnNextCall;
+    } cases[] = {
+        {"out of the file", [&] { return bOut(pi, &clContext, L"id") == 0; }},
+        {"the record", [&] { return nValue(pi, &clContext, L"id") == 1; }},
+        {"a read", [&] { return bRead(pi, &clContext, L"id", NA_PARSE_NEXT) == 1; }},
+        {"a failure anew", [&] { return bFailOnUnknownItem(); }},
+    };
+    for (bool bReadWhole : {false, true}) {
+        for (const Case& c : cases) {
+            ASSERT_EQ(bRead(pi, &clContext, L"id", NA_PARSE_FIRST), 1) << c.pszName;
+            ASSERT_TRUE(bFailOnUnknownItem()) << c.pszName;
+            for (int i = 0; i < 2; i++) {
+                EXPECT_EQ(piError->dwGetErrorId(), 5u) << c.pszName;
+                if (bReadWhole) EXPECT_NE(stOf(piError).sMessage.find("nosuch"), std::string::npos) << c.pszName;
+            }
+            EXPECT_TRUE(c.fnNextCall()) << c.pszName;
+            if (std::string(c.pszName) == "a failure anew") {
+                // The new failure alone, not added to the one before.
+                EXPECT_EQ(piError->dwGetErrorId(), 5u) << c.pszName;
+                EXPECT_EQ(piError->pclGetXError()->nGetNbSubError(), 0) << c.pszName;
+            } else {
+                EXPECT_EQ(piError->dwGetErrorId(), 0u) << c.pszName;
+                EXPECT_EQ(piError->eGetErrorType(), NA_ERRORTYPE_NONE) << c.pszName;
+            }
+        }
+    }
+
+    // What the host wrote into the error in place after a call that succeeded.
+    ASSERT_EQ(bOut(pi, &clContext, L"id"), 0);
+    piError->pclGetXError()->SetUserErrorCode(7);
+    piError->pclGetXError()->SetErrorLevel(CXError::XEL_ERROR);
+    EXPECT_EQ(nValue(pi, &clContext, L"id"), 1);
+    EXPECT_EQ(piError->dwGetErrorId(), 0u);
+
+    // The table's error object: a context without an access fails there, and a call of another
+    // context starts from it empty.
+    INAError* piTableError = m_pclDriver->piGetLastError();
+    standin::CStandInContext clNever(998, 9);
+    EXPECT_EQ(bRead(pi, &clNever, L"id", NA_PARSE_FIRST), 0);
+    EXPECT_EQ(piTableError->dwGetErrorId(), 19u);
+    EXPECT_EQ(piTableError->dwGetErrorId(), 19u);
+    EXPECT_EQ(nValue(pi, &clContext, L"id"), 1);
+    EXPECT_EQ(piTableError->dwGetErrorId(), 0u);
+    EXPECT_EQ(Call<int>(pi, E_BHFERME, &clContext), 1);
 }
 
 // Two tables in one context, each with its own data id: each read reaches its own table's access,
