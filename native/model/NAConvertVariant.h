@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/RefTraits.h"
+#include "native/model/NARowTextHold.h"
 #include "native/model/NAVariant.h"
 
 class CDateTime;
@@ -192,43 +194,12 @@ public:
     bool bEqualsNAVariant(const CNAConvertVariant* pclOther) const;
     bool bEqualsNAVariant(const CAny* pclOther) const { return CNAVariant::bEqualsNAVariant(pclOther); }
     int bCopyVariant(const CNAConvertVariant* pclOther);
-    // bCopyVariant's usual case done inline (a row's memo copied into the original records): a
-    // value held in the variant copied over one of its type held the same way. False, with nothing
-    // done, for any other case.
-    [[gnu::always_inline]] bool bCopyHeldValue(const CNAConvertVariant* pclOther) {
-        if (pclOther == nullptr || pclOther == this || m_eStorageDB != NASTORAGEDB_NONE ||
-            m_eVarType != NAVARTYPE_ANY || pclOther->m_eVarType != NAVARTYPE_ANY || m_pbyBuffer != nullptr ||
-            m_pbyBufferDB != nullptr)
-            return false;
-        const unsigned short nCode = pclOther->m_clValue.nGetTypeCode();
-        if (m_clValue.nGetTypeCode() != nCode) return false;
-        m_pclConnection = pclOther->m_pclConnection;
-        m_nCapacity = pclOther->m_nCapacity;
-        m_nDataSize = pclOther->m_nCapacity;
-        m_nTypeBind = 0;
-        m_nBufferDBSize = 0;
-        // A flag of its own makes the value anew, as the general copy does.
-        if (m_clValue.nGetType() != nCode) m_clValue.__SetType(nCode, 0);
-        // A text still in the server's result stays there, the copy holding it as well.
-        if (pclOther->m_pclPendingHold != nullptr) {
-            _TakePending(pclOther);
-        } else if (nCode == VQTYPE_DATETIME && pclOther->m_clValue.nGetType() == nCode &&
-                   m_clValue.nGetType() == nCode) {
-            // A defined date-time without flags over another (a timestamp's value beside its
-            // server's text, at every row): its eight bytes, which is all the general copy changes.
-            _DropPending();
-            memcpy(m_clValue.pbyGetValeur(), pclOther->m_clValue.pbyGetValeur(), DATETIME_BYTES);
-        } else {
-            _DropPending();
-            pclOther->m_clValue.pclGetValeur()->Duplique(&m_clValue);
-        }
-        if (m_piItemAnalyse != pclOther->m_piItemAnalyse || m_piItemDatabase != pclOther->m_piItemDatabase)
-            SetItemDesc(pclOther->m_piItemAnalyse, pclOther->m_piItemDatabase);
-        m_nDataLengthDB = pclOther->m_nDataLengthDB;
-        // The server's text of the value goes with it.
-        if (pclOther->m_pstServerText != nullptr || m_pstServerText != nullptr) CopyServerText(pclOther);
-        return true;
-    }
+    // bCopyVariant's usual case (a row's memo copied into the original records): a value held in
+    // the variant copied over one of its type held the same way. A value that is a reference to the
+    // server's result (a memo's text not read yet, a date-time's server text) is copied as a
+    // reference: the result already held for the row before stands for this one, only the text's
+    // place is taken. False, with nothing done, for any other case.
+    [[gnu::always_inline]] inline bool bCopyHeldValue(const CNAConvertVariant* pclOther);
     CNAConvertVariant* pclGetCloneVariant() const;
 
     // User error 53 for a value of language type nSource that the item's type does not take.
@@ -418,6 +389,134 @@ protected:
     stServerText* m_pstServerText = nullptr;
     CNAConvertVariant* m_pclServerTextTarget = nullptr;
 };
+
+// The server's text of a value (inline: a row's copy takes it at every read).
+struct CNAConvertVariant::stServerText {
+    // The host value the text was read as, and the text; an empty text: none. The text is the
+    // converter's own, or one a server result keeps (pclHold: a row read hands its field's text on
+    // by reference, and a copy of the row takes the reference, not the bytes).
+    CAny clNamed;
+    std::string sText;
+    CNARowTextHold* pclHold = nullptr;
+    const char* pszHeld = nullptr;
+    size_t nHeld = 0;
+
+    stServerText() = default;
+    stServerText(const stServerText&) = delete;
+    stServerText& operator=(const stServerText&) = delete;
+    ~stServerText() { _DropHold(); }
+
+    bool bEmpty() const { return pclHold != nullptr ? nHeld == 0 : sText.empty(); }
+    const char* pszText() const { return pclHold != nullptr ? pszHeld : sText.c_str(); }
+    size_t nText() const { return pclHold != nullptr ? nHeld : sText.size(); }
+    void Clear() {
+        _DropHold();
+        sText.clear();
+    }
+    // The bytes copied into the own text, over the one held before, in its room: the texts of one
+    // column, a row's after the other's, seldom need more.
+    void TakeOwn(const char* psz, size_t n) {
+        _DropHold();
+        sText.clear();
+        if (n != 0) sText.append(psz, n);
+    }
+    // A text the result keeps, ended by its NUL as the result ends its fields.
+    void TakeHeld(CNARowTextHold* pclNew, const char* psz, size_t n) {
+        if (n == 0) {
+            Clear();
+            return;
+        }
+        // Another field of the result already held (the next row of a block): the reference held
+        // stands for it too.
+        if (pclNew == pclHold) {
+            pszHeld = psz;
+            nHeld = n;
+            return;
+        }
+        pclNew->AddRef();
+        _DropHold();
+        pclHold = pclNew;
+        pszHeld = psz;
+        nHeld = n;
+    }
+    void TakeFrom(const stServerText& st) {
+        if (st.pclHold != nullptr)
+            TakeHeld(st.pclHold, st.pszHeld, st.nHeld);
+        else
+            TakeOwn(st.sText.data(), st.sText.size());
+    }
+
+private:
+    void _DropHold() {
+        if (pclHold == nullptr) return;
+        CNARowTextHold* pcl = pclHold;
+        pclHold = nullptr;
+        pszHeld = nullptr;
+        nHeld = 0;
+        pcl->Release();
+    }
+};
+
+inline bool CNAConvertVariant::bCopyHeldValue(const CNAConvertVariant* pclOther) {
+    if (pclOther == nullptr || pclOther == this || m_eStorageDB != NASTORAGEDB_NONE || m_eVarType != NAVARTYPE_ANY ||
+        pclOther->m_eVarType != NAVARTYPE_ANY || m_pbyBuffer != nullptr || m_pbyBufferDB != nullptr)
+        return false;
+    const unsigned short nCode = pclOther->m_clValue.nGetTypeCode();
+    if (m_clValue.nGetTypeCode() != nCode) return false;
+    m_pclConnection = pclOther->m_pclConnection;
+    m_nCapacity = pclOther->m_nCapacity;
+    m_nDataSize = pclOther->m_nCapacity;
+    m_nTypeBind = 0;
+    m_nBufferDBSize = 0;
+    // A flag of its own makes the value anew, as the general copy does.
+    if (m_clValue.nGetType() != nCode) m_clValue.__SetType(nCode, 0);
+    CNARowTextHold* pclPending = pclOther->m_pclPendingHold;
+    if (pclPending != nullptr) {
+        // A text still in the server's result stays there, the copy holding it as well; within a
+        // block, the result held for the row before stands for this one.
+        if (pclPending == m_pclPendingHold) {
+            m_pszPending = pclOther->m_pszPending;
+            m_nPending = pclOther->m_nPending;
+            m_nPendingCodePage = pclOther->m_nPendingCodePage;
+            _EffaceDrapeaux();
+        } else {
+            _TakePending(pclOther);
+        }
+    } else if (nCode == VQTYPE_DATETIME && pclOther->m_clValue.nGetType() == nCode && m_clValue.nGetType() == nCode) {
+        // A defined date-time without flags over another (a timestamp's value beside its server's
+        // text, at every row): its eight bytes, which is all the general copy changes.
+        _DropPending();
+        memcpy(m_clValue.pbyGetValeur(), pclOther->m_clValue.pbyGetValeur(), DATETIME_BYTES);
+    } else {
+        _DropPending();
+        pclOther->m_clValue.pclGetValeur()->Duplique(&m_clValue);
+    }
+    if (m_piItemAnalyse != pclOther->m_piItemAnalyse || m_piItemDatabase != pclOther->m_piItemDatabase)
+        SetItemDesc(pclOther->m_piItemAnalyse, pclOther->m_piItemDatabase);
+    m_nDataLengthDB = pclOther->m_nDataLengthDB;
+    // The server's text of the value goes with it.
+    const stServerText* pstOther = pclOther->m_pstServerText;
+    stServerText* pstOwn = m_pstServerText;
+    if (pstOther == nullptr && pstOwn == nullptr) return true;
+    // A date-time's text in the result already held for the row before, as a timestamp column
+    // hands it on at every row: its place taken where CopyServerText would take the text, the
+    // text let go where the value it names is not the one copied.
+    if (pstOther != nullptr && pstOwn != nullptr && pstOther->pclHold != nullptr &&
+        pstOther->pclHold == pstOwn->pclHold && pstOther->nHeld != 0 && m_pclPendingHold == nullptr &&
+        m_clValue.nGetType() == VQTYPE_DATETIME && pstOther->clNamed.nGetType() == VQTYPE_DATETIME &&
+        pstOwn->clNamed.nGetType() == VQTYPE_DATETIME) {
+        if (memcmp(m_clValue.pbyGetValeur(), pstOther->clNamed.pbyGetValeur(), DATETIME_BYTES) == 0) {
+            memcpy(pstOwn->clNamed.pbyGetValeur(), m_clValue.pbyGetValeur(), DATETIME_BYTES);
+            pstOwn->pszHeld = pstOther->pszHeld;
+            pstOwn->nHeld = pstOther->nHeld;
+        } else {
+            pstOwn->Clear();
+        }
+        return true;
+    }
+    CopyServerText(pclOther);
+    return true;
+}
 
 template <>
 struct CRefTraits<CNAConvertVariant> {

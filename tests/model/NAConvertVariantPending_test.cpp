@@ -258,6 +258,48 @@ TEST_F(NAConvertVariantPendingTest, RowsOfOneResultShareItsReference) {
     EXPECT_EQ(m_nFreed, 1);
 }
 
+// A browse's read copies its row into the original record by the held copy, row after row of one
+// block, NULL rows among them: the original names its own row's text each time (the reference the
+// row before took standing for it), NULL where the row is NULL, and keeps it when the host then
+// sets the row; the result goes with the last holder, once.
+TEST_F(NAConvertVariantPendingTest, HeldCopiesOfTheRowsOfOneResult) {
+    const char* const apszRows[] = {"first \xC3\xA9", "second", nullptr, "fourth \xE2\x82\xAC",
+                                    "fifth",          nullptr,  "last"};
+    CMemo clRow(VQTYPE_DSTRW), clOriginal(VQTYPE_DSTRW);
+    CNARowTextHold* pclResult = pclHold();
+    for (size_t n = 0; n < std::size(apszRows); n++) {
+        SCOPED_TRACE(n);
+        if (apszRows[n] != nullptr)
+            clRow.cl.SetPendingText(pclResult, apszRows[n], 65001);
+        else
+            clRow.cl.SetNull();
+        ASSERT_TRUE(clOriginal.cl.bCopyHeldValue(&clRow.cl));
+        EXPECT_EQ(clOriginal.cl.bPending(), apszRows[n] != nullptr);
+        // The block's own reference, and the row's and the original's while they name one of its rows.
+        EXPECT_EQ(pclResult->nGetRef(), apszRows[n] != nullptr ? 3u : 1u);
+        CMemo clAtOnce(VQTYPE_DSTRW);
+        if (apszRows[n] != nullptr)
+            ASSERT_TRUE(clAtOnce.cl.bSetValueDB(apszRows[n], strlen(apszRows[n]), 65001));
+        else
+            clAtOnce.cl.SetNull();
+        // Read from a copy of its own, which leaves the original's text where it is.
+        CMemo clRead(VQTYPE_DSTRW);
+        ASSERT_TRUE(clRead.cl.bCopyVariant(&clOriginal.cl));
+        EXPECT_EQ(sValue(clRead.cl), sValue(clAtOnce.cl));
+        EXPECT_EQ(clOriginal.cl.bPending(), apszRows[n] != nullptr);
+    }
+    // The host writes into the row: the original keeps the row as read.
+    CAny clHost;
+    SetDSTRW(&clHost, L"the host's");
+    ASSERT_TRUE(clRow.cl.bSetValue(&clHost));
+    LetGo();
+    EXPECT_EQ(m_nFreed, 0) << "the original still names the last row";
+    CMemo clLast(VQTYPE_DSTRW);
+    ASSERT_TRUE(clLast.cl.bSetValueDB("last", 4, 65001));
+    EXPECT_EQ(sValue(clOriginal.cl), sValue(clLast.cl));
+    EXPECT_EQ(m_nFreed, 1);
+}
+
 // Two pending values of the same bytes are equal without being read (twins of one result, a row
 // and its original); other bytes are compared as made values; NULL is NULL.
 TEST_F(NAConvertVariantPendingTest, TwoPendingValuesCompareByTheirBytes) {

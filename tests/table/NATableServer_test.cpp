@@ -384,7 +384,9 @@ TEST_F(NATableServerTest, AnErrorStaysUntilTheNextCallAndNoLonger) {
             ASSERT_TRUE(bFailOnUnknownItem()) << c.pszName;
             for (int i = 0; i < 2; i++) {
                 EXPECT_EQ(piError->dwGetErrorId(), 5u) << c.pszName;
-                if (bReadWhole) EXPECT_NE(stOf(piError).sMessage.find("nosuch"), std::string::npos) << c.pszName;
+                if (bReadWhole) {
+                    EXPECT_NE(stOf(piError).sMessage.find("nosuch"), std::string::npos) << c.pszName;
+                }
             }
             EXPECT_TRUE(c.fnNextCall()) << c.pszName;
             if (std::string(c.pszName) == "a failure anew") {
