@@ -426,10 +426,11 @@ BENCHMARK(BM_DriverKeyset)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 // The memory of the browse from 10^5 to 10^7 rows (run by name: the tables of 10^7 rows take a
-// few minutes to make); the browses of 10^5 rows are small enough for callgrind.
+// few minutes to make); the browses of 10^5 rows are small enough for callgrind, in blocks of 1,000
+// and of 100, where the next block's SELECT weighs ten times as much a row.
 BENCHMARK(BM_DriverKeyset)
     ->Name("BM_DriverKeysetMemory")
-    ->ArgsProduct({{ITEM_KEY, ITEM_COMPOSITE, ITEM_NULLABLE}, {MILLION / 10, 10 * MILLION}, {1000}})
+    ->ArgsProduct({{ITEM_KEY, ITEM_COMPOSITE, ITEM_NULLABLE}, {MILLION / 10, 10 * MILLION}, {100, 1000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -80,3 +80,13 @@ bool CColumnNullValueExcluded::bCopyColumnValuesNullSelected(const CColumnNullVa
     }
     return bAll;
 }
+
+bool CColumnNullValueExcluded::s_bSame(const CColumnNullValueExcluded* pclA, const CColumnNullValueExcluded* pclB) {
+    const int nA = pclA != nullptr ? pclA->nGetCount() : 0;
+    const int nB = pclB != nullptr ? pclB->nGetCount() : 0;
+    if (nA != nB) return false;
+    for (int i = 0; i < nA; i++)
+        if (pclA->m_tabColumns[i] != pclB->m_tabColumns[i] || (pclA->m_tabFlags[i] != 0) != (pclB->m_tabFlags[i] != 0))
+            return false;
+    return true;
+}

@@ -27,6 +27,8 @@ public:
     bool bCopyColumnValuesNullSelected(const CColumnNullValueExcluded* pclOther, int bInvert);
 
     int nGetCount() const { return m_tabColumns.nGetNbElement(); }
+    // The same columns with the same flags in the same order (none counts as an empty record).
+    static bool s_bSame(const CColumnNullValueExcluded* pclA, const CColumnNullValueExcluded* pclB);
     // The record is that one column, excluding NULL, and nothing else.
     bool bOnlyExcludes(const CNAColumn* pclColumn) const {
         return m_tabColumns.nGetNbElement() == 1 && m_tabColumns[0] == pclColumn && m_tabFlags[0] == 0;

@@ -251,6 +251,27 @@ public:
         // The host's text of the latest integer value written between the pieces (the same value
         // goes into both texts of a seek that finds no equal row).
         CNAConnectionDescription::stIntegerText stLastInteger;
+        // A text of several values (the row comparison a browse goes on from, and the bounds beside
+        // it): its 8-bit pieces around them, one more than the values, kept from a text in which
+        // every literal, written alone, stood at its place. They serve only a command whose text,
+        // values' places, row limit and offset, connection and code page are the ones they were
+        // cut from, each value written as the whole text would write it.
+        struct stPieces {
+            std::wstring sText;
+            std::vector<unsigned long> anPositions;
+            int64_t llRowLimit = -1;
+            int64_t llRowOffset = -1;
+            const CNAConnectionDescription* pclConnection = nullptr;
+            unsigned nCodePage = 0;
+            std::vector<std::string> asPieces;
+            bool bKept = false;
+            // Printable ASCII is the same bytes in the 8-bit text: an integer is written as the
+            // host's text of it, a value read from a row as the server's text of it between quotes,
+            // straight between the pieces.
+            bool bAsciiAsIs = false;
+            CNAConnectionDescription::stIntegerText stLastInteger;
+        };
+        stPieces stSeveral;
         // The latest text given out, and where its value lies in it (npos when it was formatted
         // whole).
         std::string sSQL;
@@ -437,6 +458,10 @@ public:
     bool bGroupAheadNulls() const { return m_bGroupAheadNulls; }
     // The SELECT takes the block's kind, the group its WHERE left and the values of the row read it
     // holds.
+    // Whether the other command's condition reads the same groups as this one's: in blocks or not,
+    // the same group left to a block of its own, the same columns held NULL, the same columns whose
+    // NULLs it keeps or leaves out. The ORDER BY written after a condition reads all of these.
+    bool bSameGroupsAs(const CNACommand* pclOther) const;
     void TakeGroupAhead(const CNACommand* pclWhere) {
         m_bBrowseBlock = pclWhere->m_bBrowseBlock;
         m_clGroupAhead.Set(pclWhere->m_clGroupAhead.pszGet());
@@ -691,6 +716,24 @@ protected:
     int _bSkeletonParameter();
     void _KeepSkeleton(stFormatedSkeleton::stParted* pstParted, unsigned long nPosition, ePARAMTYPECONV eConversion,
                        const char* pszFormated);
+    // Whether every parameter is one plain value a piece of text can take alone (no file, pattern,
+    // host variable nor cursor), on a server with no TOP to rewrite.
+    bool _bPiecesParameters();
+    // The literal of a parameter written alone, as the whole text writes it, into *psLiteral: not
+    // when it goes apart from the text, is empty or ends with a blank (the text after it would then
+    // take no blank of its own).
+    // 1 when written; 0 when it failed (said in the error object); -1 when it cannot stand alone.
+    int _nLiteralAlone(CNAParameter* pclParameter, ePARAMTYPECONV eConversion, std::string* psLiteral,
+                       stFormatedSkeleton::stPieces* pstPieces);
+    // The text of several values between the kept pieces, its spans in *paSpans; null with
+    // *pbFits false when the pieces do not fit the command, null with *pbFits true when a value
+    // could not be written (the error object says why).
+    const char* _pszFormatedBetweenPieces(ePARAMTYPECONV eConversion, stFormatedSkeleton* pstSkeleton,
+                                          std::vector<stNALiteralSpan>* paSpans, bool* pbFits);
+    // Keeps the pieces around the values of the text just formatted whole, when each value's literal
+    // written alone is the one at its span.
+    void _KeepPieces(ePARAMTYPECONV eConversion, stFormatedSkeleton* pstSkeleton, const char* pszSQL,
+                     const std::vector<stNALiteralSpan>& aSpans);
     // The query text from *pnPosition up to nTo (excluded, never past the text's end) appended to
     // pclOut, *pnPosition moved there; nothing when it is there or beyond. A text that ends inside a
     // "--" comment gets a line feed when its end is copied: what is written after it stays out of

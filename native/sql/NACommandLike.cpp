@@ -400,6 +400,17 @@ int CNACommand::bCombineColumnValuesNullSelected(int eOperator, CColumnNullValue
     return 1;
 }
 
+bool CNACommand::bSameGroupsAs(const CNACommand* pclOther) const {
+    const wchar_t* pszGroup = m_clGroupAhead.pszGet();
+    const wchar_t* pszOther = pclOther->m_clGroupAhead.pszGet();
+    const bool bNoGroup = pszGroup == nullptr || *pszGroup == 0;
+    const bool bNoOther = pszOther == nullptr || *pszOther == 0;
+    return m_bBrowseBlock == pclOther->m_bBrowseBlock && m_bGroupAheadNulls == pclOther->m_bGroupAheadNulls &&
+           bNoGroup == bNoOther && (bNoGroup || wcscmp(pszGroup, pszOther) == 0) &&
+           m_apNullColumns == pclOther->m_apNullColumns &&
+           CColumnNullValueExcluded::s_bSame(m_pclNullSelection, pclOther->m_pclNullSelection);
+}
+
 int CNACommand::bCopyColumnValuesNullSelected(CColumnNullValueExcluded* pclOther) {
     if (pclOther == nullptr) {
         if (m_pclNullSelection != nullptr) m_pclNullSelection->Reset();

@@ -2,15 +2,22 @@
 // that is sent the text once with placeholders and then only the values. The literals are the
 // ones the text would hold, written by the same writers: whatever a parameter's literal looks
 // like, the server is given the same value.
+#include <cwchar>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/TStringConcatAW.h"
+#include "native/model/DriverServices.h"
 #include "native/model/NAColumn.h"
+#include "native/model/NAConvertVariant.h"
 #include "native/model/NAServerTypes.h"
 #include "native/sql/NACommand.h"
 
 namespace {
+
+// The site of a text that lost a piece to memory while a value was written alone.
+constexpr int SITE_PIECES_NO_MEMORY = 9;
 
 // Whether the column of the parameter is one the server holds as text.
 bool _bTextColumn(CNAParameter* pclParameter) {
@@ -47,6 +54,12 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
         if ((pszText[i] == L'T' || pszText[i] == L't') && (pszText[i + 1] == L'O' || pszText[i + 1] == L'o') &&
             (pszText[i + 2] == L'P' || pszText[i + 2] == L'p') && s_bEspaceSQL(pszText[i + 3]))
             return pszGetFormatedSQLA(eConversion, pstSkeleton);
+    }
+    // A text of several values of the shape the pieces were cut from: its values alone are written.
+    if (nParameters > 1) {
+        bool bFits = false;
+        const char* pszSQL = _pszFormatedBetweenPieces(eConversion, pstSkeleton, paSpans, &bFits);
+        if (bFits) return pszSQL;
     }
     std::vector<unsigned long> anBounds;
     // The formatted SQL is built again when it was built before: only a build tells the places.
@@ -98,6 +111,176 @@ const char* CNACommand::pszGetFormatedSQLA(ePARAMTYPECONV eConversion, stFormate
         nFrom = nEnd;
     }
     const long nAfter = nPieceBytes(nFrom, nWide);
-    if (nAfter < 0 || nBytes + static_cast<size_t>(nAfter) != m_clFormatedSQL.nGetLongueurA()) paSpans->clear();
-    return pszSQL;
+    if (nAfter < 0 || nBytes + static_cast<size_t>(nAfter) != m_clFormatedSQL.nGetLongueurA()) {
+        paSpans->clear();
+        return pszSQL;
+    }
+    if (nParameters < 2 || !_bPiecesParameters()) return pszSQL;
+    // Cutting the pieces writes each value alone in the command's formatted SQL: the text given
+    // out is the skeleton's, as a text made from the pieces is.
+    pstSkeleton->sSQL.assign(pszSQL, m_clFormatedSQL.nGetLongueurA());
+    m_clFormatedSQL.Vide();
+    _KeepPieces(eConversion, pstSkeleton, pstSkeleton->sSQL.c_str(), *paSpans);
+    return pstSkeleton->sSQL.c_str();
+}
+
+bool CNACommand::_bPiecesParameters() {
+    if (m_bParsedQuery || m_clSQL.bIsInError()) return false;
+    const unsigned nKind = NA_nGetServerKind(m_pclConnection);
+    if (nKind == 1 || nKind == 2 || nKind == 3) return false;
+    constexpr unsigned OWN_WRITING = CNAParameter::NAPARAM_FLAG_FILE | CNAParameter::NAPARAM_FLAG_USER |
+                                     CNAParameter::NAPARAM_FLAG_CURSOR | CNAParameter::NAPARAM_FLAG_LIKE |
+                                     NAPARAM_FLAG_LIKELITERAL;
+    for (int i = 0; i < m_tabParameters.nGetNbElement(); i++)
+        if ((m_tabParameters[i]->nGetFlags() & OWN_WRITING) != 0) return false;
+    return true;
+}
+
+int CNACommand::_nLiteralAlone(CNAParameter* pclParameter, ePARAMTYPECONV eConversion, std::string* psLiteral,
+                               stFormatedSkeleton::stPieces* pstPieces) {
+    // The two literals of a row a browse goes on from that need no writer: what the general road
+    // below would write for them, in a code page that keeps printable ASCII as it is.
+    CNAConvertVariant* pclValue = pclParameter->pclGetValueNoRef();
+    CNAColumn* pclColumn = pclParameter->pclGetColumnNoRef();
+    if (pstPieces->bAsciiAsIs && pclValue != nullptr &&
+        (pclColumn == nullptr || NA_pszServerTypeWrittenAs(pclColumn->nGetDBType()) == nullptr)) {
+        size_t nKept = 0;
+        const char* pszKept = pclValue->pszGetServerText(&nKept);
+        if (pszKept != nullptr) {
+            bool bPrintable = true;
+            for (size_t i = 0; i < nKept && bPrintable; i++) bPrintable = pszKept[i] >= 0x20 && pszKept[i] < 0x7F;
+            if (bPrintable) {
+                psLiteral->assign(1, '\'');
+                for (size_t i = 0; i < nKept; i++) {
+                    if (pszKept[i] == '\'') *psLiteral += '\'';
+                    *psLiteral += pszKept[i];
+                }
+                *psLiteral += '\'';
+                return 1;
+            }
+        } else {
+            char szInteger[32];
+            const int nInteger = _nIntegerLiteral(pclParameter, &pstPieces->stLastInteger, szInteger,
+                                                  static_cast<int>(sizeof(szInteger)));
+            if (nInteger > 0) {
+                psLiteral->assign(szInteger, static_cast<size_t>(nInteger));
+                return 1;
+            }
+        }
+    }
+    // Written in the width and code page the whole text is written in.
+    m_clFormatedSQL.SetCodePageMaitre(m_clFormatedSQL.nGetCodePageAppelant());
+    m_aValuesApart.clear();
+    const unsigned long nPosition = pclParameter->nGetPosition();
+    unsigned long nAfter = nPosition;
+    const int bWritten = _bAddParameterFormated(pclParameter, eConversion, &nAfter);
+    const char* pszLiteral = bWritten ? m_clFormatedSQL.pszGetA() : nullptr;
+    if (m_clFormatedSQL.bIsInError()) {
+        _RaiseNoMemory(SITE_PIECES_NO_MEMORY);
+        m_clFormatedSQL.Vide();
+        return 0;
+    }
+    // A parameter that failed has said why.
+    if (!bWritten) {
+        m_clFormatedSQL.Vide();
+        return 0;
+    }
+    const size_t nLength = m_clFormatedSQL.nGetLongueurA();
+    const bool bAlone = nAfter == nPosition && m_aValuesApart.empty() && nLength > 0 && pszLiteral[nLength - 1] != ' ';
+    if (bAlone) psLiteral->assign(pszLiteral, nLength);
+    m_clFormatedSQL.Vide();
+    m_aValuesApart.clear();
+    return bAlone ? 1 : -1;
+}
+
+const char* CNACommand::_pszFormatedBetweenPieces(ePARAMTYPECONV eConversion, stFormatedSkeleton* pstSkeleton,
+                                                  std::vector<stNALiteralSpan>* paSpans, bool* pbFits) {
+    *pbFits = false;
+    stFormatedSkeleton::stPieces& st = pstSkeleton->stSeveral;
+    const size_t nParameters = static_cast<size_t>(m_tabParameters.nGetNbElement());
+    if (!st.bKept || st.pclConnection != m_pclConnection || st.nCodePage != m_clFormatedSQL.nGetCodePageAppelant() ||
+        st.llRowLimit != m_llRowLimit || st.llRowOffset != m_llRowOffset || st.anPositions.size() != nParameters ||
+        !_bPiecesParameters())
+        return nullptr;
+    const unsigned long nLength = m_clSQL.nGetLongueurW();
+    if (st.sText.size() != nLength || wmemcmp(st.sText.data(), m_clSQL.pszGetW(), nLength) != 0) return nullptr;
+    for (size_t i = 0; i < nParameters; i++)
+        if (m_tabParameters[static_cast<int>(i)]->nGetPosition() != st.anPositions[i]) return nullptr;
+    std::string& sSQL = pstSkeleton->sSQL;
+    sSQL.clear();
+    paSpans->clear();
+    std::string sLiteral;
+    for (size_t i = 0; i < nParameters; i++) {
+        CNAParameter* pclParameter = m_tabParameters[static_cast<int>(i)];
+        const int nAlone = _nLiteralAlone(pclParameter, eConversion, &sLiteral, &pstSkeleton->stSeveral);
+        if (nAlone <= 0) {
+            sSQL.clear();
+            paSpans->clear();
+            // A value that failed has said why; one the pieces cannot take goes into the whole text.
+            *pbFits = nAlone == 0;
+            return nullptr;
+        }
+        sSQL += st.asPieces[i];
+        paSpans->push_back({sSQL.size(), sLiteral.size(), _bTextColumn(pclParameter), nRowField(pclParameter)});
+        sSQL += sLiteral;
+    }
+    sSQL += st.asPieces[nParameters];
+    pstSkeleton->nValueAt = std::string::npos;
+    *pbFits = true;
+    return sSQL.c_str();
+}
+
+void CNACommand::_KeepPieces(ePARAMTYPECONV eConversion, stFormatedSkeleton* pstSkeleton, const char* pszSQL,
+                             const std::vector<stNALiteralSpan>& aSpans) {
+    stFormatedSkeleton::stPieces& st = pstSkeleton->stSeveral;
+    st.bKept = false;
+    const size_t nParameters = static_cast<size_t>(m_tabParameters.nGetNbElement());
+    const std::string_view sSQL(pszSQL);
+    const unsigned long nLength = m_clSQL.nGetLongueurW();
+    if (aSpans.size() != nParameters) return;
+    {
+        // Printable ASCII converted to the text's code page: the same bytes, or the values are
+        // written by the general road alone.
+        std::wstring sAscii;
+        std::string sBytes;
+        for (wchar_t c = 0x20; c < 0x7F; c++) {
+            sAscii += c;
+            sBytes += static_cast<char>(c);
+        }
+        CTStringConcatAW clAscii(CTStringConcatAW::s_nCodePageWide, m_clFormatedSQL.nGetCodePageAppelant());
+        clAscii.Add(sAscii.data(), static_cast<long>(sAscii.size()));
+        const char* pszAscii = clAscii.pszGetA();
+        st.bAsciiAsIs = !clAscii.bIsInError() && pszAscii != nullptr && clAscii.nGetLongueurA() == sBytes.size() &&
+                        sBytes.compare(0, sBytes.size(), pszAscii, sBytes.size()) == 0;
+    }
+    std::vector<std::string> asPieces;
+    std::vector<unsigned long> anPositions;
+    asPieces.reserve(nParameters + 1);
+    anPositions.reserve(nParameters);
+    size_t nFrom = 0;
+    std::string sLiteral;
+    for (size_t i = 0; i < nParameters; i++) {
+        CNAParameter* pclParameter = m_tabParameters[static_cast<int>(i)];
+        const unsigned long nPosition = pclParameter->nGetPosition();
+        // A value behind the one before it is written where the text reached, not at its place.
+        if (nPosition > nLength || (i > 0 && nPosition < anPositions.back())) return;
+        const stNALiteralSpan& stSpan = aSpans[i];
+        if (stSpan.nAt < nFrom || stSpan.nAt > sSQL.size() || stSpan.nLength > sSQL.size() - stSpan.nAt) return;
+        // Each literal written alone must be the one the whole text holds at its place.
+        if (_nLiteralAlone(pclParameter, eConversion, &sLiteral, &st) != 1 ||
+            sSQL.compare(stSpan.nAt, stSpan.nLength, sLiteral) != 0)
+            return;
+        asPieces.emplace_back(sSQL.substr(nFrom, stSpan.nAt - nFrom));
+        anPositions.push_back(nPosition);
+        nFrom = stSpan.nAt + stSpan.nLength;
+    }
+    asPieces.emplace_back(sSQL.substr(nFrom));
+    st.sText.assign(m_clSQL.pszGetW(), nLength);
+    st.anPositions.swap(anPositions);
+    st.asPieces.swap(asPieces);
+    st.llRowLimit = m_llRowLimit;
+    st.llRowOffset = m_llRowOffset;
+    st.pclConnection = m_pclConnection;
+    st.nCodePage = m_clFormatedSQL.nGetCodePageAppelant();
+    st.bKept = true;
 }

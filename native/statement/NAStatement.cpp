@@ -68,6 +68,7 @@ CNAStatement::~CNAStatement() {
     if (m_pclStatementSQL != nullptr) m_pclStatementSQL->nRelease();
     if (m_pclCommand != nullptr) m_pclCommand->nRelease();
     ForgetSeekSelects();
+    ForgetNextBlockSelect();
     _DropStmtOriginalLender();
     if (m_pclOriginalRecord != nullptr) m_pclOriginalRecord->nRelease();
     if (m_pclSpareOriginalRecord != nullptr) m_pclSpareOriginalRecord->nRelease();
@@ -148,14 +149,20 @@ INAItemDescription* CNAStatement::_pclGetItem(const wchar_t* pszName) {
 
 void CNAStatement::SetCurrentRecord(CNARecord* pclRecord) {
     // The kept seek SELECTs name the columns of the record they were built on.
-    if (pclRecord != m_pclRecord) ForgetSeekSelects();
+    if (pclRecord != m_pclRecord) {
+        ForgetSeekSelects();
+        ForgetNextBlockSelect();
+    }
     if (pclRecord != nullptr) pclRecord->AddRef();
     if (m_pclRecord != nullptr) m_pclRecord->nRelease();
     m_pclRecord = pclRecord;
 }
 
 void CNAStatement::SetDataSource(INADataSourceDescription* piDescription) {
-    if (piDescription != m_piDataSource) ForgetSeekSelects();
+    if (piDescription != m_piDataSource) {
+        ForgetSeekSelects();
+        ForgetNextBlockSelect();
+    }
     if (piDescription != nullptr) piDescription->ExternalAddRef();
     if (m_piDataSource != nullptr) m_piDataSource->nExternalRelease();
     m_piDataSource = piDescription;
@@ -163,6 +170,7 @@ void CNAStatement::SetDataSource(INADataSourceDescription* piDescription) {
 
 void CNAStatement::SetKey(const wchar_t* pszKey) {
     ForgetSeekSelects();
+    ForgetNextBlockSelect();
     m_clKey.Set(pszKey);
     m_clItemName.Set(pszKey);
 }

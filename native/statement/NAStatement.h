@@ -502,6 +502,31 @@ public:
     // bChained: the one before was a kept seek SELECT too, which stays beside it.
     void KeepSeekSelect(const stSeekAccessShape& stAccess, long nCountGiven, bool bChained);
     void ForgetSeekSelects();
+    // The SELECT of a browse's next block whose condition holds several values (a row comparison,
+    // the bounds of a filter beside it), kept for the block after it: what the data access built it
+    // from (item, direction, flags, block limit).
+    struct stNextBlockShape {
+        const wchar_t* pszItem = nullptr;
+        int bForward = 1;
+        NA_WRITEPARSEFLAGS nFlags = 0;
+        int64_t llBlockLimit = -1;
+    };
+    // Whether the statement's command is the kept next block's SELECT: nothing else ran since.
+    bool bCommandIsKeptNextBlock() const {
+        return m_stNextBlock.pclCommand != nullptr && m_stNextBlock.pclCommand == m_pclCommand;
+    }
+    // The kept SELECT made the statement's command with the values of pclWhere, the condition just
+    // written for this block, when that condition is the kept one's text with other values (the
+    // same places, groups and NULL columns) and the SELECT would be built of the same shape; false
+    // (nothing changed) otherwise. The statement's command was let go before.
+    bool bReuseNextBlockSelect(const stNextBlockShape& stShape, CNACommand* pclWhere);
+    // Keeps the statement's command, just built around pclWhere, for the next block.
+    void KeepNextBlockSelect(const stNextBlockShape& stShape, CNACommand* pclWhere);
+    void ForgetNextBlockSelect();
+    // Whether the next block's SELECT is kept from block to block (off: each block builds its own,
+    // as a test that compares the texts of both ways asks), and how many blocks took a kept one.
+    static bool s_bKeepNextBlockSelects;
+    static uint64_t s_nNextBlockSelectsTaken;
     // The statement's filter becomes this one (a reference taken, the old one released).
     void _SetFilter(CNAFilter* pclFilter);
     void _SetFilter(const CNAFilterSave* pclSave);
@@ -649,6 +674,29 @@ protected:
         int64_t llRowOffset = -1;
     };
     stSeekSelect m_aSeekSelect[2];
+    struct stNextBlockSelect {
+        CNACommand* pclCommand = nullptr;
+        std::wstring sItem;
+        int bForward = 1;
+        NA_WRITEPARSEFLAGS nFlags = 0;
+        int64_t llBlockLimit = -1;
+        const void* pclRecord = nullptr;
+        const void* piDataSource = nullptr;
+        const void* pclConnection = nullptr;
+        int nColumns = 0;
+        uint32_t nOrderByOptions = 0;
+        eNA_LOCKTYPE eLockType = static_cast<eNA_LOCKTYPE>(0);
+        NA_WRITEPARSEFLAGS nBrowseFlags = 0;
+        std::wstring sStatementItem;
+        std::wstring sKey;
+        // Where the condition's text stands in the SELECT's, and its length.
+        unsigned long nWhereAt = 0;
+        unsigned long nWhereLength = 0;
+        int32_t nRowLocatorColumn = -1;
+        int32_t nRowLocatorValues = 0;
+    };
+    stNextBlockSelect m_stNextBlock;
+    bool _bNextBlockFits(const stNextBlockShape& stShape) const;
     unsigned m_nNextSeekSelect = 0;
     // The form of the kept SELECT bReuseSeekSelect took, for the run that follows (0: none), and
     // the form the latest run of a command made (with that command, not held).

@@ -505,8 +505,9 @@ static bool _bSameItemBytes(CNAColumn* pclColumn, const CNARecordValue* pclA, co
 void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAStatement* pclSource,
                                      NA_WRITEPARSEFLAGS nFlags, const CNARecordValue* pclOldValue) {
     _SettleStmtOriginalRecord();
-    // A seek after a write builds its SELECT afresh.
+    // A seek after a write builds its SELECT afresh, and so does the next block.
     ForgetSeekSelects();
+    ForgetNextBlockSelect();
     if (pclSource != this) {
         if (m_pclTableCacheIndex != nullptr) {
             m_pclTableCacheIndex->OnNotifyOperation(eType, llRow, nFlags);

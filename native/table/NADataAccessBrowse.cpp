@@ -601,6 +601,8 @@ int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStateme
                                 int bForward, NA_WRITEPARSEFLAGS nFlags, long* pnCount) {
     if (pclCommand == nullptr || pclStatement == nullptr) return 0;
     pclCommand->SetNAQueryType(NAQUERYTYPE_SELECT);
+    // The SELECT of the block before this one, kept: nothing else ran on the statement since.
+    const bool bKeptBefore = pclStatement->bCommandIsKeptNextBlock();
     pclStatement->ResetQuery();
     CNACommand* pclWhere = pclAllocCommand();
     if (pclWhere == nullptr) return 0;
@@ -616,8 +618,24 @@ int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStateme
     // item without an index, which no range bounds.
     pclWhere->SetBrowseBlock(llLimit >= 1 && !(bLarge && *pnCount > nMargin) && m_nQuery == 0 &&
                              m_pclTableCache == nullptr && _bItemIndexed(pszItem));
-    int bResult = pclStatement->bGetClauseWHERE(pclWhere) &&
-                  pclStatement->bBuildQuerySELECT(pclCommand, nFlags, pszItem, bForward, pclWhere);
+    int bResult = pclStatement->bGetClauseWHERE(pclWhere);
+    // A browse's next block whose condition holds several values (a row comparison, a filter's
+    // bounds beside it): the SELECT of the block before, of the same shape, takes its values.
+    const bool bNextBlock = bResult && llLimit >= 1 && !bLarge && m_nQuery == 0 && m_pclTableCache == nullptr &&
+                            pclStatement->clGetBrowse().bContinuing() && (nFlags & WPF_REPOSITIONING) != 0 &&
+                            pclWhere->nGetParameterNbr() > 1;
+    const CNAStatement::stNextBlockShape stShape{pszItem, bForward, nFlags, llLimit};
+    if (bNextBlock && bKeptBefore && pclStatement->bReuseNextBlockSelect(stShape, pclWhere)) {
+        pclWhere->nRelease();
+        return 1;
+    }
+    bResult = bResult && pclStatement->bBuildQuerySELECT(pclCommand, nFlags, pszItem, bForward, pclWhere);
+    if (bResult && bNextBlock) {
+        pclCommand->SetRowLimit(llLimit);
+        pclStatement->KeepNextBlockSelect(stShape, pclWhere);
+    } else {
+        pclStatement->ForgetNextBlockSelect();
+    }
     pclWhere->nRelease();
     if (!bResult) return 0;
     if (!bBlocks) return 1;

@@ -14,6 +14,7 @@
 #include "native/driver/NADriver.h"
 #include "native/model/NAConvertVariant.h"
 #include "native/sql/SQLParserInfo.h"
+#include "support/PgText.h"
 #include "tests/host/TempDir.h"
 #include "tests/sql/CommandTestSupport.h"
 #include "tests/sql/PgFixtureTables.h"
@@ -376,6 +377,172 @@ TEST_F(NACommandTest, SkeletonOfOneValueGivesEachWholeText) {
         EXPECT_EQ(std::string(pszA), pgtest::sUTF8(stStep.pszExpected));
         EXPECT_EQ(sFormat(pcl), stStep.pszExpected);
     }
+}
+
+// The next block of a browse along a composite key (or an item with the key that breaks its ties)
+// writes the same text around other values: the text of several values is made from the pieces
+// kept around them, and must be the very text, with the very spans, that formatting it whole
+// gives. Each step is formatted through one skeleton, as a statement does block after block, and
+// through a fresh one, which formats it whole.
+TEST_F(NACommandTest, SeveralValuesBetweenKeptPiecesGiveTheWholeText) {
+    struct stStep {
+        const char* pszName;
+        std::vector<stPiece> tabPieces;
+        int64_t llLimit;
+        int64_t llOffset;
+        // The server's text of the value of that parameter, as a row read names it (-1: none).
+        int nServerText = -1;
+        const char* pszServerText = nullptr;
+        // The text written by hand from the server's grammar; null: only compared with the whole one.
+        const wchar_t* pszExpected = nullptr;
+    };
+    const std::wstring sComposite = L"SELECT \"emp\",\"from_date\" FROM \"s\" WHERE (\"emp\",\"from_date\")>(";
+    const std::wstring sOrder = L") ORDER BY \"emp\",\"from_date\"";
+    const std::wstring sBackward = L"SELECT \"emp\",\"from_date\" FROM \"s\" WHERE (\"emp\",\"from_date\")<(";
+    const std::wstring sFiltered = L"SELECT \"emp\" FROM \"s\" WHERE \"emp\">=";
+    const std::wstring sNullable =
+        L"SELECT \"amount\",\"id\" FROM \"m\" WHERE \"amount\" IS NOT NULL AND (\"amount\",\"id\")>(";
+    const std::wstring sNullGroup =
+        L"SELECT \"amount\",\"id\" FROM \"m\" WHERE \"amount\" IS NULL AND (\"id\",\"k\")>(";
+    const std::vector<stStep> tabSteps = {
+        {"composite key of an integer and a date",
+         {T(sComposite), P(10003), T(L","), P(std::wstring(L"19951203")), T(sOrder)},
+         100,
+         -1,
+         1,
+         "1995-12-03",
+         L"SELECT \"emp\",\"from_date\" FROM \"s\" WHERE (\"emp\",\"from_date\")>(10003 ,'1995-12-03' ) ORDER BY "
+         L"\"emp\",\"from_date\" LIMIT 100"},
+        {"its next block",
+         {T(sComposite), P(10007), T(L","), P(std::wstring(L"19960102")), T(sOrder)},
+         100,
+         -1,
+         1,
+         "1996-01-02",
+         L"SELECT \"emp\",\"from_date\" FROM \"s\" WHERE (\"emp\",\"from_date\")>(10007 ,'1996-01-02' ) ORDER BY "
+         L"\"emp\",\"from_date\" LIMIT 100"},
+        {"a date without the server's text",
+         {T(sComposite), P(-12), T(L","), P(std::wstring(L"19960103")), T(sOrder)},
+         100,
+         -1},
+        {"an integer named by the server's text",
+         {T(sComposite), P(10008), T(L","), P(std::wstring(L"19960104")), T(sOrder)},
+         100,
+         -1,
+         0,
+         "10008"},
+        {"a text key with quotes",
+         {T(sComposite), P(std::wstring(L"O'Br")), T(L","), P(5), T(sOrder)},
+         100,
+         -1,
+         -1,
+         nullptr,
+         L"SELECT \"emp\",\"from_date\" FROM \"s\" WHERE (\"emp\",\"from_date\")>('O''Br' ,5 ) ORDER BY "
+         L"\"emp\",\"from_date\" LIMIT 100"},
+        {"its next block, the server's text with a quote",
+         {T(sComposite), P(std::wstring(L"it's ''")), T(L","), P(6), T(sOrder)},
+         100,
+         -1,
+         0,
+         "it's ''"},
+        {"and without it", {T(sComposite), P(std::wstring(L"a'b")), T(L","), P(7), T(sOrder)}, 100, -1},
+        {"a server's text beyond ASCII",
+         {T(sComposite), P(std::wstring(L"caf\u00E9")), T(L","), P(7), T(sOrder)},
+         100,
+         -1,
+         0,
+         "caf\xC3\xA9"},
+        {"backwards", {T(sBackward), P(10003), T(L","), P(8), T(L") ORDER BY \"emp\" DESC")}, 100, -1},
+        {"backwards again", {T(sBackward), P(9999), T(L","), P(9), T(L") ORDER BY \"emp\" DESC")}, 100, -1},
+        {"a nullable item before its NULL group",
+         {T(sNullable), P(5), T(L","), P(7), T(L") ORDER BY \"amount\",\"id\"")},
+         7,
+         -1},
+        {"and on", {T(sNullable), P(6), T(L","), P(2), T(L") ORDER BY \"amount\",\"id\"")}, 7, -1},
+        {"its NULL group", {T(sNullGroup), P(8), T(L","), P(1), T(L") ORDER BY \"id\",\"k\"")}, 7, -1},
+        {"its NULL group again", {T(sNullGroup), P(9), T(L","), P(stNull{}), T(L") ORDER BY \"id\",\"k\"")}, 7, -1},
+        {"under a filter",
+         {T(sFiltered), P(10), T(L" AND \"emp\"<="), P(20), T(L" AND (\"emp\",\"id\")>("), P(12), T(L","), P(3),
+          T(L") ORDER BY \"emp\",\"id\"")},
+         100,
+         -1,
+         -1,
+         nullptr,
+         L"SELECT \"emp\" FROM \"s\" WHERE \"emp\">=10 AND \"emp\"<=20 AND (\"emp\",\"id\")>(12 ,3 ) ORDER BY "
+         L"\"emp\",\"id\" LIMIT 100"},
+        {"its bounds the same, the row's values new",
+         {T(sFiltered), P(10), T(L" AND \"emp\"<="), P(20), T(L" AND (\"emp\",\"id\")>("), P(13), T(L","), P(1),
+          T(L") ORDER BY \"emp\",\"id\"")},
+         100,
+         -1},
+        {"after a seek, rows skipped",
+         {T(sFiltered), P(10), T(L" AND \"emp\"<="), P(20), T(L" AND (\"emp\",\"id\")>("), P(13), T(L","), P(1),
+          T(L") ORDER BY \"emp\",\"id\"")},
+         100,
+         40},
+        {"and the block after it",
+         {T(sFiltered), P(10), T(L" AND \"emp\"<="), P(20), T(L" AND (\"emp\",\"id\")>("), P(15), T(L","), P(2),
+          T(L") ORDER BY \"emp\",\"id\"")},
+         100,
+         -1},
+    };
+    sqltest::CTestConnection* pclCnx = pclConnection();
+    CNACommand::stFormatedSkeleton stKept;
+    const auto eConversion = static_cast<CNACommand::ePARAMTYPECONV>(-1);
+    for (const stStep& stStep : tabSteps) {
+        SCOPED_TRACE(stStep.pszName);
+        std::string asText[2];
+        std::vector<stNALiteralSpan> aastSpans[2];
+        for (int nWay = 0; nWay < 2; nWay++) {
+            CNACommand* pcl = pclBuild(pclCnx, stStep.tabPieces);
+            pcl->SetNAQueryType(NAQUERYTYPE_SELECT);
+            pcl->SetRowLimit(stStep.llLimit);
+            pcl->SetRowOffset(stStep.llOffset);
+            if (stStep.nServerText >= 0)
+                pcl->pclGetParameterNoRef(static_cast<unsigned>(stStep.nServerText))
+                    ->pclGetValueNoRef()
+                    ->SetServerText(stStep.pszServerText, strlen(stStep.pszServerText));
+            CNACommand::stFormatedSkeleton stFresh;
+            const char* psz = pcl->pszGetFormatedSQLA(eConversion, nWay == 0 ? &stKept : &stFresh, &aastSpans[nWay]);
+            ASSERT_NE(psz, nullptr);
+            asText[nWay] = psz;
+            // Formatted whole once more, as a command that was never parted: the same text.
+            pcl->ResetFormatedSQL();
+            EXPECT_EQ(asText[nWay], pgtest::sUTF8(sFormat(pcl)));
+        }
+        EXPECT_EQ(asText[0], asText[1]);
+        if (stStep.pszExpected != nullptr) {
+            EXPECT_EQ(asText[0], pgtest::sUTF8(stStep.pszExpected));
+        }
+        ASSERT_EQ(aastSpans[0].size(), aastSpans[1].size());
+        for (size_t i = 0; i < aastSpans[0].size(); i++) {
+            EXPECT_EQ(aastSpans[0][i].nAt, aastSpans[1][i].nAt) << i;
+            EXPECT_EQ(aastSpans[0][i].nLength, aastSpans[1][i].nLength) << i;
+            EXPECT_EQ(aastSpans[0][i].bTextColumn, aastSpans[1][i].bTextColumn) << i;
+        }
+    }
+    // The steps above that repeat a shape were made from its pieces.
+    EXPECT_TRUE(stKept.stSeveral.bKept);
+}
+
+// A value whose literal cannot be written fails the text made from the pieces as it fails the
+// whole text: nothing is handed out, and the error says why.
+TEST_F(NACommandTest, SeveralValuesBetweenKeptPiecesFailAsTheWholeText) {
+    sqltest::CTestConnection* pclCnx = pclConnection();
+    const std::wstring sHead = L"SELECT a FROM t WHERE (x,y)>(";
+    CNACommand::stFormatedSkeleton stKept;
+    std::vector<stNALiteralSpan> astSpans;
+    const auto eConversion = static_cast<CNACommand::ePARAMTYPECONV>(-1);
+    CNACommand* pclFirst = pclBuild(pclCnx, {T(sHead), P(1), T(L","), P(2), T(L") ORDER BY x,y")});
+    pclFirst->SetNAQueryType(NAQUERYTYPE_SELECT);
+    ASSERT_NE(pclFirst->pszGetFormatedSQLA(eConversion, &stKept, &astSpans), nullptr);
+    ASSERT_TRUE(stKept.stSeveral.bKept);
+    CNACommand* pclPoisoned = pclBuild(
+        pclCnx, {T(sHead), P(1), T(L","), P(std::wstring(sqltest::CTestConnection::POISON)), T(L") ORDER BY x,y")});
+    pclPoisoned->SetNAQueryType(NAQUERYTYPE_SELECT);
+    EXPECT_EQ(pclPoisoned->pszGetFormatedSQLA(eConversion, &stKept, &astSpans), nullptr);
+    EXPECT_TRUE(astSpans.empty());
+    EXPECT_NE(m_pclError->eGetErrorType(), NA_ERRORTYPE_NONE);
 }
 
 TEST_F(NACommandTest, FailedFormattingLeavesNothingBehind) {

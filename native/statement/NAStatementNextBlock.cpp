@@ -1,0 +1,121 @@
+// CNAStatement: the SELECT of a browse's next block, kept from one block to the next. A browse
+// along a composite key, or along an item whose ties the key breaks, goes on at each block from a
+// row comparison of the last row's values: the same SELECT block after block, but for those
+// values. The condition is written afresh from the search set on the last row, which decides
+// everything of its shape (its NULL group, its bounds, the filter beside it); the rest of the
+// SELECT (the select list, the table, the ORDER BY) is taken again when the condition's text,
+// its values' places and its groups are the kept one's, and the data access asks for it of the
+// same item, direction, flags and block.
+#include <cwchar>
+
+#include "native/model/NARecord.h"
+#include "native/sql/NACommand.h"
+#include "native/statement/NAStatement.h"
+
+namespace {
+
+// The kept text and the given one (null as empty) are the same characters.
+bool _bSameName(const std::wstring& s, const wchar_t* psz) {
+    if (psz == nullptr) return s.empty();
+    const size_t n = wcslen(psz);
+    return n == s.size() && wmemcmp(s.data(), psz, n) == 0;
+}
+
+}  // namespace
+
+bool CNAStatement::s_bKeepNextBlockSelects = true;
+uint64_t CNAStatement::s_nNextBlockSelectsTaken = 0;
+
+bool CNAStatement::_bNextBlockFits(const stNextBlockShape& stShape) const {
+    const stNextBlockSelect& st = m_stNextBlock;
+    return st.bForward == stShape.bForward && st.nFlags == stShape.nFlags && st.llBlockLimit == stShape.llBlockLimit &&
+           st.pclRecord == m_pclRecord && st.piDataSource == m_piDataSource &&
+           st.pclConnection == pclGetConnectionNoRef() &&
+           st.nColumns == (m_pclRecord != nullptr ? m_pclRecord->nGetNumColumns() : 0) &&
+           st.nOrderByOptions == m_nOrderByOptions && st.eLockType == m_eLockType &&
+           st.nBrowseFlags == m_clBrowse.nGetBrowseFlags() && _bSameName(st.sItem, stShape.pszItem) &&
+           _bSameName(st.sStatementItem, m_clItemName.pszGet()) && _bSameName(st.sKey, m_clKey.pszGet());
+}
+
+bool CNAStatement::bReuseNextBlockSelect(const stNextBlockShape& stShape, CNACommand* pclWhere) {
+    const stNextBlockSelect& st = m_stNextBlock;
+    CNACommand* pclKept = st.pclCommand;
+    if (pclKept == nullptr || pclWhere == nullptr || m_pclCommand != nullptr || !_bNextBlockFits(stShape)) return false;
+    const int nParameters = pclWhere->nGetParameterNbr();
+    if (nParameters != pclKept->nGetParameterNbr() || pclWhere->nGetLength() != st.nWhereLength ||
+        st.nWhereAt + st.nWhereLength > pclKept->nGetLength() || !pclKept->bSameGroupsAs(pclWhere))
+        return false;
+    if (wmemcmp(pclKept->pszGetOriginalSQL() + st.nWhereAt, pclWhere->pszGetOriginalSQL(), st.nWhereLength) != 0)
+        return false;
+    for (int i = 0; i < nParameters; i++) {
+        const CNAParameter* pclNew = pclWhere->pclGetParameterNoRef(static_cast<unsigned>(i));
+        const CNAParameter* pclOld = pclKept->pclGetParameterNoRef(static_cast<unsigned>(i));
+        if (pclNew == nullptr || pclOld == nullptr || pclNew->nGetPosition() + st.nWhereAt != pclOld->nGetPosition())
+            return false;
+    }
+    // The condition's parameters go into the SELECT as a build adds them: the same objects, at their
+    // places in the SELECT's text; the rows they come from with them.
+    for (int i = 0; i < nParameters; i++) {
+        CNAParameter* pclNew = pclWhere->pclGetParameterNoRef(static_cast<unsigned>(i));
+        pclNew->SetPosition(pclNew->nGetPosition() + st.nWhereAt);
+        pclKept->bReplaceParameter(static_cast<unsigned>(i), pclNew);
+    }
+    pclKept->TakeGroupAhead(pclWhere);
+    pclKept->ResetFormatedSQL();
+    pclKept->AddRef();
+    m_pclCommand = pclKept;
+    m_nRowLocatorColumn = st.nRowLocatorColumn;
+    m_nRowLocatorValues = st.nRowLocatorValues;
+    s_nNextBlockSelectsTaken++;
+    return true;
+}
+
+void CNAStatement::KeepNextBlockSelect(const stNextBlockShape& stShape, CNACommand* pclWhere) {
+    ForgetNextBlockSelect();
+    CNACommand* pclCommand = m_pclCommand;
+    if (!s_bKeepNextBlockSelects || pclCommand == nullptr || pclWhere == nullptr || pclCommand->bIsParsedQuery() ||
+        pclCommand->eGetQueryType() != NAQUERYTYPE_SELECT)
+        return;
+    // The condition was added to the SELECT whole, its parameters after the SELECT's own (none).
+    const int nParameters = pclWhere->nGetParameterNbr();
+    if (nParameters < 1 || nParameters != pclCommand->nGetParameterNbr()) return;
+    const unsigned long nWhereLength = pclWhere->nGetLength();
+    const wchar_t* pszSelect = pclCommand->pszGetOriginalSQL();
+    const unsigned long nSelectLength = pclCommand->nGetLength();
+    // Found where its first parameter stands: the condition's parameters now count their places in
+    // the SELECT, and the first one's place in the condition is the text before it there.
+    const CNAParameter* pclFirst = pclCommand->pclGetParameterNoRef(0);
+    if (pclFirst == nullptr || pclWhere->pclGetParameterNoRef(0) != pclFirst) return;
+    unsigned long nWhereAt = nSelectLength + 1;
+    for (unsigned long n = 0; n + nWhereLength <= nSelectLength && n <= pclFirst->nGetPosition(); n++) {
+        if (wmemcmp(pszSelect + n, pclWhere->pszGetOriginalSQL(), nWhereLength) != 0) continue;
+        // The text " WHERE " is written right before the condition.
+        if (n >= 7 && wmemcmp(pszSelect + n - 7, L" WHERE ", 7) == 0) nWhereAt = n;
+    }
+    if (nWhereAt > nSelectLength) return;
+    stNextBlockSelect& st = m_stNextBlock;
+    pclCommand->AddRef();
+    st.pclCommand = pclCommand;
+    st.sItem.assign(stShape.pszItem != nullptr ? stShape.pszItem : L"");
+    st.bForward = stShape.bForward;
+    st.nFlags = stShape.nFlags;
+    st.llBlockLimit = stShape.llBlockLimit;
+    st.pclRecord = m_pclRecord;
+    st.piDataSource = m_piDataSource;
+    st.pclConnection = pclGetConnectionNoRef();
+    st.nColumns = m_pclRecord != nullptr ? m_pclRecord->nGetNumColumns() : 0;
+    st.nOrderByOptions = m_nOrderByOptions;
+    st.eLockType = m_eLockType;
+    st.nBrowseFlags = m_clBrowse.nGetBrowseFlags();
+    st.sStatementItem.assign(m_clItemName.pszGet() != nullptr ? m_clItemName.pszGet() : L"");
+    st.sKey.assign(m_clKey.pszGet() != nullptr ? m_clKey.pszGet() : L"");
+    st.nWhereAt = nWhereAt;
+    st.nWhereLength = nWhereLength;
+    st.nRowLocatorColumn = m_nRowLocatorColumn;
+    st.nRowLocatorValues = m_nRowLocatorValues;
+}
+
+void CNAStatement::ForgetNextBlockSelect() {
+    if (m_stNextBlock.pclCommand != nullptr) m_stNextBlock.pclCommand->nRelease();
+    m_stNextBlock = stNextBlockSelect{};
+}
