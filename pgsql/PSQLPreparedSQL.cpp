@@ -161,7 +161,9 @@ uint64_t CPSQLPreparedSQL::nGetIntegerForm() const {
 }
 
 bool CPSQLPreparedSQL::bTextWithInteger(uint64_t nForm, int64_t llValue, std::string* psSQL, stNALiteralSpan* pstSpan,
-                                        const std::string** ppsText) const {
+                                        const std::string** ppsText, uint64_t* pnHeldForm) const {
+    const uint64_t nHeld = pnHeldForm != nullptr ? *pnHeldForm : 0;
+    if (pnHeldForm != nullptr) *pnHeldForm = 0;
     if (nForm == 0) return false;
     const stForm* pst = nullptr;
     for (const stForm& st : m_astForms)
@@ -176,9 +178,16 @@ bool CPSQLPreparedSQL::bTextWithInteger(uint64_t nForm, int64_t llValue, std::st
     const std::to_chars_result stDigits = std::to_chars(szDigits, szDigits + sizeof(szDigits), llValue);
     const size_t nDigits = static_cast<size_t>(stDigits.ptr - szDigits);
     const std::string& sSource = pst->sSource;
-    psSQL->assign(sSource, 0, stSpan.nAt);
-    psSQL->append(szDigits, nDigits);
-    psSQL->append(sSource, stSpan.nAt + stSpan.nLength, std::string::npos);
+    // The text around the value is the same at every text of a form: the source's around its own.
+    const size_t nAround = sSource.size() - stSpan.nLength;
+    if (nHeld == nForm && psSQL->size() > nAround) {
+        psSQL->replace(stSpan.nAt, psSQL->size() - nAround, szDigits, nDigits);
+    } else {
+        psSQL->assign(sSource, 0, stSpan.nAt);
+        psSQL->append(szDigits, nDigits);
+        psSQL->append(sSource, stSpan.nAt + stSpan.nLength, std::string::npos);
+    }
+    if (pnHeldForm != nullptr) *pnHeldForm = nForm;
     *pstSpan = {stSpan.nAt, nDigits, stSpan.bTextColumn, stSpan.nRowField};
     *ppsText = &pst->sText;
     return true;

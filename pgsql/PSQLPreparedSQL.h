@@ -47,9 +47,12 @@ public:
     // The form numbered nForm, still one of the last two built: the text it was made from with
     // the digits of llValue in place of its value (*psSQL, the literal's place in *pstSpan), and
     // its prepared text (*ppsText), when llValue is written with digits alone and cast to the
-    // same type as that value was. The values taken stay those of the latest bBuild.
+    // same type as that value was. The values taken stay those of the latest bBuild. With
+    // pnHeldForm, the number of the form whose text with another integer *psSQL holds (0: none,
+    // or anything else), and which it holds after: only the digits are put in place then, the
+    // text around them being that form's.
     bool bTextWithInteger(uint64_t nForm, int64_t llValue, std::string* psSQL, stNALiteralSpan* pstSpan,
-                          const std::string** ppsText) const;
+                          const std::string** ppsText, uint64_t* pnHeldForm = nullptr) const;
 
     // The one SELECT that answers a seek and, when no row equals its value, the rows past it: the
     // prepared texts of the equal SELECT (sEqual) and of the one past the value (sAfter), each

@@ -516,7 +516,7 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
         const int nPair = _nExecuteSeekPair(llValue, nFlags);
         if (nPair >= 0) return nPair;
     }
-    if (!m_clPreparedSQL.bTextWithInteger(nForm, llValue, &m_sIntegerSQL, &stSpan, &psText)) {
+    if (!m_clPreparedSQL.bTextWithInteger(nForm, llValue, &m_sIntegerSQL, &stSpan, &psText, &m_nIntegerSQLForm)) {
         _DropAfterPart();
         return -1;
     }
@@ -634,8 +634,10 @@ int CPSQLStatementSQL::_nExecuteSeekPair(int64_t llValue, NA_WRITEPARSEFLAGS nFl
     const std::string* psAfterText = nullptr;
     // Either form no longer among the last two built, or one that does not make a pair, and the
     // pair is no more.
-    if (!m_clPreparedSQL.bTextWithInteger(m_nPairEqualForm, llValue, &m_sIntegerSQL, &stEqualSpan, &psEqualText) ||
-        !m_clPreparedSQL.bTextWithInteger(m_nPairAfterForm, llValue, &m_sAfterPartSQL, &stAfterSpan, &psAfterText) ||
+    if (!m_clPreparedSQL.bTextWithInteger(m_nPairEqualForm, llValue, &m_sIntegerSQL, &stEqualSpan, &psEqualText,
+                                          &m_nIntegerSQLForm) ||
+        !m_clPreparedSQL.bTextWithInteger(m_nPairAfterForm, llValue, &m_sAfterPartSQL, &stAfterSpan, &psAfterText,
+                                          &m_nAfterPartSQLForm) ||
         (m_sPairSQL.empty() && !CPSQLPreparedSQL::s_bSeekPairText(*psEqualText, *psAfterText, &m_sPairSQL))) {
         m_nPairEqualForm = m_nPairAfterForm = 0;
         m_sPairSQL.clear();

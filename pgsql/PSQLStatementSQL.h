@@ -250,6 +250,9 @@ private:
     // (see nGetLastIntegerForm); the text of a run of it with another integer.
     uint64_t m_nLastIntegerForm = 0;
     std::string m_sIntegerSQL;
+    // The forms whose texts m_sIntegerSQL and m_sAfterPartSQL hold (bTextWithInteger's pnHeldForm).
+    uint64_t m_nIntegerSQLForm = 0;
+    uint64_t m_nAfterPartSQLForm = 0;
     // The column table of the latest result described, once that result went: a statement runs
     // the same SELECT shape again and again (the next block, the next seek), whose description
     // needs neither the names converted nor the table allocated again. The server's names of the

@@ -189,11 +189,8 @@ CNAConvertVariant* CNADriver::pclGetNewVariant_NV_Any(CNAError* pclError, CNACon
 int CNADriver::bRenewVariant_NV_Any(CNAConvertVariant* pclVariant, CNAColumn* pclColumn, const CAny* pclValue) {
     if (pclVariant == nullptr || pclValue == nullptr) return 0;
     const unsigned short nType = pclValue->nGetType() & 0xFF;
-    if (pclColumn == nullptr)
-        pclVariant->RenewAs(nullptr, nullptr, nType, 0);
-    else
-        pclColumn->RenewVariant_NV_Any(pclVariant, nType);
-    return pclVariant->bSetValue(pclValue);
+    if (pclColumn == nullptr) return pclVariant->bRenewWithValue(nullptr, nullptr, nType, 0, pclValue);
+    return pclColumn->bRenewVariantWithValue(pclVariant, nType, pclValue);
 }
 
 CNAParameter* CNADriver::pclAllocParameter_col(CNAColumn* pclColumn, CNAConvertVariant* pclValue,

@@ -185,6 +185,12 @@ void CNAColumn::RenewVariant_NV_Any(CNAConvertVariant* pclConverter, unsigned sh
     pclConverter->RenewAs(m_piItem, m_pclImported, nType != 0 ? nType : eGetVQType(), bIsMemo() ? 0 : nGetItemSize());
 }
 
+int CNAColumn::bRenewVariantWithValue(CNAConvertVariant* pclConverter, unsigned short nType,
+                                      const CAny* pclValue) const {
+    return pclConverter->bRenewWithValue(m_piItem, m_pclImported, nType != 0 ? nType : eGetVQType(),
+                                         bIsMemo() ? 0 : nGetItemSize(), pclValue);
+}
+
 void CNAColumn::SetAliasNomTable(const wchar_t* pszAlias, const wchar_t* pszFormated) {
     m_clAliasNomTable.Set(pszAlias);
     m_clFormatedAliasNomTable.Set(pszFormated);

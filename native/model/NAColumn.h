@@ -82,6 +82,8 @@ public:
     int bInitVariant_NV_Any(CNAError* pclError, CNAConvertVariant* pclConverter, unsigned short nType) const;
     // A converter already made, set up as a new one bInitVariant_NV_Any prepared would stand.
     void RenewVariant_NV_Any(CNAConvertVariant* pclConverter, unsigned short nType) const;
+    // RenewVariant_NV_Any, then the value set (CNAConvertVariant::bRenewWithValue).
+    int bRenewVariantWithValue(CNAConvertVariant* pclConverter, unsigned short nType, const CAny* pclValue) const;
     void SetAliasNomTable(const wchar_t* pszAlias, const wchar_t* pszFormated);
 
     // ---- names

@@ -126,6 +126,19 @@ void CNAConvertVariant::RenewAs(INAItemDescription* piAnalyse, INAItemDescriptio
     InitTypeVariantAny(nType, nMaxSize);
 }
 
+int CNAConvertVariant::bRenewWithValue(INAItemDescription* piAnalyse, INAItemDescription* piDatabase,
+                                       unsigned short nType, unsigned long nMaxSize, const CAny* pclValue) {
+    const bool bStands = pclValue != nullptr && pclValue->nGetType() == nType && m_eVarType == NAVARTYPE_ANY &&
+                         m_clValue.nGetType() == nType && m_piItemAnalyse == piAnalyse &&
+                         m_piItemDatabase == piDatabase && m_bParameter == 0 && m_pszDateFormat == nullptr &&
+                         m_pstServerText == nullptr && m_pclServerTextTarget == nullptr &&
+                         m_pclPendingHold == nullptr && m_pbyBuffer == nullptr && m_pbyBufferDB == nullptr &&
+                         m_nBufferDBSize == 0 && m_nDataLengthDB == 0 && m_nCapacity == nMaxSize &&
+                         m_nDataSize == nMaxSize && m_nTypeBind == 0 && m_eStorageDB == NASTORAGEDB_NONE;
+    if (!bStands) RenewAs(piAnalyse, piDatabase, nType, nMaxSize);
+    return bSetValue(pclValue);
+}
+
 void CNAConvertVariant::SetItemDesc(INAItemDescription* piAnalyse, INAItemDescription* piDatabase) {
     if (piAnalyse != m_piItemAnalyse) {
         if (piAnalyse != nullptr) piAnalyse->ExternalAddRef();

@@ -86,6 +86,12 @@ public:
     // its holder alone keeps takes a new value this way instead of being made again.
     void RenewAs(INAItemDescription* piAnalyse, INAItemDescription* piDatabase, unsigned short nType,
                  unsigned long nMaxSize);
+    // RenewAs, then bSetValue(pclValue). A converter that already stands as RenewAs leaves one but
+    // for its value, given a value of its very type without a flag, has nothing to undo: the value
+    // alone is set, as it would be over the renewed one. A seek by the same item at every call
+    // renews its values this way.
+    int bRenewWithValue(INAItemDescription* piAnalyse, INAItemDescription* piDatabase, unsigned short nType,
+                        unsigned long nMaxSize, const CAny* pclValue);
     // The host's item (whose type drives every conversion) and the server's, each with an external
     // reference; a new analysis item gives the value its language type.
     void SetItemDesc(INAItemDescription* piAnalyse, INAItemDescription* piDatabase);

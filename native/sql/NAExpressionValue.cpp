@@ -568,13 +568,17 @@ int CNAExpression::_bNewParameterValue(CNACommand* pclCommand, CNARecherche* pcl
     const CAny* pclLeafValue = m_pclValue != nullptr ? s_pclValueOf(m_pclValue, &clCopy) : &clCopy;
     INAItemDescription* piAnalyse = m_pclValue != nullptr ? m_pclValue->piGetItemAnalyseNoRef() : nullptr;
     INAItemDescription* piDatabase = m_pclValue != nullptr ? m_pclValue->piGetItemDatabaseNoRef() : nullptr;
-    if (bReused) {
-        pclCopy->RenewAs(piAnalyse, piDatabase, pclLeafValue->nGetTypeCode(), 0);
+    if (bReused && !pclLeafValue->bIsNull()) {
+        pclCopy->bRenewWithValue(piAnalyse, piDatabase, pclLeafValue->nGetTypeCode(), 0, pclLeafValue);
     } else {
-        if (m_pclValue != nullptr) pclCopy->SetItemDesc(piAnalyse, piDatabase);
-        pclCopy->InitTypeVariantAny(pclLeafValue->nGetTypeCode(), 0);
+        if (bReused) {
+            pclCopy->RenewAs(piAnalyse, piDatabase, pclLeafValue->nGetTypeCode(), 0);
+        } else {
+            if (m_pclValue != nullptr) pclCopy->SetItemDesc(piAnalyse, piDatabase);
+            pclCopy->InitTypeVariantAny(pclLeafValue->nGetTypeCode(), 0);
+        }
+        if (!pclLeafValue->bIsNull()) pclCopy->bSetValue(pclLeafValue);
     }
-    if (!pclLeafValue->bIsNull()) pclCopy->bSetValue(pclLeafValue);
     int bResult = 1;
     if (eConverted != NA_IT_EMPTY) {
         bResult = pclCopy->bChangeItemType(eConverted, bIsGenerique());

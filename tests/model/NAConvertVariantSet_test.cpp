@@ -693,6 +693,90 @@ TEST_F(NAConvertVariantSetTest, RenewedEqualsANewOne) {
     }
 }
 
+// Renewed with its value at once, a value object ends as one made afresh and given that value,
+// whether it stood already as renewed for another value of the type (the case a seek by the same
+// item meets at every call) or held anything the renewal has to undo.
+TEST_F(NAConvertVariantSetTest, RenewedWithAValueEqualsANewOne) {
+    CNAItemDescription* pclInt = pclAdd(L"i", NA_IT_I4, 4);
+    CNAItemDescription* pclText = pclAdd(L"t", NA_IT_TEXTE, 12);
+    CNAConvertVariant* pclTarget = pclNew();
+    CAny clFive, clSeven, clWord, clOther, clDate, clNullFive;
+    clFive.SetI4(5);
+    clSeven.SetI4(7);
+    clNullFive.SetI4(5);
+    clNullFive.SetNull(1);
+    SetDSTRA(&clWord, "word");
+    SetDSTRA(&clOther, "a longer text than the word");
+    CDateTime clDateTime;
+    clDateTime.m_dwDate = 2024u << 16 | 3u << 8 | 1u;
+    clDateTime.m_dwTime = 36034167;
+    clDate.SetDATETIME(clDateTime);
+    struct After {
+        const char* pszName;
+        CNAItemDescription* pclItem;  // null: no items
+        unsigned short nType;
+        unsigned long nSize;
+        const CAny* pclValue;
+        const CAny* pclBefore;  // the value it stood renewed with before
+    };
+    const After aAfter[] = {
+        {"an integer of an integer item", pclInt, VQTYPE_I4, 4, &clFive, &clSeven},
+        {"a text of a text item", pclText, VQTYPE_DSTRA, 12, &clWord, &clOther},
+        {"a date-time without items", nullptr, VQTYPE_DATETIME, 0, &clDate, &clDate},
+    };
+    for (const After& a : aAfter) {
+        struct Before {
+            const char* pszName;
+            std::function<void(CNAConvertVariant*)> fnAfterRenewal;
+        };
+        const Before aBefore[] = {
+            {"renewed for another value of the type", [](CNAConvertVariant*) {}},
+            {"then marked a parameter", [](CNAConvertVariant* pcl) { pcl->SetParameter(1); }},
+            {"then given a server's text and a target",
+             [&](CNAConvertVariant* pcl) {
+                 pcl->SetServerText("2024-03-01 10:00:34.167421", 26);
+                 pcl->SetServerTextTarget(pclTarget);
+             }},
+            {"then made NULL", [](CNAConvertVariant* pcl) { pcl->SetNull(); }},
+            {"then given other items", [&](CNAConvertVariant* pcl) { pcl->SetItemDesc(pclText, nullptr); }},
+            {"then bound to a buffer", [](CNAConvertVariant* pcl) { pcl->bInitTypeVariantBuffer(VQTYPE_DSTRW, 20); }},
+        };
+        for (const Before& b : aBefore) {
+            SCOPED_TRACE(std::string(a.pszName) + ": " + b.pszName);
+            CNAConvertVariant* pclRenewed = pclNew();
+            pclRenewed->RenewAs(a.pclItem, a.pclItem, a.nType, a.nSize);
+            ASSERT_TRUE(pclRenewed->bSetValue(a.pclBefore));
+            b.fnAfterRenewal(pclRenewed);
+            CNAConvertVariant* pclFresh = pclNew();
+            if (a.pclItem != nullptr) pclFresh->SetItemDesc(a.pclItem, a.pclItem);
+            pclFresh->InitTypeVariantAny(a.nType, a.nSize);
+            EXPECT_EQ(pclRenewed->bRenewWithValue(a.pclItem, a.pclItem, a.nType, a.nSize, a.pclValue),
+                      pclFresh->bSetValue(a.pclValue));
+            EXPECT_EQ(pclRenewed->eGetVarType(), pclFresh->eGetVarType());
+            EXPECT_EQ(pclRenewed->eGetStorageDB(), pclFresh->eGetStorageDB());
+            EXPECT_EQ(pclRenewed->pbyGetBuffer(), nullptr);
+            EXPECT_EQ(pclRenewed->nGetCapacity(), pclFresh->nGetCapacity());
+            EXPECT_EQ(pclRenewed->nGetDataSize(), pclFresh->nGetDataSize());
+            EXPECT_EQ(pclRenewed->nGetDataLengthDB(), pclFresh->nGetDataLengthDB());
+            EXPECT_EQ(pclRenewed->bIsParameter(), pclFresh->bIsParameter());
+            EXPECT_EQ(pclRenewed->piGetItemAnalyseNoRef(), pclFresh->piGetItemAnalyseNoRef());
+            EXPECT_EQ(pclRenewed->piGetItemDatabaseNoRef(), pclFresh->piGetItemDatabaseNoRef());
+            EXPECT_EQ(pclRenewed->pclGetServerTextTargetNoRef(), nullptr);
+            EXPECT_EQ(pclRenewed->pszGetServerText(), nullptr);
+            EXPECT_EQ(pclRenewed->pclGetValue()->nGetType(), pclFresh->pclGetValue()->nGetType());
+            EXPECT_TRUE(pclRenewed->bEqualsNAVariant(pclFresh));
+            CAny clRenewed, clFresh;
+            EXPECT_EQ(pclRenewed->bGetValue(&clRenewed), pclFresh->bGetValue(&clFresh));
+            EXPECT_EQ(clRenewed.nGetType(), clFresh.nGetType());
+            EXPECT_EQ(sTexteW(clRenewed), sTexteW(clFresh));
+            // A NULL value given after renewal: NULL, as the fresh one takes it.
+            EXPECT_EQ(pclRenewed->bRenewWithValue(a.pclItem, a.pclItem, a.nType, a.nSize, &clNullFive),
+                      pclFresh->bSetValue(&clNullFive));
+            EXPECT_EQ(pclRenewed->bIsNull(), pclFresh->bIsNull());
+        }
+    }
+}
+
 TEST_F(NAConvertVariantSetTest, UnicodeSlotsHoldUTF16BothWays) {
     CNAItemDescription* pclUni = pclAdd(L"u", NA_IT_UNICODE, 12);
     CNAConvertVariant* pcl = pclBind(pclUni);

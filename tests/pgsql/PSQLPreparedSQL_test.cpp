@@ -250,6 +250,10 @@ TEST(PSQLPreparedSQLTest, IntegerFormsGiveWhatAFreshFormGives) {
         ASSERT_TRUE(cl.bBuild(sSQL.c_str(), sSQL.size(), &stSpan, 1, false));
         const uint64_t nForm = cl.nGetIntegerForm();
         ASSERT_NE(nForm, 0u);
+        // One text kept from run to run takes each integer in place of the one before; the first,
+        // of no form, is written whole.
+        std::string sHeld = "a text of another form";
+        uint64_t nHeldForm = 0;
         for (int64_t llValue : tabValues) {
             SCOPED_TRACE(llValue);
             const std::string sDigits = std::to_string(llValue);
@@ -262,7 +266,14 @@ TEST(PSQLPreparedSQLTest, IntegerFormsGiveWhatAFreshFormGives) {
             stNALiteralSpan stGiven{};
             const std::string* psText = nullptr;
             ASSERT_EQ(cl.bTextWithInteger(nForm, llValue, &sGiven, &stGiven, &psText), bSameForm);
+            stNALiteralSpan stHeld{};
+            const std::string* psHeldText = nullptr;
+            ASSERT_EQ(cl.bTextWithInteger(nForm, llValue, &sHeld, &stHeld, &psHeldText, &nHeldForm), bSameForm);
+            EXPECT_EQ(nHeldForm, bSameForm ? nForm : 0u);
             if (!bSameForm) continue;
+            EXPECT_EQ(sHeld, sExpected);
+            EXPECT_EQ(stHeld.nAt, HEAD.size());
+            EXPECT_EQ(stHeld.nLength, sDigits.size());
             EXPECT_EQ(sGiven, sExpected);
             EXPECT_EQ(*psText, clFresh.sGetText());
             EXPECT_EQ(stGiven.nAt, HEAD.size());
@@ -310,6 +321,15 @@ TEST(PSQLPreparedSQLTest, IntegerFormsGiveWhatAFreshFormGives) {
     EXPECT_NE(vForms[3], vForms[0]);
     EXPECT_TRUE(cl.bTextWithInteger(vForms[3], 6, &sGiven, &stGiven, &psText));
     EXPECT_FALSE(cl.bTextWithInteger(0, 6, &sGiven, &stGiven, &psText));
+    // A text held of one form, asked of the other: written whole.
+    uint64_t nHeldForm = 0;
+    ASSERT_TRUE(cl.bTextWithInteger(vForms[2], 61, &sGiven, &stGiven, &psText, &nHeldForm));
+    EXPECT_EQ(sGiven, HEAD + "61 ORDER BY 2");
+    ASSERT_TRUE(cl.bTextWithInteger(vForms[3], 7, &sGiven, &stGiven, &psText, &nHeldForm));
+    EXPECT_EQ(sGiven, HEAD + "7" + TAIL);
+    EXPECT_EQ(nHeldForm, vForms[3]);
+    ASSERT_TRUE(cl.bTextWithInteger(vForms[2], 612, &sGiven, &stGiven, &psText, &nHeldForm));
+    EXPECT_EQ(sGiven, HEAD + "612 ORDER BY 2");
 }
 
 // A seek's equal SELECT and the one past its value become one; any other shape stays apart: a
