@@ -644,13 +644,12 @@ protected:
     std::vector<stNALiteralSpan> m_astLiteralSpans;
     // The latest two seek SELECTs (a seek that finds no equal row goes on with the rows after
     // it) and what they were built from.
-    struct stSeekSelect {
-        CNACommand* pclCommand = nullptr;
+    // What a kept SELECT's text depends on beside its condition: what the data access asked it of
+    // (item, direction, flags, block) and the statement's own state the build reads.
+    struct stKeptShape {
         std::wstring sItem;
         int bForward = 1;
         NA_WRITEPARSEFLAGS nFlags = 0;
-        long nCountAsked = 0;
-        long nCountGiven = 0;
         int64_t llBlockLimit = -1;
         const void* pclRecord = nullptr;
         const void* piDataSource = nullptr;
@@ -661,6 +660,16 @@ protected:
         NA_WRITEPARSEFLAGS nBrowseFlags = 0;
         std::wstring sStatementItem;
         std::wstring sKey;
+    };
+    void _KeepShape(stKeptShape& st, const wchar_t* pszItem, int bForward, NA_WRITEPARSEFLAGS nFlags,
+                    int64_t llBlockLimit) const;
+    bool _bShapeFits(const stKeptShape& st, const wchar_t* pszItem, int bForward, NA_WRITEPARSEFLAGS nFlags,
+                     int64_t llBlockLimit) const;
+    struct stSeekSelect {
+        CNACommand* pclCommand = nullptr;
+        stKeptShape stShape;
+        long nCountAsked = 0;
+        long nCountGiven = 0;
         // The search's leaf.
         const void* pclColumn = nullptr;
         int nOperator = 0;
@@ -676,19 +685,7 @@ protected:
     stSeekSelect m_aSeekSelect[2];
     struct stNextBlockSelect {
         CNACommand* pclCommand = nullptr;
-        std::wstring sItem;
-        int bForward = 1;
-        NA_WRITEPARSEFLAGS nFlags = 0;
-        int64_t llBlockLimit = -1;
-        const void* pclRecord = nullptr;
-        const void* piDataSource = nullptr;
-        const void* pclConnection = nullptr;
-        int nColumns = 0;
-        uint32_t nOrderByOptions = 0;
-        eNA_LOCKTYPE eLockType = static_cast<eNA_LOCKTYPE>(0);
-        NA_WRITEPARSEFLAGS nBrowseFlags = 0;
-        std::wstring sStatementItem;
-        std::wstring sKey;
+        stKeptShape stShape;
         // Where the condition's text stands in the SELECT's, and its length.
         unsigned long nWhereAt = 0;
         unsigned long nWhereLength = 0;

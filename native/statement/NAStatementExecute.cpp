@@ -320,13 +320,35 @@ bool CNAStatement::_bSeekSelectFits(const stSeekSelect& st, const stSeekAccessSh
                                     const CNAExpression* pclLeaf, int nShape) const {
     return st.pclCommand != nullptr && st.nValueShape == nShape && st.pclColumn == pclLeaf->pclGetColumnNoRef() &&
            st.nOperator == static_cast<int>(pclLeaf->eGetOperator()) && st.nExpressionFlags == pclLeaf->nGetFlags() &&
-           st.nSearchFlags == m_pclRecherche->nGetFlags() && st.bForward == stAccess.bForward &&
-           st.nFlags == stAccess.nFlags && st.nCountAsked == stAccess.nCountAsked &&
-           st.llBlockLimit == stAccess.llBlockLimit && st.pclRecord == m_pclRecord &&
-           st.piDataSource == m_piDataSource && st.pclConnection == pclGetConnectionNoRef() &&
+           st.nSearchFlags == m_pclRecherche->nGetFlags() && st.nCountAsked == stAccess.nCountAsked &&
+           _bShapeFits(st.stShape, stAccess.pszItem, stAccess.bForward, stAccess.nFlags, stAccess.llBlockLimit);
+}
+
+void CNAStatement::_KeepShape(stKeptShape& st, const wchar_t* pszItem, int bForward, NA_WRITEPARSEFLAGS nFlags,
+                              int64_t llBlockLimit) const {
+    st.sItem.assign(pszItem != nullptr ? pszItem : L"");
+    st.bForward = bForward;
+    st.nFlags = nFlags;
+    st.llBlockLimit = llBlockLimit;
+    st.pclRecord = m_pclRecord;
+    st.piDataSource = m_piDataSource;
+    st.pclConnection = pclGetConnectionNoRef();
+    st.nColumns = m_pclRecord != nullptr ? m_pclRecord->nGetNumColumns() : 0;
+    st.nOrderByOptions = m_nOrderByOptions;
+    st.eLockType = m_eLockType;
+    st.nBrowseFlags = m_clBrowse.nGetBrowseFlags();
+    st.sStatementItem.assign(m_clItemName.pszGet() != nullptr ? m_clItemName.pszGet() : L"");
+    st.sKey.assign(m_clKey.pszGet() != nullptr ? m_clKey.pszGet() : L"");
+}
+
+bool CNAStatement::_bShapeFits(const stKeptShape& st, const wchar_t* pszItem, int bForward, NA_WRITEPARSEFLAGS nFlags,
+                               int64_t llBlockLimit) const {
+    return st.bForward == bForward && st.nFlags == nFlags && st.llBlockLimit == llBlockLimit &&
+           st.pclRecord == m_pclRecord && st.piDataSource == m_piDataSource &&
+           st.pclConnection == pclGetConnectionNoRef() &&
            st.nColumns == (m_pclRecord != nullptr ? m_pclRecord->nGetNumColumns() : 0) &&
            st.nOrderByOptions == m_nOrderByOptions && st.eLockType == m_eLockType &&
-           st.nBrowseFlags == m_clBrowse.nGetBrowseFlags() && _bSameText(st.sItem, stAccess.pszItem) &&
+           st.nBrowseFlags == m_clBrowse.nGetBrowseFlags() && _bSameText(st.sItem, pszItem) &&
            _bSameText(st.sStatementItem, m_clItemName.pszGet()) && _bSameText(st.sKey, m_clKey.pszGet());
 }
 
@@ -387,21 +409,9 @@ void CNAStatement::KeepSeekSelect(const stSeekAccessShape& stAccess, long nCount
     m_pclCommand->AddRef();
     if (st.pclCommand != nullptr) st.pclCommand->nRelease();
     st.pclCommand = m_pclCommand;
-    st.sItem.assign(stAccess.pszItem != nullptr ? stAccess.pszItem : L"");
-    st.bForward = stAccess.bForward;
-    st.nFlags = stAccess.nFlags;
+    _KeepShape(st.stShape, stAccess.pszItem, stAccess.bForward, stAccess.nFlags, stAccess.llBlockLimit);
     st.nCountAsked = stAccess.nCountAsked;
     st.nCountGiven = nCountGiven;
-    st.llBlockLimit = stAccess.llBlockLimit;
-    st.pclRecord = m_pclRecord;
-    st.piDataSource = m_piDataSource;
-    st.pclConnection = pclGetConnectionNoRef();
-    st.nColumns = m_pclRecord != nullptr ? m_pclRecord->nGetNumColumns() : 0;
-    st.nOrderByOptions = m_nOrderByOptions;
-    st.eLockType = m_eLockType;
-    st.nBrowseFlags = m_clBrowse.nGetBrowseFlags();
-    st.sStatementItem.assign(m_clItemName.pszGet() != nullptr ? m_clItemName.pszGet() : L"");
-    st.sKey.assign(m_clKey.pszGet() != nullptr ? m_clKey.pszGet() : L"");
     st.pclColumn = pclLeaf->pclGetColumnNoRef();
     st.nOperator = static_cast<int>(pclLeaf->eGetOperator());
     st.nExpressionFlags = pclLeaf->nGetFlags();

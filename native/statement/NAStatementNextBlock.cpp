@@ -12,29 +12,11 @@
 #include "native/sql/NACommand.h"
 #include "native/statement/NAStatement.h"
 
-namespace {
-
-// The kept text and the given one (null as empty) are the same characters.
-bool _bSameName(const std::wstring& s, const wchar_t* psz) {
-    if (psz == nullptr) return s.empty();
-    const size_t n = wcslen(psz);
-    return n == s.size() && wmemcmp(s.data(), psz, n) == 0;
-}
-
-}  // namespace
-
 bool CNAStatement::s_bKeepNextBlockSelects = true;
 uint64_t CNAStatement::s_nNextBlockSelectsTaken = 0;
 
 bool CNAStatement::_bNextBlockFits(const stNextBlockShape& stShape) const {
-    const stNextBlockSelect& st = m_stNextBlock;
-    return st.bForward == stShape.bForward && st.nFlags == stShape.nFlags && st.llBlockLimit == stShape.llBlockLimit &&
-           st.pclRecord == m_pclRecord && st.piDataSource == m_piDataSource &&
-           st.pclConnection == pclGetConnectionNoRef() &&
-           st.nColumns == (m_pclRecord != nullptr ? m_pclRecord->nGetNumColumns() : 0) &&
-           st.nOrderByOptions == m_nOrderByOptions && st.eLockType == m_eLockType &&
-           st.nBrowseFlags == m_clBrowse.nGetBrowseFlags() && _bSameName(st.sItem, stShape.pszItem) &&
-           _bSameName(st.sStatementItem, m_clItemName.pszGet()) && _bSameName(st.sKey, m_clKey.pszGet());
+    return _bShapeFits(m_stNextBlock.stShape, stShape.pszItem, stShape.bForward, stShape.nFlags, stShape.llBlockLimit);
 }
 
 bool CNAStatement::bReuseNextBlockSelect(const stNextBlockShape& stShape, CNACommand* pclWhere) {
@@ -96,19 +78,7 @@ void CNAStatement::KeepNextBlockSelect(const stNextBlockShape& stShape, CNAComma
     stNextBlockSelect& st = m_stNextBlock;
     pclCommand->AddRef();
     st.pclCommand = pclCommand;
-    st.sItem.assign(stShape.pszItem != nullptr ? stShape.pszItem : L"");
-    st.bForward = stShape.bForward;
-    st.nFlags = stShape.nFlags;
-    st.llBlockLimit = stShape.llBlockLimit;
-    st.pclRecord = m_pclRecord;
-    st.piDataSource = m_piDataSource;
-    st.pclConnection = pclGetConnectionNoRef();
-    st.nColumns = m_pclRecord != nullptr ? m_pclRecord->nGetNumColumns() : 0;
-    st.nOrderByOptions = m_nOrderByOptions;
-    st.eLockType = m_eLockType;
-    st.nBrowseFlags = m_clBrowse.nGetBrowseFlags();
-    st.sStatementItem.assign(m_clItemName.pszGet() != nullptr ? m_clItemName.pszGet() : L"");
-    st.sKey.assign(m_clKey.pszGet() != nullptr ? m_clKey.pszGet() : L"");
+    _KeepShape(st.stShape, stShape.pszItem, stShape.bForward, stShape.nFlags, stShape.llBlockLimit);
     st.nWhereAt = nWhereAt;
     st.nWhereLength = nWhereLength;
     st.nRowLocatorColumn = m_nRowLocatorColumn;
