@@ -65,6 +65,28 @@ std::string S(const char* p, size_t n) {
     return std::string(p, n);
 }
 
+// A value renewed in place stands as a freshly made one given the same item, type and value: no
+// buffer, server text or target of its own left from before.
+void ExpectAsFresh(CNAConvertVariant* pclRenewed, CNAConvertVariant* pclFresh) {
+    EXPECT_EQ(pclRenewed->eGetVarType(), pclFresh->eGetVarType());
+    EXPECT_EQ(pclRenewed->eGetStorageDB(), pclFresh->eGetStorageDB());
+    EXPECT_EQ(pclRenewed->pbyGetBuffer(), nullptr);
+    EXPECT_EQ(pclRenewed->nGetCapacity(), pclFresh->nGetCapacity());
+    EXPECT_EQ(pclRenewed->nGetDataSize(), pclFresh->nGetDataSize());
+    EXPECT_EQ(pclRenewed->nGetDataLengthDB(), pclFresh->nGetDataLengthDB());
+    EXPECT_EQ(pclRenewed->bIsParameter(), pclFresh->bIsParameter());
+    EXPECT_EQ(pclRenewed->piGetItemAnalyseNoRef(), pclFresh->piGetItemAnalyseNoRef());
+    EXPECT_EQ(pclRenewed->piGetItemDatabaseNoRef(), pclFresh->piGetItemDatabaseNoRef());
+    EXPECT_EQ(pclRenewed->pclGetServerTextTargetNoRef(), nullptr);
+    EXPECT_EQ(pclRenewed->pszGetServerText(), nullptr);
+    EXPECT_EQ(pclRenewed->pclGetValue()->nGetType(), pclFresh->pclGetValue()->nGetType());
+    EXPECT_TRUE(pclRenewed->bEqualsNAVariant(pclFresh));
+    CAny clRenewed, clFresh;
+    EXPECT_EQ(pclRenewed->bGetValue(&clRenewed), pclFresh->bGetValue(&clFresh));
+    EXPECT_EQ(clRenewed.nGetType(), clFresh.nGetType());
+    EXPECT_EQ(sTexteW(clRenewed), sTexteW(clFresh));
+}
+
 CAny clDateTime(int a, int m, int j, int h, int mi, int s, int ms) {
     CDateTime cl;
     cl.Set(a, m, j, h, mi, s, ms);
@@ -667,23 +689,7 @@ TEST_F(NAConvertVariantSetTest, RenewedEqualsANewOne) {
                 if (bValue) {
                     EXPECT_EQ(pclRenewed->bSetValue(a.pclValue), pclFresh->bSetValue(a.pclValue));
                 }
-                EXPECT_EQ(pclRenewed->eGetVarType(), pclFresh->eGetVarType());
-                EXPECT_EQ(pclRenewed->eGetStorageDB(), pclFresh->eGetStorageDB());
-                EXPECT_EQ(pclRenewed->pbyGetBuffer(), nullptr);
-                EXPECT_EQ(pclRenewed->nGetCapacity(), pclFresh->nGetCapacity());
-                EXPECT_EQ(pclRenewed->nGetDataSize(), pclFresh->nGetDataSize());
-                EXPECT_EQ(pclRenewed->nGetDataLengthDB(), pclFresh->nGetDataLengthDB());
-                EXPECT_EQ(pclRenewed->bIsParameter(), pclFresh->bIsParameter());
-                EXPECT_EQ(pclRenewed->piGetItemAnalyseNoRef(), pclFresh->piGetItemAnalyseNoRef());
-                EXPECT_EQ(pclRenewed->piGetItemDatabaseNoRef(), pclFresh->piGetItemDatabaseNoRef());
-                EXPECT_EQ(pclRenewed->pclGetServerTextTargetNoRef(), nullptr);
-                EXPECT_EQ(pclRenewed->pszGetServerText(), nullptr);
-                EXPECT_EQ(pclRenewed->pclGetValue()->nGetType(), pclFresh->pclGetValue()->nGetType());
-                EXPECT_TRUE(pclRenewed->bEqualsNAVariant(pclFresh));
-                CAny clRenewed, clFresh;
-                EXPECT_EQ(pclRenewed->bGetValue(&clRenewed), pclFresh->bGetValue(&clFresh));
-                EXPECT_EQ(clRenewed.nGetType(), clFresh.nGetType());
-                EXPECT_EQ(sTexteW(clRenewed), sTexteW(clFresh));
+                ExpectAsFresh(pclRenewed, pclFresh);
             }
             // A value given to the target no longer reaches it.
             const bool bTargetNull = pclTarget->bIsNull();
@@ -752,23 +758,7 @@ TEST_F(NAConvertVariantSetTest, RenewedWithAValueEqualsANewOne) {
             pclFresh->InitTypeVariantAny(a.nType, a.nSize);
             EXPECT_EQ(pclRenewed->bRenewWithValue(a.pclItem, a.pclItem, a.nType, a.nSize, a.pclValue),
                       pclFresh->bSetValue(a.pclValue));
-            EXPECT_EQ(pclRenewed->eGetVarType(), pclFresh->eGetVarType());
-            EXPECT_EQ(pclRenewed->eGetStorageDB(), pclFresh->eGetStorageDB());
-            EXPECT_EQ(pclRenewed->pbyGetBuffer(), nullptr);
-            EXPECT_EQ(pclRenewed->nGetCapacity(), pclFresh->nGetCapacity());
-            EXPECT_EQ(pclRenewed->nGetDataSize(), pclFresh->nGetDataSize());
-            EXPECT_EQ(pclRenewed->nGetDataLengthDB(), pclFresh->nGetDataLengthDB());
-            EXPECT_EQ(pclRenewed->bIsParameter(), pclFresh->bIsParameter());
-            EXPECT_EQ(pclRenewed->piGetItemAnalyseNoRef(), pclFresh->piGetItemAnalyseNoRef());
-            EXPECT_EQ(pclRenewed->piGetItemDatabaseNoRef(), pclFresh->piGetItemDatabaseNoRef());
-            EXPECT_EQ(pclRenewed->pclGetServerTextTargetNoRef(), nullptr);
-            EXPECT_EQ(pclRenewed->pszGetServerText(), nullptr);
-            EXPECT_EQ(pclRenewed->pclGetValue()->nGetType(), pclFresh->pclGetValue()->nGetType());
-            EXPECT_TRUE(pclRenewed->bEqualsNAVariant(pclFresh));
-            CAny clRenewed, clFresh;
-            EXPECT_EQ(pclRenewed->bGetValue(&clRenewed), pclFresh->bGetValue(&clFresh));
-            EXPECT_EQ(clRenewed.nGetType(), clFresh.nGetType());
-            EXPECT_EQ(sTexteW(clRenewed), sTexteW(clFresh));
+            ExpectAsFresh(pclRenewed, pclFresh);
             // A NULL value given after renewal: NULL, as the fresh one takes it.
             EXPECT_EQ(pclRenewed->bRenewWithValue(a.pclItem, a.pclItem, a.nType, a.nSize, &clNullFive),
                       pclFresh->bSetValue(&clNullFive));
