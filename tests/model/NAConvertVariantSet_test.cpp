@@ -615,11 +615,7 @@ TEST_F(NAConvertVariantSetTest, RenewedEqualsANewOne) {
     CNAItemDescription* pclText = pclAdd(L"t", NA_IT_TEXTE, 12);
     CNAItemDescription* pclDate = pclAdd(L"d", NA_IT_DATETIME, 8);
     CNAConvertVariant* pclTarget = pclNew();
-    CAny clDate;
-    CDateTime clDateTime;
-    clDateTime.m_dwDate = 2024u << 16 | 3u << 8 | 1u;
-    clDateTime.m_dwTime = 36034167;
-    clDate.SetDATETIME(clDateTime);
+    const CAny clDate = clDateTime(2024, 3, 1, 10, 0, 34, 167);
     struct Before {
         const char* pszName;
         std::function<CNAConvertVariant*()> fnMake;
@@ -706,17 +702,14 @@ TEST_F(NAConvertVariantSetTest, RenewedWithAValueEqualsANewOne) {
     CNAItemDescription* pclInt = pclAdd(L"i", NA_IT_I4, 4);
     CNAItemDescription* pclText = pclAdd(L"t", NA_IT_TEXTE, 12);
     CNAConvertVariant* pclTarget = pclNew();
-    CAny clFive, clSeven, clWord, clOther, clDate, clNullFive;
+    CAny clFive, clSeven, clWord, clOther, clNullFive;
     clFive.SetI4(5);
     clSeven.SetI4(7);
     clNullFive.SetI4(5);
     clNullFive.SetNull(1);
     SetDSTRA(&clWord, "word");
     SetDSTRA(&clOther, "a longer text than the word");
-    CDateTime clDateTime;
-    clDateTime.m_dwDate = 2024u << 16 | 3u << 8 | 1u;
-    clDateTime.m_dwTime = 36034167;
-    clDate.SetDATETIME(clDateTime);
+    const CAny clDate = clDateTime(2024, 3, 1, 10, 0, 34, 167);
     struct After {
         const char* pszName;
         CNAItemDescription* pclItem;  // null: no items
