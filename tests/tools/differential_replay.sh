@@ -14,7 +14,13 @@ differential=$1
 . "$(dirname "$0")/kxhost_test_lib.sh"
 
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+# A database of its own: the seed's table is made anew at every replay, and the differential test
+# itself, which may run beside this one, makes the same table in the sandbox's database.
+db=kx_differential_replay_$$
+trap 'psql -X -q -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" >/dev/null 2>&1; rm -rf "$dir"' EXIT
+PGOPTIONS="-c client_min_messages=warning" psql -X -q -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" -c "CREATE DATABASE $db TEMPLATE template0" >/dev/null ||
+  { echo "FAILED: cannot make database $db"; exit 1; }
+export PGDATABASE=$db
 
 # line | what the refusal says
 while IFS='|' read -r line expected; do
