@@ -768,7 +768,10 @@ bool CNAStatement::_bKeepsItemValue(const CNARecordValue* pclOld, const CNARecor
                 continue;
             }
             CAny clBefore;
-            if (!pclComponent->bGetOriginalValue(&clBefore, 0) || !pclComponent->bSameValue(&clBefore, 0)) return false;
+            if (!pclComponent->bGetOriginalValue(&clBefore, 0)) return false;
+            // A part written from NULL to its empty value or back moves the row, as the item alone
+            // does (below).
+            if (clBefore.bIsNull() != pclComponent->bNull() || !pclComponent->bSameValue(&clBefore, 0)) return false;
         }
         return true;
     }
