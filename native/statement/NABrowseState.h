@@ -60,20 +60,25 @@ public:
     };
     // Marks the browse as fetching a next block (or the part of a search after the one that ended)
     // for as long as it lives: the result run meanwhile goes on with the browse, its place and its
-    // cached rows. With bOn false it marks nothing. Its end clears the mark either way, whatever
-    // set it: left set, every later run of the statement would keep the browse's place and cached
-    // rows as if it were its next block.
+    // cached rows. Its end gives back the mark it found: a next block fetched inside a search that
+    // goes on leaves the search continuing for the rest of its read (the NULL group read ahead),
+    // and the outermost end leaves no mark (left set, every later run of the statement would keep
+    // the browse's place and cached rows as if it were its next block). With bOn false it marks
+    // nothing, and its end clears the mark whatever set it.
     class CContinuing {
     public:
-        explicit CContinuing(CNABrowseState& clBrowse, bool bOn = true) : m_clBrowse(clBrowse) {
+        explicit CContinuing(CNABrowseState& clBrowse, bool bOn = true)
+            : m_clBrowse(clBrowse), m_bOn(bOn), m_bBefore(clBrowse.m_bContinuing) {
             if (bOn) m_clBrowse.m_bContinuing = 1;
         }
         CContinuing(const CContinuing&) = delete;
         CContinuing& operator=(const CContinuing&) = delete;
-        ~CContinuing() { m_clBrowse.m_bContinuing = 0; }
+        ~CContinuing() { m_clBrowse.m_bContinuing = m_bOn ? m_bBefore : 0; }
 
     private:
         CNABrowseState& m_clBrowse;
+        const bool m_bOn;
+        const uint32_t m_bBefore;
     };
 
     // ------------------------------------------------------------------ the row it stands on

@@ -1198,7 +1198,9 @@ int CNADataAccess::_bRelanceParcoursSurErreur(CNAStatement* pclStatement, const 
     }
     int bResult = 1;
     {
-        // A query's browse goes on with the rows it read; no browse goes on continuing afterwards.
+        // A query's browse goes on with the rows it read; no browse goes on continuing afterwards,
+        // not even one this relaunch is part of.
+        const CNABrowseState::CContinuing clEndsEveryMark = pclStatement->clContinuing(false);
         const CNABrowseState::CContinuing clContinuing = pclStatement->clContinuing(bQuery);
         if (eDirection != NA_PARSE_CURRENT) bResult = _bUpdateParse(0, pclStatement, 1, eDirection, 1);
     }

@@ -338,6 +338,14 @@ TEST(BrowseStateTest, ContinuingEndsWithItsScope) {
         { const CNABrowseState::CContinuing clOff(cl, false); }
         EXPECT_FALSE(cl.bContinuing());
     }
+    {
+        // A next block fetched inside a search that goes on: the search is still continuing after
+        // it, and nothing is once the search ends.
+        const CNABrowseState::CContinuing clSearch(cl);
+        { const CNABrowseState::CContinuing clNextBlock(cl); }
+        EXPECT_TRUE(cl.bContinuing());
+    }
+    EXPECT_FALSE(cl.bContinuing());
     // A guard ended early by a failure (a return out of its scope) still clears the mark.
     auto bFetchFails = [&cl]() {
         const CNABrowseState::CContinuing clContinuing(cl);
