@@ -162,6 +162,7 @@ uint64_t CPSQLPreparedSQL::nGetIntegerForm() const {
 
 bool CPSQLPreparedSQL::bTextWithInteger(uint64_t nForm, int64_t llValue, std::string* psSQL, stNALiteralSpan* pstSpan,
                                         const std::string** ppsText, uint64_t* pnHeldForm) const {
+    if (psSQL == nullptr) pnHeldForm = nullptr;
     const uint64_t nHeld = pnHeldForm != nullptr ? *pnHeldForm : 0;
     if (pnHeldForm != nullptr) *pnHeldForm = 0;
     if (nForm == 0) return false;
@@ -174,6 +175,8 @@ bool CPSQLPreparedSQL::bTextWithInteger(uint64_t nForm, int64_t llValue, std::st
     const char* pszCast = llValue <= 2147483647LL ? "::pg_catalog.int4" : "::pg_catalog.int8";
     const stLastSpan& stSpan = pst->astSpans[0];
     if (strcmp(pszCast, stSpan.pszCast) != 0) return false;
+    *ppsText = &pst->sText;
+    if (psSQL == nullptr) return true;
     char szDigits[24];
     const std::to_chars_result stDigits = std::to_chars(szDigits, szDigits + sizeof(szDigits), llValue);
     const size_t nDigits = static_cast<size_t>(stDigits.ptr - szDigits);
@@ -189,7 +192,6 @@ bool CPSQLPreparedSQL::bTextWithInteger(uint64_t nForm, int64_t llValue, std::st
     }
     if (pnHeldForm != nullptr) *pnHeldForm = nForm;
     *pstSpan = {stSpan.nAt, nDigits, stSpan.bTextColumn, stSpan.nRowField};
-    *ppsText = &pst->sText;
     return true;
 }
 

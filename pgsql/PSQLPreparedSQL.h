@@ -50,7 +50,8 @@ public:
     // same type as that value was. The values taken stay those of the latest bBuild. With
     // pnHeldForm, the number of the form whose text with another integer *psSQL holds (0: none,
     // or anything else), and which it holds after: only the digits are put in place then, the
-    // text around them being that form's.
+    // text around them being that form's. With psSQL null, only whether it would be written, and
+    // the prepared text (*pstSpan and *pnHeldForm left alone).
     bool bTextWithInteger(uint64_t nForm, int64_t llValue, std::string* psSQL, stNALiteralSpan* pstSpan,
                           const std::string** ppsText, uint64_t* pnHeldForm = nullptr) const;
 

@@ -271,13 +271,21 @@ int CPSQLStatementSQL::_bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nF
     // Kept even after a miss: the next fresh start of the browse sends ahead again from it. A
     // write foresees no block, and its text (a value of many megabytes, perhaps) is not copied.
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
+    m_nLastTextForm = 0;
     if (pclCnx != nullptr && CPSQLPrefetch::s_bAvailable()) {
-        if (_bWriteText(pszSQL)) {
+        if (pszSQL == nullptr) {
+            // The text that stands here still serves the next one of the same form in place.
+            m_aLastSpans.clear();
+            m_nLastTextForm = m_nRunTextForm;
+            m_llLastTextInteger = m_llRunTextInteger;
+        } else if (_bWriteText(pszSQL)) {
             m_sLastSQL.clear();
             m_aLastSpans.clear();
+            m_nLastSQLHeldForm = 0;
         } else {
             m_sLastSQL = pszSQL;
             m_aLastSpans.assign(m_pastRunSpans, m_pastRunSpans + m_nRunSpans);
+            m_nLastSQLHeldForm = 0;
         }
     }
     ExecStatusType eStatus = PGRES_FATAL_ERROR;
@@ -296,6 +304,13 @@ int CPSQLStatementSQL::_bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nF
         case PGRES_NONFATAL_ERROR:
             return _bInitTabNAColumn();
         default: {
+            std::string sText;
+            if (pszSQL == nullptr) {
+                stNALiteralSpan stSpan{};
+                const std::string* psPrepared = nullptr;
+                m_clPreparedSQL.bTextWithInteger(m_nRunTextForm, m_llRunTextInteger, &sText, &stSpan, &psPrepared);
+                pszSQL = sText.c_str();
+            }
             CTString clSQL;
             clSQL.SetANSI(pszSQL, m_pclConnection != nullptr ? m_pclConnection->nGetClientCodePage() : CODEPAGE_UTF8);
             _InitExecuteError(FILE_STATEMENT, SITE_REFUSED, clSQL.pszGet(), clSQL.nTaille(), nFlags);
@@ -303,6 +318,22 @@ int CPSQLStatementSQL::_bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nF
             return 0;
         }
     }
+}
+
+const std::string& CPSQLStatementSQL::_sLastSQL() {
+    if (m_nLastTextForm == 0) return m_sLastSQL;
+    stNALiteralSpan stSpan{};
+    const std::string* psPrepared = nullptr;
+    // The form is one of the last two built while its run's result stands: no SELECT was made since.
+    if (m_clPreparedSQL.bTextWithInteger(m_nLastTextForm, m_llLastTextInteger, &m_sLastSQL, &stSpan, &psPrepared,
+                                         &m_nLastSQLHeldForm)) {
+        m_aLastSpans.assign(1, stSpan);
+    } else {
+        m_sLastSQL.clear();
+        m_aLastSpans.clear();
+    }
+    m_nLastTextForm = 0;
+    return m_sLastSQL;
 }
 
 // ---------------------------------------------------------------------------------- prepared SELECTs
@@ -516,7 +547,11 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
         const int nPair = _nExecuteSeekPair(llValue, nFlags);
         if (nPair >= 0) return nPair;
     }
-    if (!m_clPreparedSQL.bTextWithInteger(nForm, llValue, &m_sIntegerSQL, &stSpan, &psText, &m_nIntegerSQLForm)) {
+    // Its text is written now only for the part past the value kept, which answers that very text;
+    // the run's own is written when the next block's foresight asks for it.
+    const bool bTextNow = m_pAfterPart != nullptr;
+    if (!m_clPreparedSQL.bTextWithInteger(nForm, llValue, bTextNow ? &m_sIntegerSQL : nullptr, &stSpan, &psText,
+                                          bTextNow ? &m_nIntegerSQLForm : nullptr)) {
         _DropAfterPart();
         return -1;
     }
@@ -544,7 +579,10 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
         _Clear(pResult);
         return -1;
     }
-    const int bRead = _bReadPreparedRun(pResult, pst->nPreparation, m_sIntegerSQL.c_str(), &stSpan, 1, false, nFlags);
+    m_nRunTextForm = nForm;
+    m_llRunTextInteger = llValue;
+    const int bRead = _bReadPreparedRun(pResult, pst->nPreparation, nullptr, nullptr, 0, false, nFlags);
+    m_nRunTextForm = 0;
     if (bRead && pst->sRows.empty()) pst->sRows = _sRowsDescription();
     m_nLastIntegerForm = nForm;
     _NoteSeekRun(nForm, bRead);
@@ -1025,7 +1063,7 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
 void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed) {
     m_sForeseen.clear();
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
-    if (pclCnx == nullptr || m_pResult == nullptr || m_sLastSQL.empty() || !CPSQLPrefetch::s_bAvailable()) return;
+    if (pclCnx == nullptr || m_pResult == nullptr || !CPSQLPrefetch::s_bAvailable() || _sLastSQL().empty()) return;
     CPSQLPrefetch* pclPrefetch = pclCnx->pclGetPrefetch();
     m_bOrderWithoutIndex = bOrderIndexed == 0;
     m_nInterruptionsAfterBlock = pclPrefetch->nGetInterruptions();
@@ -1044,7 +1082,7 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed) {
     // asked of the connection then.
     const bool bBackslashEscapes =
         (m_bBlockBeforeBackslash || m_bBlockLastBackslash) && pclCnx->bBackslashEscapesInLiterals() != 0;
-    if (!CPSQLPrefetch::s_bNextBlockText(m_sLastSQL, m_aLastSpans, m_aBlockBefore, m_aBlockLast, &m_sForeseen,
+    if (!CPSQLPrefetch::s_bNextBlockText(_sLastSQL(), m_aLastSpans, m_aBlockBefore, m_aBlockLast, &m_sForeseen,
                                          bBackslashEscapes))
         return;
     if (m_bPrefetchMissed) return;

@@ -161,8 +161,12 @@ private:
     // What a block sent ahead or a browse's cursor left for this text is settled (pszSQL null: a
     // text no browse foresaw); true when it gave the answer (m_pResult).
     bool _bSettleSentAhead(PGconn* pConn, const char* pszSQL);
-    // The result just run (m_pResult) read: its column table, or the server's refusal of pszSQL.
+    // The result just run (m_pResult) read: its column table, or the server's refusal of pszSQL
+    // (null: the text of form m_nRunTextForm with the integer m_llRunTextInteger).
     int _bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags);
+    // The text of the latest run, for the foresight of the next block, written now when that run
+    // wrote none; empty when it is not kept.
+    const std::string& _sLastSQL();
     // A prepared run's result read as the run of pszSQL, whose literals stand where pastSpans says
     // (the next block is foreseen from them); bHasPart: a seek's pair, whose last column tells each
     // row's part and is no column of the table.
@@ -272,12 +276,22 @@ private:
     // result closes; the kept row of the block before the current one; set when a block sent
     // ahead was not the one the browse asked for, which stops sending ahead for this statement
     // until its browse starts afresh.
+    // A run of a form with an integer alone writes no text: the form and the integer stand for it
+    // (m_nLastTextForm, m_llLastTextInteger) until a reader asks for it (_sLastSQL), which most
+    // runs never have (a seek's block is seldom full).
     std::string m_sLastSQL;
+    uint64_t m_nLastTextForm = 0;
+    int64_t m_llLastTextInteger = 0;
+    // The form whose text with another integer m_sLastSQL holds (bTextWithInteger's pnHeldForm).
+    uint64_t m_nLastSQLHeldForm = 0;
     // The places of its literals, and the row's fields those of the row it went on from hold (a
-    // SELECT run with its values apart); the places of the SELECT being run.
+    // SELECT run with its values apart); the places of the SELECT being run, or the form and the
+    // integer of a run that writes no text (pszSQL null).
     std::vector<stNALiteralSpan> m_aLastSpans;
     const stNALiteralSpan* m_pastRunSpans = nullptr;
     size_t m_nRunSpans = 0;
+    uint64_t m_nRunTextForm = 0;
+    int64_t m_llRunTextInteger = 0;
     bool m_bKeepLastRow = false;
     char m_szLastState[6] = {};
     CPSQLPrefetch::Fields m_aBlockBefore;

@@ -20,9 +20,11 @@ void CNAUserSearch::SetUserSearch(INAItemDescription* piItem, const CAny* pclVal
     // The new item's reference is taken, and the value copied, before the current search goes:
     // the item or value given may be the ones this search holds.
     // (An assignment copies a value apart before it lets its own go.)
-    if (piItem != nullptr) piItem->ExternalAddRef();
-    if (m_piItem != nullptr) m_piItem->nExternalRelease();
-    m_piItem = piItem;
+    if (piItem != m_piItem) {
+        if (piItem != nullptr) piItem->ExternalAddRef();
+        if (m_piItem != nullptr) m_piItem->nExternalRelease();
+        m_piItem = piItem;
+    }
     if (pclValue != nullptr)
         m_clValue = *pclValue;
     else

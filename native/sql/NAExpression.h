@@ -206,6 +206,8 @@ protected:
     int _bGetSQLFromValueAtHostPrecision(const CTString& clColumn, CNACommand* pclCommand, CNARecherche* pclSearch,
                                          int bOrNull);
     bool _bComparedAtHostPrecision() const;
+    // The type of the value bWrittenAsOneValue takes (-1: it takes none).
+    int _nOneValueType() const;
     // The value of the parameter of a comparison, typed as the server compares it, with one
     // reference; false (error recorded) when it cannot be made. A value object given (one no one
     // else holds) is made so in place of a new one.

@@ -731,35 +731,38 @@ const CAny* CNAExpression::s_pclValueOf(const CNAConvertVariant* pclValue, CAny*
 }
 
 bool CNAExpression::bWrittenAsOneValue() const {
-    if (!bIsLeaf() || m_pclValue == nullptr || m_pclValue->bIsNull() || bIsGenerique()) return false;
-    if (m_pclColumn->eGetTypeColonne() != 0 || m_pclColumn->pclGetSourceQueryNoRef() != nullptr) return false;
+    return _nOneValueType() >= 0;
+}
+
+int CNAExpression::_nOneValueType() const {
+    if (!bIsLeaf() || m_pclValue == nullptr || m_pclValue->bIsNull() || bIsGenerique()) return -1;
+    if (m_pclColumn->eGetTypeColonne() != 0 || m_pclColumn->pclGetSourceQueryNoRef() != nullptr) return -1;
     const eNA_ITEMTYPE eType = m_pclColumn->eNAGetItemType();
     // A boolean comparison is rewritten after its value; a date-time the host gives against a
     // finer column is written after its value too.
-    if (eType == NA_IT_BOOLEEN || _bComparedAtHostPrecision()) return false;
+    if (eType == NA_IT_BOOLEEN || _bComparedAtHostPrecision()) return -1;
     CAny clCopy;
     const CAny& clValue = *s_pclValueOf(m_pclValue, &clCopy);
     const unsigned short nType = clValue.nGetTypeCode();
-    if (nType == VQTYPE_VIDE || nType == VQTYPE_BOOL || clValue.bIsNull()) return false;
+    if (nType == VQTYPE_VIDE || nType == VQTYPE_BOOL || clValue.bIsNull()) return -1;
     // An empty 8-bit text is written as a literal of its own; a text date of zeros may stand for NULL.
     if (_bTextItem(eType) && _bNarrowTextType(nType)) {
         const char* psz = nullptr;
         clValue.pclGetValeur()->nGetPCASTR(&psz);
-        if (psz == nullptr || psz[0] == 0) return false;
+        if (psz == nullptr || psz[0] == 0) return -1;
     }
     if ((eType == NA_IT_DATE6 || eType == NA_IT_DATE8) && _bTextValueType(nType)) {
         CNAConnectionDescription* pclCnx = m_pclColumn->pclGetCnx();
-        if (pclCnx == nullptr || pclCnx->bTreat0000DateAsNULL()) return false;
+        if (pclCnx == nullptr || pclCnx->bTreat0000DateAsNULL()) return -1;
     }
-    return true;
+    return nType;
 }
 
 int CNAExpression::nReusableValueShape() const {
     if (m_eOperator != NAOP_EQUAL && m_eOperator != NAOP_GREATER && m_eOperator != NAOP_LESS) return -1;
-    if (!bWrittenAsOneValue()) return -1;
-    CAny clCopy;
-    const unsigned short nType = s_pclValueOf(m_pclValue, &clCopy)->nGetTypeCode();
-    return (static_cast<int>(nType) << 1) | (_bOrNull() ? 1 : 0);
+    const int nType = _nOneValueType();
+    if (nType < 0) return -1;
+    return (nType << 1) | (_bOrNull() ? 1 : 0);
 }
 
 int CNAExpression::bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* pclSearch) {
@@ -785,8 +788,8 @@ int CNAExpression::bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* 
     CNAColumn* pclBound = eConverted != NA_IT_EMPTY ? nullptr : m_pclColumn;
     if (pclOld->nGetRef() == 1 && pclOld->bAsMadeFor(pclBound) && pclSearch->bKeepParameter(pclOld)) {
         // The command alone holds its parameter, which stands as the one made here would: it takes
-        // the new value object.
-        pclOld->SetValueObject(pclCopy);
+        // the new value object (already its own when renewed in place).
+        if (pclCopy != pclOldValue) pclOld->SetValueObject(pclCopy);
         pclCopy->nRelease();
         pclCommand->ResetFormatedSQL();
     } else {

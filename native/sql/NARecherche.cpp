@@ -163,7 +163,8 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
     // A value of the current row goes with the server's text of it, which alone names it exactly.
     if (nFlags & (NARECH_CURRENTRECORD | NARECH_FROMRECORD))
         pclConverter->CopyServerText(pclColumn->pclGetServerTextNoRef());
-    m_pclEqual->ReplaceValue(pclConverter);
+    // A leaf that holds the object renewed in place already holds its value.
+    if (m_pclEqual->pclGetValueNoRef() != pclConverter) m_pclEqual->ReplaceValue(pclConverter);
     if (bOnce) {
         for (CNAExpression** ppcl : {&m_pclGreater, &m_pclLess}) {
             if (*ppcl != nullptr && *ppcl == m_pclCurrent) {
@@ -174,8 +175,8 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
             *ppcl = nullptr;
         }
     } else {
-        m_pclGreater->ReplaceValue(pclConverter);
-        m_pclLess->ReplaceValue(pclConverter);
+        for (CNAExpression* pcl : {m_pclGreater, m_pclLess})
+            if (pcl->pclGetValueNoRef() != pclConverter) pcl->ReplaceValue(pclConverter);
     }
     pclConverter->nRelease();
     if (pclValue != nullptr) m_clValue = *pclValue;

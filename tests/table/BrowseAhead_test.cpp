@@ -459,3 +459,20 @@ TEST(BrowseAheadText, TheNextBlockFollowsTheLastRow) {
 }
 
 }  // namespace
+
+// A browse by the key that another browse of the access interrupts with a write goes on from its
+// own place by the SELECT it keeps for a value of the key, run prepared with the integer alone:
+// the next block is foreseen from that run's text, with its own value, and comes ahead again. A
+// text of another run would foresee a block the browse never asks for, and sending ahead would
+// stop for the rest of the browse.
+TEST_F(BrowseAheadTest, TheBlockAfterAWriteElsewhereIsForeseenFromItsOwnRun) {
+    KX_REQUIRE_PG_SERVER();
+    const stRun stWait = Run(false, WRITE_THROUGH_ACCESS, 50, true);
+    const stRun stAhead = Run(true, WRITE_THROUGH_ACCESS, 50, true);
+    ASSERT_EQ(stWait.aRows.size(), 300u);
+    EXPECT_EQ(stAhead.aRows, stWait.aRows);
+    // One block was on its way at each of the five writes; after each, the blocks came ahead.
+    EXPECT_EQ(stAhead.nDiscarded, 5u);
+    EXPECT_GE(stAhead.nTaken, 6u);
+    EXPECT_EQ(stAhead.nSent, stAhead.nTaken + stAhead.nDiscarded);
+}
