@@ -14,6 +14,7 @@
 #include "core/TString.h"
 #include "core/TTableauPtr.h"
 #include "native/model/NAInterfaces.h"
+#include "native/model/NAItemFact.h"
 #include "variant/Any.h"
 
 class CNAConnectionDescription;
@@ -223,15 +224,16 @@ private:
     CTString m_clDBType;
     uint32_t m_nDBTypeCode = 0;
     uint32_t m_nDimension = 1;
-    uint32_t m_nItemSize = 0;
+    // The facts a statement's row plan keeps a copy of: a change moves the process's count.
+    CNAItemFact<uint32_t> m_nItemSize = 0;
     int32_t m_nKeyIndice = -1;
-    eNA_ITEMTYPE m_eItemType = NA_IT_EMPTY;
-    int32_t m_nPhysicalIndice = -1;
+    CNAItemFact<eNA_ITEMTYPE> m_eItemType = NA_IT_EMPTY;
+    CNAItemFact<int32_t> m_nPhysicalIndice = -1;
     int32_t m_nPhysicalIndiceDB = -1;
-    uint16_t m_wKeyFlags = 0;
+    CNAItemFact<uint16_t> m_wKeyFlags = 0;
     // The driver's references and the host's: the host takes and gives back its own from any thread.
     CRefCountPair m_clRefs;
-    int32_t m_nOffset = -1;
+    CNAItemFact<int32_t> m_nOffset = -1;
     int32_t m_nSubItemRecordIndice = -1;
     CAny m_clDefaultValue;
     uint32_t m_nIntegerPart = 0;

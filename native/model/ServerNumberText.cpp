@@ -159,10 +159,9 @@ bool NA_bServerIntegerToStorageZ(const char* psz, unsigned short nType, void* pD
     if (bNegative) p++;
     const unsigned char* pFirst = p;
     uint64_t nMagnitude = 0;
-    // A twentieth digit stops the reading short of the zero: the text is refused.
-    for (unsigned d; (d = static_cast<unsigned>(*p) - '0') <= 9 && p - pFirst < 19; p++)
-        nMagnitude = nMagnitude * 10 + d;
-    if (*p != 0 || p == pFirst || (bNegative && nMagnitude == 0)) return false;
+    // Past nineteen digits the magnitude wraps, and the text is refused by its length.
+    for (unsigned d; (d = static_cast<unsigned>(*p) - '0') <= 9; p++) nMagnitude = nMagnitude * 10 + d;
+    if (*p != 0 || p == pFirst || p - pFirst > 19 || (bNegative && nMagnitude == 0)) return false;
     return _bStoreInteger(nType, pDestination, nCapacity, bNegative, nMagnitude);
 }
 
@@ -224,16 +223,15 @@ bool NA_bServerMoneyToStorageZ(const char* psz, void* pDestination, unsigned lon
     if (bNegative) p++;
     const unsigned char* pFirst = p;
     uint64_t nMillionths = 0;
-    // A thirteenth integer digit or a seventh decimal stops the reading: the text is refused.
-    for (unsigned d; (d = static_cast<unsigned>(*p) - '0') <= 9 && p - pFirst < 13; p++)
-        nMillionths = nMillionths * 10 + d;
+    // Past twelve integer digits or six decimals the sum wraps, and the text is refused by their
+    // count.
+    for (unsigned d; (d = static_cast<unsigned>(*p) - '0') <= 9; p++) nMillionths = nMillionths * 10 + d;
     if (p == pFirst || p - pFirst > 12) return false;
     unsigned long nDecimals = 0;
     if (*p != 0) {
         if (*p != '.') return false;
         const unsigned char* pPoint = ++p;
-        for (unsigned d; (d = static_cast<unsigned>(*p) - '0') <= 9 && p - pPoint < 7; p++)
-            nMillionths = nMillionths * 10 + d;
+        for (unsigned d; (d = static_cast<unsigned>(*p) - '0') <= 9; p++) nMillionths = nMillionths * 10 + d;
         nDecimals = static_cast<unsigned long>(p - pPoint);
         if (*p != 0 || nDecimals == 0 || nDecimals > 6) return false;
     }

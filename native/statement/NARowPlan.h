@@ -6,8 +6,10 @@
 // The plan stands for one record's columns as they were (the record's columns serial) and one
 // column table of one SQL statement (the table's serial); both serials are new at every change
 // of what they cover, and unique in the process. An item can change in place (its type changed,
-// its index or slot moved) without either: each column's item facts are compared at every row
-// with those the plan read, and a column whose item changed ends the plan's use for the row.
+// its index or slot moved) without either: each column's item facts are compared with those the
+// plan read at every row where the process's count of item changes (NA_nGetItemFactsSerial) no
+// longer stands where it stood when the plan last found them all as it read them, and a column
+// whose item changed ends the plan's use for the row.
 //
 // Each plain column gets a writer, chosen once from the field's kind and the value type its
 // converter held then: an integer, an amount, a UTF-16 text, a boolean, a date-time or a date is
@@ -27,6 +29,7 @@
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NAConvertVariantTypes.h"
 #include "native/model/NAItemDescription.h"
+#include "native/model/NAItemFact.h"
 #include "native/model/NAItemType.h"
 #include "native/model/NARecord.h"
 #include "native/statement/NASQLColumn.h"
@@ -89,6 +92,11 @@ public:
     // Whether the fill may follow it: a plan of columns whose items are not all of the driver's
     // own class, or whose column holds no converter or has no field, is made but not followed.
     bool bUsable() const { return m_bUsable; }
+    // Whether every item was found as the plan read it when the process's count of item changes
+    // stood at nFacts, the count now: the items cannot have changed since.
+    bool bItemsFoundAt(uint64_t nFacts) const { return nFacts == m_nFactsSerial; }
+    // Every item found as the plan read it, the count of item changes standing at nFacts.
+    void ItemsFoundAt(uint64_t nFacts) { m_nFactsSerial = nFacts; }
     int nGetCount() const { return static_cast<int>(m_tabColumns.size()); }
     const stColumn* pstGetColumns() const { return m_tabColumns.data(); }
 
@@ -99,6 +107,7 @@ public:
         m_pclSQL = pclSQL;
         m_nColumnsSerial = pclRecord->nGetColumnsSerial();
         m_nTableSerial = pclSQL->nGetTabColumnSerial();
+        m_nFactsSerial = NA_nGetItemFactsSerial();
         m_bUsable = m_nTableSerial != 0;
         const int nColumns = pclRecord->nGetNumColumns();
         for (int i = 0; i < nColumns && m_bUsable; i++) {
@@ -151,6 +160,7 @@ public:
         m_pclRecord = nullptr;
         m_pclSQL = nullptr;
         m_nTableSerial = 0;
+        m_nFactsSerial = 0;
     }
 
 private:
@@ -199,5 +209,7 @@ private:
     const CPSQLStatementSQL* m_pclSQL = nullptr;
     uint64_t m_nColumnsSerial = 0;
     uint64_t m_nTableSerial = 0;
+    // The count of item changes when the items were last found as the plan read them (0: never).
+    uint64_t m_nFactsSerial = 0;
     bool m_bUsable = false;
 };

@@ -18,6 +18,7 @@
 #include "native/model/NADataSourceDescription.h"
 #include "native/model/NAInterfaces.h"
 #include "native/model/NAItemDescription.h"
+#include "native/model/NAItemFact.h"
 #include "native/model/NARecord.h"
 #include "native/model/NAYFRecord.h"
 #include "native/model/ServerNumberText.h"
@@ -630,9 +631,15 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
     const int nColumns = m_pclRowPlan->nGetCount();
     CNAYFRecord* pclImage = m_pclRecord->pclGetNAYFRecord();
     const unsigned nCodePage = pclRow->nGetRowCodePage();
+    // A column's item is asked again only when some item of the process changed since the plan
+    // last found them all as it read them, or since the row began: a writer changes none, but
+    // whatever a converter's or a column's own road runs may.
+    const uint64_t nFacts = NA_nGetItemFactsSerial();
+    const bool bAskAll = !m_pclRowPlan->bItemsFoundAt(nFacts);
+    bool bAsk = bAskAll;
     for (int i = 0; i < nColumns; i++) {
         const CNARowPlan::stColumn& st = pstColumns[i];
-        if (!st.bItemUnchanged()) {
+        if (bAsk && !st.bItemUnchanged()) {
             // An item changed in place since the plan was made: this column and the next ones
             // are read as the general fill reads them, and the next row makes the plan again.
             m_pclRowPlan->Forget();
@@ -656,6 +663,7 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
             } else {
                 bRead = pclRow->bSetRowText(pclValue, nField, pszText, st.eRoad, nCodePage);
             }
+            bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
             if (!bRead) _bSQLReadFailed();
             if (pclImage != nullptr) {
                 if (!pclValue->bIsNull())
@@ -693,6 +701,7 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
             // A column's own read is not the plan's to foresee: what follows is read as the
             // general fill reads it when the columns or the table changed under it.
             if (!m_pclRowPlan->bFits(m_pclRecord, pclRow)) return _bUpdateNARecordColumnsFromDB(pclRow, i + 1);
+            bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
             continue;
         }
         const CPSQLStatementSQL::eROWROAD eRoad = st.eRoad;
@@ -700,7 +709,10 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
             return pclRow->bGetRowValue(pclValue, nField, eRoad, nCodePage) ? 1 : _bSQLReadFailed();
         };
         if (!static_cast<CNASQLColumn*>(st.pclColumn)->bSetRowValueFromDB(st.stItem, pclImage, 0, fnRead)) return 0;
+        bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
     }
+    // Every item asked and found as read, none changed meanwhile: the next rows need not ask.
+    if (bAskAll && NA_nGetItemFactsSerial() == nFacts) m_pclRowPlan->ItemsFoundAt(nFacts);
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "native/model/NADataSourceDescription.h"
 #include "tests/model/ModelTestSupport.h"
@@ -417,6 +418,52 @@ TEST_F(NAItemDescriptionTest, CloneIntoATargetDescription) {
     EXPECT_EQ(pclTarget->pclGetItemNoRef(0)->nGetExternalRef(), 1u);  // the target's array only
     pclCopy->nRelease();
     pclTarget->nRelease();
+}
+
+// The facts a statement's row plan keeps a copy of (type, size, field index, offset, key flags):
+// every write that changes one moves the process's count, a write of the same value or of any
+// other property leaves it.
+TEST_F(NAItemDescriptionTest, ChangesOfTheFactsAPlanKeepsAreCounted) {
+    CNAItemDescription* pcl = pclItem(L"n", NA_IT_I4, 4, -1, 0);
+    pcl->SetRecordPosition(8, 1);
+    CNAItemDescription* pclReal = pclItem(L"r", NA_IT_R8, 8);
+    const struct {
+        const char* pszWhat;
+        std::function<void()> fn;
+        bool bCounted;
+    } aCases[] = {
+        {"the same field index", [&] { pcl->SetPhysicalIndice(0); }, false},
+        {"another field index", [&] { pcl->SetPhysicalIndice(3); }, true},
+        {"the same offset", [&] { pcl->SetRecordPosition(8, 2); }, false},
+        {"another offset", [&] { pcl->SetRecordPosition(16, 2); }, true},
+        {"a key's flags", [&] { pcl->bSetKey(0, NA_KEY_UNIQUE); }, true},
+        {"the same key flags, another key index", [&] { pcl->bSetKey(1, NA_KEY_UNIQUE); }, false},
+        {"a composite key's flag", [&] { pcl->bSetKey(1, NA_KEY_UNIQUE | NA_KEY_COMPOSED); }, true},
+        {"the sort order", [&] { pcl->SetSensTri(SENSTRI_DESCENDANT); }, true},
+        {"case ignored", [&] { pcl->SetIgnoreCase(1); }, true},
+        {"an automatic identifier", [&] { pcl->SetAutoIncrement(); }, true},
+        {"another type and size", [&] { pcl->bChangeType(pclReal, 1); }, true},
+        {"a memo type", [&] { pcl->bChangeTypeMemo(NA_IT_MEMOTEXTE); }, true},
+        {"the caption", [&] { pcl->SetCaption(L"caption"); }, false},
+        {"NULL allowed", [&] { pcl->SetNullable(0); }, false},
+        {"the server's field index", [&] { pcl->SetPhysicalIndiceDB(7); }, false},
+    };
+    for (const auto& st : aCases) {
+        SCOPED_TRACE(st.pszWhat);
+        const uint64_t nBefore = NA_nGetItemFactsSerial();
+        st.fn();
+        EXPECT_EQ(NA_nGetItemFactsSerial() != nBefore, st.bCounted);
+    }
+    // Reads count nothing; a new item does, whatever it holds.
+    uint64_t nBefore = NA_nGetItemFactsSerial();
+    EXPECT_EQ(pcl->nGetPhysicalIndice(), 3);
+    EXPECT_EQ(pcl->nGetOffset(0), 16);
+    EXPECT_EQ(pcl->nGetItemSize(), 8u);
+    EXPECT_EQ(NA_nGetItemFactsSerial(), nBefore);
+    auto* pclNew = new CNAItemDescription;
+    EXPECT_NE(NA_nGetItemFactsSerial(), nBefore);
+    pclNew->AddRef();
+    pclNew->nRelease();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -292,6 +293,64 @@ TEST_F(RowPlanServerTest, ChangesBetweenTwoRows) {
     m_pclRecord->pclGetColumnNoRef(L"nom")->pclGetNAValue()->InitTypeVariantAny(VQTYPE_DSTRW, 0);
     ASSERT_TRUE(bNext(pcl));
     ExpectSameFill(pcl, m_pclRecord, "the row after the converters changed");
+}
+
+// Each fact of an item that the plan stands on, changed in place between two rows and changed
+// back: the row after either is filled as the general fill fills it, without the plan, and the row
+// after that by the plan made again. An item of another table changed between two rows leaves the
+// plan followed.
+TEST_F(RowPlanServerTest, EachFactOfAnItemChangedInPlace) {
+    CPlanStatement* pcl = pclPlanStatement();
+    ASSERT_TRUE(Open(pcl, -1, false));
+    CNAItemDescription* pclId = m_pclHost->pclGetItemNoRef(0);
+    CNAItemDescription* pclNom = m_pclHost->pclGetItemNoRef(1);
+    CNAItemDescription* pclFlag = m_pclHost->pclGetItemNoRef(4);
+    CNAItemDescription* pclNote = m_pclHost->pclGetItemNoRef(5);
+    ASSERT_STREQ(pclNom->pszGetName(), L"nom");
+    ASSERT_STREQ(pclFlag->pszGetName(), L"flag");
+    ASSERT_STREQ(pclNote->pszGetName(), L"note");
+    const int nNoteOffset = pclNote->nGetOffset(0), nNoteSlot = pclNote->nGetSubItemRecordIndice(0);
+    const int nFlagKey = pclFlag->nGetKeyIndice();
+    const uint16_t wFlagKey = pclFlag->wGetKeyFlags();
+    struct stChange {
+        const char* pszWhat;
+        std::function<void()> fnChange, fnBack;
+    };
+    const std::vector<stChange> aChanges = {
+        {"a field's index", [&] { pclNom->SetPhysicalIndice(2); }, [&] { pclNom->SetPhysicalIndice(1); }},
+        {"the memo's slot moved", [&] { pclNote->SetRecordPosition(pclId->nGetOffset(0), nNoteSlot); },
+         [&] { pclNote->SetRecordPosition(nNoteOffset, nNoteSlot); }},
+        {"the memo's type", [&] { pclNote->bChangeTypeMemo(NA_IT_MEMOBINAIRE); },
+         [&] { pclNote->bChangeTypeMemo(NA_IT_MEMOUNICODE); }},
+        {"an item made a composite key",
+         [&] { pclFlag->bSetKey(1, static_cast<uint16_t>(wFlagKey | NA_KEY_COMPOSED)); },
+         [&] { pclFlag->bSetKey(nFlagKey, wFlagKey); }},
+    };
+    for (const stChange& st : aChanges) {
+        SCOPED_TRACE(st.pszWhat);
+        Run(pcl, sAll());
+        ExpectSameFill(pcl, m_pclRecord, "before the change");
+        st.fnChange();
+        ASSERT_TRUE(bNext(pcl));
+        ExpectSameFill(pcl, m_pclRecord, "the row after the change", -1, false);
+        ASSERT_TRUE(bNext(pcl));
+        ExpectSameFill(pcl, m_pclRecord, "the next row", -1);
+        st.fnBack();
+        ASSERT_TRUE(bNext(pcl));
+        ExpectSameFill(pcl, m_pclRecord, "the row after the change back", 1, false);
+        ASSERT_TRUE(bNext(pcl));
+        ExpectSameFill(pcl, m_pclRecord, "the next row again");
+    }
+
+    // Another table's item: the plan's items are asked again, found as they were, and followed.
+    m_pclOtherHost = pclItems(false, {0, 1, 2, 3, 4, 5});
+    Run(pcl, sAll());
+    ExpectSameFill(pcl, m_pclRecord, "before another table's item changes");
+    m_pclOtherHost->pclGetItemNoRef(1)->SetPhysicalIndice(4);
+    for (int n = 0; n < 2; n++) {
+        ASSERT_TRUE(bNext(pcl));
+        ExpectSameFill(pcl, m_pclRecord, "after another table's item changed, row " + std::to_string(n));
+    }
 }
 
 // A memo is not read with its row: its value holds the result's text, which stays as long as a
