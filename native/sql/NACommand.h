@@ -49,6 +49,7 @@ class CNAColumn;
 class CNAConnectionDescription;
 class CNAConvertVariant;
 class CNAError;
+class CNAExpression;
 class CNARecord;
 class CNAVariant;
 class CSQLParserInfo;
@@ -451,6 +452,7 @@ public:
     void ClearGroupAhead() {
         m_clGroupAhead.Vide();
         m_aRowValues.clear();
+        m_apRowLeaves.clear();
         m_apNullColumns.clear();
         m_nAlternatives = 0;
     }
@@ -467,6 +469,7 @@ public:
         m_clGroupAhead.Set(pclWhere->m_clGroupAhead.pszGet());
         m_bGroupAheadNulls = pclWhere->m_bGroupAheadNulls;
         m_aRowValues = pclWhere->m_aRowValues;
+        m_apRowLeaves = pclWhere->m_apRowLeaves;
         m_apNullColumns = pclWhere->m_apNullColumns;
     }
     // The columns the whole condition holds NULL (an IS NULL that no OR nor NOT takes apart): the
@@ -483,11 +486,19 @@ public:
     }
     // The parameters that hold a value of the row the condition goes on from, each with the column
     // it was read from: the text of the block after this one holds the next row's values in their
-    // places (see pszGetFormatedSQLA's spans).
-    void NoteRowValue(const CNAParameter* pclParameter, const CNAColumn* pclColumn) {
+    // places (see pszGetFormatedSQLA's spans). The leaf that wrote it (not held) is noted with it.
+    void NoteRowValue(const CNAParameter* pclParameter, const CNAColumn* pclColumn, CNAExpression* pclLeaf = nullptr) {
         m_aRowValues.emplace_back(pclParameter, pclColumn);
+        m_apRowLeaves.push_back(pclLeaf);
     }
-    void ClearRowValues() { m_aRowValues.clear(); }
+    void ClearRowValues() {
+        m_aRowValues.clear();
+        m_apRowLeaves.clear();
+    }
+    int nGetRowValueNbr() const { return static_cast<int>(m_aRowValues.size()); }
+    const CNAParameter* pclGetRowValueParameterNoRef(int i) const { return m_aRowValues[static_cast<size_t>(i)].first; }
+    // The leaf noted with row value i: valid only while the search that wrote it keeps its trees.
+    CNAExpression* pclGetRowValueLeafNoRef(int i) const { return m_apRowLeaves[static_cast<size_t>(i)]; }
     // The place in the select list of the column whose read value the parameter holds; -1 when it
     // holds none.
     int nRowField(const CNAParameter* pclParameter) const;
@@ -777,6 +788,7 @@ protected:
     CTString m_clGroupAhead;
     bool m_bGroupAheadNulls = false;
     std::vector<std::pair<const CNAParameter*, const CNAColumn*>> m_aRowValues;
+    std::vector<CNAExpression*> m_apRowLeaves;
     std::vector<const CNAColumn*> m_apNullColumns;
     int m_nAlternatives = 0;
 };

@@ -24,6 +24,7 @@
 class CAny;
 class CColumnNullValueExcluded;
 class CNACommand;
+class CNAParameter;
 class CNAColumn;
 class CNAConnectionDescription;
 class CNAConvertVariant;
@@ -130,6 +131,10 @@ public:
     // The leaf's value made the one parameter of a command this leaf wrote with another value of
     // the same shape, as the writing makes it; false when that command is not of one plain value.
     int bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* pclSearch);
+    // The leaf's value made the value of a parameter of the command it wrote before, as the writing
+    // makes it, in the parameter's own value object; false when the parameter is held elsewhere
+    // too or would be made otherwise (the value may then be half made: the command is let go).
+    int bRenewRowParameter(CNACommand* pclCommand, CNARecherche* pclSearch, CNAParameter* pclParameter);
 
     // ---- reading
     eNAOperator eGetOperator() const { return m_eOperator; }

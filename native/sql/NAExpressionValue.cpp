@@ -518,7 +518,9 @@ void CNAExpression::_NoteRowValue(CNACommand* pclCommand) const {
     // row's in its place.
     if ((m_dwFlags & (NARECH_CURRENTRECORD | NARECH_FROMRECORD)) != (NARECH_CURRENTRECORD | NARECH_FROMRECORD)) return;
     const int n = pclCommand->nGetParameterNbr();
-    if (n > 0) pclCommand->NoteRowValue(pclCommand->pclGetParameterNoRef(static_cast<unsigned>(n - 1)), m_pclColumn);
+    if (n > 0)
+        pclCommand->NoteRowValue(pclCommand->pclGetParameterNoRef(static_cast<unsigned>(n - 1)), m_pclColumn,
+                                 const_cast<CNAExpression*>(this));
 }
 
 int CNAExpression::_bAddValueParameter(CNACommand* pclCommand, CNARecherche* pclSearch, CNAColumn* pclColumn,
@@ -800,4 +802,19 @@ int CNAExpression::bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* 
     pclCommand->ClearRowValues();
     _NoteRowValue(pclCommand);
     return bStateStands || _bRecordNullState(bOrNull);
+}
+
+int CNAExpression::bRenewRowParameter(CNACommand* pclCommand, CNARecherche* pclSearch, CNAParameter* pclParameter) {
+    if (pclCommand == nullptr || pclSearch == nullptr || pclParameter == nullptr) return 0;
+    // The command and the search hold the parameter; its value object is its own alone.
+    CNAConvertVariant* pclOld = pclParameter->pclGetValueNoRef();
+    if (pclParameter->nGetRef() != 2 || pclOld == nullptr || pclOld->nGetRef() != 1 || pclOld->bIsDoNotDelete())
+        return 0;
+    CNAConvertVariant* pclCopy = nullptr;
+    eNA_ITEMTYPE eConverted = NA_IT_EMPTY;
+    if (!_bNewParameterValue(pclCommand, pclSearch, &pclCopy, &eConverted, pclOld)) return 0;
+    const bool bStands = pclParameter->bAsMadeFor(eConverted != NA_IT_EMPTY ? nullptr : m_pclColumn);
+    if (bStands && pclCopy != pclOld) pclParameter->SetValueObject(pclCopy);
+    pclCopy->nRelease();
+    return bStands ? 1 : 0;
 }

@@ -45,10 +45,14 @@ bool _bSameValue(const CAny& a, const CAny& b) {
 
 // ---------------------------------------------------------------------------------- life
 
+bool CNARecherche::s_bRenewOnRecord = true;
+uint64_t CNARecherche::s_nRenewedOnRecord = 0;
+
 CNARecherche::CNARecherche(CNAError* pclError, CNAConnectionDescription* pclConnection)
     : m_pclError(pclError), m_tabParameters(1, 30), m_pclConnection(pclConnection) {
     if (m_pclError != nullptr) m_pclError->AddRef();
     if (m_pclConnection != nullptr) m_pclConnection->AddRef();
+    _TreesChanged();
 }
 
 CNARecherche::~CNARecherche() {
@@ -59,7 +63,17 @@ CNARecherche::~CNARecherche() {
     if (m_pclConnection != nullptr) m_pclConnection->nRelease();
 }
 
+void CNARecherche::_TreesChanged() {
+    // One count for every search of the process: a search made where another was let go never
+    // takes a number that one held.
+    static uint64_t s_nGenerations = 0;
+    m_nTreesGeneration = ++s_nGenerations;
+    m_bRenewedInPlace = false;
+    m_stBuilt.bValid = false;
+}
+
 void CNARecherche::_ReleaseExpressions() {
+    _TreesChanged();
     for (CNAExpression** ppcl : {&m_pclEqual, &m_pclGreater, &m_pclLess, &m_pclCurrent}) {
         if (*ppcl != nullptr) (*ppcl)->nRelease();
         *ppcl = nullptr;
@@ -179,6 +193,7 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
             if (pcl->pclGetValueNoRef() != pclConverter) pcl->ReplaceValue(pclConverter);
     }
     pclConverter->nRelease();
+    _TreesChanged();
     if (pclValue != nullptr) m_clValue = *pclValue;
     m_eDirection = eDirection;
     m_eState = STATE_EQUAL;
@@ -191,11 +206,145 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
     return 1;
 }
 
+// ---------------------------------------------------------------------------------- renewed on another row
+
+namespace {
+
+// The leaves of a search's trees and the value objects they hold, for a renewal in place.
+struct stTreeLeaves {
+    static constexpr int MAX = 64;
+    CNAExpression* apclLeaves[MAX];
+    int anShapes[MAX];
+    int nLeaves = 0;
+    CNAConvertVariant* apclValues[MAX];
+    CNAColumn* apclValueColumns[MAX];
+    unsigned anHolders[MAX];
+    int nValues = 0;
+
+    // False when the subtree is held by anything but its parent (nHolders references), or holds
+    // a node whose text may depend on its value beyond the value itself.
+    bool bCollect(CNAExpression* pcl, unsigned nHolders) {
+        if (pcl == nullptr || pcl->nGetRef() != nHolders) return false;
+        if (!pcl->bIsLeaf()) {
+            const eNAOperator eOp = pcl->eGetOperator();
+            if ((eOp != NAOP_AND && eOp != NAOP_OR) || pcl->pclGetLeftNoRef() == nullptr ||
+                pcl->pclGetRightNoRef() == nullptr || pcl->pclGetColumnNoRef() != nullptr)
+                return false;
+            return bCollect(pcl->pclGetLeftNoRef(), 1) && bCollect(pcl->pclGetRightNoRef(), 1);
+        }
+        const eNAOperator eOp = pcl->eGetOperator();
+        const int nShape = pcl->nReusableValueShape();
+        if ((eOp != NAOP_EQUAL && eOp != NAOP_GREATER && eOp != NAOP_LESS) || nShape < 0 || nLeaves == MAX)
+            return false;
+        apclLeaves[nLeaves] = pcl;
+        anShapes[nLeaves++] = nShape;
+        CNAConvertVariant* pclValue = pcl->pclGetValueNoRef();
+        for (int i = 0; i < nValues; i++) {
+            if (apclValues[i] != pclValue) continue;
+            // One value object stands for one column's value.
+            if (apclValueColumns[i] != pcl->pclGetColumnNoRef()) return false;
+            anHolders[i]++;
+            return true;
+        }
+        if (nValues == MAX) return false;
+        apclValues[nValues] = pclValue;
+        apclValueColumns[nValues] = pcl->pclGetColumnNoRef();
+        anHolders[nValues++] = 1;
+        return true;
+    }
+};
+
+}  // namespace
+
+bool CNARecherche::_s_bDefinedColumns(CNARecord* pclRecord, std::vector<uint8_t>* paDefined) {
+    paDefined->clear();
+    const int n = pclRecord->nGetNumColumns();
+    for (int i = 0; i < n; i++) {
+        const CNAColumn* pcl = pclRecord->pclGetColumnNoRef(i);
+        // A composite key's state is its parts'.
+        if (pcl == nullptr || pcl->bIsComposedKey()) continue;
+        paDefined->push_back(pcl->bValueDefined() ? 1 : 0);
+    }
+    return !paDefined->empty();
+}
+
+void CNARecherche::_KeepBuiltOnRecord(CNARecord* pclRecord, const CNARefArray<CNAColumn>* pclOrder) {
+    stBuiltOnRecord& st = m_stBuilt;
+    st.bValid = false;
+    if (pclRecord == nullptr || !_s_bDefinedColumns(pclRecord, &st.aDefined)) return;
+    st.pclRecord = pclRecord;
+    st.bKeyShared = _s_bKeyShared(pclRecord, pclOrder);
+    st.aOrder.clear();
+    for (int i = 0; pclOrder != nullptr && i < pclOrder->nGetNbElement(); i++) st.aOrder.push_back(pclOrder->GetAt(i));
+    st.bValid = true;
+}
+
+// A search for the current record reads of the record which columns hold a value (the columns
+// that designate the row, the levels a unique key ends, the NULL tests), the columns' values for
+// its leaves, and the record's fixed shape. Set on another row of the same record whose columns
+// hold a value where the last one's did, by the same item, flags and order, its build takes the
+// same steps to the same trees over the new values: the trees stay and their value objects take
+// the new values, as a build would make them. Only trees the search alone holds, each leaf written
+// as its column, its operator and one value, the same text after as before; anything else is built
+// afresh.
+int CNARecherche::_bRenewOnRecord(CNARecord* pclRecord, INAItemDescription* piItem, eNA_PARSEDIRECTION eDirection,
+                                  unsigned nFlags, const CNARefArray<CNAColumn>* pclColumns,
+                                  const CNARefArray<CNAColumn>* pclOrder) {
+    const stBuiltOnRecord& st = m_stBuilt;
+    if (!s_bRenewOnRecord || !st.bValid || nFlags != (NARECH_CURRENTRECORD | NARECH_FROMRECORD) ||
+        nFlags != m_dwFlags || pclColumns != nullptr || piItem == nullptr || piItem != m_piFetchItem ||
+        pclRecord == nullptr || pclRecord != st.pclRecord || m_pclEqual == nullptr || m_pclGreater == nullptr ||
+        m_pclLess == nullptr)
+        return 0;
+    const int nOrder = pclOrder != nullptr ? pclOrder->nGetNbElement() : 0;
+    if (static_cast<size_t>(nOrder) != st.aOrder.size()) return 0;
+    for (int i = 0; i < nOrder; i++)
+        if (pclOrder->GetAt(i) != st.aOrder[static_cast<size_t>(i)]) return 0;
+    if (_s_bKeyShared(pclRecord, pclOrder) != st.bKeyShared) return 0;
+    thread_local std::vector<uint8_t> aDefined;
+    if (!_s_bDefinedColumns(pclRecord, &aDefined) || aDefined != st.aDefined) return 0;
+    CNADriver* pclDriver = CNADriver::s_pclDriver;
+    if (pclDriver == nullptr) return 0;
+    stTreeLeaves stLeaves;
+    for (CNAExpression* pcl : {m_pclEqual, m_pclGreater, m_pclLess})
+        if (!stLeaves.bCollect(pcl, 1 + (m_pclCurrent == pcl ? 1 : 0))) return 0;
+    for (int i = 0; i < stLeaves.nValues; i++) {
+        CNAConvertVariant* pcl = stLeaves.apclValues[i];
+        if (pcl == nullptr || pcl->nGetRef() != stLeaves.anHolders[i] || pcl->bIsDoNotDelete() ||
+            pcl->pclGetErrorNoRef() != m_pclError || pcl->pclGetCnx() != m_pclConnection)
+            return 0;
+    }
+    // From here the trees take the new values: a refusal leaves them to the build afresh.
+    for (int i = 0; i < stLeaves.nValues; i++) {
+        CNAColumn* pclColumn = stLeaves.apclValueColumns[i];
+        CNAConvertVariant* pcl = stLeaves.apclValues[i];
+        CAny clValue;
+        if (!pclColumn->bGetCurrentValue(&clValue, 0) || clValue.bIsNull()) return 0;
+        if (!pclDriver->bRenewVariant_NV_Any(pcl, pclColumn, &clValue)) return 0;
+        // A value of the current row goes with the server's text of it, which alone names it exactly.
+        pcl->CopyServerText(pclColumn->pclGetServerTextNoRef());
+    }
+    for (int i = 0; i < stLeaves.nLeaves; i++)
+        if (stLeaves.apclLeaves[i]->nReusableValueShape() != stLeaves.anShapes[i]) return 0;
+    m_eDirection = eDirection;
+    m_eState = STATE_EQUAL;
+    m_bFound = 0;
+    if (m_pclCurrent != m_pclEqual) {
+        m_pclEqual->AddRef();
+        if (m_pclCurrent != nullptr) m_pclCurrent->nRelease();
+        m_pclCurrent = m_pclEqual;
+    }
+    m_bRenewedInPlace = true;
+    s_nRenewedOnRecord++;
+    return 1;
+}
+
 int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
                                  eNA_PARSEDIRECTION eDirection, unsigned nFlags,
                                  const CNARefArray<CNAColumn>* pclColumns, const CNARefArray<CNAColumn>* pclOrder) {
     if (!_bValueCarried(pclRecord, piItem, pclValue, nFlags)) return 0;
     if (_bRenewOneValue(pclRecord, piItem, pclValue, eDirection, nFlags)) return 1;
+    if (_bRenewOnRecord(pclRecord, piItem, eDirection, nFlags, pclColumns, pclOrder)) return 1;
     _ReleaseExpressions();
     if (pclValue != nullptr) m_clValue = *pclValue;
     m_eDirection = eDirection;
@@ -261,6 +410,9 @@ int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piIte
             if (pclNew != nullptr) pclNew->bMarkContinuation();
             (eOp == NAOP_GREATER ? m_pclGreater : m_pclLess) = pclNew;
         }
+        if (bAfresh && nFlags == (NARECH_CURRENTRECORD | NARECH_FROMRECORD) && pclColumns == nullptr &&
+            m_pclGreater != nullptr && m_pclLess != nullptr)
+            _KeepBuiltOnRecord(pclRecord, pclOrder);
     }
     m_pclCurrent = m_pclEqual;
     m_pclCurrent->AddRef();
@@ -273,6 +425,7 @@ int CNARecherche::bAddExpression(CNARecord* pclRecord, INAItemDescription* piIte
     if (!_bValueCarried(pclRecord, piItem, pclValue, nFlags)) return 0;
     if (m_eState == STATE_INACTIVE) _ReleaseExpressions();
     CNAExpression* pclCondition = _pclAddExpression(pclRecord, piItem, eOp, pclValue, nFlags, nullptr);
+    _TreesChanged();
     if (pclCondition != nullptr) {
         for (CNAExpression** ppcl : {&m_pclEqual, &m_pclGreater, &m_pclLess}) {
             if (*ppcl == nullptr) {
@@ -339,6 +492,7 @@ int CNARecherche::bReviensParcoursPrecedent(unsigned nDirection) {
 
 int CNARecherche::bRestrictTo(CNAExpression* pclCondition) {
     if (pclCondition == nullptr) return 1;
+    _TreesChanged();
     for (CNAExpression** ppcl : {&m_pclEqual, &m_pclGreater, &m_pclLess}) {
         if (*ppcl == nullptr) continue;
         CNAExpression* pclJoined = pclAllocExpression();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/NARefArray.h"
 #include "core/RefArray.h"
@@ -138,6 +139,18 @@ public:
     // position itself belongs to the text before it).
     void _RemoveParameterByPos(unsigned long nPosition);
 
+    // ---- the trees as built
+    // A number the trees take anew whenever they change other than by a renewal of their values in
+    // place (never the same for two searches): what was written from them holds while it stands.
+    uint64_t nGetTreesGeneration() const { return m_nTreesGeneration; }
+    // Whether the last search set for the current record took the trees of the one before it with
+    // the record's values in place.
+    bool bRenewedInPlace() const { return m_bRenewedInPlace; }
+    // Whether a search for the current record may be renewed in place (off: each is built afresh,
+    // as a test that compares both ways asks), and how many were.
+    static bool s_bRenewOnRecord;
+    static uint64_t s_nRenewedOnRecord;
+
     // ---- comparing
     int bEqualsSearch(const CNARecherche* pclOther) const;
     // Two nulls are equal; a null and a search are equal when the search is inactive.
@@ -162,6 +175,17 @@ protected:
     // it does not apply (nothing changed then).
     int _bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
                         eNA_PARSEDIRECTION eDirection, unsigned nFlags);
+    // The same search for the current record as the last one built, on another row whose values
+    // lead the build through the same steps: see NARecherche.cpp. False when it does not apply (the
+    // trees then may hold some of the new values, and are built afresh).
+    int _bRenewOnRecord(CNARecord* pclRecord, INAItemDescription* piItem, eNA_PARSEDIRECTION eDirection,
+                        unsigned nFlags, const CNARefArray<CNAColumn>* pclColumns,
+                        const CNARefArray<CNAColumn>* pclOrder);
+    // What the build of a search for the current record read of the record besides its values.
+    void _KeepBuiltOnRecord(CNARecord* pclRecord, const CNARefArray<CNAColumn>* pclOrder);
+    // Which columns of the record hold a value, one byte each; false when the record has none.
+    static bool _s_bDefinedColumns(CNARecord* pclRecord, std::vector<uint8_t>* paDefined);
+    void _TreesChanged();
     void _SetContinueParcours(unsigned nDirection);
     void _ReleaseExpressions();
     void _SetFetchItem(INAItemDescription* piItem);
@@ -215,6 +239,18 @@ protected:
     CAny m_clValue;
     INAItemDescription* m_piFetchItem = nullptr;
     CNAConnectionDescription* m_pclConnection;
+    uint64_t m_nTreesGeneration = 0;
+    bool m_bRenewedInPlace = false;
+    // The last search for the current record built afresh: the record, whether another row held its
+    // key, the order's columns, which columns held a value. Valid only while its trees stand.
+    struct stBuiltOnRecord {
+        bool bValid = false;
+        const CNARecord* pclRecord = nullptr;
+        bool bKeyShared = false;
+        std::vector<const CNAColumn*> aOrder;
+        std::vector<uint8_t> aDefined;
+    };
+    stBuiltOnRecord m_stBuilt;
 };
 
 template <>

@@ -520,6 +520,12 @@ public:
     // same places, groups and NULL columns) and the SELECT would be built of the same shape; false
     // (nothing changed) otherwise. The statement's command was let go before.
     bool bReuseNextBlockSelect(const stNextBlockShape& stShape, CNACommand* pclWhere);
+    // The kept SELECT made the statement's command with the values the search now holds, without
+    // writing its condition: when the search took the trees the kept condition was written from
+    // with another row's values in place (the same text around them), no filter stands beside it
+    // and the SELECT would be built of the same shape; false otherwise (the kept SELECT let go when
+    // its values were half taken). The statement's command was let go before.
+    bool bRenewNextBlockSelect(const stNextBlockShape& stShape);
     // Keeps the statement's command, just built around pclWhere, for the next block.
     void KeepNextBlockSelect(const stNextBlockShape& stShape, CNACommand* pclWhere);
     void ForgetNextBlockSelect();
@@ -527,6 +533,8 @@ public:
     // as a test that compares the texts of both ways asks), and how many blocks took a kept one.
     static bool s_bKeepNextBlockSelects;
     static uint64_t s_nNextBlockSelectsTaken;
+    // How many of those took the search's values without writing the condition.
+    static uint64_t s_nNextBlockSelectsRenewed;
     // The statement's filter becomes this one (a reference taken, the old one released).
     void _SetFilter(CNAFilter* pclFilter);
     void _SetFilter(const CNAFilterSave* pclSave);
@@ -691,9 +699,19 @@ protected:
         unsigned long nWhereLength = 0;
         int32_t nRowLocatorColumn = -1;
         int32_t nRowLocatorValues = 0;
+        // The search the condition was written from: its trees, the one of them written, and
+        // whether a filter stood beside it.
+        const void* pclSearch = nullptr;
+        uint64_t nSearchGeneration = 0;
+        int nSearchTree = -1;
+        bool bFiltered = true;
     };
     stNextBlockSelect m_stNextBlock;
     bool _bNextBlockFits(const stNextBlockShape& stShape) const;
+    // The search's trees the kept SELECT's condition was written from, just now.
+    void _KeepNextBlockSearch();
+    // The kept SELECT becomes the statement's command.
+    void _TakeNextBlockSelect();
     unsigned m_nNextSeekSelect = 0;
     // The form of the kept SELECT bReuseSeekSelect took, for the run that follows (0: none), and
     // the form the latest run of a command made (with that command, not held).

@@ -604,13 +604,19 @@ int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStateme
     // The SELECT of the block before this one, kept: nothing else ran on the statement since.
     const bool bKeptBefore = pclStatement->bCommandIsKeptNextBlock();
     pclStatement->ResetQuery();
-    CNACommand* pclWhere = pclAllocCommand();
-    if (pclWhere == nullptr) return 0;
     const bool bBlocks = !(bRequeteSansCorrection() || (m_nQuery != 0 && (m_nQueryFlags & QUERYFLAG_JOIN) != 0) ||
                            bQueryResultsetLimited() || !_bEnableRecordLimit(pszItem));
     const int64_t llLimit = bBlocks ? _llGetBlockLimit() : -1;
     const bool bLarge = llLimit >= 1 && pnCount != nullptr && *pnCount >= 1 && *pnCount >= llLimit;
     const long nMargin = llLimit < 21 ? static_cast<long>(llLimit / 3 + 1) : 10;
+    // A browse's next block, which goes on from the row read last.
+    const bool bContinues = llLimit >= 1 && !bLarge && m_nQuery == 0 && m_pclTableCache == nullptr &&
+                            pclStatement->clGetBrowse().bContinuing() && (nFlags & WPF_REPOSITIONING) != 0;
+    const CNAStatement::stNextBlockShape stShape{pszItem, bForward, nFlags, llLimit};
+    // Its search renewed in place on that row: the kept SELECT takes the values, nothing written.
+    if (bContinues && bKeptBefore && pclStatement->bRenewNextBlockSelect(stShape)) return 1;
+    CNACommand* pclWhere = pclAllocCommand();
+    if (pclWhere == nullptr) return 0;
     // A table read in blocks one after the other along an index: a condition that goes on past a
     // value keeps to one NULL group of its column, within the index's range, the other read once
     // this one's rows are done (see _bReadGroupAhead). A block the server skips rows into reads
@@ -621,10 +627,7 @@ int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStateme
     int bResult = pclStatement->bGetClauseWHERE(pclWhere);
     // A browse's next block whose condition holds several values (a row comparison, a filter's
     // bounds beside it): the SELECT of the block before, of the same shape, takes its values.
-    const bool bNextBlock = bResult && llLimit >= 1 && !bLarge && m_nQuery == 0 && m_pclTableCache == nullptr &&
-                            pclStatement->clGetBrowse().bContinuing() && (nFlags & WPF_REPOSITIONING) != 0 &&
-                            pclWhere->nGetParameterNbr() > 1;
-    const CNAStatement::stNextBlockShape stShape{pszItem, bForward, nFlags, llLimit};
+    const bool bNextBlock = bResult && bContinues && pclWhere->nGetParameterNbr() > 1;
     if (bNextBlock && bKeptBefore && pclStatement->bReuseNextBlockSelect(stShape, pclWhere)) {
         pclWhere->nRelease();
         return 1;

@@ -485,7 +485,13 @@ TEST_F(NARechercheTest, ASearchSetAgainWritesWhatANewOneWrites) {
         {"a composite key", {L"kk", clText("b")}, WRITTEN, {L"kk", clText("a")}, false},
         {"a boolean continued past: its comparisons rewritten", {L"ok", clInt(1)}, CONTINUED, {L"ok", clInt(0)}, false},
         {"the current row by a unique key", {L"id", {}, 1, 3}, CONTINUED, {L"id", {}, 1, 8}, true},
-        {"the current row by a key with duplicates", {L"n", {}, 1, 3}, WRITTEN, {L"n", {}, 1, 8}, false},
+        // Its columns hold a value in both rows: the trees take the second row's values.
+        {"the current row by a key with duplicates", {L"n", {}, 1, 3}, WRITTEN, {L"n", {}, 1, 8}, true},
+        {"the current row by a key with duplicates, then one with a NULL column",
+         {L"n", {}, 1, 3},
+         WRITTEN,
+         {L"n", {}, 1, 4},
+         false},
         {"the current row, then a value", {L"id", {}, 1, 3}, WRITTEN, {L"id", clInt(4)}, false},
     };
     for (const Case& c : tab) {

@@ -1,12 +1,16 @@
 // The SELECT of a browse's next block, kept from block to block and only given the last row's
-// values: along a composite key of an integer and a date, a text key whose values hold quotes, a
-// nullable item with the key that breaks its ties before and after its NULL group, backwards,
-// under a filter and after a seek. Each browse runs twice on the same rows, the SELECT kept and
-// built afresh at every block as it always was: the driver sends the very same texts both ways
-// (from the server's statement log) and reads the same rows, psql's.
+// values, and the search the block goes on from renewed in place on that row: along a composite
+// key of an integer and a date, a text key whose values hold quotes, a nullable item with the key
+// that breaks its ties before and after its NULL group, backwards, under a filter, after a seek,
+// with another session writing between blocks and with the row a block ends on written to another
+// value or into the NULL group. Each browse runs twice on the same rows, the SELECT kept and the
+// search renewed, and both built afresh at every block as they always were: the driver sends the
+// very same texts both ways (from the server's statement log) and reads the same rows, psql's.
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "native/sql/NARecherche.h"
 #include "native/statement/NAStatement.h"
 #include "tests/table/NADataAccessSeekFixture.h"
 
@@ -47,6 +51,7 @@ protected:
     }
     void TearDown() override {
         CNAStatement::s_bKeepNextBlockSelects = true;
+        CNARecherche::s_bRenewOnRecord = true;
         std::string sReason;
         if (pgsandbox::bServerAvailable(&sReason))
             m_clServer.Run("DROP TABLE IF EXISTS " + sTable("kx_nbs_comp") + ", " + sTable("kx_nbs_text") + ", " +
@@ -71,7 +76,19 @@ protected:
         // psql's rows for the same browse: their text, "a/b" each, and what follows the table.
         const char* pszPeerRow;
         const char* pszPeer;
+        // Run after the browse read that many rows (0: nothing), and SQL that sets the table as it
+        // was before each browse ("{t}" the table's name, as in psql's rows given whole).
+        size_t nRowsBeforeWrite = 0;
+        std::function<void(CNADataAccess*, const std::string&)> fnWrite;
+        const char* pszBefore = nullptr;
+        // Whether the search of the next block is renewed in place.
+        bool bRenewed = false;
     };
+
+    static std::string sWithTable(std::string s, const std::string& sName) {
+        for (size_t n = s.find("{t}"); n != std::string::npos; n = s.find("{t}")) s.replace(n, 3, sName);
+        return s;
+    }
 
     // The rows read and the SELECTs of the table sent for them.
     void Browse(const stBrowse& st, std::vector<std::string>* paRows, std::vector<std::string>* paSent) {
@@ -95,6 +112,9 @@ protected:
         ASSERT_EQ(bStarted, 1) << sError();
         while (!bOut(pclAccess, wsItem.c_str())) {
             paRows->push_back(sOf(wsValue(pclAccess, st.pszA) + L"/" + wsValue(pclAccess, st.pszB)));
+            if (st.fnWrite && paRows->size() == st.nRowsBeforeWrite) st.fnWrite(pclAccess, sName);
+            // A block that went on from a stale row would read the same rows again and again.
+            ASSERT_LT(paRows->size(), 1000u);
             ASSERT_EQ(bRead(pclAccess, wsItem.c_str(), st.eDirection), 1) << sError();
         }
         const long nPid = nBackendPid(pclAccess);
@@ -118,39 +138,88 @@ TEST_F(NextBlockSelectServerTest, KeptSelectSendsTheTextsBuiltAfresh) {
     const char* const pszComp = "emp || '/' || to_char(from_date, 'YYYYMMDD')";
     const char* const pszText = "k || '/' || n";
     const char* const pszNull = "coalesce(amount::text, '<NULL>') || '/' || id";
-    const std::vector<stBrowse> astBrowses = {
+    std::vector<stBrowse> astBrowses = {
         {"composite key of an integer and a date", "kx_nbs_comp", nullptr, true, NA_PARSE_NEXT, START_END, 0, L"emp",
-         L"from_date", pszComp, "ORDER BY emp, from_date"},
+         L"from_date", pszComp, "ORDER BY emp, from_date", 0, nullptr, nullptr, true},
         {"backwards", "kx_nbs_comp", nullptr, true, NA_PARSE_PREVIOUS, START_END, 0, L"emp", L"from_date", pszComp,
-         "ORDER BY emp DESC, from_date DESC"},
+         "ORDER BY emp DESC, from_date DESC", 0, nullptr, nullptr, true},
         {"after a seek", "kx_nbs_comp", nullptr, true, NA_PARSE_NEXT, START_SEEK, 11, L"emp", L"from_date", pszComp,
-         "WHERE emp >= 11 ORDER BY emp, from_date"},
+         "WHERE emp >= 11 ORDER BY emp, from_date", 0, nullptr, nullptr, false},
         {"under a filter", "kx_nbs_comp", nullptr, true, NA_PARSE_NEXT, START_FILTER, 5, L"emp", L"from_date", pszComp,
-         "WHERE emp BETWEEN 5 AND 13 ORDER BY emp, from_date"},
+         "WHERE emp BETWEEN 5 AND 13 ORDER BY emp, from_date", 0, nullptr, nullptr, false},
         {"a text key with quotes and backslashes", "kx_nbs_text", nullptr, true, NA_PARSE_NEXT, START_END, 0, L"k",
-         L"n", pszText, "ORDER BY k, n"},
+         L"n", pszText, "ORDER BY k, n", 0, nullptr, nullptr, true},
         {"a nullable item, then its NULL group", "kx_nbs_null", L"amount", false, NA_PARSE_NEXT, START_END, 0,
-         L"amount", L"id", pszNull, "ORDER BY amount, id"},
+         L"amount", L"id", pszNull, "ORDER BY amount, id", 0, nullptr, nullptr, true},
         {"its NULL group, then its values", "kx_nbs_null", L"amount", false, NA_PARSE_PREVIOUS, START_END, 0, L"amount",
-         L"id", pszNull, "ORDER BY amount DESC, id DESC"},
+         L"id", pszNull, "ORDER BY amount DESC, id DESC", 0, nullptr, nullptr, true},
     };
+    // Another session moves rows ahead of the browse across the NULL boundary, both ways.
+    auto fnOther = [this](CNADataAccess*, const std::string& sName) {
+        m_clServer.Run("UPDATE " + sName + " SET amount = NULL WHERE id = 13");
+        m_clServer.Run("UPDATE " + sName + " SET amount = 3 WHERE id = 15");
+    };
+    const char* const pszOtherBefore = "UPDATE {t} SET amount = CASE WHEN id % 5 = 0 THEN NULL ELSE id % 7 END";
+    // The row the first block ends on, (0, 56), written by the browse itself: the next block goes
+    // on from the values it was read with, and reads it again at its new place.
+    auto fnModify = [this](long nAmount) {
+        return [this, nAmount](CNADataAccess* pclAccess, const std::string&) {
+            if (nAmount < 0)
+                SetNull(pclAccess, L"amount");
+            else
+                SetInt(pclAccess, L"amount", nAmount);
+            ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        };
+    };
+    const std::string sAfterRead = std::string("(SELECT ") + pszNull +
+                                   " FROM {t} WHERE amount = 0 AND id < 56 ORDER BY id) UNION ALL SELECT '0/56' " +
+                                   "UNION ALL (SELECT " + pszNull +
+                                   " FROM {t} WHERE (amount, id) > (0, 56) OR amount IS NULL ORDER BY amount, id)";
+    astBrowses.push_back({"another session writing between blocks", "kx_nbs_null", L"amount", false, NA_PARSE_NEXT,
+                          START_END, 0, L"amount", L"id", pszNull, "ORDER BY amount, id", BLOCK, fnOther,
+                          pszOtherBefore, true});
+    astBrowses.push_back({"the row a block ends on written to another value", "kx_nbs_null", L"amount", false,
+                          NA_PARSE_NEXT, START_END, 0, L"amount", L"id", pszNull, sAfterRead.c_str(), BLOCK,
+                          fnModify(5), pszOtherBefore, true});
+    astBrowses.push_back({"the row a block ends on written into the NULL group", "kx_nbs_null", L"amount", false,
+                          NA_PARSE_NEXT, START_END, 0, L"amount", L"id", pszNull, sAfterRead.c_str(), BLOCK,
+                          fnModify(-1), pszOtherBefore, true});
+    uint64_t nRenewedAll = 0;
     for (const stBrowse& st : astBrowses) {
         SCOPED_TRACE(st.pszName);
         std::vector<std::string> aaRows[2], aaSent[2];
         const uint64_t nTakenBefore = CNAStatement::s_nNextBlockSelectsTaken;
+        uint64_t anRenewed[2] = {};
+        const uint64_t nUnwrittenBefore = CNAStatement::s_nNextBlockSelectsRenewed;
         for (int nWay = 0; nWay < 2; nWay++) {
+            // Kept and renewed, then built afresh at every block.
             CNAStatement::s_bKeepNextBlockSelects = nWay == 0;
+            CNARecherche::s_bRenewOnRecord = nWay == 0;
+            if (st.pszBefore != nullptr) m_clServer.Run(sWithTable(st.pszBefore, sTable(st.pszTable)));
+            const uint64_t nRenewed = CNARecherche::s_nRenewedOnRecord;
             Browse(st, &aaRows[nWay], &aaSent[nWay]);
+            anRenewed[nWay] = CNARecherche::s_nRenewedOnRecord - nRenewed;
         }
         CNAStatement::s_bKeepNextBlockSelects = true;
-        EXPECT_EQ(aaRows[0],
-                  Peer(std::string("SELECT ") + st.pszPeerRow + " FROM " + sTable(st.pszTable) + " " + st.pszPeer));
+        CNARecherche::s_bRenewOnRecord = true;
+        const std::string sPeer = st.pszPeer[0] == '(' ? sWithTable(st.pszPeer, sTable(st.pszTable))
+                                                       : std::string("SELECT ") + st.pszPeerRow + " FROM " +
+                                                             sTable(st.pszTable) + " " + st.pszPeer;
+        EXPECT_EQ(aaRows[0], Peer(sPeer));
         EXPECT_EQ(aaRows[1], aaRows[0]);
         EXPECT_EQ(aaSent[0], aaSent[1]);
         // Several blocks, each but the first from the SELECT of the one before.
         EXPECT_GE(aaSent[0].size(), 3u);
         EXPECT_GT(CNAStatement::s_nNextBlockSelectsTaken, nTakenBefore);
+        EXPECT_EQ(anRenewed[1], 0u);
+        // Renewed, the search gives the kept SELECT its values and nothing is written.
+        if (st.bRenewed) {
+            EXPECT_GT(anRenewed[0], 0u);
+            EXPECT_GT(CNAStatement::s_nNextBlockSelectsRenewed, nUnwrittenBefore);
+        }
+        nRenewedAll += anRenewed[0];
     }
+    EXPECT_GT(nRenewedAll, 0u);
 }
 
 // The texts of a composite key's next block, written by hand from the server's grammar: the row
@@ -159,8 +228,9 @@ TEST_F(NextBlockSelectServerTest, KeptSelectSendsTheTextsBuiltAfresh) {
 TEST_F(NextBlockSelectServerTest, KeptSelectGoesOnFromTheLastRowsValues) {
     KX_REQUIRE_PG_SERVER();
     std::vector<std::string> aRows, aSent;
-    const stBrowse st = {"composite", "kx_nbs_comp", nullptr, true, NA_PARSE_NEXT, START_END, 0,
-                         L"emp",      L"from_date",  "",      ""};
+    const stBrowse st = {
+        "composite", "kx_nbs_comp", nullptr, true, NA_PARSE_NEXT, START_END, 0, L"emp", L"from_date", "", "",
+        0,           nullptr,       nullptr, false};
     Browse(st, &aRows, &aSent);
     const std::string sTableName = sTable("kx_nbs_comp");
     const std::string sHead = "SELECT \"emp\",\"from_date\",\"salary\" FROM \"" + sTableName + "\" WHERE ";
