@@ -98,6 +98,8 @@ public:
         _BeforeChange();
         return m_pclRecord;
     }
+    // The image to read only: a value lent stays lent (nothing can be changed through it).
+    const CNAYFRecord* pclReadNAYFRecord() const { return m_pclRecord; }
     // Frees the image, and first the identity, which may designate it.
     void FreeNAYFRecord();
     CNARecordMemo* pclGetRecordMemoNoRef() const {

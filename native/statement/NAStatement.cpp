@@ -172,7 +172,7 @@ void CNAStatement::SetKey(const wchar_t* pszKey) {
     ForgetSeekSelects();
     ForgetNextBlockSelect();
     m_clKey.Set(pszKey);
-    m_clItemName.Set(pszKey);
+    SetItemName(pszKey);
 }
 
 // ---------------------------------------------------------------------------------- searches and filters

@@ -399,6 +399,12 @@ public:
     static bool _bSameMemoValue(CNAColumn* pclMemo, const CNARecordValue* pclOld, const CNARecordValue* pclNew);
     // Whether two rows are twins in the browse's order: equal in every column the browse orders by.
     bool bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pclB) const;
+    // Whether the browse item's value lies in the record image (not a memo, not a composite key):
+    // its place, offset and size then in m_stTwinItem, found once for the item and the record's
+    // columns as they stand. The item is the first column of the browse's order.
+    bool _bTwinItemInImage() const;
+    // bTwinOf's whole comparison, column by column of the browse's order or image by image.
+    bool _bTwinOfWhole(const CNARecordValue* pclA, const CNARecordValue* pclB) const;
     CNARecordValue* pclGetStmtOriginalRecord();
     // The bit of a duplicate place that says its rank counts from the last twin.
     static constexpr uint32_t DUPLICATE_FROM_END = CNABrowseState::DUPLICATE_FROM_END;
@@ -558,7 +564,10 @@ public:
     void SetDataSource(INADataSourceDescription* piDescription);
     // The key under which the access holds the statement, and the browse item with it.
     void SetKey(const wchar_t* pszKey);
-    void SetItemName(const wchar_t* pszItem) { m_clItemName.Set(pszItem); }
+    void SetItemName(const wchar_t* pszItem) {
+        m_clItemName.Set(pszItem);
+        m_nTwinItemSerial = 0;
+    }
     const wchar_t* pszGetItemName() const { return m_clItemName.pszGet(); }
     const wchar_t* pszGetKey() const { return m_clKey.pszGet(); }
     void SetOrderByOptions(uint32_t n) { m_nOrderByOptions = n; }
@@ -643,6 +652,15 @@ protected:
     CNADataAccess* m_pclDataAccess;
     INADataSourceDescription* m_piDataSource = nullptr;
     CTString m_clItemName;
+    // _bTwinItemInImage's answer, and the record's column serial it was found under (0: to find).
+    struct stTwinItem {
+        bool bInImage = false;
+        int nPlace = 0;
+        long nOffset = 0;
+        unsigned nSize = 0;
+    };
+    mutable stTwinItem m_stTwinItem;
+    mutable uint64_t m_nTwinItemSerial = 0;
     CTString m_clKey;
     CNACommand* m_pclCommand = nullptr;
     // The latest SELECT of one value run, parted around its value: the next seek or block of the

@@ -531,6 +531,7 @@ CNARecordValue* CNAStatement::pclGetStmtOriginalRecord() {
 
 int CNAStatement::bUpdateChangedTypeInCurrentRecord() {
     _DropStmtOriginalLender();
+    m_nTwinItemSerial = 0;
     if (m_pclOriginalRecord != nullptr) {
         m_pclOriginalRecord->nRelease();
         m_pclOriginalRecord = nullptr;

@@ -786,8 +786,52 @@ bool CNAStatement::_bKeepsItemValue(const CNARecordValue* pclOld, const CNARecor
     return _bSameMemoValue(pclItem, pclOld, pclNew);
 }
 
+bool CNAStatement::_bTwinItemInImage() const {
+    if (m_pclRecord == nullptr) return false;
+    const uint64_t nSerial = m_pclRecord->nGetColumnsSerial();
+    if (m_nTwinItemSerial == nSerial) return m_stTwinItem.bInImage;
+    CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet()) : nullptr;
+    const INAItemDescription* piItem = pclItem != nullptr ? pclItem->piGetItemNoRef() : nullptr;
+    m_stTwinItem = stTwinItem();
+    if (piItem != nullptr && !pclItem->bIsMemo() && !pclItem->bIsComposedKey()) {
+        m_stTwinItem.bInImage = true;
+        m_stTwinItem.nPlace = piItem->nGetPhysicalIndice();
+        m_stTwinItem.nOffset = static_cast<long>(piItem->nGetOffset(0));
+        m_stTwinItem.nSize = pclItem->nGetItemSize();
+    }
+    m_nTwinItemSerial = nSerial;
+    return m_stTwinItem.bInImage;
+}
+
 bool CNAStatement::bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pclB) const {
     if (pclA == nullptr || pclB == nullptr) return false;
+    // Most rows a browse compares differ in its item, whose value both roads of the whole
+    // comparison compare (the whole image holds it, and it leads the browse's order): told apart
+    // by it alone, as rows of a key always are, with nothing else asked.
+    const CNAYFRecord* pclReadA = pclA->pclReadNAYFRecord();
+    const CNAYFRecord* pclReadB = pclB->pclReadNAYFRecord();
+    if (pclReadA != nullptr && pclReadB != nullptr && m_pclRecord != nullptr &&
+        (m_nTwinItemSerial == m_pclRecord->nGetColumnsSerial() ? m_stTwinItem.bInImage : _bTwinItemInImage())) {
+        const stTwinItem& st = m_stTwinItem;
+        const bool bDefined = pclReadA->bPlaceDefined(st.nPlace);
+        if (bDefined != pclReadB->bPlaceDefined(st.nPlace)) return false;
+        const long nEnd = st.nOffset + static_cast<long>(st.nSize);
+        auto bInside = [&](const CNAYFRecord* pcl) {
+            return st.nOffset >= 0 && pcl->pbyGetValues() != nullptr &&
+                   nEnd <= static_cast<long>(pcl->nGetBufferSize()) - static_cast<long>(pcl->nGetFlagFieldSize());
+        };
+        if (bDefined && bInside(pclReadA) && bInside(pclReadB)) {
+            const unsigned char* pbyA = pclReadA->pbyGetValues() + st.nOffset;
+            const unsigned char* pbyB = pclReadB->pbyGetValues() + st.nOffset;
+            // A key's values differ in their first bytes: no call for them.
+            for (unsigned i = 0; i < st.nSize; i++)
+                if (pbyA[i] != pbyB[i]) return false;
+        }
+    }
+    return _bTwinOfWhole(pclA, pclB);
+}
+
+bool CNAStatement::_bTwinOfWhole(const CNARecordValue* pclA, const CNARecordValue* pclB) const {
     // Read with the rows of tables that inherit from its own, a table's key may be a row's of each:
     // rows alike in every column the browse orders by are twins, whatever else they hold (the
     // SELECT orders them by their table, the browse by its place among them).

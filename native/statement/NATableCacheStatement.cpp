@@ -57,7 +57,7 @@ int CNAStatement::_bCreateTableCacheIndex() {
     const CNABrowseState::stReferenceAside stAside = m_clBrowse.stSetReferenceAside();
     const wchar_t* pszKey = m_clKey.pszGet() != nullptr ? m_clKey.pszGet() : L"";
     const wchar_t* pszItem = m_clItemName.pszGet() != nullptr ? m_clItemName.pszGet() : L"";
-    if (wcscmp(pszKey, pszItem) != 0) m_clItemName.Set(pszKey);
+    if (wcscmp(pszKey, pszItem) != 0) SetItemName(pszKey);
     CNAColumn* pclColumn = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnNoRef(pszGetItemName()) : nullptr;
     CNATableCacheIndex* pclIndex = pclColumn != nullptr ? pclTableCache->pclGetCacheIndex(this, pclColumn) : nullptr;
     if (pclIndex != nullptr) {

@@ -416,6 +416,31 @@ TEST_F(StatementTest, DuplicateRankCountsEqualRows) {
     }
 }
 
+// Along an item the rows share, twins are rows equal in every column: the item alike is not enough
+// (another column tells them apart), and a NULL item is alike in both only as NULL (an empty text
+// is another value). Going forward and back through each kind of neighbour.
+TEST_F(StatementTest, DuplicateRankAlongASharedItem) {
+    stResult st;
+    st.aRows = {{"1", "a"},          {"1", "a"},          {"2", "a"}, {"1", "b"}, {"1", std::nullopt},
+                {"1", std::nullopt}, {"1", std::nullopt}, {"1", ""},  {"1", ""},  {"3", "c"}};
+    m_stScript.aResults = {st};
+    CTestStatement* pcl = pclStatement(L"nom");
+    ASSERT_TRUE(Open(pcl, -1, false));
+    struct Case {
+        eNA_PARSEDIRECTION e;
+        uint32_t nRank;
+    };
+    // Forward: the rank counts the twins before the row; back from the last: those after it.
+    const std::vector<Case> aCases = {{FIRST, 0},    {NEXT, 1},     {NEXT, 0},     {NEXT, 0},     {NEXT, 0},
+                                      {NEXT, 1},     {NEXT, 2},     {NEXT, 0},     {NEXT, 1},     {NEXT, 0},
+                                      {PREVIOUS, 0}, {PREVIOUS, 1}, {PREVIOUS, 0}, {PREVIOUS, 1}, {PREVIOUS, 2},
+                                      {PREVIOUS, 0}, {PREVIOUS, 0}, {PREVIOUS, 0}, {PREVIOUS, 1}};
+    for (size_t i = 0; i < aCases.size(); i++) {
+        ASSERT_TRUE(pcl->bFetch(aCases[i].e, 1, 1)) << sError();
+        EXPECT_EQ(pcl->nDuplicateRank(), aCases[i].nRank) << "read " << i << ": " << pszDirection(aCases[i].e);
+    }
+}
+
 // A new result's first row goes into the original record the statement set aside from the previous
 // result, as it would go into a new one: a row whose value has no identity leaves it none, never the
 // identity of the row the previous result stood on.
