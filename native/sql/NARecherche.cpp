@@ -46,7 +46,7 @@ bool _bSameValue(const CAny& a, const CAny& b) {
 // ---------------------------------------------------------------------------------- life
 
 bool CNARecherche::s_bRenewOnRecord = true;
-uint64_t CNARecherche::s_nRenewedOnRecord = 0;
+std::atomic<uint64_t> CNARecherche::s_nRenewedOnRecord{0};
 
 CNARecherche::CNARecherche(CNAError* pclError, CNAConnectionDescription* pclConnection)
     : m_pclError(pclError), m_tabParameters(1, 30), m_pclConnection(pclConnection) {
@@ -66,10 +66,21 @@ CNARecherche::~CNARecherche() {
 void CNARecherche::_TreesChanged() {
     // One count for every search of the process: a search made where another was let go never
     // takes a number that one held.
-    static uint64_t s_nGenerations = 0;
-    m_nTreesGeneration = ++s_nGenerations;
+    static std::atomic<uint64_t> s_nGenerations{0};
+    m_nTreesGeneration = s_nGenerations.fetch_add(1, std::memory_order_relaxed) + 1;
     m_bRenewedInPlace = false;
     m_stBuilt.bValid = false;
+}
+
+void CNARecherche::_StartOnEqualPart(eNA_PARSEDIRECTION eDirection) {
+    m_eDirection = eDirection;
+    m_eState = STATE_EQUAL;
+    m_bFound = 0;
+    if (m_pclCurrent != m_pclEqual) {
+        m_pclEqual->AddRef();
+        if (m_pclCurrent != nullptr) m_pclCurrent->nRelease();
+        m_pclCurrent = m_pclEqual;
+    }
 }
 
 void CNARecherche::_ReleaseExpressions() {
@@ -195,14 +206,7 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
     pclConverter->nRelease();
     _TreesChanged();
     if (pclValue != nullptr) m_clValue = *pclValue;
-    m_eDirection = eDirection;
-    m_eState = STATE_EQUAL;
-    m_bFound = 0;
-    if (m_pclCurrent != m_pclEqual) {
-        m_pclEqual->AddRef();
-        if (m_pclCurrent != nullptr) m_pclCurrent->nRelease();
-        m_pclCurrent = m_pclEqual;
-    }
+    _StartOnEqualPart(eDirection);
     return 1;
 }
 
@@ -326,16 +330,9 @@ int CNARecherche::_bRenewOnRecord(CNARecord* pclRecord, INAItemDescription* piIt
     }
     for (int i = 0; i < stLeaves.nLeaves; i++)
         if (stLeaves.apclLeaves[i]->nReusableValueShape() != stLeaves.anShapes[i]) return 0;
-    m_eDirection = eDirection;
-    m_eState = STATE_EQUAL;
-    m_bFound = 0;
-    if (m_pclCurrent != m_pclEqual) {
-        m_pclEqual->AddRef();
-        if (m_pclCurrent != nullptr) m_pclCurrent->nRelease();
-        m_pclCurrent = m_pclEqual;
-    }
+    _StartOnEqualPart(eDirection);
     m_bRenewedInPlace = true;
-    s_nRenewedOnRecord++;
+    s_nRenewedOnRecord.fetch_add(1, std::memory_order_relaxed);
     return 1;
 }
 

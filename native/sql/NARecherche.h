@@ -11,6 +11,7 @@
 // composite keys (and the reading of a composite value) in NARechercheKey.cpp.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -149,7 +150,7 @@ public:
     // Whether a search for the current record may be renewed in place (off: each is built afresh,
     // as a test that compares both ways asks), and how many were.
     static bool s_bRenewOnRecord;
-    static uint64_t s_nRenewedOnRecord;
+    static std::atomic<uint64_t> s_nRenewedOnRecord;
 
     // ---- comparing
     int bEqualsSearch(const CNARecherche* pclOther) const;
@@ -186,6 +187,8 @@ protected:
     // Which columns of the record hold a value, one byte each; false when the record has none.
     static bool _s_bDefinedColumns(CNARecord* pclRecord, std::vector<uint8_t>* paDefined);
     void _TreesChanged();
+    // The search starts again on its equal part, in the direction given, nothing found yet.
+    void _StartOnEqualPart(eNA_PARSEDIRECTION eDirection);
     void _SetContinueParcours(unsigned nDirection);
     void _ReleaseExpressions();
     void _SetFetchItem(INAItemDescription* piItem);
