@@ -203,6 +203,45 @@ inline bool bInitialZero(unsigned short nType) {
 }
 static_assert(!bCodeInitialZero(VQTYPE_VIDE));
 
+// The size of the value of the codes whose copy is its bytes alone, held whole in the area and
+// owning nothing (the numbers, money, date-time, duration); 0 for the others.
+inline unsigned long nTailleFixe(unsigned short nCode) {
+    switch (nCode) {
+        case VQTYPE_BOOL:
+            return CAny_VQBOOL::TAILLE;
+        case VQTYPE_UI1:
+            return CAny_VQUI1::TAILLE;
+        case VQTYPE_UI2:
+            return CAny_VQUI2::TAILLE;
+        case VQTYPE_UI4:
+            return CAny_VQUI4::TAILLE;
+        case VQTYPE_UI8:
+            return CAny_VQUI8::TAILLE;
+        case VQTYPE_I1:
+            return CAny_VQI1::TAILLE;
+        case VQTYPE_I2:
+            return CAny_VQI2::TAILLE;
+        case VQTYPE_I4:
+            return CAny_VQI4::TAILLE;
+        case VQTYPE_I8:
+            return CAny_VQI8::TAILLE;
+        case VQTYPE_UIX:
+            return CAny_VQUIX::TAILLE;
+        case VQTYPE_CY:
+            return CAny_VQCY::TAILLE;
+        case VQTYPE_R4:
+            return CAny_VQR4::TAILLE;
+        case VQTYPE_R8:
+            return CAny_VQR8::TAILLE;
+        case VQTYPE_DATETIME:
+            return CAny_VQDATETIME::TAILLE;
+        case VQTYPE_DUREE:
+            return CAny_VQDUREE::TAILLE;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -326,6 +365,23 @@ void CAny_Intern::SetValueOption(const void* p, unsigned long n, unsigned int) {
 
 CAny& CAny::operator=(const CAny& clSource) {
     if (this == &clSource) return *this;
+    // A number (or money, date-time, duration) over a value of the same type, as a search's value
+    // renewed seek after seek: the class stays, nothing is released, and the copy leaves what the
+    // general road leaves (the value's bytes, zeros after them, the type without flags but the
+    // source's NULL and 0x400).
+    const unsigned short nCode = clSource.nGetTypeCode();
+    if (nCode == nGetTypeCode()) {
+        const unsigned long nTaille = nTailleFixe(nCode);
+        if (nTaille != 0) {
+            CAny_Intern* pclValeur = pclGetValeur();
+            const CAny_Intern* pclSource = clSource.pclGetValeur();
+            memcpy(pclValeur->m_abyValeur, pclSource->m_abyValeur, nTaille);
+            memset(pclValeur->m_abyValeur + nTaille, 0, VQTAILLE_VALEUR - nTaille);
+            pclValeur->m_nType = static_cast<uint16_t>(nCode | (pclSource->m_nType & DRAPEAUX_COPIES));
+            pclValeur->m_nInutilise = 0;
+            return *this;
+        }
+    }
     if (_bTientDesValeurs()) {
         // The source may be an element of this value's array, or of an array nested in it, and the
         // release below would free it before it is read: it is copied apart first.

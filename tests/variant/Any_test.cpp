@@ -724,6 +724,80 @@ TEST_F(AnyTest, CopiesCarryBothFlags) {
     EXPECT_EQ(tValeurBrute<int32_t>(clSource), 12);
 }
 
+// A number, money, date-time or duration copied over a value of its own type (a search's value
+// renewed seek after seek) leaves what a copy into a fresh record leaves: the value's bytes, zeros
+// after them whatever the host wrote there, the type with the source's two flags and none of the
+// target's.
+TEST_F(AnyTest, CopyOverAValueOfItsOwnTypeLeavesWhatAFreshCopyLeaves) {
+    struct Case {
+        const char* pszNom;
+        void (*pfnSet)(CAny&, int);
+        unsigned long nTaille;
+    } aCases[] = {
+        {"BOOL", [](CAny& cl, int n) { cl.SetBOOL(n & 1); }, 4},
+        {"UI1", [](CAny& cl, int n) { cl.SetUI1(static_cast<unsigned char>(n)); }, 1},
+        {"UI2", [](CAny& cl, int n) { cl.SetUI2(static_cast<unsigned short>(n)); }, 2},
+        {"UI4", [](CAny& cl, int n) { cl.SetUI4(static_cast<unsigned>(n)); }, 4},
+        {"UI8", [](CAny& cl, int n) { cl.SetUI8(static_cast<unsigned long>(n) << 40); }, 8},
+        {"I1", [](CAny& cl, int n) { cl.SetI1(static_cast<char>(-n)); }, 1},
+        {"I2", [](CAny& cl, int n) { cl.SetI2(static_cast<short>(-n)); }, 2},
+        {"I4", [](CAny& cl, int n) { cl.SetI4(-n); }, 4},
+        {"I8", [](CAny& cl, int n) { cl.SetI8(-(static_cast<long>(n) << 40)); }, 8},
+        {"R4", [](CAny& cl, int n) { cl.SetR4(static_cast<float>(n) / 4); }, 4},
+        {"R8", [](CAny& cl, int n) { cl.SetR8(static_cast<double>(n) / 8); }, 8},
+        {"CY",
+         [](CAny& cl, int n) {
+             CMoney cy{};
+             cy.m_awMot[1] = static_cast<uint16_t>(n);
+             cl.SetCY(cy);
+         },
+         sizeof(CMoney)},
+        {"DATETIME",
+         [](CAny& cl, int n) {
+             CDateTime cl2;
+             cl2.InitDate();
+             cl.SetDATETIME(cl2);
+             cl.pbyGetValeur()[0] = static_cast<unsigned char>(n);
+         },
+         sizeof(CDateTime)},
+        {"DUREE",
+         [](CAny& cl, int n) {
+             cl.__SetType(VQTYPE_DUREE, 0);
+             cl.pbyGetValeur()[0] = static_cast<unsigned char>(n);
+         },
+         sizeof(CDuree)},
+    };
+    for (const Case& c : aCases) {
+        CAny clSource;
+        c.pfnSet(clSource, 7);
+        clSource.SetFlags(VQTYPE_FLAG_0400);
+        CAny clCible;
+        c.pfnSet(clCible, 9);
+        // The host wrote past the value and flagged the target NULL, with a bit of its own.
+        unsigned char abySale[VQTAILLE_VALEUR];
+        memset(abySale, 0xA5, sizeof(abySale));
+        memcpy(abySale, clCible.pbyGetValeur(), c.nTaille);
+        clCible.__TransfertValeurInterne(clCible.nGetTypeCode(), abySale);
+        clCible.SetFlags(VQTYPE_FLAG_NULL | 0x0200);
+        clCible = clSource;
+        const CAny clFrais(clSource);
+        const unsigned short nCode = clSource.nGetTypeCode();
+        EXPECT_EQ(wTypeBrut(clCible), nCode | VQTYPE_FLAG_0400) << c.pszNom;
+        EXPECT_EQ(memcmp(clCible.pbyGetValeur(), clSource.pbyGetValeur(), c.nTaille), 0) << c.pszNom;
+        for (size_t i = c.nTaille; i < VQTAILLE_VALEUR; i++)
+            ASSERT_EQ(clCible.pbyGetValeur()[i], 0) << c.pszNom << " byte " << i;
+        EXPECT_EQ(memcmp(pbyRecord(clCible) + 12, pbyRecord(clFrais) + 12, sizeof(CAny) - 12), 0) << c.pszNom;
+
+        // The source NULL, the target not: the NULL goes along.
+        CAny clNull;
+        c.pfnSet(clNull, 3);
+        clNull.SetNull(1);
+        c.pfnSet(clCible, 5);
+        clCible = clNull;
+        EXPECT_EQ(wTypeBrut(clCible), nCode | VQTYPE_FLAG_NULL) << c.pszNom;
+    }
+}
+
 // The record is 4-aligned and the value object lies 4 bytes into it, so the object is 8-aligned in
 // one record out of two: its operations, copies and release must hold at either placement (the
 // sanitizer reports any call that reads the class pointer as an 8-aligned word).
