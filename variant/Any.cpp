@@ -375,8 +375,26 @@ CAny& CAny::operator=(const CAny& clSource) {
         if (nTaille != 0) {
             CAny_Intern* pclValeur = pclGetValeur();
             const CAny_Intern* pclSource = clSource.pclGetValeur();
-            memcpy(pclValeur->m_abyValeur, pclSource->m_abyValeur, nTaille);
-            memset(pclValeur->m_abyValeur + nTaille, 0, VQTAILLE_VALEUR - nTaille);
+            // Moves of a fixed size, which the compiler writes inline.
+            unsigned char aby[VQTAILLE_VALEUR] = {};
+            switch (nTaille) {
+                case 1:
+                    memcpy(aby, pclSource->m_abyValeur, 1);
+                    break;
+                case 2:
+                    memcpy(aby, pclSource->m_abyValeur, 2);
+                    break;
+                case 4:
+                    memcpy(aby, pclSource->m_abyValeur, 4);
+                    break;
+                case 8:
+                    memcpy(aby, pclSource->m_abyValeur, 8);
+                    break;
+                default:
+                    memcpy(aby, pclSource->m_abyValeur, nTaille);
+                    break;
+            }
+            memcpy(pclValeur->m_abyValeur, aby, sizeof(aby));
             pclValeur->m_nType = static_cast<uint16_t>(nCode | (pclSource->m_nType & DRAPEAUX_COPIES));
             pclValeur->m_nInutilise = 0;
             return *this;

@@ -106,7 +106,7 @@ TEST_F(SeekOriginalRecordServerTest, SeeksAfterSeeksReadTheServersRows) {
 // A position saved on the row of each seek, found one after the other with nothing read between
 // them (each seek's statement copies its row over the one the seek before left): a long memo, a
 // NULL memo, a NULL amount, the same row twice, another item; a write between two of them. Each
-// position gives its own row back, and the browse goes on after it.
+// position gives its own row back, found by its own seek's value, and the browse goes on after it.
 TEST_F(SeekOriginalRecordServerTest, PositionsOnTheRowsOfSeeksInARow) {
     KX_REQUIRE_PG_SERVER();
     CNADataAccess* pclAccess = pclOpenTable("kx_seek_original_positions");
@@ -147,8 +147,16 @@ TEST_F(SeekOriginalRecordServerTest, PositionsOnTheRowsOfSeeksInARow) {
         ASSERT_EQ(pclAccess->bHRetourPosition(vPositions[i], szItem, 1, 0), 1) << sError();
         EXPECT_EQ(std::wstring(szItem), st.pszItem);
         EXPECT_EQ(sRow(pclAccess), Expected(st.pszRow, "id")[0]);
+        // The search given back with the position is the one of its own seek, not of the last.
+        EXPECT_EQ(bFound(pclAccess, st.pszItem), 1);
         ASSERT_EQ(bNext(pclAccess, st.pszItem), 1) << sError();
         EXPECT_EQ(sRow(pclAccess), Expected(st.pszAfter, "id")[0]);
+        const std::string sItem = sOf(st.pszItem);
+        EXPECT_EQ(bFound(pclAccess, st.pszItem),
+                  m_clServer.sValue("SELECT (" + sItem + " = " + std::to_string(st.nValue) + ")::int FROM " + m_sTable +
+                                    " WHERE " + st.pszAfter) == "1"
+                      ? 1
+                      : 0);
     }
     Release(pclAccess);
 }
