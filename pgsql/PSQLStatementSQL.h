@@ -26,6 +26,7 @@
 // The unit of the statement's client-library calls, and the site of a field's read.
 constexpr unsigned PSQL_FILE_STATEMENT = 100;
 constexpr unsigned PSQL_SITE_GETVALUE = 15;
+constexpr unsigned PSQL_SITE_GETISNULL = 14;
 
 // The server types whose text takes a road of its own (booleans, byte strings, dates and times,
 // money), a bit each: most columns are none of them, which one look at a word tells.
@@ -141,6 +142,17 @@ public:
         const int nField = static_cast<int>(nColumn);
         return g_bPSQLCall(m_pclError, m_pclConnection, PSQL_FILE_STATEMENT, PSQL_SITE_GETVALUE,
                            [&] { *ppszText = __PQgetvalue(m_pResult, nRow, nField); }) != 0;
+    }
+    // Whether field nColumn of the current row, whose text bGetRowText gave empty, is NULL: 1 NULL,
+    // 0 an empty text, -1 when the call faulted (recorded, as bSetRowText's question records it).
+    int nRowFieldNull(unsigned nColumn) {
+        const int nRow = static_cast<int>(m_llCurrentRow);
+        const int nField = static_cast<int>(nColumn);
+        int bNull = 0;
+        if (!g_bPSQLCall(m_pclError, m_pclConnection, PSQL_FILE_STATEMENT, PSQL_SITE_GETISNULL,
+                         [&] { bNull = __PQgetisnull(m_pResult, nRow, nField); }))
+            return -1;
+        return bNull == 1 ? 1 : 0;
     }
     int bSetRowText(CNAConvertVariant* pclValue, unsigned nColumn, const char* pszText, eROWROAD eRoad,
                     unsigned nCodePage) {

@@ -915,6 +915,34 @@ void CNAConvertVariant::_ForgetServerText() {
         m_pclServerTextTarget->SetNull();
 }
 
+// Whether the target took a defined date-time and its text from the row before: a timestamp
+// column's slot hands the next row's over them in place.
+bool CNAConvertVariant::_bTargetHoldsDateTime(const CNAConvertVariant* pclTarget) {
+    return pclTarget->m_eVarType == NAVARTYPE_ANY && pclTarget->m_clValue.nGetType() == VQTYPE_DATETIME &&
+           pclTarget->m_pstServerText != nullptr && pclTarget->m_pstServerText->clNamed.nGetType() == VQTYPE_DATETIME;
+}
+
+void CNAConvertVariant::_HandDateTimeInPlace(CNAConvertVariant* pclTarget, const char* pszText, unsigned long n,
+                                             CNARowTextHold* pclHold) const {
+    // The bytes of the value go where the general road below and SetServerText would put them,
+    // without their type changes and checks.
+    memcpy(pclTarget->m_clValue.pbyGetValeur(), m_pbyBuffer, sizeof(CDateTime));
+    memcpy(pclTarget->m_pstServerText->clNamed.pbyGetValeur(), m_pbyBuffer, sizeof(CDateTime));
+    pclTarget->m_bParameter = 0;
+    if (pclHold != nullptr && pszText != nullptr)
+        pclTarget->m_pstServerText->TakeHeld(pclHold, pszText, n);
+    else
+        pclTarget->m_pstServerText->TakeOwn(pszText, pszText != nullptr ? n : 0);
+}
+
+void CNAConvertVariant::_HandRowDateTime(const char* pszText, unsigned long n, CNARowTextHold* pclHold) {
+    CNAConvertVariant* pclTarget = m_pclServerTextTarget;
+    if (_bTargetHoldsDateTime(pclTarget))
+        _HandDateTimeInPlace(pclTarget, pszText, n, pclHold);
+    else
+        _HandServerText(pszText, n, pclHold);
+}
+
 void CNAConvertVariant::_HandServerText(const char* pszText, unsigned long n, CNARowTextHold* pclHold) {
     CNAConvertVariant* pclTarget = m_pclServerTextTarget;
     if (m_clValue.bIsNull()) {
@@ -922,19 +950,8 @@ void CNAConvertVariant::_HandServerText(const char* pszText, unsigned long n, CN
         return;
     }
     // The target holds the value in its own CAny, as a memo value is held.
-    if (_bBufferDateTime() && pclTarget->m_eVarType == NAVARTYPE_ANY &&
-        pclTarget->m_clValue.nGetType() == VQTYPE_DATETIME && pclTarget->m_pstServerText != nullptr &&
-        pclTarget->m_pstServerText->clNamed.nGetType() == VQTYPE_DATETIME) {
-        // A timestamp column's slot at every row, over the defined date-time and text the target
-        // took from the row before: the bytes of the value go where the general road below and
-        // SetServerText would put them, without their type changes and checks.
-        memcpy(pclTarget->m_clValue.pbyGetValeur(), m_pbyBuffer, sizeof(CDateTime));
-        memcpy(pclTarget->m_pstServerText->clNamed.pbyGetValeur(), m_pbyBuffer, sizeof(CDateTime));
-        pclTarget->m_bParameter = 0;
-        if (pclHold != nullptr && pszText != nullptr)
-            pclTarget->m_pstServerText->TakeHeld(pclHold, pszText, n);
-        else
-            pclTarget->m_pstServerText->TakeOwn(pszText, pszText != nullptr ? n : 0);
+    if (_bBufferDateTime() && _bTargetHoldsDateTime(pclTarget)) {
+        _HandDateTimeInPlace(pclTarget, pszText, n, pclHold);
         return;
     }
     if (_bBufferDateTime()) {

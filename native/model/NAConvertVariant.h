@@ -307,12 +307,13 @@ public:
     // Its eight bytes written there: the rest of the slot cleared and the value and the server's
     // text (n bytes at pszServer) handed on, as bSetValueDBKeepText leaves them. With pclHold, the
     // result that keeps the text (a whole field, ended by its NUL): the text is handed on by
-    // reference to it.
+    // reference to it. The slot is pbyRowDateTimeSlot's and the host's item a date-time, which the
+    // writer found: the value is not asked again which road hands it on.
     void RowDateTimeSet(const char* pszServer, unsigned long nServer, CNARowTextHold* pclHold = nullptr) {
         m_bParameter = 0;
         m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
         if (m_nCapacity > 8) memset(m_pbyBuffer + 8, 0, m_nCapacity - 8);
-        if (m_pclServerTextTarget != nullptr) _HandServerText(pszServer, nServer, pclHold);
+        if (m_pclServerTextTarget != nullptr) _HandRowDateTime(pszServer, nServer, pclHold);
     }
 
 protected:
@@ -364,8 +365,9 @@ protected:
     void _TakePending(const CNAConvertVariant* pclOther);
     // The pending value made (CNAVariant::_Settle).
     void _MakePendingValue();
-    // Whether the value already holds the long text or bytes of the server's text at psz.
-    bool _bHoldsRowText(const char* psz, unsigned nCodePage) const;
+    // Whether the value already holds the long text or bytes of the server's text at psz; the
+    // text's length in *pnText when it was measured (left as it was otherwise).
+    bool _bHoldsRowText(const char* psz, unsigned nCodePage, unsigned long* pnText) const;
     // Bytes from the server's hexadecimal digits as the client library reads them (a character that
     // is no digit passed over), into the value as bSetValueDB takes them.
     int _bSetBytesFromHexText(const char* pszDigits, unsigned long nDigits, unsigned nCodePage);
@@ -373,6 +375,11 @@ protected:
     // The value read and the server's text of it handed to the target (by reference to the result
     // that keeps it, with pclHold).
     void _HandServerText(const char* pszText, unsigned long n, CNARowTextHold* pclHold = nullptr);
+    // The same for RowDateTimeSet, whose value is a date-time in its slot (_bBufferDateTime).
+    void _HandRowDateTime(const char* pszText, unsigned long n, CNARowTextHold* pclHold);
+    static bool _bTargetHoldsDateTime(const CNAConvertVariant* pclTarget);
+    void _HandDateTimeInPlace(CNAConvertVariant* pclTarget, const char* pszText, unsigned long n,
+                              CNARowTextHold* pclHold) const;
 
     CNAConnectionDescription* m_pclConnection;
     INAItemDescription* m_piItemDatabase = nullptr;

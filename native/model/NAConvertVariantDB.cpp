@@ -231,28 +231,32 @@ inline int nDeuxChiffres(const char* psz) {
 // ------------------------------------------------------------------------------------------------
 
 void CNAConvertVariant::SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage) {
-    const bool bHeld = m_pclPendingHold == nullptr && _bHoldsRowText(psz, nCodePage);
+    unsigned long nText = PENDING_LENGTH_UNKNOWN;
+    const bool bHeld = m_pclPendingHold == nullptr && _bHoldsRowText(psz, nCodePage, &nText);
     _DebutSetter();
     if (!bHeld) {
         pclHold->AddRef();
         m_pclPendingHold = pclHold;
         m_pszPending = psz;
-        m_nPending = PENDING_LENGTH_UNKNOWN;
+        m_nPending = nText;
         m_nPendingCodePage = nCodePage;
     }
     _EffaceDrapeaux();
 }
 
-bool CNAConvertVariant::_bHoldsRowText(const char* psz, unsigned nCodePage) const {
+bool CNAConvertVariant::_bHoldsRowText(const char* psz, unsigned nCodePage, unsigned long* pnText) const {
     // The type with its flags: a NULL value holds nothing.
     const unsigned short nType = m_clValue.nGetType();
     if (nType == VQTYPE_DSTRW && nCodePage == CP_UTF8_SERVEUR) {
         // A text of n bytes has n characters at most and a quarter of that at least: a value of a
-        // quarter of a short text's bytes or fewer cannot be a long one.
+        // quarter of a short text's bytes or fewer cannot be a long one. The row's text is measured
+        // first: most are short, and then the value is not asked.
+        const unsigned long n = strlen(psz);
+        *pnText = n;
+        if (n <= TEXTE_COURT) return false;
         unsigned long nHeld = 0;
         if (m_clValue.pclGetValeur()->nGetSTRLEN(&nHeld) != VQERR_OK || nHeld <= TEXTE_COURT / 4) return false;
-        const unsigned long n = strlen(psz);
-        return n > TEXTE_COURT && _bTexteDejaTenu(m_clValue, psz, n);
+        return _bTexteDejaTenu(m_clValue, psz, n);
     }
     if (nType == VQTYPE_BIN && psz[0] == '\\' && psz[1] == 'x') {
         void* pHeld = nullptr;

@@ -685,7 +685,7 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
                 pclValue->SetNull();
                 return 0;
             }
-            // NULL, the empty text and the bytes of another form take the general road.
+            // The empty text and the bytes of another form take the general road.
             CNARowTextHold* pclHold = nullptr;
             if (*pszText != 0 &&
                 (st.eWriter == CNARowPlan::WRITER_MEMO_TEXT || (pszText[0] == '\\' && pszText[1] == 'x')) &&
@@ -693,6 +693,21 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
                 pclValue->SetPendingText(pclHold, pszText, nCodePage);
                 if (pclImage != nullptr) pclImage->SetMemoDefinedAt(st.stItem.nIndice, st.nOffset, st.nSize);
                 continue;
+            }
+            if (*pszText == 0) {
+                // A NULL memo as the general road leaves it: the value NULL, the item not defined.
+                const int nNull = pclRow->nRowFieldNull(static_cast<unsigned>(st.stItem.nIndice));
+                if (nNull < 0) {
+                    _bSQLReadFailed();
+                    pclValue->SetNull();
+                    return 0;
+                }
+                if (nNull == 1) {
+                    pclValue->SetNull();
+                    if (pclImage != nullptr) pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, true, 0, 0);
+                    bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
+                    continue;
+                }
             }
         }
         if (st.eKind == CNARowPlan::KIND_END) break;

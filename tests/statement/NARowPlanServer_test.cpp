@@ -384,6 +384,73 @@ TEST_F(RowPlanServerTest, AMemoIsReadWhenAskedFromTheResultItCameFrom) {
     pclClone->nRelease();
 }
 
+// Row after row with nothing between them, as a browse reads a block: what the timestamp hands to
+// the record's value (its value and the server's text, which keeps the microseconds) and the memo
+// are each row's own, on the plan's road as on the general fill's. The rows come in pairs of the
+// same values but for the timestamp's microseconds, so that a text or value kept from the row
+// before would show; between the pairs a NULL follows a value, a value a NULL, an infinity a
+// value, for the timestamp and the memo alike. The memo is read at two rows of every three (left in
+// the result at the others), a long one right after the same long one was read.
+TEST_F(RowPlanServerTest, EachRowHandsOnItsOwnValuesAfterTheRowBefore) {
+    CPlanStatement* pcl = pclPlanStatement();
+    ASSERT_TRUE(Open(pcl, -1, false));
+    CNAConvertVariant* pclHanded = m_pclRecord->pclGetColumnNoRef(L"created")->pclGetServerTextNoRef();
+    ASSERT_NE(pclHanded, nullptr);
+    CNAConvertVariant* pclNote = m_pclRecord->pclGetColumnNoRef(L"note")->pclGetNAValue();
+    const std::string sPairs = "SELECT * FROM (SELECT id, nom, amount, created, flag, note FROM " + m_sTable +
+                               " UNION ALL SELECT id + 10, nom, amount, created + interval '0.000123 second', flag, "
+                               "note FROM " +
+                               m_sTable + ") p ORDER BY id % 10, id";
+    // The handed value's NULL flag, its date-time's bytes and the server's text; the memo's text
+    // when the row reads it.
+    auto sRow = [&](int nRow) {
+        std::string s;
+        CAny clValue;
+        s += pclHanded->bIsNull() ? "NULL" : "";
+        if (!pclHanded->bIsNull() && pclHanded->bGetValue(&clValue) && clValue.nGetTypeCode() == VQTYPE_DATETIME) {
+            uint32_t adw[2] = {};
+            memcpy(adw, clValue.pbyGetValeur(), sizeof(adw));
+            s += std::to_string(adw[0]) + "," + std::to_string(adw[1]);
+        }
+        size_t nText = 0;
+        const char* pszText = pclHanded->pszGetServerText(&nText);
+        s += "|" + (pszText != nullptr ? std::string(pszText, nText) : std::string("<none>")) + "|";
+        const wchar_t* psz = nullptr;
+        if (pclNote->bIsNull())
+            s += "NULL";
+        else if (nRow % 3 != 1 && pclNote->bGetValue(&clValue) &&
+                 clValue.pclGetValeur()->nGetPCWSTR(&psz) == VQERR_OK && psz != nullptr)
+            s += testing::PrintToString(std::wstring(psz));
+        return s;
+    };
+    std::vector<std::string> aByPlan, aGeneral;
+    Run(pcl, sPairs);
+    do {
+        ASSERT_EQ(pcl->bFillByPlan(), 1) << sError();
+        ASSERT_TRUE(pcl->bPlanFollowed());
+        aByPlan.push_back(sRow(static_cast<int>(aByPlan.size())));
+    } while (bNext(pcl));
+    Run(pcl, sPairs);
+    do {
+        ASSERT_EQ(pcl->bFillGeneral(), 1) << sError();
+        aGeneral.push_back(sRow(static_cast<int>(aGeneral.size())));
+    } while (bNext(pcl));
+    ASSERT_EQ(aByPlan.size(), 14u);
+    EXPECT_EQ(aByPlan, aGeneral);
+    // The server's texts as psql prints them, the microseconds the host's date-time lacks kept.
+    const std::vector<std::pair<size_t, const char*>> aTexts = {
+        {0, "|2024-03-05 10:20:30|"},        {1, "|2024-03-05 10:20:30.000123|"}, {4, "|2000-02-29 23:59:59.999999|"},
+        {5, "|2000-03-01 00:00:00.000122|"}, {10, "|1900-01-01 00:00:00.5|"},     {11, "|1900-01-01 00:00:00.500123|"},
+        {12, "|2024-12-31 23:59:59|"},       {13, "|2024-12-31 23:59:59.000123|"}};
+    for (const auto& [nRow, pszText] : aTexts) {
+        SCOPED_TRACE(nRow);
+        EXPECT_NE(aByPlan[nRow].find(pszText), std::string::npos) << aByPlan[nRow];
+    }
+    EXPECT_EQ(aByPlan[2], "NULL|<none>|NULL");
+    EXPECT_EQ(aByPlan[3], "NULL|<none>|NULL");
+    EXPECT_NE(aByPlan[9].find("long memo long memo"), std::string::npos);
+}
+
 // The values at the edges of what each writer reads straight into its slot, and just past them
 // (which the converter's road reads): every row filled as the general fill fills it.
 class RowPlanEdgeServerTest : public RowPlanServerTest {
