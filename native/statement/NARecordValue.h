@@ -78,6 +78,21 @@ public:
     bool bLentTo(const CNARecordValue* pclBorrower) const {
         return pclBorrower != nullptr && m_pclBorrower == pclBorrower;
     }
+    // The lending put aside, without a copy, while the value takes the next row its borrower will
+    // read from it as well (bResumeLending): the borrower is not given the row it reads now, and
+    // the reference on it passes to the caller. Null when the value is not lent.
+    CNARecordValue* pclPauseLending() {
+        CNARecordValue* pclBorrower = m_pclBorrower;
+        m_pclBorrower = nullptr;
+        return pclBorrower;
+    }
+    // Lent again to the borrower pclPauseLending handed out, its reference taken back; false (the
+    // reference left with the caller) when the value is lent to another meanwhile.
+    bool bResumeLending(CNARecordValue* pclBorrower) {
+        if (m_pclBorrower != nullptr || pclBorrower == nullptr || pclBorrower == this) return false;
+        m_pclBorrower = pclBorrower;
+        return true;
+    }
 
     // ---- reading
     CNAConvertVariant* pclGetMemoValueNoRef(int n) const;

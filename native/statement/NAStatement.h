@@ -375,6 +375,9 @@ public:
     void _DropStmtOriginalLender();
     // Both: the lending ends, the row copied into the statement's own value or not.
     void _EndStmtOriginalLending(int bCopy);
+    // The lending put aside while the record's original takes the row just fetched, which it lends
+    // the statement next: no reference is given back and taken again at every row.
+    void _PauseStmtOriginalLending();
     // The statement's original row as a fetch compares with it: the record's original while it
     // lends it, else the statement's own.
     const CNARecordValue* _pclStmtOriginalRow() const;
@@ -749,6 +752,9 @@ protected:
     // The record's original that holds the row last fetched and lends it to m_pclOriginalRecord
     // (held), instead of a second copy of each row read; null when there is none.
     CNARecordValue* m_pclOriginalLender = nullptr;
+    // The statement's own value while the lending of m_pclOriginalLender to it is put aside (the
+    // lender's reference on it, held here), between a fetch's row and its lending; null otherwise.
+    CNARecordValue* m_pclPausedBorrower = nullptr;
     eNA_LOCKTYPE m_eLockType = static_cast<eNA_LOCKTYPE>(1);
     // Where the browse stands: its row and flags, the reference row to find again, started, its
     // flags, its block, its place among twins.

@@ -477,26 +477,37 @@ int CNAStatement::_bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection, bool bR
     if (bFreshRank && !m_clBrowse.astGetTwinGaps().empty() && pclCurrent != nullptr)
         pclAccess->ForgetTwinGapsGivenBack(m_pclDataAccess, this, pclCurrent);
     m_clBrowse.RowRead();
-    // The row before is not needed any more.
-    _DropStmtOriginalLender();
     // The record's original takes the row as it stands, its state word included; a row without an
     // identity would leave it the one it had, which a copy of the row has not.
     if (bRecordTakesRow && pclCurrent != nullptr && pclCurrent->eGetRecordState() == NA_RECORDSTATE_PRESENT &&
         pclCurrent->pclGetRecordIdNoRef() != nullptr) {
+        // The row before is not needed any more: the lending waits for this one.
+        _PauseStmtOriginalLending();
         *pbLend = true;
         return 1;
     }
+    // The row before is not needed any more.
+    _DropStmtOriginalLender();
     return m_pclOriginalRecord->bCopyRecordValue(pclCurrent, -1);
 }
 
 int CNAStatement::_bTakeRowOfRecordOriginal(int bRead) {
     CNARecordValue* pclOriginal = m_pclRecord->pclGetOriginalRecordValueNoRef();
     if (bRead && pclOriginal != nullptr && pclOriginal != m_pclOriginalRecord) {
+        // The lending put aside for this row goes on, its references as they were.
+        CNARecordValue* pclPaused = m_pclPausedBorrower;
+        if (pclPaused != nullptr && pclPaused == m_pclOriginalRecord && m_pclOriginalLender == pclOriginal &&
+            pclOriginal->bResumeLending(pclPaused)) {
+            m_pclPausedBorrower = nullptr;
+            return 1;
+        }
+        _DropStmtOriginalLender();
         pclOriginal->LendTo(m_pclOriginalRecord);
         pclOriginal->AddRef();
         m_pclOriginalLender = pclOriginal;
         return 1;
     }
+    _DropStmtOriginalLender();
     return m_pclOriginalRecord->bCopyRecordValue(m_pclRecord->pclGetCurrentRecordValueNoRef(), -1);
 }
 
@@ -512,8 +523,24 @@ void CNAStatement::_EndStmtOriginalLending(int bCopy) {
     CNARecordValue* pclLender = m_pclOriginalLender;
     if (pclLender == nullptr) return;
     m_pclOriginalLender = nullptr;
-    if (pclLender->bLentTo(m_pclOriginalRecord)) pclLender->EndLending(bCopy);
+    CNARecordValue* pclPaused = m_pclPausedBorrower;
+    if (pclPaused != nullptr) {
+        // Put aside, the lender holds a row the statement's value never read: nothing to copy.
+        m_pclPausedBorrower = nullptr;
+        pclPaused->nRelease();
+    } else if (pclLender->bLentTo(m_pclOriginalRecord)) {
+        pclLender->EndLending(bCopy);
+    }
     pclLender->nRelease();
+}
+
+void CNAStatement::_PauseStmtOriginalLending() {
+    CNARecordValue* pclLender = m_pclOriginalLender;
+    if (pclLender == nullptr || m_pclPausedBorrower != nullptr || !pclLender->bLentTo(m_pclOriginalRecord)) {
+        _DropStmtOriginalLender();
+        return;
+    }
+    m_pclPausedBorrower = pclLender->pclPauseLending();
 }
 
 const CNARecordValue* CNAStatement::_pclStmtOriginalRow() const {

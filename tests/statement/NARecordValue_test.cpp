@@ -664,6 +664,41 @@ TEST_F(NARecordValueTest, ReadingALentValueLeavesItLent) {
     EXPECT_EQ(Memos(clBorrower.get()), std::vector<std::string>{"o0"});
 }
 
+// A lending put aside lets the lender take another row without a copy to its borrower, whose
+// reference passes to the caller; taken up again, the lender gives the row it then holds.
+TEST_F(NARecordValueTest, ALendingPutAsideGivesNoCopyUntilItGoesOn) {
+    CHeld<CNARecordValue> clBorrower(pclValue("older", {"o0"}));
+    clBorrower->nRelease();
+    CHeld<CNARecordValue> clLender(pclValue("lent", {"l0"}));
+    clLender->nRelease();
+    CHeld<CNARecordValue> clNext(pclValue("next", {"n0"}));
+    clNext->nRelease();
+    CHeld<CNARecordValue> clOther(pclValue("other", {"x0"}));
+    clOther->nRelease();
+    EXPECT_EQ(clLender->pclPauseLending(), nullptr) << "not lent";
+    clLender->LendTo(clBorrower.get());
+    CNARecordValue* pclPaused = clLender->pclPauseLending();
+    ASSERT_EQ(pclPaused, clBorrower.get());
+    EXPECT_FALSE(clLender->bLentTo(clBorrower.get()));
+    EXPECT_EQ(clBorrower->nGetRef(), 2u) << "the lender's reference, now the caller's";
+    ASSERT_TRUE(clLender->bCopyRecordValue(clNext.get(), CNARecordValue::COPY_ALL));
+    EXPECT_EQ(sImage(clBorrower->pclGetNAYFRecord()), "older");
+    EXPECT_EQ(Memos(clBorrower.get()), std::vector<std::string>{"o0"});
+    // Lent to another meanwhile: not taken up, the reference stays with the caller.
+    clLender->LendTo(clOther.get());
+    EXPECT_FALSE(clLender->bResumeLending(pclPaused));
+    clLender->EndLending(0);
+    EXPECT_FALSE(clLender->bResumeLending(nullptr));
+    EXPECT_FALSE(clLender->bResumeLending(clLender.get()));
+    ASSERT_TRUE(clLender->bResumeLending(pclPaused));
+    EXPECT_TRUE(clLender->bLentTo(clBorrower.get()));
+    EXPECT_EQ(clBorrower->nGetRef(), 2u);
+    clLender->SetRecordState(NA_RECORDSTATE_DELETED);
+    EXPECT_EQ(sImage(clBorrower->pclGetNAYFRecord()), "next");
+    EXPECT_EQ(Memos(clBorrower.get()), std::vector<std::string>{"n0"});
+    EXPECT_EQ(clBorrower->nGetRef(), 1u);
+}
+
 TEST_F(NARecordValueTest, FreeingTheImageFreesTheIdentityFirst) {
     CHeld<CNARecordValue> clValue(pclValue("row", {}));
     clValue->nRelease();

@@ -490,6 +490,77 @@ TEST_F(StatementTest, EachStatementKeepsItsRowWhenAnotherReadsIntoTheRecord) {
     EXPECT_EQ(sIdOf(pclB->pclGetStmtOriginalRecord()), "5");
 }
 
+// The record's original lends each row to the statement, the lending put aside while the next row
+// goes in: whatever the statement is asked meanwhile, and whether the record takes the row or not,
+// the statement reads the row of its last fetch, and no reference is lost or left behind.
+TEST_F(StatementTest, TheStatementReadsEachRowWhileTheRecordsOriginalTakesTheNext) {
+    m_stScript.aResults = {Ids(1, 8)};
+    CTestStatement* pcl = pclStatement();
+    ASSERT_TRUE(Open(pcl, -1, false));
+    CNARecordValue* pclRecordOriginal = m_pclRecord->pclGetOriginalRecordValueNoRef();
+    std::string sSeenMidway;
+    bool bAskMidway = false, bFailRead = false;
+    m_pclAccess->fnOnRecordRead = [&] {
+        if (bAskMidway) sSeenMidway = sIdOf(pcl->pclGetStmtOriginalRecord());
+        return !bFailRead;
+    };
+    ASSERT_TRUE(pcl->bFetch(FIRST, 1, 1));
+    // The statement's own value, asked once (which ends the lending of row 1; the next fetch lends
+    // again): its references tell whether a lender holds it.
+    CNARecordValue* pclOwn = pcl->pclGetStmtOriginalRecord();
+    ASSERT_NE(pclOwn, nullptr);
+    EXPECT_EQ(pclOwn->nGetRef(), 1u);
+    struct Step {
+        const char* pszWhat;
+        bool bAskMidway;  // the statement's row asked while the record's original takes the next
+        bool bFail;       // the record does not take the row
+        bool bCheck;      // the statement's row asked after the fetch (which ends its lending)
+        const char* pszRow;
+    };
+    const Step aSteps[] = {
+        {"next, lent anew", false, false, false, "2"},
+        {"next, the lending goes on", false, false, false, "3"},
+        {"next, and again", false, false, true, "4"},
+        {"next, asked midway", true, false, true, "5"},
+        {"next, the record fails", false, true, true, "6"},
+        {"next after it", false, false, false, "7"},
+        {"the last", false, false, true, "8"},
+    };
+    std::string sLastRead = "1";
+    for (const Step& st : aSteps) {
+        SCOPED_TRACE(st.pszWhat);
+        bAskMidway = st.bAskMidway;
+        bFailRead = st.bFail;
+        sSeenMidway.clear();
+        const int bRead = pcl->bFetch(NEXT, 1, 1);
+        EXPECT_EQ(bRead != 0, !st.bFail);
+        ASSERT_EQ(sCurrentId(), st.pszRow);
+        if (st.bAskMidway) {
+            EXPECT_EQ(sSeenMidway, sLastRead) << "the row before, until the fetch ends";
+        }
+        sLastRead = st.pszRow;
+        ASSERT_EQ(m_pclRecord->pclGetOriginalRecordValueNoRef(), pclRecordOriginal);
+        if (!st.bFail) {
+            // Held by the record and by the statement that reads its row there; the statement's
+            // own value by the statement and by its lender.
+            EXPECT_EQ(sIdOfImage(pclRecordOriginal->pclReadNAYFRecord()), st.pszRow);
+            EXPECT_EQ(pclRecordOriginal->nGetRef(), 2u);
+            EXPECT_EQ(pclOwn->nGetRef(), 2u);
+        } else {
+            EXPECT_EQ(pclRecordOriginal->nGetRef(), 1u);
+            EXPECT_EQ(pclOwn->nGetRef(), 1u);
+        }
+        if (!st.bCheck) continue;
+        EXPECT_EQ(pcl->pclGetStmtOriginalRecord(), pclOwn);
+        EXPECT_EQ(sIdOf(pclOwn), st.pszRow);
+        // The record's original written over: the statement keeps its row.
+        memset(m_pclRecord->pclGetOriginalNAYFRecord()->pbyGetBuffer(), 0, 4);
+        EXPECT_EQ(sIdOf(pcl->pclGetStmtOriginalRecord()), st.pszRow);
+        EXPECT_EQ(pclOwn->nGetRef(), 1u);
+    }
+    m_pclAccess->fnOnRecordRead = nullptr;
+}
+
 // ---------------------------------------------------------------------------------- completing the cache
 
 TEST_F(StatementTest, CacheCompletedWithoutMovingTheHost) {

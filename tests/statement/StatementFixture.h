@@ -287,6 +287,8 @@ public:
     int nImportedDescriptions = 0;
     int bImported = 1;
     std::function<std::string(CNARecordValue*)> fnId;
+    // Run as a fetch's row goes into the record's original, before the copy; false fails the read.
+    std::function<bool()> fnOnRecordRead;
 
     // ---- CNAStatementAccess
     CNARecord* pclGetCurrentRecordNoRef(CNADataAccess*) override { return m_pclCurrent; }
@@ -346,6 +348,7 @@ public:
     }
     int bHLiberePosition(CNADataAccess*, int nId) override { return mapPositions.erase(nId) != 0; }
     int bSetCurrentRecordRead(CNADataAccess*, int) override {
+        if (fnOnRecordRead && !fnOnRecordRead()) return 0;
         m_pclCurrent->pclGetCurrentRecordValueNoRef()->SetRecordState(NA_RECORDSTATE_PRESENT);
         return m_pclCurrent->bCopyCurrentRecordToOriginalRecord();
     }
