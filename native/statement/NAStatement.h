@@ -340,6 +340,10 @@ public:
 
     // ------------------------------------------------------------------ fetching
     int bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched = nullptr);
+    // bFetch of one row along the browse, by a read that knows nothing ran since the last one: a
+    // step to the next row of the block the statement holds takes its steps alone, any other move
+    // the whole fetch.
+    int bFetchStep(eNA_PARSEDIRECTION eDirection, int bReadRecord, long* pnFetched);
     void EvalHTrouve(int* pbFound, int* pbInside) const;
     void HEndehors(int* pbOut) const;
     void _SetHEndehors(int bOut) { m_clBrowse.SetOutOfFile(bOut != 0); }
@@ -415,6 +419,8 @@ public:
     // The original record dropped (a new result has none) and set aside for the first row the new
     // result copies into it; a null one leaves the one set aside before.
     void _SetAsideStmtOriginalRecord();
+    // The end of every fetch: the found flag, the row into the originals, the place's flags.
+    int _bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int bResult, int bOut);
     int _bFetchCacheDisabled(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched, int* pbOut);
     int _bFetchCacheEnabled(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched, int* pbOut);
     int _bFetchAndCache(eNA_PARSEDIRECTION eDirection, int bInsert, int* pbOut, long nCount, long* pnFetched);
@@ -745,6 +751,14 @@ protected:
     bool _bSeekSelectFits(const stSeekSelect& st, const stSeekAccessShape& stAccess, const CNAExpression* pclLeaf,
                           int nShape) const;
     CNARecord* m_pclRecord = nullptr;
+    // The memo column the host's last memo read found by its item's name in m_pclRecord, as long as
+    // the record keeps its columns (their serial) and the name is that column's very text.
+    struct stMemoColumn {
+        const CNARecord* pclRecord = nullptr;
+        uint64_t nColumnsSerial = 0;
+        CNAColumn* pclColumn = nullptr;
+    };
+    stMemoColumn m_stMemoColumn;
     CNARecordValue* m_pclOriginalRecord = nullptr;
     // The original record of an earlier result, which nothing reads: bSetStmtOriginalRecord takes
     // it back for the whole copy of a row it makes into a new one, with no allocation.

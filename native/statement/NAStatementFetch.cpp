@@ -60,8 +60,6 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nC
     // A command written in the order opposite to the browse reads it from the other end.
     // The rank among twins is the row's that is read: a read that finds none leaves the last one's.
     if (m_pclTableCacheIndex == nullptr && bInvertFetch()) eDirection = _eReversed(eDirection);
-    // The access the statement was made for, remembered at its construction.
-    CNAStatementAccess* pclAccess = _pclAccess();
     // The key's length (a count of its characters) is asked only of a browse that starts or must be
     // brought up to date, not at every row of one under way.
     if ((m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_NONE || !m_clBrowse.bStarted()) &&
@@ -95,8 +93,46 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nC
     }
     m_clBrowse.BeginFetch(eDirection);
 
-    int bResult = bCacheEnabled() ? _bFetchCacheEnabled(eDirection, bReadRecord, nCount, pnFetched, &bOut)
-                                  : _bFetchCacheDisabled(eDirection, bReadRecord, nCount, pnFetched, &bOut);
+    const int bResult = bCacheEnabled() ? _bFetchCacheEnabled(eDirection, bReadRecord, nCount, pnFetched, &bOut)
+                                        : _bFetchCacheDisabled(eDirection, bReadRecord, nCount, pnFetched, &bOut);
+    return _bEndFetch(eDirection, bReadRecord, bResult, bOut);
+}
+
+int CNAStatement::bFetchStep(eNA_PARSEDIRECTION eDirection, int bReadRecord, long* pnFetched) {
+    CNAStatementSQL* pclSQL = m_pclStatementSQL;
+    // Only the row after the current one of a block read without a cache, none of its rows passed
+    // over, the browse under way as it stands: whatever else the move meets (an end, a block to
+    // read, a cache, a place to find again) is the whole fetch's.
+    if (pclSQL == nullptr || m_pclTableCacheIndex != nullptr || bCacheEnabled() || !m_clBrowse.bStarted() ||
+        m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_NONE ||
+        (m_pnRecordSaveTab != nullptr && m_nDeletedInBlock != 0) || pclSQL->llGetCurrentRow() < -1 ||
+        pclSQL->llGetCurrentRow() + 1 >= pclSQL->llGetNbRow())
+        return bFetch(eDirection, bReadRecord, 1, pnFetched);
+    const eNA_PARSEDIRECTION eStep = bInvertFetch() ? _eReversed(eDirection) : eDirection;
+    if (eStep != NA_PARSE_NEXT) return bFetch(eDirection, bReadRecord, 1, pnFetched);
+    // bFetch's steps for this move, in its order.
+    m_clBrowse.SetFoundThisFetch(false);
+    m_clBrowse.SetOriginalSetByFill(false);
+    const CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+    if (pclCnx != nullptr) pclSQL->NoteHostStep(pclCnx->nGetHostOperation());
+    m_clBrowse.BeginFetch(NA_PARSE_NEXT);
+    int bOut = 1;
+    int bResult = _bFetchSQL();
+    if (bResult) bOut = pclSQL->bIsEnd() ? 1 : 0;
+    m_clBrowse.StandOn(m_clBrowse.nGetBlockBase() + pclSQL->llGetCurrentRow());
+    if (bResult && !bOut) bResult = _bUpdateNARecord(NA_PARSE_NEXT);
+    if (bResult && bOut && m_clBrowse.bNextBlockNeeded(bCacheCompleted(), NA_PARSE_NEXT) &&
+        !_bFetchNextBloc(NA_PARSE_NEXT, bReadRecord, &bOut, 1, pnFetched)) {
+        bResult = 0;
+        bOut = 1;
+    }
+    m_clBrowse.SetRowReady(bResult && !bOut);
+    return _bEndFetch(NA_PARSE_NEXT, bReadRecord, bResult, bOut);
+}
+
+int CNAStatement::_bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int bResult, int bOut) {
+    // The access the statement was made for, remembered at its construction.
+    CNAStatementAccess* pclAccess = _pclAccess();
     if (bResult && !bOut) {
         m_clBrowse.SetFoundThisFetch(m_pclRecherche != nullptr && bExistRechercheObject() ? m_pclRecherche->bHTrouve()
                                                                                           : 1);

@@ -99,7 +99,7 @@ bool CNADataAccess::_bReadOnFromLastRow(const wchar_t* pszItem, eNA_PARSEDIRECTI
         // The shared fetch's steps for a lock that keeps no position: the row read and locked as
         // asked; a search goes on only from a read that went out of its rows.
         long nFetched = 0;
-        bResult = pclStatement->bFetch(eDirection, bReadRecord, 1, &nFetched);
+        bResult = pclStatement->bFetchStep(eDirection, bReadRecord, &nFetched);
         if (bResult && !pclStatement->clGetBrowse().bOutOfFile() &&
             !bLockUnlockRecord(pclStatement, eLock, 0, peLockOut))
             bResult = 0;
