@@ -143,6 +143,15 @@ void WriteShortest(CDiffRunner* pclRunner, uint64_t nSeed, const stDiffRun& stRu
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// The setting CTest gives every test process, for the timed runs started by hand as well: without
+// it LeakSanitizer dies at exit in a few long runs out of a hundred (see the top CMakeLists.txt),
+// after every seed passed.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 int main() {
     // Date-times with zones are read and written in a local time with a daylight-saving change,
     // by the driver's sessions and the oracle's alike.
