@@ -99,6 +99,7 @@ void CNABrowseState::CountRankFromFirst(uint32_t nRank) {
 
 void CNABrowseState::LeaveTwins(CNARecordValue* pclGap) {
     m_bDuplicateLeft = 1;
+    m_bLeftWithoutGap = pclGap == nullptr ? 1u : 0u;
     AddTwinGap(pclGap);
 }
 

@@ -224,6 +224,10 @@ public:
     // stands in its gap, which it keeps with the row as read when a rollback may give it back (a
     // null row keeps none).
     void LeaveTwins(CNARecordValue* pclGap);
+    // The browse's row left its twins last with no gap of its own kept (outside a transaction, no
+    // rollback can give it back): the gaps kept are older ones', and a row its locator finds is
+    // not the row.
+    bool bLeftWithoutGap() const { return m_bLeftWithoutGap != 0; }
     // Whether the browse's row is there again: a rollback undid the write that took it away, or
     // not: a rollback took away a row added inside the transaction.
     // The search for the row that learns it keeps what it learned when it does not find the row.
@@ -287,6 +291,7 @@ private:
     uint32_t m_nDuplicateRank = 0;
     uint32_t m_bDuplicateRankFromEnd = 0;
     uint32_t m_bDuplicateLeft = 0;
+    uint32_t m_bLeftWithoutGap = 0;
     uint32_t m_bOriginalSetByFill = 0;
     std::vector<stTwinGap> m_astTwinGaps;
     // The twins put back before the browse's row by the search for it under way: a search that

@@ -1042,9 +1042,9 @@ void CNADataAccess::_PlaceAmongTwinsNow(CNAStatement* pclStatement, bool bRowToF
             int nFound = pclCounter->nRowLocatorFound();
             // A row that left outside a transaction (no gap of its own kept) is back by no rollback:
             // its locator finds a twin of one statement that VACUUM FULL or CLUSTER moved to its
-            // place (the same version and values), not the row.
-            const std::vector<CNABrowseState::stTwinGap>& astLeft = pclBrowse->astGetTwinGaps();
-            if (nFound == 1 && (astLeft.empty() || astLeft.back().pclRow == nullptr)) nFound = 0;
+            // place (the same version and values), not the row. The gaps kept then are those of
+            // rows that left inside a transaction ended since.
+            if (nFound == 1 && (pclBrowse->astGetTwinGaps().empty() || pclBrowse->bLeftWithoutGap())) nFound = 0;
             if (nFound == -1) nFound = pclCounter->nRowFoundByValues();
             if (nFound == 1) {
                 pclStatement->RowFoundAgain();
