@@ -420,7 +420,12 @@ public:
     // result copies into it; a null one leaves the one set aside before.
     void _SetAsideStmtOriginalRecord();
     // The end of every fetch: the found flag, the row into the originals, the place's flags.
+    // The steps every fetch opens with: the found and fill flags cleared, the host's step noted.
+    void _OpenFetch();
     int _bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int bResult, int bOut);
+    // A move that met its block's end reads on into the next block where the browse has one.
+    int _bReadOnPastBlock(eNA_PARSEDIRECTION eDirection, int bReadRecord, int bResult, int* pbOut, long nCount,
+                          long* pnFetched);
     int _bFetchCacheDisabled(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched, int* pbOut);
     int _bFetchCacheEnabled(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched, int* pbOut);
     int _bFetchAndCache(eNA_PARSEDIRECTION eDirection, int bInsert, int* pbOut, long nCount, long* pnFetched);

@@ -48,8 +48,7 @@ eNA_PARSEDIRECTION _eReversed(eNA_PARSEDIRECTION e) {
 
 // ---------------------------------------------------------------------------------- fetch
 
-int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched) {
-    int bOut = 1;
+void CNAStatement::_OpenFetch() {
     m_clBrowse.SetFoundThisFetch(false);
     m_clBrowse.SetOriginalSetByFill(false);
     // The host's operation goes to this statement's browse: a block it sent ahead stays of use.
@@ -57,6 +56,11 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nC
         const CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
         if (pclCnx != nullptr) m_pclStatementSQL->NoteHostStep(pclCnx->nGetHostOperation());
     }
+}
+
+int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched) {
+    int bOut = 1;
+    _OpenFetch();
     // A command written in the order opposite to the browse reads it from the other end.
     // The rank among twins is the row's that is read: a read that finds none leaves the last one's.
     if (m_pclTableCacheIndex == nullptr && bInvertFetch()) eDirection = _eReversed(eDirection);
@@ -110,23 +114,15 @@ int CNAStatement::bFetchStep(eNA_PARSEDIRECTION eDirection, int bReadRecord, lon
         return bFetch(eDirection, bReadRecord, 1, pnFetched);
     const eNA_PARSEDIRECTION eStep = bInvertFetch() ? _eReversed(eDirection) : eDirection;
     if (eStep != NA_PARSE_NEXT) return bFetch(eDirection, bReadRecord, 1, pnFetched);
-    // bFetch's steps for this move, in its order.
-    m_clBrowse.SetFoundThisFetch(false);
-    m_clBrowse.SetOriginalSetByFill(false);
-    const CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
-    if (pclCnx != nullptr) pclSQL->NoteHostStep(pclCnx->nGetHostOperation());
+    // The whole fetch's steps for this move, in its order.
+    _OpenFetch();
     m_clBrowse.BeginFetch(NA_PARSE_NEXT);
     int bOut = 1;
     int bResult = _bFetchSQL();
     if (bResult) bOut = pclSQL->bIsEnd() ? 1 : 0;
     m_clBrowse.StandOn(m_clBrowse.nGetBlockBase() + pclSQL->llGetCurrentRow());
     if (bResult && !bOut) bResult = _bUpdateNARecord(NA_PARSE_NEXT);
-    if (bResult && bOut && m_clBrowse.bNextBlockNeeded(bCacheCompleted(), NA_PARSE_NEXT) &&
-        !_bFetchNextBloc(NA_PARSE_NEXT, bReadRecord, &bOut, 1, pnFetched)) {
-        bResult = 0;
-        bOut = 1;
-    }
-    m_clBrowse.SetRowReady(bResult && !bOut);
+    bResult = _bReadOnPastBlock(NA_PARSE_NEXT, bReadRecord, bResult, &bOut, 1, pnFetched);
     return _bEndFetch(NA_PARSE_NEXT, bReadRecord, bResult, bOut);
 }
 
@@ -163,7 +159,12 @@ int CNAStatement::_bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int
 
 int CNAStatement::_bFetchCacheDisabled(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched,
                                        int* pbOut) {
-    int bResult = _bFetch(eDirection, bReadRecord, pbOut, nCount, pnFetched);
+    return _bReadOnPastBlock(eDirection, bReadRecord, _bFetch(eDirection, bReadRecord, pbOut, nCount, pnFetched), pbOut,
+                             nCount, pnFetched);
+}
+
+int CNAStatement::_bReadOnPastBlock(eNA_PARSEDIRECTION eDirection, int bReadRecord, int bResult, int* pbOut,
+                                    long nCount, long* pnFetched) {
     if (bResult && *pbOut && m_clBrowse.bNextBlockNeeded(bCacheCompleted(), eDirection) &&
         !_bFetchNextBloc(eDirection, bReadRecord, pbOut, nCount, pnFetched)) {
         // The rows past this block were not read: an end reported here would hide them.
