@@ -314,7 +314,16 @@ std::vector<std::string> CDiffOracle::_asRead(bool bForward, long nCount, bool* 
             const long nLess = _nScalar(sFrom + " AND " + _sKeyLess(asOrder, m_stCursor.aKey));
             const long nTies = _nScalar(sFrom + " AND " + _sKeyEqual(asOrder, m_stCursor.aKey));
             const long nPassed = std::min(m_stCursor.nPassed, nTies);
-            if (m_stCursor.bOnRow && nPassed >= 1 && nPassed == m_stCursor.nPassed) {
+            if (_bPastItemValue()) {
+                // The place is the item's values alone: the rows of those values are passed,
+                // going on as going back.
+                const std::vector<std::string>& asItem = m_stTable.pItem(m_stCursor.sItem)->asColumns;
+                const Values aItemKey(m_stCursor.aKey.begin(),
+                                      m_stCursor.aKey.begin() + static_cast<long>(asItem.size()));
+                const long nItemLess = _nScalar(sFrom + " AND " + _sKeyLess(asItem, aItemKey));
+                nStart =
+                    bForward ? nItemLess + _nScalar(sFrom + " AND " + _sKeyEqual(asItem, aItemKey)) : nItemLess - 1;
+            } else if (m_stCursor.bOnRow && nPassed >= 1 && nPassed == m_stCursor.nPassed) {
                 const long nCurrent = nLess + nPassed - 1;
                 nStart = bForward ? nCurrent + 1 : nCurrent - 1;
             } else {
@@ -366,6 +375,16 @@ void CDiffOracle::_LeaveRow(const Values& aIdentity, bool bKeyChanged) {
     m_stCursor.nLeftAtDepth = m_nDepth > 0 ? m_nDepth : -1;
     if (m_stTable.bKeyless && m_nDepth > 0)
         m_aTwinGaps.push_back(stTwinGap{aIdentity, m_stCursor.nPassed, m_nDepth, Values(), m_stCursor.sItem});
+}
+
+bool CDiffOracle::_bPastItemValue() const {
+    // A child's row may hold a key of its parent's rows: the key tells rows apart in one table.
+    if (!m_stCursor.bAt || m_stCursor.bOnRow || m_stTable.bChildRows || m_setUniqueItems.count(m_stCursor.sItem) == 0)
+        return false;
+    const size_t nColumns = m_stTable.pItem(m_stCursor.sItem)->asColumns.size();
+    if (m_stCursor.aKey.size() < nColumns) return false;
+    return std::all_of(m_stCursor.aKey.begin(), m_stCursor.aKey.begin() + static_cast<long>(nColumns),
+                       [](const std::optional<std::string>& o) { return o.has_value(); });
 }
 
 void CDiffOracle::_Invalidate(const Values& aIdentity) {
@@ -436,6 +455,21 @@ bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
             *psError = s + ": " + m_pclSession->sError();
             return false;
         }
+    }
+    // What the driver reads of the table it opens: the items a unique index orders, in the same
+    // order of columns.
+    m_setUniqueItems.clear();
+    for (const stDiffItem& stItem : m_stTable.aItems) {
+        std::vector<std::string> asNames;
+        for (const std::string& sColumn : stItem.asColumns) asNames.push_back(pgtest::sLiteral(sColumn));
+        if (_nScalar(
+                "SELECT count(*) FROM pg_index i WHERE i.indrelid = to_regclass(" +
+                pgtest::sLiteral(m_stTable.sReal()) +
+                ") AND i.indisunique AND i.indpred IS NULL AND i.indexprs IS NULL AND (SELECT "
+                "array_agg(a.attname::text ORDER BY k.n) FROM unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, "
+                "n) JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum) = ARRAY[" +
+                sJoin(asNames, ", ") + "]::text[]") > 0)
+            m_setUniqueItems.insert(stItem.sName);
     }
     m_stCursor = stCursor();
     m_oFilter.reset();

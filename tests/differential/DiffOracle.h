@@ -8,13 +8,16 @@
 //
 // The browse model: a browse is on one item; its place is the order key of the row last read (the
 // server's exact values) and how many rows of that key were passed (twin rows of a keyless table),
-// on the row or just after it when the row left (deleted, or moved by a write). A seek divides the
-// rows into those equal to the value, those after and those before it: the browse reads the equal
-// rows, then goes on with the rows after them going forward and before them going backward, and
-// comes back the same way. Date-time values the host gives have its precision (milliseconds): a
-// column of finer precision is compared at that precision. After another client's write (outside
-// its phase and the blocks ahead, which have rules of their own) a browse starts anew and no
-// position saved before is taken back: the rows it holds are the driver's to give as it read them.
+// on the row or just after it when the row left (deleted, or moved by a write). Along a unique item
+// (the key among them) whose values there hold no NULL, the place of a row that left is those
+// values alone: the browse goes on after them and back before them, and a row that came to them
+// since is read neither way. A seek divides the rows into those equal to the value, those after
+// and those before it: the browse reads the equal rows, then goes on with the rows after them going
+// forward and before them going backward, and comes back the same way. Date-time values the host
+// gives have its precision (milliseconds): a column of finer precision is compared at that
+// precision. After another client's write (outside its phase and the blocks ahead, which have rules
+// of their own) a browse starts anew and no position saved before is taken back: the rows it holds
+// are the driver's to give as it read them.
 #pragma once
 
 #include <map>
@@ -188,6 +191,10 @@ private:
     std::vector<std::string> _asRead(bool bForward, long nCount, bool* pbEndOfFile);
     void _SetOn(const stRow& st, const std::string& sPredicate, long nIndex);
     void _LeaveRow(const Values& aIdentity, bool bKeyChanged);
+    // The browse's row left its place, and the values of the browse's item there told that row
+    // from every other (a unique item, no NULL among them): the browse goes on after those values
+    // and back before them, passing a row that came to them since.
+    bool _bPastItemValue() const;
     void _Invalidate(const Values& aIdentity);
     bool _bExecMirror(const std::string& sSQL, std::vector<std::vector<std::optional<std::string>>>* paRows,
                       std::string* psError);
@@ -201,6 +208,9 @@ private:
     pgtest::CPgSession* m_pclSession;
     pgtest::CPgSession* m_pclOther;
     stCursor m_stCursor;
+    // The items whose values the server keeps unique: a unique index on their columns, in their
+    // order (a column that allows NULL too).
+    std::set<std::string> m_setUniqueItems;
     std::optional<stFilter> m_oFilter;
     std::map<std::string, stPosition> m_mapPositions;
     // The host's current record: its identity (server texts) when it is a row of the table.

@@ -50,4 +50,26 @@ if [ "$status" -ne 0 ] || [[ "$out" != *"every answer was the server's"* ]]; the
   problem "replay of a sound case: status $status; said: $out"
 fi
 
+# A browse whose row was written away from its place, then a row added at that place: along the key
+# or a unique item whose value there is not NULL, the browse goes on after that value and passes
+# the row added there. The case a random run found (a unique item that allows NULL), then the key
+# of two columns. Each line: the seed, its tables (none: all of them), then the case (a file of
+# tests/kx, or operations separated by ";").
+while IFS='|' read -r seed tables what; do
+  if [[ "$what" == *.kx ]]; then
+    cp "$(dirname "$0")/../kx/$what" "$dir/case.kx"
+  else
+    printf '%s\n' "$what" | tr ';' '\n' | sed 's/^ *//' >"$dir/case.kx"
+  fi
+  out=$(if [ -n "$tables" ]; then export KX_FUZZ_TABLES=$tables; fi
+    KX_FUZZ_SEED=$seed KX_FUZZ_SCRIPTS="$dir" KX_FUZZ_REPLAY="$dir/case.kx" "$differential" 2>&1)
+  status=$?
+  if [ "$status" -ne 0 ] || [[ "$out" != *"every answer was the server's"* ]]; then
+    problem "replay of $what (seed $seed): status $status; said: $out"
+  fi
+done <<'CASES'
+232942543||fuzz/seed-232942543-unique-item-row-moved-away-then-one-added-at-its-place.kx
+0|cint|first dx_cint dx_cint_pkey; next dx_cint dx_cint_pkey 2; modify dx_cint line_no=100; add dx_cint order_id=1 line_no=5 qty=1; next dx_cint dx_cint_pkey 2
+CASES
+
 exit $fail
