@@ -363,6 +363,37 @@ void CAny_Intern::SetValueOption(const void* p, unsigned long n, unsigned int) {
 // CAny: life and type change
 // ---------------------------------------------------------------------------------------------------
 
+bool CAny::bCopieEntierMemeType(const CAny& clSource) {
+    // A flag on the value would make the class's copy install the class again from zeros.
+    const unsigned short nCode = nGetType();
+    if (clSource.nGetTypeCode() != nCode) return false;
+    const CAny_Intern* pclSource = clSource.pclGetValeur();
+    CAny_Intern* pclValeur = pclGetValeur();
+    switch (nCode) {
+        case VQTYPE_I1:
+        case VQTYPE_UI1:
+            memcpy(pclValeur->m_abyValeur, pclSource->m_abyValeur, 1);
+            break;
+        case VQTYPE_I2:
+        case VQTYPE_UI2:
+            memcpy(pclValeur->m_abyValeur, pclSource->m_abyValeur, 2);
+            break;
+        case VQTYPE_I4:
+        case VQTYPE_UI4:
+            memcpy(pclValeur->m_abyValeur, pclSource->m_abyValeur, 4);
+            break;
+        case VQTYPE_I8:
+        case VQTYPE_UI8:
+        case VQTYPE_UIX:
+            memcpy(pclValeur->m_abyValeur, pclSource->m_abyValeur, 8);
+            break;
+        default:
+            return false;
+    }
+    pclValeur->m_nType = static_cast<uint16_t>(nCode | (pclSource->m_nType & DRAPEAUX_COPIES));
+    return true;
+}
+
 CAny& CAny::operator=(const CAny& clSource) {
     if (this == &clSource) return *this;
     // A number (or money, date-time, duration) over a value of the same type, as a search's value

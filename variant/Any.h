@@ -224,6 +224,10 @@ public:
         clSource.pclGetValeur()->Duplique(this);
     }
     CAny& operator=(const CAny& clSource);
+    // An integer over a value of the same integer type that carries no flag: its bytes and the
+    // source's NULL and 0x400 flags, as the class's copy writes them; false (nothing done) for
+    // any other pair.
+    bool bCopieEntierMemeType(const CAny& clSource);
     // Releases what the value owns (shared buffers, owned strings, object references, decimal
     // objects, arrays); the record itself belongs to its owner.
     ~CAny() { delete pclGetValeur(); }

@@ -135,8 +135,15 @@ int CNAConvertVariant::bRenewWithValue(INAItemDescription* piAnalyse, INAItemDes
                          m_pclPendingHold == nullptr && m_pbyBuffer == nullptr && m_pbyBufferDB == nullptr &&
                          m_nBufferDBSize == 0 && m_nDataLengthDB == 0 && m_nCapacity == nMaxSize &&
                          m_nDataSize == nMaxSize && m_nTypeBind == 0 && m_eStorageDB == NASTORAGEDB_NONE;
-    if (!bStands) RenewAs(piAnalyse, piDatabase, nType, nMaxSize);
-    return bSetValue(pclValue);
+    if (!bStands) {
+        RenewAs(piAnalyse, piDatabase, nType, nMaxSize);
+        return bSetValue(pclValue);
+    }
+    if (nType == VQTYPE_VIDE) return bSetValue(pclValue);
+    // bSetValue's road for a value of the type held: nothing its start and end clear is set here
+    // (no text pending or kept, no parameter mark, no flag on either value), so the copy alone.
+    CNAVariant::bSetValue(pclValue);
+    return 1;
 }
 
 void CNAConvertVariant::SetItemDesc(INAItemDescription* piAnalyse, INAItemDescription* piDatabase) {

@@ -88,6 +88,9 @@ int CNAVariant::bGetValue(CAny* pclOut) const {
 int CNAVariant::bSetValue(const CAny* pclIn) {
     if (pclIn == &m_clValue) return 1;
     _DropPending();
+    // An integer over one of its type, as a seek's value renewed seek after seek: without the
+    // class's copy through its virtual call.
+    if (m_clValue.bCopieEntierMemeType(*pclIn)) return 1;
     m_clValue.__SetType(pclIn->nGetTypeCode(), 0);
     pclIn->pclGetValeur()->Duplique(&m_clValue);
     return 1;

@@ -710,6 +710,9 @@ TEST_F(NAConvertVariantSetTest, RenewedWithAValueEqualsANewOne) {
     SetDSTRA(&clWord, "word");
     SetDSTRA(&clOther, "a longer text than the word");
     const CAny clDate = clDateTime(2024, 3, 1, 10, 0, 34, 167);
+    CAny clBig, clSmall;
+    clBig.SetI8(int64_t{-5} << 40);
+    clSmall.SetI8(3);
     struct After {
         const char* pszName;
         CNAItemDescription* pclItem;  // null: no items
@@ -722,6 +725,7 @@ TEST_F(NAConvertVariantSetTest, RenewedWithAValueEqualsANewOne) {
         {"an integer of an integer item", pclInt, VQTYPE_I4, 4, &clFive, &clSeven},
         {"a text of a text item", pclText, VQTYPE_DSTRA, 12, &clWord, &clOther},
         {"a date-time without items", nullptr, VQTYPE_DATETIME, 0, &clDate, &clDate},
+        {"a 64-bit integer without items", nullptr, VQTYPE_I8, 0, &clBig, &clSmall},
     };
     for (const After& a : aAfter) {
         struct Before {

@@ -798,6 +798,69 @@ TEST_F(AnyTest, CopyOverAValueOfItsOwnTypeLeavesWhatAFreshCopyLeaves) {
     }
 }
 
+TEST_F(AnyTest, IntegerOverItsOwnTypeWritesWhatTheClassCopyWrites) {
+    struct Case {
+        const char* pszNom;
+        void (*pfnSet)(CAny&, int);
+        bool bEntier;
+    } aCases[] = {
+        {"UI1", [](CAny& cl, int n) { cl.SetUI1(static_cast<unsigned char>(n)); }, true},
+        {"UI2", [](CAny& cl, int n) { cl.SetUI2(static_cast<unsigned short>(n)); }, true},
+        {"UI4", [](CAny& cl, int n) { cl.SetUI4(static_cast<unsigned>(n)); }, true},
+        {"UI8", [](CAny& cl, int n) { cl.SetUI8(static_cast<unsigned long>(n) << 40); }, true},
+        {"I1", [](CAny& cl, int n) { cl.SetI1(static_cast<char>(-n)); }, true},
+        {"I2", [](CAny& cl, int n) { cl.SetI2(static_cast<short>(-n)); }, true},
+        {"I4", [](CAny& cl, int n) { cl.SetI4(-n); }, true},
+        {"I8", [](CAny& cl, int n) { cl.SetI8(-(static_cast<long>(n) << 40)); }, true},
+        {"BOOL", [](CAny& cl, int n) { cl.SetBOOL(n & 1); }, false},
+        {"R8", [](CAny& cl, int n) { cl.SetR8(static_cast<double>(n) / 8); }, false},
+        {"DATETIME",
+         [](CAny& cl, int n) {
+             CDateTime cl2;
+             cl2.InitDate();
+             cl.SetDATETIME(cl2);
+             cl.pbyGetValeur()[0] = static_cast<unsigned char>(n);
+         },
+         false},
+    };
+    // The source's flags, then the target's: a flagged target is the class copy's to rebuild.
+    const struct {
+        unsigned short nSource, nCible;
+    } aFlags[] = {{0, 0}, {VQTYPE_FLAG_0400, 0}, {VQTYPE_FLAG_NULL, 0}, {0, VQTYPE_FLAG_NULL}, {0, 0x0200}};
+    for (const Case& c : aCases) {
+        for (const auto& f : aFlags) {
+            CAny clSource;
+            c.pfnSet(clSource, 7);
+            clSource.SetFlags(f.nSource);
+            CAny clCible;
+            c.pfnSet(clCible, 9);
+            // Bytes past the value stay as the class's copy leaves them.
+            clCible.pbyGetValeur()[VQTAILLE_VALEUR - 1] = 0x5A;
+            clCible.SetFlags(f.nCible);
+            CAny clAttendu;
+            c.pfnSet(clAttendu, 9);
+            clAttendu.pbyGetValeur()[VQTAILLE_VALEUR - 1] = 0x5A;
+            clAttendu.SetFlags(f.nCible);
+            clSource.pclGetValeur()->Duplique(&clAttendu);
+            unsigned char abyAvant[sizeof(CAny)];
+            memcpy(abyAvant, pbyRecord(clCible), sizeof(CAny));
+            const bool bFait = clCible.bCopieEntierMemeType(clSource);
+            EXPECT_EQ(bFait, c.bEntier && f.nCible == 0) << c.pszNom << " flags " << f.nSource << "/" << f.nCible;
+            if (bFait)
+                EXPECT_EQ(memcmp(pbyRecord(clCible) + 12, pbyRecord(clAttendu) + 12, sizeof(CAny) - 12), 0)
+                    << c.pszNom << " flags " << f.nSource;
+            else
+                EXPECT_EQ(memcmp(pbyRecord(clCible), abyAvant, sizeof(CAny)), 0) << c.pszNom;
+        }
+        // Another type is no pair.
+        CAny clAutre;
+        clAutre.SetI4(3);
+        CAny clCible;
+        c.pfnSet(clCible, 9);
+        if (clCible.nGetTypeCode() != VQTYPE_I4) EXPECT_FALSE(clCible.bCopieEntierMemeType(clAutre)) << c.pszNom;
+    }
+}
+
 // The record is 4-aligned and the value object lies 4 bytes into it, so the object is 8-aligned in
 // one record out of two: its operations, copies and release must hold at either placement (the
 // sanitizer reports any call that reads the class pointer as an 8-aligned word).
