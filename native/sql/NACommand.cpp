@@ -327,6 +327,10 @@ bool CNACommand::bIntegerParameterValue(int64_t* pllValue) {
     if (pclColumn != nullptr && NA_pszServerTypeWrittenAs(pclColumn->nGetDBType()) != nullptr) return false;
     eNA_ITEMTYPE eDataBase = NA_IT_EMPTY, eTarget = NA_IT_EMPTY;
     pclParameter->bGetVQTypeInfo(&eDataBase, &eTarget);
+    // A value held as it is is read where it lies, without a copy made and released.
+    const eNAVARTYPE eHeld = pclValue->eGetVarType();
+    if (eHeld == NAVARTYPE_ANY || eHeld == NAVARTYPE_UNREAD)
+        return m_pclConnection->bIntegerValue(pclValue->pclGetValue(), eDataBase, pllValue);
     CAny clCopy;
     return m_pclConnection->bIntegerValue(CNAExpression::s_pclValueOf(pclValue, &clCopy), eDataBase, pllValue);
 }

@@ -154,11 +154,13 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
     };
     // The flags a build gives its leaves (no prefix: they are the search's own).
     const unsigned nLeafFlags = nFlags;
+    // Asked once for the three leaves: the record's source is reached through its data access.
+    const CSQLParserInfo* pclSource = pclColumn->pclGetSourceQueryNoRef();
     auto bStands = [&](CNAExpression* pcl, eNAOperator eOp) {
         const unsigned nHolders = 1 + (m_pclCurrent == pcl ? 1 : 0);
         return pcl != nullptr && pcl->bIsLeaf() && pcl->pclGetColumnNoRef() == pclColumn &&
                pcl->eGetOperator() == eOp && (pcl->nGetFlags() & ~NAEXP_CONTINUES) == nLeafFlags &&
-               pcl->pclGetSourceNoRef() == pclColumn->pclGetSourceQueryNoRef() && pcl->nGetRef() == nHolders;
+               pcl->pclGetSourceNoRef() == pclSource && pcl->nGetRef() == nHolders;
     };
     if (!bStands(m_pclEqual, eOrdered(NAOP_EQUAL))) return 0;
     if (!bOnce && (!bStands(m_pclGreater, eOrdered(NAOP_GREATER)) || !bStands(m_pclLess, eOrdered(NAOP_LESS))))
