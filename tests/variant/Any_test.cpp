@@ -846,18 +846,21 @@ TEST_F(AnyTest, IntegerOverItsOwnTypeWritesWhatTheClassCopyWrites) {
             memcpy(abyAvant, pbyRecord(clCible), sizeof(CAny));
             const bool bFait = clCible.bCopieEntierMemeType(clSource);
             EXPECT_EQ(bFait, c.bEntier && f.nCible == 0) << c.pszNom << " flags " << f.nSource << "/" << f.nCible;
-            if (bFait)
+            if (bFait) {
                 EXPECT_EQ(memcmp(pbyRecord(clCible) + 12, pbyRecord(clAttendu) + 12, sizeof(CAny) - 12), 0)
                     << c.pszNom << " flags " << f.nSource;
-            else
+            } else {
                 EXPECT_EQ(memcmp(pbyRecord(clCible), abyAvant, sizeof(CAny)), 0) << c.pszNom;
+            }
         }
         // Another type is no pair.
         CAny clAutre;
         clAutre.SetI4(3);
         CAny clCible;
         c.pfnSet(clCible, 9);
-        if (clCible.nGetTypeCode() != VQTYPE_I4) EXPECT_FALSE(clCible.bCopieEntierMemeType(clAutre)) << c.pszNom;
+        if (clCible.nGetTypeCode() != VQTYPE_I4) {
+            EXPECT_FALSE(clCible.bCopieEntierMemeType(clAutre)) << c.pszNom;
+        }
     }
 }
 
