@@ -72,14 +72,14 @@ int CNARecordValue::bCopyRecordValue(const CNARecordValue* pclSource, int nFlags
     // memo variants of the same types already there, the identity over this value's own parts.
     // What the general copies below would do, without their calls and without looking twice.
     if (nFlags == COPY_ALL && m_pclRecord != nullptr && pclSource->m_pclRecord != nullptr &&
-        m_pclRecord != pclSource->m_pclRecord && m_pclMemo != nullptr && pclSource->m_pclMemo != nullptr &&
-        m_pclMemo != pclSource->m_pclMemo && m_pclRecordId != nullptr && pclSource->m_pclRecordId != nullptr &&
+        m_pclRecord != pclSource->m_pclRecord && m_pclMemo != nullptr && pclSource->_pclMemoTable() != nullptr &&
+        m_pclMemo != pclSource->_pclMemoTable() && m_pclRecordId != nullptr && pclSource->m_pclRecordId != nullptr &&
         m_pclRecordId != pclSource->m_pclRecordId && m_pclRecordId->eGetKind() == NA_RECORDID_RECORDVALUES &&
         pclSource->m_pclRecordId->eGetKind() == NA_RECORDID_RECORDVALUES && _bRecordIdOverOwnParts() &&
-        m_pclRecord->Copy(pclSource->m_pclRecord) && m_pclMemo->bCopyHeldValues(pclSource->m_pclMemo))
+        m_pclRecord->Copy(pclSource->m_pclRecord) && m_pclMemo->bCopyHeldValues(pclSource->_pclMemoTable()))
         return 1;
     if ((nFlags & COPY_NAYFRECORD) && !bCopyNAYFRecord(pclSource->m_pclRecord)) return 0;
-    if ((nFlags & COPY_MEMO) && !bCopyTabMemoValue(pclSource->m_pclMemo)) return 0;
+    if ((nFlags & COPY_MEMO) && !bCopyTabMemoValue(pclSource->_pclMemoTable())) return 0;
     if ((nFlags & COPY_RECORDID) && !bCopyRecordID(pclSource->m_pclRecordId)) return 0;
     return 1;
 }
@@ -93,7 +93,7 @@ void CNARecordValue::PrepareForCopyOf(const CNARecordValue* pclSource) {
                                    pclImage->nGetItemCount() != m_pclRecord->nGetItemCount()))
         FreeNAYFRecord();
     if (pclSource->m_pclRecordId == nullptr && m_pclRecordId != nullptr) bShareRecordID(nullptr);
-    if (m_pclMemo != nullptr && !m_pclMemo->bPairsWith(pclSource->m_pclMemo)) bShareTabMemoValue(nullptr);
+    if (m_pclMemo != nullptr && !_pclMemoTable()->bPairsWith(pclSource->_pclMemoTable())) bShareTabMemoValue(nullptr);
 }
 
 CNARecordValue* CNARecordValue::pclGetClone(int nFlags) const {
@@ -130,7 +130,8 @@ int CNARecordValue::bCopyTabMemoValue(const CNARecordMemo* pclMemo) {
     _BeforeChange();
     // Own values are copied over whatever the source holds: the source is looked at only when
     // there are none (a row's memos copied into its original record at every read).
-    const bool bOwn = m_pclMemo != nullptr && m_pclMemo->bHoldsValues();
+    const CNARecordMemo* pclOwnMemo = _pclMemoTable();
+    const bool bOwn = pclOwnMemo != nullptr && pclOwnMemo->bHoldsValues();
     if (!bOwn && (pclMemo == nullptr || !pclMemo->bHoldsValues())) {
         if (m_pclMemo != nullptr) {
             _FreeRecordMemo();
@@ -228,7 +229,8 @@ CNAConvertVariant* CNARecordValue::pclGetMemoValueNoRef(int n) const {
 }
 
 CNAConvertVariant* CNARecordValue::_pclMemoValueNoRef(int n) const {
-    return m_pclMemo != nullptr ? m_pclMemo->pclGetMemoValueNoRef(n) : nullptr;
+    const CNARecordMemo* pclMemo = _pclMemoTable();
+    return pclMemo != nullptr ? pclMemo->pclGetMemoValueNoRef(n) : nullptr;
 }
 
 CNAConvertVariant* CNARecordValue::pclGetMemoValue(int n) const {
@@ -261,9 +263,11 @@ int CNARecordValue::bEquals(const CNARecordValue* pclOther, int bWithMemos) cons
     } else if (!m_pclRecord->bEquals(pclOther->m_pclRecord)) {
         return 0;
     }
-    if (!bWithMemos || m_pclMemo == pclOther->m_pclMemo) return 1;
-    const int nA = m_pclMemo != nullptr ? m_pclMemo->nGetNbMemo() : 0;
-    const int nB = pclOther->m_pclMemo != nullptr ? pclOther->m_pclMemo->nGetNbMemo() : 0;
+    const CNARecordMemo* pclMemoA = _pclMemoTable();
+    const CNARecordMemo* pclMemoB = pclOther->_pclMemoTable();
+    if (!bWithMemos || pclMemoA == pclMemoB) return 1;
+    const int nA = pclMemoA != nullptr ? pclMemoA->nGetNbMemo() : 0;
+    const int nB = pclMemoB != nullptr ? pclMemoB->nGetNbMemo() : 0;
     for (int i = 0; i < (nA > nB ? nA : nB); i++)
         if (!CNAVariant::g_bEqualsNAVariant(_pclMemoValueNoRef(i), pclOther->_pclMemoValueNoRef(i))) return 0;
     return 1;

@@ -119,7 +119,7 @@ public:
     void FreeNAYFRecord();
     CNARecordMemo* pclGetRecordMemoNoRef() const {
         _BeforeChange();
-        return m_pclMemo;
+        return _pclMemoTable();
     }
     CNARecordId* pclGetRecordIdNoRef() const {
         _BeforeChange();
@@ -138,6 +138,10 @@ private:
         if (m_pclBorrower != nullptr) _GiveCopyToBorrower();
     }
     void _GiveCopyToBorrower() const;
+    // The memo table as its entries stand for this row, or null: every read of the entries, this
+    // value's and a source's or another's it is compared with, asks here, so that what the row's
+    // memos are is answered in one place. Writes over the own entries take m_pclMemo or _pclMemo().
+    CNARecordMemo* _pclMemoTable() const { return m_pclMemo; }
     // Memo n without ending a lending: the value's own reads.
     CNAConvertVariant* _pclMemoValueNoRef(int n) const;
     void _SetErrorNoMemory() const;
