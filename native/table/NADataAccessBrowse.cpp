@@ -12,6 +12,7 @@
 #include "native/model/NAInterfaces.h"
 #include "native/model/NAItemType.h"
 #include "native/model/NARecord.h"
+#include "native/model/NATransactionWork.h"
 #include "native/sql/NARecherche.h"
 #include "native/statement/NAReadStamp.h"
 #include "native/statement/NARecordCache.h"
@@ -1044,7 +1045,18 @@ void CNADataAccess::_PlaceAmongTwinsNow(CNAStatement* pclStatement, bool bRowToF
             // its locator finds a twin of one statement that VACUUM FULL or CLUSTER moved to its
             // place (the same version and values), not the row. The gaps kept then are those of
             // rows that left inside a transaction ended since.
-            if (nFound == 1 && (pclBrowse->astGetTwinGaps().empty() || pclBrowse->bLeftWithoutGap())) nFound = 0;
+            const CNABrowseState::stTwinGap* pstOwn = pclBrowse->pstGetOwnGap();
+            if (nFound == 1 && pstOwn == nullptr) nFound = 0;
+            // Only a rollback that undid the write that took the row away gives it back: until one
+            // has, what its locator finds is such a moved twin as well (the write may have committed
+            // since). Given back, then stored anew, the row is elsewhere with its table, version and
+            // values: its locator misses it there, its digest alone does not.
+            if (pstOwn != nullptr && pstOwn->pclWork != nullptr) {
+                if (!pstOwn->pclWork->bUndone())
+                    nFound = 0;
+                else if (nFound == 0)
+                    nFound = pclCounter->nRowLocatorFound(pstOwn->pclRow, true);
+            }
             if (nFound == -1) nFound = pclCounter->nRowFoundByValues();
             if (nFound == 1) {
                 pclStatement->RowFoundAgain();
