@@ -29,6 +29,7 @@ class CNAError;
 class CNAItemDescription;
 class CNAMapConvertType;
 class CNATransaction;
+class CNATransactionWork;
 class CTStringConcatAW;
 class CXTime;
 class INAItemDescription;
@@ -233,6 +234,8 @@ public:
     // 0 when auto-close is off; else 1 unless a transaction is active.
     int bAutoCloseEnabled();
     int _bTransactionOpened();
+    // The work of the innermost level of the transaction open (null outside a transaction).
+    CNATransactionWork* pclGetCurrentWorkNoRef() const;
     int bResumeCurrentTransaction(CNAError* pclError);
     int bActiveCurrentTransaction(CNAError* pclError, int bActive);
     // The connection's native details added to an error (nothing for a null error).

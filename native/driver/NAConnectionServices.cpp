@@ -155,6 +155,13 @@ int CNAConnectionDescription::_bTransactionOpened() {
     return m_pclTransaction != nullptr && m_pclTransaction->bIsActive() ? 1 : 0;
 }
 
+CNATransactionWork* CNAConnectionDescription::pclGetCurrentWorkNoRef() const {
+    if (m_pclTransaction == nullptr || !m_pclTransaction->bIsActive()) return nullptr;
+    const CNATransaction* pcl = m_pclTransaction;
+    while (pcl->pclGetNested() != nullptr && pcl->pclGetNested()->bIsActive()) pcl = pcl->pclGetNested();
+    return pcl->pclGetWorkNoRef();
+}
+
 int CNAConnectionDescription::bServerTransactionOpen(CNAError*) {
     return _bTransactionOpened();
 }

@@ -2,9 +2,12 @@
 // and the server statements of each level.
 #include "native/driver/NATransaction.h"
 
+#include <new>
+
 #include "core/XErrorModule.h"
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NAError.h"
+#include "native/model/NATransactionWork.h"
 
 namespace {
 
@@ -28,6 +31,8 @@ CNATransaction::CNATransaction(CNAConnectionDescription* pclConnection) : m_pclC
 CNATransaction::~CNATransaction() {
     if (m_pclNested != nullptr) m_pclNested->nRelease();
     m_pclNested = nullptr;
+    if (m_pclWork != nullptr) m_pclWork->nRelease();
+    m_pclWork = nullptr;
 }
 
 int CNATransaction::bDetach(CNAError*) {
@@ -85,6 +90,14 @@ int CNATransaction::bBegin(CNAError* pclError, const wchar_t* pszName, int bInte
 
 int CNATransaction::_bBegin(CNAError* pclError) {
     m_bActive = _bNABegin(pclError) ? 1 : 0;
+    if (m_bActive) {
+        // The writes of the level begun now are undone with it, or with a level that holds it.
+        CNATransactionWork* pclWork =
+            new (std::nothrow) CNATransactionWork(m_pclHolder != nullptr ? m_pclHolder->m_pclWork : nullptr);
+        if (pclWork != nullptr) pclWork->AddRef();
+        if (m_pclWork != nullptr) m_pclWork->nRelease();
+        m_pclWork = pclWork;
+    }
     return m_bActive;
 }
 
@@ -104,6 +117,7 @@ int CNATransaction::_bInternalTransactionBegin(CNAError* pclError, const wchar_t
         m_pclNested->AddRef();
     }
     m_pclNested->m_nDepth = m_nDepth + 1;
+    m_pclNested->m_pclHolder = this;
     return m_pclNested->bBegin(pclError, pszName, 1);
 }
 
@@ -125,6 +139,7 @@ int CNATransaction::_bCommit(CNAError* pclError) {
 int CNATransaction::_bRollBack(CNAError* pclError) {
     if (!m_bActive) return 1;
     m_bActive = 0;
+    if (m_pclWork != nullptr) m_pclWork->Undo();
     return _bNARollBack(pclError);
 }
 

@@ -15,6 +15,7 @@
 
 class CNAConnectionDescription;
 class CNAError;
+class CNATransactionWork;
 
 class CNATransaction : public CInterf {
 public:
@@ -52,6 +53,8 @@ public:
     CNAConnectionDescription* pclGetConnection() const { return m_pclConnection; }
     // 0 for the outermost transaction, 1 for the first nested one, and so on.
     unsigned nGetDepth() const { return m_nDepth; }
+    // The work done inside this level since it last began (none before its first begin).
+    CNATransactionWork* pclGetWorkNoRef() const { return m_pclWork; }
     // The savepoint of a nested transaction at this depth, as the server sees it.
     static CTString s_clSavepointName(unsigned nDepth);
 
@@ -75,4 +78,8 @@ protected:
     int m_bInternal = 0;
     // Set by the level above when it makes this one; names the savepoint.
     unsigned m_nDepth = 0;
+    // The level above, which holds this one (null for the outermost); set with the depth.
+    CNATransaction* m_pclHolder = nullptr;
+    // One reference held; a fresh one at each begin, held by the work of the level above.
+    CNATransactionWork* m_pclWork = nullptr;
 };

@@ -1,6 +1,7 @@
 // CNABrowseState: where the browse of one statement stands (see NABrowseState.h).
 #include "native/statement/NABrowseState.h"
 
+#include "native/model/NATransactionWork.h"
 #include "native/sql/NARecherche.h"
 #include "native/statement/NARecordValue.h"
 
@@ -97,10 +98,10 @@ void CNABrowseState::CountRankFromFirst(uint32_t nRank) {
     m_bDuplicateRankFromEnd = 0;
 }
 
-void CNABrowseState::LeaveTwins(CNARecordValue* pclGap) {
+void CNABrowseState::LeaveTwins(CNARecordValue* pclGap, CNATransactionWork* pclWork) {
     m_bDuplicateLeft = 1;
     m_bLeftWithoutGap = pclGap == nullptr ? 1u : 0u;
-    AddTwinGap(pclGap);
+    AddTwinGap(pclGap, pclWork);
 }
 
 CNABrowseState::stTwinPlace CNABrowseState::stStartFindingRow() {
@@ -117,20 +118,26 @@ void CNABrowseState::KeepPlaceOfRowNotFound(const stTwinPlace& st) {
 
 // ---------------------------------------------------------------------------------- gaps among twins
 
-void CNABrowseState::AddTwinGap(CNARecordValue* pclRow) {
+void CNABrowseState::AddTwinGap(CNARecordValue* pclRow, CNATransactionWork* pclWork) {
     if (pclRow == nullptr) return;
     pclRow->AddRef();
-    m_astTwinGaps.push_back(stTwinGap{pclRow, m_nDuplicateRank, m_bDuplicateRankFromEnd});
+    if (pclWork != nullptr) pclWork->AddRef();
+    m_astTwinGaps.push_back(stTwinGap{pclRow, m_nDuplicateRank, m_bDuplicateRankFromEnd, pclWork});
+}
+
+static void _ReleaseGap(const CNABrowseState::stTwinGap& st) {
+    st.pclRow->nRelease();
+    if (st.pclWork != nullptr) st.pclWork->nRelease();
 }
 
 void CNABrowseState::ForgetTwinGap(size_t n) {
     if (n >= m_astTwinGaps.size()) return;
-    m_astTwinGaps[n].pclRow->nRelease();
+    _ReleaseGap(m_astTwinGaps[n]);
     m_astTwinGaps.erase(m_astTwinGaps.begin() + static_cast<long>(n));
 }
 
 void CNABrowseState::ForgetTwinGaps() {
-    for (const stTwinGap& st : m_astTwinGaps) st.pclRow->nRelease();
+    for (const stTwinGap& st : m_astTwinGaps) _ReleaseGap(st);
     m_astTwinGaps.clear();
 }
 

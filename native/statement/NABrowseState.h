@@ -17,6 +17,7 @@
 
 class CNARecherche;
 class CNARecordValue;
+class CNATransactionWork;
 
 class CNABrowseState {
 public:
@@ -27,11 +28,14 @@ public:
 
     // A row that left the browse's twins inside a transaction: as it was read (its locator with it,
     // one reference held), with the rank of the gap it left and the end that rank counts from. A
-    // rollback gives the row back at that place, where the browse may have passed it since.
+    // rollback gives the row back at that place, where the browse may have passed it since. The
+    // work of the transaction level the write that took it away was made in (one reference held;
+    // null when unknown) tells whether a rollback has undone that write.
     struct stTwinGap {
         CNARecordValue* pclRow;
         uint32_t nRank;
         uint32_t bFromEnd;
+        CNATransactionWork* pclWork;
     };
     // The browse's place among its twins while a search for its row runs, kept for when the row is
     // not found.
@@ -223,11 +227,15 @@ public:
     // The browse's row left its twins (deleted, or moved away by a write of its item): the browse
     // stands in its gap, which it keeps with the row as read when a rollback may give it back (a
     // null row keeps none).
-    void LeaveTwins(CNARecordValue* pclGap);
+    void LeaveTwins(CNARecordValue* pclGap, CNATransactionWork* pclWork = nullptr);
     // The browse's row left its twins last with no gap of its own kept (outside a transaction, no
     // rollback can give it back): the gaps kept are older ones', and a row its locator finds is
     // not the row.
     bool bLeftWithoutGap() const { return m_bLeftWithoutGap != 0; }
+    // The gap the browse's row left last, when it kept one of its own (null otherwise).
+    const stTwinGap* pstGetOwnGap() const {
+        return m_bLeftWithoutGap || m_astTwinGaps.empty() ? nullptr : &m_astTwinGaps.back();
+    }
     // Whether the browse's row is there again: a rollback undid the write that took it away, or
     // not: a rollback took away a row added inside the transaction.
     // The search for the row that learns it keeps what it learned when it does not find the row.
@@ -249,8 +257,9 @@ public:
     // ------------------------------------------------------------------ gaps among twins
     // The rows that left the browse's twins inside the transaction, in the order they left.
     const std::vector<stTwinGap>& astGetTwinGaps() const { return m_astTwinGaps; }
-    // Keeps the row (a reference added) at the browse's rank; drops one, or all.
-    void AddTwinGap(CNARecordValue* pclRow);
+    // Keeps the row (a reference added) at the browse's rank, with the work of the level its
+    // write was made in (a reference added); drops one, or all.
+    void AddTwinGap(CNARecordValue* pclRow, CNATransactionWork* pclWork = nullptr);
     void ForgetTwinGap(size_t n);
     void ForgetTwinGaps();
     // The rows of the gaps at these indexes (in the order they left) are back among the browse's

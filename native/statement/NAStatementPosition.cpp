@@ -545,13 +545,14 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         if (pclRow != nullptr && _bIsReferenceRow(pclRow) &&
             (eType == NAQUERYTYPE_DELETE || !_bKeepsItemValue(pclOldValue, pclWritten))) {
             // Only a rollback gives the row back, and only inside a transaction is there one to come;
-            // the row's locator finds it again then (rows with a key of their own have no twins).
+            // the work of the level the write was made in says whether one did, and the row's locator
+            // finds it again then (rows with a key of their own have no twins).
             CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
             CNARecordValue* pclGap = pclCnx != nullptr && pclCnx->_bTransactionOpened() &&
                                              m_pclOriginalRecord != nullptr && _bDesignatesByRowLocator()
                                          ? m_pclOriginalRecord->pclGetClone(CNARecordValue::COPY_ALL)
                                          : nullptr;
-            m_clBrowse.LeaveTwins(pclGap);
+            m_clBrowse.LeaveTwins(pclGap, pclGap != nullptr ? pclCnx->pclGetCurrentWorkNoRef() : nullptr);
         }
     }
     // A twin of the browse's row added, or a row a modify makes one of them: a row that joins the

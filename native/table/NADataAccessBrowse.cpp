@@ -12,6 +12,7 @@
 #include "native/model/NAInterfaces.h"
 #include "native/model/NAItemType.h"
 #include "native/model/NARecord.h"
+#include "native/model/NATransactionWork.h"
 #include "native/sql/NARecherche.h"
 #include "native/statement/NAReadStamp.h"
 #include "native/statement/NARecordCache.h"
@@ -1023,6 +1024,18 @@ int CNADataAccess::_bSearchRecordAgain(CNAStatement* pclStatement, INAItemDescri
     return bResult;
 }
 
+// Whether the row of a gap kept among twins is back, as nRowLocatorFound answers. Only a rollback
+// that undid the write that took the row away gives it back: until one has, what its locator finds
+// is a twin of one statement that VACUUM FULL or CLUSTER moved to its place (the write may have
+// committed since). Given back, then stored anew, the row is elsewhere with its table, version and
+// values: its locator misses it there, its digest alone does not. Without the level's work known,
+// the locator alone answers.
+static int _nTwinGapRowBack(CNAStatement* pclCounter, const CNABrowseState::stTwinGap& st) {
+    if (st.pclWork != nullptr && !st.pclWork->bUndone()) return 0;
+    const int nFound = pclCounter->nRowLocatorFound(st.pclRow);
+    return nFound == 0 && st.pclWork != nullptr ? pclCounter->nRowLocatorFound(st.pclRow, true) : nFound;
+}
+
 void CNADataAccess::_PlaceAmongTwinsNow(CNAStatement* pclStatement, bool bRowToFind) {
     const CNABrowseState* pclBrowse = &pclStatement->clGetBrowse();
     // Whether the browse's row is there, where that may have changed since it was read:
@@ -1039,12 +1052,15 @@ void CNADataAccess::_PlaceAmongTwinsNow(CNAStatement* pclStatement, bool bRowToF
             if (pclCounter->nRowLocatorFound() == 0 && pclCounter->nRowLocatorFound(nullptr, true) == 0)
                 pclStatement->RowLeftAfterTransaction();
         } else if (pclCounter != nullptr) {
-            int nFound = pclCounter->nRowLocatorFound();
-            // A row that left outside a transaction (no gap of its own kept) is back by no rollback:
-            // its locator finds a twin of one statement that VACUUM FULL or CLUSTER moved to its
-            // place (the same version and values), not the row. The gaps kept then are those of
-            // rows that left inside a transaction ended since.
-            if (nFound == 1 && (pclBrowse->astGetTwinGaps().empty() || pclBrowse->bLeftWithoutGap())) nFound = 0;
+            // Left with a gap of its own, the row is back as its gap's row is. A row that left
+            // outside a transaction (no gap of its own kept) is back by no rollback: its locator
+            // finds a twin of one statement that VACUUM FULL or CLUSTER moved to its place (the
+            // same version and values), not the row. The gaps kept then are those of rows that left
+            // inside a transaction ended since.
+            const CNABrowseState::stTwinGap* pstOwn = pclBrowse->pstGetOwnGap();
+            int nFound = pstOwn != nullptr && pstOwn->pclWork != nullptr ? _nTwinGapRowBack(pclCounter, *pstOwn)
+                                                                         : pclCounter->nRowLocatorFound();
+            if (nFound == 1 && pstOwn == nullptr) nFound = 0;
             if (nFound == -1) nFound = pclCounter->nRowFoundByValues();
             if (nFound == 1) {
                 pclStatement->RowFoundAgain();
@@ -1120,7 +1136,7 @@ void CNADataAccess::_ForgetTwinGapsGivenBack(CNAStatement* pclStatement, const C
     for (size_t n = astGaps.size(); n-- > 0;) {
         if (pclTwinsOf != nullptr && !pclStatement->bTwinOf(astGaps[n].pclRow, pclTwinsOf)) continue;
         if (pclCounter == nullptr && (pclCounter = _pclGetQueryStatement()) == nullptr) return;
-        if (pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1) pclStatement->ForgetTwinGap(n);
+        if (_nTwinGapRowBack(pclCounter, astGaps[n]) == 1) pclStatement->ForgetTwinGap(n);
     }
     if (pclCounter != nullptr) pclCounter->nRelease();
 }
@@ -1134,8 +1150,7 @@ void CNADataAccess::_TakeBackTwinGaps(CNAStatement* pclStatement) {
     CNAStatement* pclCounter = pclCurrent != nullptr ? _pclGetQueryStatement() : nullptr;
     if (pclCounter != nullptr) {
         for (size_t n = 0; n < astGaps.size(); n++)
-            if (pclStatement->bTwinOf(astGaps[n].pclRow, pclCurrent) &&
-                pclCounter->nRowLocatorFound(astGaps[n].pclRow) == 1)
+            if (pclStatement->bTwinOf(astGaps[n].pclRow, pclCurrent) && _nTwinGapRowBack(pclCounter, astGaps[n]) == 1)
                 anBack.push_back(n);
         pclCounter->nRelease();
     }

@@ -1321,13 +1321,19 @@ std::string CDiffOracle::sCheck(const stDiffOperation& st) {
     return s;
 }
 
+// (ORDER BY 1 COLLATE "C" would sort by the integer 1, which takes no collation: the server refuses
+// it. The printed row is sorted by its name, outside the query that makes it.)
+static std::string _sRowsSorted(const std::string& sPrint, const std::string& sTable) {
+    return "SELECT row FROM (SELECT " + sPrint + " AS row FROM " + sTable + ") AS t ORDER BY row COLLATE \"C\"";
+}
+
 std::string CDiffOracle::sTableRowsQuery() const {
-    return "SELECT " + _sPrintExpression() + " AS row FROM " + m_stTable.sReal() + " ORDER BY 1 COLLATE \"C\"";
+    return _sRowsSorted(_sPrintExpression(), m_stTable.sReal());
 }
 
 std::vector<std::string> CDiffOracle::asMirrorRows() {
     Rows a;
-    _bQuery("SELECT " + _sPrintExpression() + " FROM " + m_stTable.sMirror() + " ORDER BY 1 COLLATE \"C\"", &a);
+    _bQuery(_sRowsSorted(_sPrintExpression(), m_stTable.sMirror()), &a);
     std::vector<std::string> as;
     for (const auto& aRow : a) as.push_back(aRow[0].value_or(""));
     return as;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "native/model/NATransactionWork.h"
 #include "tests/core/VirtualSlot.h"
 #include "tests/driver/RecordingConnection.h"
 
@@ -285,6 +286,67 @@ TEST(CNATransaction, NestedObjectsAndDepths) {
     EXPECT_EQ(pclA->pclGetNested(), pclB);
     EXPECT_EQ(std::wstring(pclB->pszGetName()), L"E");
     EXPECT_EQ(pclB->nGetDepth(), 1u);
+}
+
+// A write keeps the work of the innermost level open when it is made; a rollback undoes it when it
+// ends that level or one that holds it, never when it ends a level begun after the write, nor once
+// a level's object is reused by a later begin.
+TEST(CNATransaction, WorkOfTheLevelAWriteWasMadeIn) {
+    const struct {
+        const char* pszTitle;
+        std::vector<stStep> aBefore;  // the steps before the write
+        std::vector<stStep> aAfter;   // and after it
+        bool bUndone;
+    } tabCases[] = {
+        {"rolled back", {{BEGIN, L"A", 1, {}}}, {{ROLLBACK, nullptr, 1, {}}}, true},
+        {"committed", {{BEGIN, L"A", 1, {}}}, {{COMMIT, nullptr, 1, {}}}, false},
+        {"its level committed into the level that holds it, which is rolled back",
+         {{BEGIN, L"A", 1, {}}, {BEGIN, L"B", 1, {}}},
+         {{COMMIT, nullptr, 1, {}}, {ROLLBACK, nullptr, 1, {}}},
+         true},
+        {"its nested level rolled back, the outer one committed",
+         {{BEGIN, L"A", 1, {}}, {BEGIN, L"B", 1, {}}},
+         {{ROLLBACK, nullptr, 1, {}}, {COMMIT, nullptr, 1, {}}},
+         true},
+        {"a level begun after the write rolled back",
+         {{BEGIN, L"A", 1, {}}},
+         {{BEGIN, L"B", 1, {}}, {ROLLBACK, nullptr, 1, {}}, {COMMIT, nullptr, 1, {}}},
+         false},
+        {"its level committed, the same depth begun again and rolled back",
+         {{BEGIN, L"A", 1, {}}, {BEGIN, L"B", 1, {}}},
+         {{COMMIT, nullptr, 1, {}}, {BEGIN, L"C", 1, {}}, {ROLLBACK, nullptr, 1, {}}},
+         false},
+        {"committed, the next transaction rolled back",
+         {{BEGIN, L"A", 1, {}}},
+         {{COMMIT, nullptr, 1, {}}, {BEGIN, L"A", 1, {}}, {ROLLBACK, nullptr, 1, {}}},
+         false},
+        {"rolled back by the name of a level that holds it",
+         {{BEGIN, L"A", 1, {}}, {BEGIN, L"B", 1, {}}, {BEGIN, L"C", 1, {}}},
+         {{ROLLBACK, L"B", 1, {}}},
+         true},
+        {"a rollback by its own level's name, which undoes only what is nested in it",
+         {{BEGIN, L"A", 1, {}}},
+         {{BEGIN, L"B", 1, {}}, {ROLLBACK, L"A", 1, {}}},
+         false},
+        {"every level rolled back from the outermost",
+         {{BEGIN, L"A", 1, {}}, {BEGIN, L"B", 1, {}}},
+         {{ROLLBACK_ALL, nullptr, 1, {}}},
+         true},
+    };
+    for (const auto& stCase : tabCases) {
+        SCOPED_TRACE(stCase.pszTitle);
+        CStandInConnectionDescription clHost;
+        CRecordingConnection cl(&clHost);
+        EXPECT_EQ(cl.pclGetCurrentWorkNoRef(), nullptr);
+        for (const stStep& st : stCase.aBefore) ASSERT_EQ(nRun(cl, nullptr, st), st.nResult);
+        CNATransactionWork* pclWork = cl.pclGetCurrentWorkNoRef();
+        ASSERT_NE(pclWork, nullptr);
+        pclWork->AddRef();
+        EXPECT_FALSE(pclWork->bUndone());
+        for (const stStep& st : stCase.aAfter) ASSERT_EQ(nRun(cl, nullptr, st), st.nResult);
+        EXPECT_EQ(pclWork->bUndone(), stCase.bUndone);
+        pclWork->nRelease();
+    }
 }
 
 // Record locks are given up after each commit or rollback that succeeded, never after a failure.
