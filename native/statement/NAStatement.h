@@ -395,14 +395,7 @@ public:
     bool _bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStatement* pclSource);
     // The browse's row written back, by a later write, to the place it was read at: followed.
     void _FollowRowWrittenBack(const CNARecordValue* pclOldValue, CNAStatement* pclSource);
-    // The writes of the browse's row it followed inside a transaction, in the order they were made:
-    // the row before each, the row it wrote, and the work of the level it was made in (each held).
-    struct stFollowedWrite {
-        CNARecordValue* pclBefore;
-        CNARecordValue* pclWritten;
-        CNATransactionWork* pclWork;
-    };
-    std::vector<stFollowedWrite> m_astFollowedWrites;
+    // A write of the browse's row it followed inside a transaction, kept until the browse moves.
     void _KeepFollowedWrite(const CNARecordValue* pclBefore);
     // The followed writes from the nth on are forgotten.
     void _ForgetFollowedWrites(size_t nFrom = 0);
@@ -789,6 +782,14 @@ protected:
     // The statement's own value while the lending of m_pclOriginalLender to it is put aside (the
     // lender's reference on it, held here), between a fetch's row and its lending; null otherwise.
     CNARecordValue* m_pclPausedBorrower = nullptr;
+    // The writes of the browse's row it followed inside a transaction, in the order they were made:
+    // the row before each, the row it wrote, and the work of the level it was made in (each held).
+    struct stFollowedWrite {
+        CNARecordValue* pclBefore;
+        CNARecordValue* pclWritten;
+        CNATransactionWork* pclWork;
+    };
+    std::vector<stFollowedWrite> m_astFollowedWrites;
     eNA_LOCKTYPE m_eLockType = static_cast<eNA_LOCKTYPE>(1);
     // Where the browse stands: its row and flags, the reference row to find again, started, its
     // flags, its block, its place among twins.

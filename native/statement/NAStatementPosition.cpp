@@ -684,8 +684,8 @@ bool CNAStatement::_bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStat
 
 // A write followed inside a transaction may be rolled back: the row is then the row before it again,
 // and a browse that went on from the values written would find its place among rows the write
-// never really passed (the columns after the item order the rows alike in it). A write outside one
-// is there for good, and so are the writes followed before it.
+// never really passed (the columns after the item order the rows that share its value). A write
+// outside one is there for good, and so are the writes followed before it.
 void CNAStatement::_KeepFollowedWrite(const CNARecordValue* pclBefore) {
     CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
     CNATransactionWork* pclWork =
