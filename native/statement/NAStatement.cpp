@@ -64,6 +64,7 @@ CNAStatement::~CNAStatement() {
     if (m_pclRecherche != nullptr) m_pclRecherche->nRelease();
     m_clBrowse.SetSearchPastTwins(nullptr);
     m_clBrowse.ForgetTwinGaps();
+    _ForgetFollowedWrites();
     _FreeRecordSaveTab();
     if (m_pclStatementSQL != nullptr) m_pclStatementSQL->nRelease();
     if (m_pclCommand != nullptr) m_pclCommand->nRelease();

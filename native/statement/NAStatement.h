@@ -395,6 +395,10 @@ public:
     bool _bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStatement* pclSource);
     // The browse's row written back, by a later write, to the place it was read at: followed.
     void _FollowRowWrittenBack(const CNARecordValue* pclOldValue, CNAStatement* pclSource);
+    // A write of the browse's row it followed inside a transaction, kept until the browse moves.
+    void _KeepFollowedWrite(const CNARecordValue* pclBefore);
+    // The followed writes from the nth on are forgotten.
+    void _ForgetFollowedWrites(size_t nFrom = 0);
     bool _bSameTieBreakBytes(CNAColumn* pclItem, const CNARecordValue* pclOldValue,
                              const CNARecordValue* pclWritten) const;
     // A twin added, or a row modified into one: places among the twins counted from the last one
@@ -607,6 +611,10 @@ public:
     CNABrowseState::CContinuing clContinuing(bool bOn = true) { return CNABrowseState::CContinuing(m_clBrowse, bOn); }
     void ForgetRowLost() { m_clBrowse.ForgetRowLost(); }
     void AfterTransaction() { m_clBrowse.AfterTransaction(); }
+    // The browse's row, followed to the values its latest writes made inside a transaction gave it,
+    // is the row as it was before them again where a rollback has undone them (the server gave the
+    // row back as it was read); bMoving: the browse leaves its row now, the writes are forgotten.
+    void GoBackFromUndoneWrites(bool bMoving);
     bool bTakeRowToFindAfterTransaction() { return m_clBrowse.bTakeRowToFindAfterTransaction(); }
     void MarkBlockPastStart() { m_clBrowse.MarkBlockPastStart(); }
     void SetDuplicatePlace(uint32_t nPlace) { m_clBrowse.SetDuplicatePlace(nPlace); }
@@ -774,6 +782,14 @@ protected:
     // The statement's own value while the lending of m_pclOriginalLender to it is put aside (the
     // lender's reference on it, held here), between a fetch's row and its lending; null otherwise.
     CNARecordValue* m_pclPausedBorrower = nullptr;
+    // The writes of the browse's row it followed inside a transaction, in the order they were made:
+    // the row before each, the row it wrote, and the work of the level it was made in (each held).
+    struct stFollowedWrite {
+        CNARecordValue* pclBefore;
+        CNARecordValue* pclWritten;
+        CNATransactionWork* pclWork;
+    };
+    std::vector<stFollowedWrite> m_astFollowedWrites;
     eNA_LOCKTYPE m_eLockType = static_cast<eNA_LOCKTYPE>(1);
     // Where the browse stands: its row and flags, the reference row to find again, started, its
     // flags, its block, its place among twins.

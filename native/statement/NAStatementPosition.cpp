@@ -12,6 +12,7 @@
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NAPosition.h"
 #include "native/model/NARecord.h"
+#include "native/model/NATransactionWork.h"
 #include "native/model/NAYFRecord.h"
 #include "native/sql/NAFilter.h"
 #include "native/sql/NARecherche.h"
@@ -673,9 +674,68 @@ bool CNAStatement::_bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStat
     CNAColumn* pclItem = m_clItemName.nTaille() != 0 ? m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet()) : nullptr;
     if (pclItem == nullptr || !_bKeepsItemValue(pclOldValue, pclWritten)) return false;
     if ((pclItem->bIsMemo() || _bSameItemBytes(pclItem, pclOldValue, pclWritten)) &&
-        _bSameTieBreakBytes(pclItem, pclOldValue, pclWritten) && m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1))
+        _bSameTieBreakBytes(pclItem, pclOldValue, pclWritten) &&
+        m_pclOriginalRecord->bCopyRecordValue(pclWritten, -1)) {
         _FollowRowInReferenceSlot();
+        _KeepFollowedWrite(pclOldValue);
+    }
     return true;
+}
+
+// A write followed inside a transaction may be rolled back: the row is then the row before it again,
+// and a browse that went on from the values written would find its place among rows the write
+// never really passed (the columns after the item order the rows that share its value). A write
+// outside one is there for good, and so are the writes followed before it.
+void CNAStatement::_KeepFollowedWrite(const CNARecordValue* pclBefore) {
+    CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+    CNATransactionWork* pclWork =
+        pclCnx != nullptr && pclCnx->_bTransactionOpened() ? pclCnx->pclGetCurrentWorkNoRef() : nullptr;
+    // (A browse of the table cache finds its place in the cache's index, which follows the row.)
+    if (pclWork == nullptr || pclBefore == nullptr || m_pclTableCacheIndex != nullptr) {
+        _ForgetFollowedWrites();
+        return;
+    }
+    CNARecordValue* pclKeptBefore = pclBefore->pclGetClone(CNARecordValue::COPY_ALL);
+    if (pclKeptBefore != nullptr) pclKeptBefore->AddRef();
+    CNARecordValue* pclKeptWritten =
+        pclKeptBefore != nullptr ? m_pclOriginalRecord->pclGetClone(CNARecordValue::COPY_ALL) : nullptr;
+    if (pclKeptWritten == nullptr) {
+        // Without them a rollback could not be followed back: the browse keeps the row written.
+        if (pclKeptBefore != nullptr) pclKeptBefore->nRelease();
+        _ForgetFollowedWrites();
+        return;
+    }
+    pclKeptWritten->AddRef();
+    pclWork->AddRef();
+    m_astFollowedWrites.push_back(stFollowedWrite{pclKeptBefore, pclKeptWritten, pclWork});
+}
+
+void CNAStatement::_ForgetFollowedWrites(size_t nFrom) {
+    while (m_astFollowedWrites.size() > nFrom) {
+        const stFollowedWrite& st = m_astFollowedWrites.back();
+        st.pclBefore->nRelease();
+        st.pclWritten->nRelease();
+        st.pclWork->nRelease();
+        m_astFollowedWrites.pop_back();
+    }
+}
+
+void CNAStatement::GoBackFromUndoneWrites(bool bMoving) {
+    if (m_astFollowedWrites.empty()) return;
+    // A rollback undoes the writes of its level and of the levels inside it, the latest ones: the
+    // row is as it was before the earliest of them.
+    size_t nKept = m_astFollowedWrites.size();
+    while (nKept > 0 && m_astFollowedWrites[nKept - 1].pclWork->bUndone()) nKept--;
+    if (nKept < m_astFollowedWrites.size()) {
+        // Only a browse still on the row as the latest write left it: one that found another place
+        // since goes on from there.
+        CNARecordValue* pclRow = pclGetStmtOriginalRecord();
+        if (pclRow != nullptr && pclRow->bEquals(m_astFollowedWrites.back().pclWritten, 1) &&
+            pclRow->bCopyRecordValue(m_astFollowedWrites[nKept].pclBefore, CNARecordValue::COPY_ALL))
+            _FollowRowInReferenceSlot();
+        _ForgetFollowedWrites(nKept);
+    }
+    if (bMoving) _ForgetFollowedWrites();
 }
 
 // The browse's row, which an earlier write moved away, written back to the very place the browse

@@ -100,6 +100,7 @@ bool CNADataAccess::_bReadOnFromLastRow(const wchar_t* pszItem, eNA_PARSEDIRECTI
         // The shared fetch's steps for a lock that keeps no position: the row read and locked as
         // asked; a search goes on only from a read that went out of its rows.
         long nFetched = 0;
+        pclStatement->GoBackFromUndoneWrites(true);
         bResult = pclStatement->bFetchStep(eDirection, bReadRecord, &nFetched);
         if (bResult && !pclStatement->clGetBrowse().bOutOfFile() &&
             !bLockUnlockRecord(pclStatement, eLock, 0, peLockOut))
@@ -281,6 +282,7 @@ int CNADataAccess::_bFetch(CNAStatement* pclStatement, const wchar_t* pszItem, e
                            long nCount, int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
                            NA_WRITEPARSEFLAGS nFlags, int bReopen) {
     if (pclStatement == nullptr || !pclStatement->bSetLockType(eLock)) return 0;
+    pclStatement->GoBackFromUndoneWrites(eDirection != NA_PARSE_CURRENT);
     stFetchRead st{pclStatement, pszItem, eDirection, nCount, bReadRecord, eLock, peLockOut, nFlags};
     if (!bReopen) {
         int bResult = 0;
