@@ -307,6 +307,11 @@ int CNAStatement::_bGoToRowId(int64_t llRow, CNAPosition* pclPosition) {
     }
     m_clBrowse.SetOutOfFile(bOut);
     if (bResult && !bOut) {
+        // The row was just read from the server: the mark a delete of another row left on the
+        // record is not this row's, and kept, a modify refused later would take the record for one
+        // the host deleted and add it again.
+        CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
+        if (pclCurrent != nullptr) pclCurrent->SetRecordState(NA_RECORDSTATE_PRESENT);
         bResult = m_pclRecord->bCopyCurrentRecordToOriginalRecord();
         m_clBrowse.SetDuplicatePlace(nPlace);
         if (bResult) bResult = bSetStmtOriginalRecord(NA_PARSE_CURRENT);
