@@ -399,6 +399,7 @@ public:
     void _KeepFollowedWrite(const CNARecordValue* pclBefore);
     // The followed writes from the nth on are forgotten.
     void _ForgetFollowedWrites(size_t nFrom = 0);
+    void _GoBackFromUndoneWrites(bool bMoving);
     bool _bSameTieBreakBytes(CNAColumn* pclItem, const CNARecordValue* pclOldValue,
                              const CNARecordValue* pclWritten) const;
     // A twin added, or a row modified into one: places among the twins counted from the last one
@@ -614,7 +615,10 @@ public:
     // The browse's row, followed to the values its latest writes made inside a transaction gave it,
     // is the row as it was before them again where a rollback has undone them (the server gave the
     // row back as it was read); bMoving: the browse leaves its row now, the writes are forgotten.
-    void GoBackFromUndoneWrites(bool bMoving);
+    // (Inline: a next within a block asks it at every row, and there is mostly nothing kept.)
+    void GoBackFromUndoneWrites(bool bMoving) {
+        if (!m_astFollowedWrites.empty()) _GoBackFromUndoneWrites(bMoving);
+    }
     bool bTakeRowToFindAfterTransaction() { return m_clBrowse.bTakeRowToFindAfterTransaction(); }
     void MarkBlockPastStart() { m_clBrowse.MarkBlockPastStart(); }
     void SetDuplicatePlace(uint32_t nPlace) { m_clBrowse.SetDuplicatePlace(nPlace); }

@@ -693,8 +693,7 @@ bool CNAStatement::_bFollowRowWritten(const CNARecordValue* pclOldValue, CNAStat
 // outside one is there for good, and so are the writes followed before it.
 void CNAStatement::_KeepFollowedWrite(const CNARecordValue* pclBefore) {
     CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
-    CNATransactionWork* pclWork =
-        pclCnx != nullptr && pclCnx->_bTransactionOpened() ? pclCnx->pclGetCurrentWorkNoRef() : nullptr;
+    CNATransactionWork* pclWork = pclCnx != nullptr ? pclCnx->pclGetCurrentWorkNoRef() : nullptr;
     // (A browse of the table cache finds its place in the cache's index, which follows the row.)
     if (pclWork == nullptr || pclBefore == nullptr || m_pclTableCacheIndex != nullptr) {
         _ForgetFollowedWrites();
@@ -725,8 +724,7 @@ void CNAStatement::_ForgetFollowedWrites(size_t nFrom) {
     }
 }
 
-void CNAStatement::GoBackFromUndoneWrites(bool bMoving) {
-    if (m_astFollowedWrites.empty()) return;
+void CNAStatement::_GoBackFromUndoneWrites(bool bMoving) {
     // A rollback undoes the writes of its level and of the levels inside it, the latest ones: the
     // row is as it was before the earliest of them.
     size_t nKept = m_astFollowedWrites.size();
