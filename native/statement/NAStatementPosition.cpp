@@ -552,9 +552,13 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
             (eType == NAQUERYTYPE_DELETE || !_bKeepsItemValue(pclOldValue, pclWritten))) {
             // Only a rollback gives the row back, and only inside a transaction is there one to come;
             // the work of the level the write was made in says whether one did, and the row's locator
-            // finds it again then (rows with a key of their own have no twins).
+            // finds it again then (rows with a key of their own have no twins). The gap is the place
+            // of the browse the host was reading: another item's statement that once stood on the row
+            // begins its browse anew, and a row given back is then one more twin it has to read.
             CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
-            CNARecordValue* pclGap = pclCnx != nullptr && pclCnx->_bTransactionOpened() &&
+            const bool bHostsBrowse =
+                m_pclDataAccess == nullptr || m_pclDataAccess->pclGetCurrentStatementNoRef() == this;
+            CNARecordValue* pclGap = bHostsBrowse && pclCnx != nullptr && pclCnx->_bTransactionOpened() &&
                                              m_pclOriginalRecord != nullptr && _bDesignatesByRowLocator()
                                          ? m_pclOriginalRecord->pclGetClone(CNARecordValue::COPY_ALL)
                                          : nullptr;
