@@ -574,7 +574,10 @@ public:
     // without a command.
     eNAQUERYTYPE eGetQueryType() const;
     // 1 when the SQL order runs against the browse order (0 while a table-cache index serves).
-    int bInvertFetch() const;
+    // Asked several times a row: inline.
+    int bInvertFetch() const {
+        return m_pclTableCacheIndex == nullptr && m_pclCommand != nullptr && m_pclCommand->bInvertFetch();
+    }
     unsigned nGetBindDefineFlag() const;
     CNAConnectionDescription* pclGetConnectionNoRef() const;
     INAItemDescription* _pclGetItem(const wchar_t* pszName);

@@ -130,8 +130,9 @@ int CNAStatement::_bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int
     // The access the statement was made for, remembered at its construction.
     CNAStatementAccess* pclAccess = _pclAccess();
     if (bResult && !bOut) {
-        m_clBrowse.SetFoundThisFetch(m_pclRecherche != nullptr && bExistRechercheObject() ? m_pclRecherche->bHTrouve()
-                                                                                          : 1);
+        const bool bSearching =
+            m_pclRecherche != nullptr && m_pclRecherche->eGetState() != CNARecherche::STATE_INACTIVE;
+        m_clBrowse.SetFoundThisFetch(bSearching ? m_pclRecherche->bHTrouve() : 1);
         // The row read goes into the record's original and the statement's: the statement reads it
         // in the record's while no one changes that, so that each row is copied once.
         const bool bRecordTakesRow = bReadRecord && pclAccess->pclGetCurrentRecordNoRef(m_pclDataAccess) == m_pclRecord;
@@ -150,7 +151,7 @@ int CNAStatement::_bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int
     // A read that met the end leaves the record as it was (the row the browse stood on, which may
     // be a row just written outside the filter): it finds nothing, whatever that record holds.
     if (bResult && !bOut && (m_bInternalSearch || m_pclTableCacheIndex != nullptr))
-        m_clBrowse.SetFound(m_clUserSearch.bGetHTrouve(m_pclRecord));
+        m_clBrowse.SetFound(!m_clUserSearch.bIsSet() || m_clUserSearch.bGetHTrouve(m_pclRecord));
     else
         m_clBrowse.SetFound(m_clBrowse.bFoundThisFetch());
     SetParseStarted();
