@@ -118,7 +118,7 @@ int CNAStatement::bFetchStep(eNA_PARSEDIRECTION eDirection, int bReadRecord, lon
     _OpenFetch();
     m_clBrowse.BeginFetch(NA_PARSE_NEXT);
     int bOut = 1;
-    int bResult = _bFetchSQL();
+    int bResult = pclSQL->bFetch(0) ? 1 : _bSQLReadFailed();
     if (bResult) bOut = pclSQL->bIsEnd() ? 1 : 0;
     m_clBrowse.StandOn(m_clBrowse.nGetBlockBase() + pclSQL->llGetCurrentRow());
     if (bResult && !bOut) bResult = _bUpdateNARecord(NA_PARSE_NEXT);
