@@ -167,7 +167,7 @@ void CNAFilterSave::Copy(const CNAFilterSave& clOther) {
     m_bActive = clOther.m_bActive;
 }
 
-int CNAFilterSave::bFilterEquals(CNAFilter* pclFilter) const {
+int CNAFilterSave::_bFilterEquals(CNAFilter* pclFilter) const {
     const bool bActive = pclFilter != nullptr && pclFilter->bIsFilterActive();
     if ((m_bActive != 0) != bActive) return 0;
     if (!bActive) return 1;

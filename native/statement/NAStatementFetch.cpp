@@ -53,7 +53,8 @@ void CNAStatement::_OpenFetch() {
     m_clBrowse.SetOriginalSetByFill(false);
     // The host's operation goes to this statement's browse: a block it sent ahead stays of use.
     if (m_pclStatementSQL != nullptr) {
-        const CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+        const CNAConnectionDescription* pclCnx =
+            m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetConnectionNoRef() : nullptr;
         if (pclCnx != nullptr) m_pclStatementSQL->NoteHostStep(pclCnx->nGetHostOperation());
     }
 }
@@ -615,10 +616,6 @@ int CNAStatement::bUpdateChangedTypeInCurrentRecord() {
 void CNAStatement::EvalHTrouve(int* pbFound, int* pbInside) const {
     if (pbFound != nullptr) *pbFound = m_clBrowse.bFound() ? 1 : 0;
     if (pbInside != nullptr) *pbInside = m_clBrowse.bOutOfFile() ? 0 : 1;
-}
-
-void CNAStatement::HEndehors(int* pbOut) const {
-    if (pbOut != nullptr) *pbOut = m_clBrowse.bOutOfFile() ? 1 : 0;
 }
 
 void CNAStatement::_SetCurrentRecord(int64_t ll) {
