@@ -120,6 +120,18 @@ void CNAError::Reset() {
     clMine.m_bTouched = false;
 }
 
+// The flag is lowered before the caller's error is looked at, so that a touch made meanwhile from
+// another thread raises it again. Only where the object has no error but the caller's can it stay
+// down: another thread's error may be touched, and is not the caller's to read.
+void CNAError::_ResetIfMineRecorded() {
+    m_bSomeTouched.exchange(false, std::memory_order_seq_cst);
+    if (_pclMine()->m_bTouched) Reset();
+    if (!m_bOnePerThread) return;
+    const stThreadError* pst = m_pstThreads.load(std::memory_order_acquire);
+    if (pst == nullptr || pst->pstNext != nullptr || pst->pThread != __builtin_thread_pointer())
+        m_bSomeTouched.store(true, std::memory_order_seq_cst);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Recording
 

@@ -69,12 +69,15 @@ public:
     // The same for the driver's own calls, every call of the host starting with two of them:
     // inline, and one flag's test when nothing touched the error since it was last reset.
     void ResetIfRecorded() {
-        if (_pclMine()->m_bTouched) Reset();
+        if (m_bSomeTouched.load(std::memory_order_relaxed)) _ResetIfMineRecorded();
     }
 
     // From now on each thread has an error of its own in this object (see above). An error
     // recorded before is no thread's any more.
-    void SetOnePerThread() { m_bOnePerThread = true; }
+    void SetOnePerThread() {
+        m_bOnePerThread = true;
+        m_bSomeTouched.store(true, std::memory_order_relaxed);
+    }
 
     // ---- references (atomic: objects the host releases outside the lock hold them too; the
     // release that reaches 0 deletes the object)
@@ -168,10 +171,12 @@ private:
         return _pclThreadError();
     }
     CNAError* _pclThreadError() const;
+    void _ResetIfMineRecorded();
     // The same, about to be written (or handed out to be): touched until its next reset.
     CNAError* _pclMineToWrite() const {
         CNAError* p = _pclMine();
         p->m_bTouched = true;
+        m_bSomeTouched.store(true, std::memory_order_seq_cst);
         return p;
     }
 
@@ -196,6 +201,10 @@ private:
     // last reset: a reset of an error nobody touched has nothing to clear. Every road that writes
     // goes through _pclMineToWrite.
     mutable bool m_bTouched = false;
+    // Some error of the object, its own or a thread's, may be touched: the test of the host's
+    // every call, one flag of the object, where finding the calling thread's error costs more.
+    // Lowered only where the caller's error is the only one.
+    mutable std::atomic<bool> m_bSomeTouched{false};
 
     friend struct CNAErrorLayout;
 };

@@ -17,11 +17,18 @@ public:
 
     unsigned AddRef() { return ++m_nRef; }
     // At count 0 nothing happens; the release that reaches 0 deletes the object unless it is marked.
-    unsigned nRelease();
+    // Inline for a release that leaves other references, as most do.
+    unsigned nRelease() {
+        if (m_nRef > 1) return --m_nRef;
+        return _nReleaseLast();
+    }
     unsigned nGetRef() const { return m_nRef; }
 
     void SetDoNotDelete(int bDoNotDelete) { m_bDoNotDelete = bDoNotDelete ? 1u : 0u; }
     int bIsDoNotDelete() const { return m_bDoNotDelete != 0; }
+
+private:
+    unsigned _nReleaseLast();
 
 protected:
     uint32_t m_nRef = 0;

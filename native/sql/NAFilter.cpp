@@ -150,8 +150,7 @@ CNAFilterSave::~CNAFilterSave() {
     if (m_pclFilter != nullptr) m_pclFilter->nRelease();
 }
 
-void CNAFilterSave::SetFilter(CNAFilter* pclFilter) {
-    if (pclFilter == m_pclFilter) return;
+void CNAFilterSave::_SetOtherFilter(CNAFilter* pclFilter) {
     if (m_pclFilter != nullptr) m_pclFilter->nRelease();
     m_pclFilter = pclFilter;
     // No filter in force is no active filter, whatever the one before was.
@@ -168,7 +167,7 @@ void CNAFilterSave::Copy(const CNAFilterSave& clOther) {
     m_bActive = clOther.m_bActive;
 }
 
-int CNAFilterSave::bFilterEquals(CNAFilter* pclFilter) const {
+int CNAFilterSave::_bFilterEquals(CNAFilter* pclFilter) const {
     const bool bActive = pclFilter != nullptr && pclFilter->bIsFilterActive();
     if ((m_bActive != 0) != bActive) return 0;
     if (!bActive) return 1;

@@ -51,16 +51,26 @@ public:
 
     // Holds the filter and whether it is active now; holding the same filter again changes nothing,
     // so the flag stays what it was when that filter was first saved.
-    void SetFilter(CNAFilter* pclFilter);
+    // Inline: every read of a browse holds its statement's filter again.
+    void SetFilter(CNAFilter* pclFilter) {
+        if (pclFilter != m_pclFilter) _SetOtherFilter(pclFilter);
+    }
     // The other's filter and its flag as saved.
     void Copy(const CNAFilterSave& clOther);
     // Whether the given filter is the one saved, in the same state.
-    int bFilterEquals(CNAFilter* pclFilter) const;
+    // Inline where no filter is in force, as a browse without one asks at every read.
+    int bFilterEquals(CNAFilter* pclFilter) const {
+        if (pclFilter == nullptr) return m_bActive == 0 ? 1 : 0;
+        return _bFilterEquals(pclFilter);
+    }
 
     CNAFilter* pclGetFilterNoRef() const { return m_pclFilter; }
     int bIsActive() const { return m_bActive != 0; }
 
 private:
+    void _SetOtherFilter(CNAFilter* pclFilter);
+    int _bFilterEquals(CNAFilter* pclFilter) const;
+
     CNAFilter* m_pclFilter;
     uint32_t m_bActive = 0;
 };

@@ -12,14 +12,6 @@ CNABrowseState::~CNABrowseState() {
 
 // ---------------------------------------------------------------------------------- the row it stands on
 
-void CNABrowseState::BeginFetch(eNA_PARSEDIRECTION eDirection) {
-    m_eLastDirection = eDirection;
-    m_bRestoredFromCache = 0;
-    m_bRowReady = 0;
-    m_bOutOfFile = 1;
-    m_bFound = m_bFoundThisFetch;
-}
-
 void CNABrowseState::AskUpdate(ePARSENEEDUPDATECAUSE eCause) {
     if (!(eCause == PARSENEEDUPDATE_REPOSITION && m_eParseNeedUpdate == PARSENEEDUPDATE_REBUILD))
         m_eParseNeedUpdate = eCause;
@@ -49,13 +41,6 @@ bool CNABrowseState::bTakeRowToFindAfterTransaction() {
     return bToFind;
 }
 
-void CNABrowseState::RowRead() {
-    m_bOriginalSetByFill = 0;
-    m_bDuplicateLeft = 0;
-    m_bRowToFindAfterTransaction = 0;
-    m_bNoRowRead = 0;
-}
-
 // ---------------------------------------------------------------------------------- the block
 
 void CNABrowseState::SetBlock(int32_t nLimit, bool bAtStart) {
@@ -78,19 +63,6 @@ void CNABrowseState::SetDuplicatePlace(uint32_t nPlace) {
     m_bDuplicateLeft = 0;
     m_nDuplicateRank = nPlace & ~DUPLICATE_FROM_END;
     m_bDuplicateRankFromEnd = (nPlace & DUPLICATE_FROM_END) != 0 ? 1u : 0u;
-}
-
-void CNABrowseState::StartRank(bool bBackward) {
-    m_nDuplicateRank = 0;
-    m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
-}
-
-void CNABrowseState::StepAmongTwins(bool bBackward) {
-    if (bBackward == (m_bDuplicateRankFromEnd != 0)) {
-        if (!m_bDuplicateLeft) m_nDuplicateRank++;
-    } else if (m_nDuplicateRank > 0) {
-        m_nDuplicateRank--;
-    }
 }
 
 void CNABrowseState::CountRankFromFirst(uint32_t nRank) {

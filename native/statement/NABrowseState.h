@@ -117,7 +117,13 @@ public:
     void SetFoundThisFetch(bool b) { m_bFoundThisFetch = b ? 1u : 0u; }
     // A fetch starts in that direction (after the reverse swap): until it ends it has read no row,
     // and it reports the found flag of the fetch before it.
-    void BeginFetch(eNA_PARSEDIRECTION eDirection);
+    void BeginFetch(eNA_PARSEDIRECTION eDirection) {
+        m_eLastDirection = eDirection;
+        m_bRestoredFromCache = 0;
+        m_bRowReady = 0;
+        m_bOutOfFile = 1;
+        m_bFound = m_bFoundThisFetch;
+    }
     eNA_PARSEDIRECTION eGetLastDirection() const { return m_eLastDirection; }
     // Whether the record holds the current row of the SQL result, filled by the fetch that read it.
     bool bRowReady() const { return m_bRowReady != 0; }
@@ -169,7 +175,12 @@ public:
     void AfterTransaction() { m_bRowToFindAfterTransaction = 1; }
     bool bTakeRowToFindAfterTransaction();
     // The browse stands on a row it read (or restored): its place among twins is that row's.
-    void RowRead();
+    void RowRead() {
+        m_bOriginalSetByFill = 0;
+        m_bDuplicateLeft = 0;
+        m_bRowToFindAfterTransaction = 0;
+        m_bNoRowRead = 0;
+    }
 
     // ------------------------------------------------------------------ the block
     int32_t nGetBlockLimit() const { return m_nBlockLimit; }
@@ -212,11 +223,20 @@ public:
     void ForgetRank() { m_nDuplicateRank = 0; }
     // A row read apart from the rows before it (first, last, or one that is no twin of them): its rank
     // starts at 0 from the end it was met from.
-    void StartRank(bool bBackward);
+    void StartRank(bool bBackward) {
+        m_nDuplicateRank = 0;
+        m_bDuplicateRankFromEnd = bBackward ? 1u : 0u;
+    }
     // A twin of the row read before, read going backward or forward: one further from the end the
     // rank counts from, or one nearer when the browse turned back among the twins. Away from a gap,
     // the twin read took the place of the row that left: the rank stays.
-    void StepAmongTwins(bool bBackward);
+    void StepAmongTwins(bool bBackward) {
+        if (bBackward == (m_bDuplicateRankFromEnd != 0)) {
+            if (!m_bDuplicateLeft) m_nDuplicateRank++;
+        } else if (m_nDuplicateRank > 0) {
+            m_nDuplicateRank--;
+        }
+    }
     // The row just read came from a saved record, whose restore counted its rank already: the fetch
     // that read it must not take it for a twin of itself.
     bool bOriginalSetByFill() const { return m_bOriginalSetByFill != 0; }

@@ -104,11 +104,6 @@ eNAQUERYTYPE CNAStatement::eGetQueryType() const {
     return m_pclCommand->eGetQueryType();
 }
 
-int CNAStatement::bInvertFetch() const {
-    if (m_pclTableCacheIndex != nullptr || m_pclCommand == nullptr) return 0;
-    return m_pclCommand->bInvertFetch();
-}
-
 unsigned CNAStatement::nGetBindDefineFlag() const {
     return m_pclCommand != nullptr ? m_pclCommand->nGetColumnMode() : 0;
 }

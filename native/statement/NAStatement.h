@@ -345,7 +345,9 @@ public:
     // the whole fetch.
     int bFetchStep(eNA_PARSEDIRECTION eDirection, int bReadRecord, long* pnFetched);
     void EvalHTrouve(int* pbFound, int* pbInside) const;
-    void HEndehors(int* pbOut) const;
+    void HEndehors(int* pbOut) const {
+        if (pbOut != nullptr) *pbOut = m_clBrowse.bOutOfFile() ? 1 : 0;
+    }
     void _SetHEndehors(int bOut) { m_clBrowse.SetOutOfFile(bOut != 0); }
     void _SetHTrouve(int bFound) { m_clBrowse.SetFound(bFound != 0); }
     int64_t nGetCurrentRecord() const { return m_clBrowse.llGetCurrentPosition(); }
@@ -574,7 +576,10 @@ public:
     // without a command.
     eNAQUERYTYPE eGetQueryType() const;
     // 1 when the SQL order runs against the browse order (0 while a table-cache index serves).
-    int bInvertFetch() const;
+    // Asked several times a row: inline.
+    int bInvertFetch() const {
+        return m_pclTableCacheIndex == nullptr && m_pclCommand != nullptr && m_pclCommand->bInvertFetch();
+    }
     unsigned nGetBindDefineFlag() const;
     CNAConnectionDescription* pclGetConnectionNoRef() const;
     INAItemDescription* _pclGetItem(const wchar_t* pszName);

@@ -53,7 +53,8 @@ void CNAStatement::_OpenFetch() {
     m_clBrowse.SetOriginalSetByFill(false);
     // The host's operation goes to this statement's browse: a block it sent ahead stays of use.
     if (m_pclStatementSQL != nullptr) {
-        const CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+        const CNAConnectionDescription* pclCnx =
+            m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetConnectionNoRef() : nullptr;
         if (pclCnx != nullptr) m_pclStatementSQL->NoteHostStep(pclCnx->nGetHostOperation());
     }
 }
@@ -118,7 +119,7 @@ int CNAStatement::bFetchStep(eNA_PARSEDIRECTION eDirection, int bReadRecord, lon
     _OpenFetch();
     m_clBrowse.BeginFetch(NA_PARSE_NEXT);
     int bOut = 1;
-    int bResult = _bFetchSQL();
+    int bResult = pclSQL->bFetch(0) ? 1 : _bSQLReadFailed();
     if (bResult) bOut = pclSQL->bIsEnd() ? 1 : 0;
     m_clBrowse.StandOn(m_clBrowse.nGetBlockBase() + pclSQL->llGetCurrentRow());
     if (bResult && !bOut) bResult = _bUpdateNARecord(NA_PARSE_NEXT);
@@ -130,8 +131,9 @@ int CNAStatement::_bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int
     // The access the statement was made for, remembered at its construction.
     CNAStatementAccess* pclAccess = _pclAccess();
     if (bResult && !bOut) {
-        m_clBrowse.SetFoundThisFetch(m_pclRecherche != nullptr && bExistRechercheObject() ? m_pclRecherche->bHTrouve()
-                                                                                          : 1);
+        const bool bSearching =
+            m_pclRecherche != nullptr && m_pclRecherche->eGetState() != CNARecherche::STATE_INACTIVE;
+        m_clBrowse.SetFoundThisFetch(bSearching ? m_pclRecherche->bHTrouve() : 1);
         // The row read goes into the record's original and the statement's: the statement reads it
         // in the record's while no one changes that, so that each row is copied once.
         const bool bRecordTakesRow = bReadRecord && pclAccess->pclGetCurrentRecordNoRef(m_pclDataAccess) == m_pclRecord;
@@ -150,7 +152,7 @@ int CNAStatement::_bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int
     // A read that met the end leaves the record as it was (the row the browse stood on, which may
     // be a row just written outside the filter): it finds nothing, whatever that record holds.
     if (bResult && !bOut && (m_bInternalSearch || m_pclTableCacheIndex != nullptr))
-        m_clBrowse.SetFound(m_clUserSearch.bGetHTrouve(m_pclRecord));
+        m_clBrowse.SetFound(!m_clUserSearch.bIsSet() || m_clUserSearch.bGetHTrouve(m_pclRecord));
     else
         m_clBrowse.SetFound(m_clBrowse.bFoundThisFetch());
     SetParseStarted();
@@ -614,10 +616,6 @@ int CNAStatement::bUpdateChangedTypeInCurrentRecord() {
 void CNAStatement::EvalHTrouve(int* pbFound, int* pbInside) const {
     if (pbFound != nullptr) *pbFound = m_clBrowse.bFound() ? 1 : 0;
     if (pbInside != nullptr) *pbInside = m_clBrowse.bOutOfFile() ? 0 : 1;
-}
-
-void CNAStatement::HEndehors(int* pbOut) const {
-    if (pbOut != nullptr) *pbOut = m_clBrowse.bOutOfFile() ? 1 : 0;
 }
 
 void CNAStatement::_SetCurrentRecord(int64_t ll) {

@@ -238,7 +238,7 @@ CNAIDAuto* CNADataAccess::_pclAllocIDAuto() {
 
 // ---------------------------------------------------------------------------------- statements
 
-bool CNADataAccess::_bIsLastStatementKey(const wchar_t* pszKey) const {
+bool CNADataAccess::_bIsLastStatementKeyFolded(const wchar_t* pszKey) const {
     return bMemeTexte(pszKey, m_pszLastStatementKey) ||
            CHashTableBounce::nStringLogiqueCompare(pszKey, m_pszLastStatementKey) == 0;
 }

@@ -642,7 +642,16 @@ protected:
     const wchar_t* m_pszLastStatementKey = L"";
     // The key (not null) names the last statement found: the same characters, else equal as the
     // statement table compares its keys.
-    bool _bIsLastStatementKey(const wchar_t* pszKey) const;
+    // Inline for a short key that is the very text, as the host gives it at each read of a browse.
+    [[gnu::always_inline]] bool _bIsLastStatementKey(const wchar_t* pszKey) const {
+        const wchar_t* psz1 = pszKey;
+        const wchar_t* psz2 = m_pszLastStatementKey;
+        for (int i = 0; i < 4; i++, psz1++, psz2++)
+            if (*psz1 != *psz2 || *psz1 == 0) return *psz1 == *psz2 || _bIsLastStatementKeyFolded(pszKey);
+        return _bIsLastStatementKeyFolded(pszKey);
+    }
+    // The same beyond the short start: the whole text, else equal as the statement table compares.
+    bool _bIsLastStatementKeyFolded(const wchar_t* pszKey) const;
     CNAStatement* m_pclLastStatement = nullptr;
     CNAIDAuto* m_pclIDAuto = nullptr;
     CNAStatement* m_pclCurrentStatement = nullptr;

@@ -744,6 +744,40 @@ TEST(NAErrorTest, OnePerThreadKeepsEachThreadsErrorToItself) {
     std::thread([&clShared] { EXPECT_EQ(clShared.dwGetErrorId(), CODE_NOT_OPEN); }).join();
 }
 
+// The reset each call of the host starts with clears the calling thread's error alone: another
+// thread's error, written and left for that thread's next call, is cleared by that call, whichever
+// thread reset last and whether or not a later thread takes over the ended one's entry.
+TEST(NAErrorTest, ResetAtEachCallLeavesAnotherThreadsErrorToItsNextCall) {
+    auto* pclError = new CNAError;
+    pclError->AddRef();
+    pclError->SetOnePerThread();
+    pclError->ResetIfRecorded();
+    pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_DRIVER, 4, nullptr, CODE_NOT_OPEN, L"KXMAIN");
+    std::thread([pclError] {
+        pclError->ResetIfRecorded();
+        EXPECT_EQ(pclError->dwGetErrorId(), 0u);
+        pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_DRIVER, 6, nullptr, CODE_NO_TRANSACTION, L"T2");
+        pclError->ResetIfRecorded();
+        EXPECT_EQ(pclError->dwGetErrorId(), 0u);
+        // Left for this thread's next call.
+        pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_DRIVER, 6, nullptr, CODE_NOT_AVAILABLE);
+    }).join();
+    EXPECT_EQ(pclError->dwGetErrorId(), CODE_NOT_OPEN);
+    pclError->ResetIfRecorded();
+    EXPECT_EQ(pclError->dwGetErrorId(), 0u);
+    EXPECT_EQ(pclError->eGetErrorType(), NA_ERRORTYPE_NONE);
+    std::thread([pclError] {
+        pclError->ResetIfRecorded();
+        EXPECT_EQ(pclError->dwGetErrorId(), 0u);
+        EXPECT_EQ(pclError->eGetErrorType(), NA_ERRORTYPE_NONE);
+    }).join();
+    // Written again by this thread after resets elsewhere: its next reset clears it.
+    pclError->AddError(NA_ERRORTYPE_GENERAL, CNAError::FILE_DRIVER, 4, nullptr, CODE_NOT_OPEN, L"KXMAIN");
+    pclError->ResetIfRecorded();
+    EXPECT_EQ(pclError->dwGetErrorId(), 0u);
+    pclError->nRelease();
+}
+
 TEST(NAErrorTest, LastReleaseDeletes) {
     auto* pclError = new CNAError;
     EXPECT_EQ(pclError->nRelease(), 0u);  // no reference: nothing happens
