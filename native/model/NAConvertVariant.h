@@ -365,6 +365,12 @@ protected:
     void _TakePending(const CNAConvertVariant* pclOther);
     // The pending value made (CNAVariant::_Settle).
     void _MakePendingValue();
+    // A pending short ASCII text of a wide text value handed to the host's wide string pclOut as
+    // bGetValue would hand the value made from it, without making it: the host reads the memo of
+    // every row once, and the value the converter would keep is then read by nobody. The host's
+    // string is written in place when it alone holds it, as a string assigned anew would be. False,
+    // nothing the host sees changed, for any other text, value or target: the value is made.
+    bool _bGivePendingASCII(CAny* pclOut) const;
     // Whether the value already holds the long text or bytes of the server's text at psz; the
     // text's length in *pnText when it was measured (left as it was otherwise).
     bool _bHoldsRowText(const char* psz, unsigned nCodePage, unsigned long* pnText) const;
