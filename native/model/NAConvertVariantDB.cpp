@@ -38,11 +38,13 @@ constexpr unsigned long MAX_COMPTE_BINAIRE = 0xFFFF;
 // browse (the original record's copy still holds it), so reusing it would save nothing. False,
 // the area untouched, for any other text (its buffer given back: a text found not to be ASCII
 // costs that round trip before the general road) or when the host gives no buffer.
-bool _bPrendASCIILarge(unsigned char* pbyValeur, const char* psz, unsigned long n) {
+// nPlace: the characters the new buffer has room for, n or more.
+bool _bPrendASCIILarge(unsigned char* pbyValeur, const char* psz, unsigned long n, unsigned long nPlace = 0) {
     if (n == 0 || n > TEXTE_COURT) return false;
     const int nOctets = static_cast<int>(n * sizeof(wchar_t));
+    const unsigned long nOctetsPlace = (nPlace > n ? nPlace : n) * sizeof(wchar_t);
     unsigned char* pbyNouveau = nullptr;
-    if (CBaseStrMem::s_nAllocStrMem(&pbyNouveau, static_cast<uint64_t>(nOctets) + sizeof(wchar_t), 0) != STRMEM_OK)
+    if (CBaseStrMem::s_nAllocStrMem(&pbyNouveau, static_cast<uint64_t>(nOctetsPlace) + sizeof(wchar_t), 0) != STRMEM_OK)
         return false;
     if (!NA_bServerASCIIToWide(psz, n, reinterpret_cast<wchar_t*>(pbyNouveau))) {
         CBaseStrMem::s_ReleaseStrMem(pbyNouveau);
@@ -388,8 +390,10 @@ bool CNAConvertVariant::_bGivePendingASCII(CAny* pclOut) const {
         CBaseStrMem::s_SetTerminator(pbyTenu, nOctets);
         return true;
     }
-    // A string shared (with the value made at an earlier read) or too short: a new one.
-    return _bPrendASCIILarge(pbyValeur, m_pszPending, n);
+    // A string shared (with the value made at an earlier read) or too short: a new one, with room
+    // to spare for the longer texts of the next rows (a multiple of 32 characters), which then
+    // take it in place.
+    return _bPrendASCIILarge(pbyValeur, m_pszPending, n, (n + 31) & ~31UL);
 }
 
 int CNAConvertVariant::_bSetBytesFromHexText(const char* pszDigits, unsigned long nDigits, unsigned nCodePage) {

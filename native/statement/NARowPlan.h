@@ -56,7 +56,7 @@ public:
     };
     // What the fill does with a column, told once from its kind, item, road and writer.
     enum eSTEP : uint8_t {
-        STEP_WRITE,  // a plain result column whose text its writer writes
+        STEP_WRITE,  // a plain result column whose text its writer writes (the plain ones first)
         STEP_PLAIN,  // a plain result column read by its converter's road
         STEP_MEMO,   // a memo whose text stays in the result
         STEP_OTHER,  // any other result column: the column's own fill of a row

@@ -654,41 +654,40 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
             m_pclRowPlan->Forget();
             return _bUpdateNARecordColumnsFromDB(pclRow, i);
         }
-        switch (st.eStep) {
-            case CNARowPlan::STEP_WRITE:
-            case CNARowPlan::STEP_PLAIN: {
-                // CNASQLColumn::bSetRowValueFromDB of a plain item, the facts and the road known.
-                CNAConvertVariant* pclValue = st.pclValue;
-                const unsigned nField = static_cast<unsigned>(st.stItem.nIndice);
-                const char* pszText = nullptr;
-                int bRead;
-                if (st.eRoad == CPSQLStatementSQL::ROWROAD_GENERAL) {
-                    bRead = pclRow->bGetValue(pclValue, nField, 0);
-                } else if (!pclRow->bGetRowText(nField, &pszText)) {
-                    bRead = 0;
-                } else if (st.eStep == CNARowPlan::STEP_WRITE && *pszText != 0 &&
-                           _bWriteRowText(st, pclValue, pszText, nCodePage, pclRow)) {
-                    // Written, and so not NULL.
-                    if (pbyDefined != nullptr)
-                        pbyDefined[st.nDefinedByte] |= st.byDefinedMask;
-                    else if (pclImage != nullptr)
-                        pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
-                    continue;
-                } else {
-                    bRead = pclRow->bSetRowText(pclValue, nField, pszText, st.eRoad, nCodePage);
-                }
-                bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
-                if (!bRead) _bSQLReadFailed();
-                if (pclImage != nullptr) {
-                    if (!pclValue->bIsNull())
-                        pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
-                    else
-                        pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, false, 0, 0);
-                }
-                if (!bRead) return 0;
-                pbyDefined = fnDefinedFlags();
+        if (st.eStep <= CNARowPlan::STEP_PLAIN) {
+            // CNASQLColumn::bSetRowValueFromDB of a plain item, the facts and the road known.
+            CNAConvertVariant* pclValue = st.pclValue;
+            const unsigned nField = static_cast<unsigned>(st.stItem.nIndice);
+            const char* pszText = nullptr;
+            int bRead;
+            if (st.eRoad == CPSQLStatementSQL::ROWROAD_GENERAL) {
+                bRead = pclRow->bGetValue(pclValue, nField, 0);
+            } else if (!pclRow->bGetRowText(nField, &pszText)) {
+                bRead = 0;
+            } else if (st.eStep == CNARowPlan::STEP_WRITE && *pszText != 0 &&
+                       _bWriteRowText(st, pclValue, pszText, nCodePage, pclRow)) {
+                // Written, and so not NULL.
+                if (pbyDefined != nullptr)
+                    pbyDefined[st.nDefinedByte] |= st.byDefinedMask;
+                else if (pclImage != nullptr)
+                    pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
                 continue;
+            } else {
+                bRead = pclRow->bSetRowText(pclValue, nField, pszText, st.eRoad, nCodePage);
             }
+            bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
+            if (!bRead) _bSQLReadFailed();
+            if (pclImage != nullptr) {
+                if (!pclValue->bIsNull())
+                    pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
+                else
+                    pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, false, 0, 0);
+            }
+            if (!bRead) return 0;
+            pbyDefined = fnDefinedFlags();
+            continue;
+        }
+        switch (st.eStep) {
             case CNARowPlan::STEP_MEMO: {
                 // CNASQLColumn::_bSetMemoFromDB, the memo's text left in the result for its first read.
                 CNAConvertVariant* pclValue = st.pclValue;
@@ -741,7 +740,7 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
                 bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
                 pbyDefined = fnDefinedFlags();
                 continue;
-            case CNARowPlan::STEP_OTHER:
+            default:
                 break;
         }
         // The column's own fill of a row: any other result column, and a memo whose text the
