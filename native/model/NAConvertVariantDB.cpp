@@ -234,7 +234,7 @@ inline int nDeuxChiffres(const char* psz) {
 // A memo made on the host's read
 // ------------------------------------------------------------------------------------------------
 
-void CNAConvertVariant::SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage) {
+void CNAConvertVariant::_SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage) {
     // The text of the row before still pending in the same result (its memo not read, or read
     // without making the value): the reference held stands for this one too.
     const bool bSameHold = m_pclPendingHold == pclHold;
