@@ -504,11 +504,6 @@ CNAConvertVariant* CNAColumn::pclGetVariantClone() {
     return pcl != nullptr ? pcl->pclGetCloneVariant() : nullptr;
 }
 
-void CNAColumn::SetNotModified() {
-    m_clMemoFile.Vide();
-    m_bModified = 0;
-}
-
 void CNAColumn::SetValueIsUnreadYet() {
     // A value bound to its record slot is read with the row; only a value held by the converter (a
     // memo) waits to be read.

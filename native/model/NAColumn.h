@@ -158,7 +158,12 @@ public:
     bool bNull();
     unsigned char* pGetValuePtr(CNAYFRecord* pclImage) const;
     unsigned char* pGetValuePtr(CNARecord* pclRecord) const;
-    void SetNotModified();
+    // No value of the host's: not modified, no file attached. Inline: a memo's fill asks it at
+    // every row, where no file is attached (an empty name is as good as none).
+    void SetNotModified() {
+        if (*m_clMemoFile.pszGet() != 0) m_clMemoFile.Vide();
+        m_bModified = 0;
+    }
     void SetValueIsUnreadYet();
     void _SetItemValueDefinedInYFRecord(int bDefined, unsigned n);
     int bConvertDataToDB();

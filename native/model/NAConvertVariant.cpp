@@ -465,6 +465,7 @@ unsigned long CNAConvertVariant::nGetUtilDataSize() const {
 }
 
 int CNAConvertVariant::bGetValue(CAny* pclOut) const {
+    if (m_pclPendingHold != nullptr && _bGivePendingASCII(pclOut)) return 1;
     _Settle();
     switch (m_eVarType) {
         case NAVARTYPE_ANY:

@@ -251,7 +251,21 @@ public:
     // would, or for a binary value from the server's hexadecimal form ("\x" and the digits). A value
     // that is already that long text or those bytes (read back just after the host wrote them)
     // stays as it is held instead.
-    void SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage);
+    void SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage) {
+        // The row before's text still pending in the same result, as a browse leaves a memo whose
+        // host's read made no value: the reference held stands for this one, and none of what the
+        // setters reset is set (no flag but NULL's, no server's text).
+        if (m_pclPendingHold == pclHold && m_eVarType == NAVARTYPE_ANY && m_pclServerTextTarget == nullptr &&
+            m_pstServerText == nullptr) {
+            m_bParameter = 0;
+            m_pszPending = psz;
+            m_nPending = PENDING_LENGTH_UNKNOWN;
+            m_nPendingCodePage = nCodePage;
+            _EffaceDrapeaux();
+            return;
+        }
+        _SetPendingText(pclHold, psz, nCodePage);
+    }
     // Whether a pending value equals the host's value pclValue (a wide text for a wide text, bytes
     // for bytes), told from its text character by character (the host's strict equality of two
     // texts) without making it: 1 equal, 0 different; -1 when the text alone cannot tell (no
@@ -365,6 +379,14 @@ protected:
     void _TakePending(const CNAConvertVariant* pclOther);
     // The pending value made (CNAVariant::_Settle).
     void _MakePendingValue();
+    // SetPendingText's general road.
+    void _SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage);
+    // A pending short ASCII text of a wide text value handed to the host's wide string pclOut as
+    // bGetValue would hand the value made from it, without making it: the host reads the memo of
+    // every row once, and the value the converter would keep is then read by nobody. The host's
+    // string is written in place when it alone holds it, as a string assigned anew would be. False,
+    // nothing the host sees changed, for any other text, value or target: the value is made.
+    bool _bGivePendingASCII(CAny* pclOut) const;
     // Whether the value already holds the long text or bytes of the server's text at psz; the
     // text's length in *pnText when it was measured (left as it was otherwise).
     bool _bHoldsRowText(const char* psz, unsigned nCodePage, unsigned long* pnText) const;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <typeinfo>
 
 #include "core/TString.h"
 #include "core/UnicodeToolkit.h"
@@ -18,6 +19,7 @@
 #include "native/model/NARowTextHold.h"
 #include "native/model/ServerNumberText.h"
 #include "native/model/ServerUTF8Text.h"
+#include "variant/Any_VQDSTRW.h"
 #include "variant/DateTime.h"
 
 namespace {
@@ -36,11 +38,13 @@ constexpr unsigned long MAX_COMPTE_BINAIRE = 0xFFFF;
 // browse (the original record's copy still holds it), so reusing it would save nothing. False,
 // the area untouched, for any other text (its buffer given back: a text found not to be ASCII
 // costs that round trip before the general road) or when the host gives no buffer.
-bool _bPrendASCIILarge(unsigned char* pbyValeur, const char* psz, unsigned long n) {
+// nPlace: the characters the new buffer has room for, n or more.
+bool _bPrendASCIILarge(unsigned char* pbyValeur, const char* psz, unsigned long n, unsigned long nPlace = 0) {
     if (n == 0 || n > TEXTE_COURT) return false;
     const int nOctets = static_cast<int>(n * sizeof(wchar_t));
+    const unsigned long nOctetsPlace = (nPlace > n ? nPlace : n) * sizeof(wchar_t);
     unsigned char* pbyNouveau = nullptr;
-    if (CBaseStrMem::s_nAllocStrMem(&pbyNouveau, static_cast<uint64_t>(nOctets) + sizeof(wchar_t), 0) != STRMEM_OK)
+    if (CBaseStrMem::s_nAllocStrMem(&pbyNouveau, static_cast<uint64_t>(nOctetsPlace) + sizeof(wchar_t), 0) != STRMEM_OK)
         return false;
     if (!NA_bServerASCIIToWide(psz, n, reinterpret_cast<wchar_t*>(pbyNouveau))) {
         CBaseStrMem::s_ReleaseStrMem(pbyNouveau);
@@ -230,12 +234,16 @@ inline int nDeuxChiffres(const char* psz) {
 // A memo made on the host's read
 // ------------------------------------------------------------------------------------------------
 
-void CNAConvertVariant::SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage) {
+void CNAConvertVariant::_SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage) {
+    // The text of the row before still pending in the same result (its memo not read, or read
+    // without making the value): the reference held stands for this one too.
+    const bool bSameHold = m_pclPendingHold == pclHold;
+    if (bSameHold) m_pclPendingHold = nullptr;
     unsigned long nText = PENDING_LENGTH_UNKNOWN;
-    const bool bHeld = m_pclPendingHold == nullptr && _bHoldsRowText(psz, nCodePage, &nText);
+    const bool bHeld = !bSameHold && m_pclPendingHold == nullptr && _bHoldsRowText(psz, nCodePage, &nText);
     _DebutSetter();
     if (!bHeld) {
-        pclHold->AddRef();
+        if (!bSameHold) pclHold->AddRef();
         m_pclPendingHold = pclHold;
         m_pszPending = psz;
         m_nPending = nText;
@@ -347,6 +355,45 @@ void CNAConvertVariant::_MakePendingValue() {
         bSetValueDB(psz, n, nCodePage);
     }
     pclHold->Release();
+}
+
+bool CNAConvertVariant::_bGivePendingASCII(CAny* pclOut) const {
+    // The value as the host's read makes it: a wide text, read and without flags, from a UTF-8
+    // server's short text, its road settled, none of the state its setter would reset set since.
+    if (pclOut == nullptr || pclOut == &m_clValue || m_eVarType != NAVARTYPE_ANY ||
+        m_clValue.nGetTypeCode() != VQTYPE_DSTRW || m_nPendingCodePage != CP_UTF8_SERVEUR || m_bParameter != 0 ||
+        m_pstServerText != nullptr || m_pclServerTextTarget != nullptr)
+        return false;
+    // Into a wide string of the host's alone.
+    if (pclOut->nGetTypeCode() != VQTYPE_DSTRW) return false;
+    if (m_nPending == PENDING_LENGTH_UNKNOWN) m_nPending = strlen(m_pszPending);
+    const unsigned long n = m_nPending;
+    if (n == 0 || n > TEXTE_COURT) return false;
+    // The road for the server's values settled first, as the value's making settles it (a value
+    // made NULL and typed anew at the row before has none).
+    if (m_eStorageDB == NASTORAGEDB_NONE && !const_cast<CNAConvertVariant*>(this)->bInitBufferDB()) return false;
+    // One with a flag (the NULL of the row before) is made anew, as the copy makes it.
+    if (pclOut->nGetType() != VQTYPE_DSTRW) pclOut->__SetType(VQTYPE_DSTRW, 0);
+    if (typeid(*pclOut->pclGetValeur()) != typeid(CAny_VQDSTRW)) return false;
+    const auto nOctets = static_cast<int32_t>(n * sizeof(wchar_t));
+    unsigned char* pbyValeur = pclOut->pbyGetValeur();
+    unsigned char* pbyTenu;
+    memcpy(&pbyTenu, pbyValeur, sizeof(pbyTenu));
+    if (pbyTenu != nullptr && CBaseStrMem::s_nGetCount(pbyTenu) == 1 &&
+        CBaseStrMem::s_pstGetHeader(pbyTenu)->nCapacity >= static_cast<uint32_t>(nOctets)) {
+        // A text found not to be ASCII leaves units written over the string's, which the value
+        // made on the general road then replaces whole.
+        if (!NA_bServerASCIIToWide(m_pszPending, n, reinterpret_cast<wchar_t*>(pbyTenu))) return false;
+        STStrMemHeader* pstHeader = CBaseStrMem::s_pstGetHeader(pbyTenu);
+        pstHeader->dwFlags &= ~STRMEM_FLAG_MARQUEUR_FIN;
+        pstHeader->nLength = nOctets;
+        CBaseStrMem::s_SetTerminator(pbyTenu, nOctets);
+        return true;
+    }
+    // A string shared (with the value made at an earlier read) or too short: a new one, with room
+    // to spare for the longer texts of the next rows (a multiple of 32 characters), which then
+    // take it in place.
+    return _bPrendASCIILarge(pbyValeur, m_pszPending, n, (n + 31) & ~31UL);
 }
 
 int CNAConvertVariant::_bSetBytesFromHexText(const char* pszDigits, unsigned long nDigits, unsigned nCodePage) {

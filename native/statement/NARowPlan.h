@@ -54,6 +54,15 @@ public:
         WRITER_MEMO_TEXT,   // a memo's text left in the result until it is read
         WRITER_MEMO_BYTES,  // a binary memo's hexadecimal form, the same way
     };
+    // What the fill does with a column, told once from its kind, item, road and writer.
+    enum eSTEP : uint8_t {
+        STEP_WRITE,  // a plain result column whose text its writer writes (the plain ones first)
+        STEP_PLAIN,  // a plain result column read by its converter's road
+        STEP_MEMO,   // a memo whose text stays in the result
+        STEP_OTHER,  // any other result column: the column's own fill of a row
+        STEP_OWN,    // KIND_OWN_COLUMN
+        STEP_END,    // KIND_END
+    };
     struct stColumn {
         CNAColumn* pclColumn;
         const CNAItemDescription* pclItem;
@@ -71,6 +80,7 @@ public:
         eWRITER eWriter;
         // The value type the writer writes (the converter's when the plan was made).
         unsigned short nVQType;
+        eSTEP eStep;
 
         // Whether the item still says what the plan read of it.
         bool bItemUnchanged() const {
@@ -98,6 +108,9 @@ public:
     // Every item found as the plan read it, the count of item changes standing at nFacts.
     void ItemsFoundAt(uint64_t nFacts) { m_nFactsSerial = nFacts; }
     int nGetCount() const { return static_cast<int>(m_tabColumns.size()); }
+    // The bytes of an image's defined flags the writers' columns set a bit in (their last byte's
+    // place and one).
+    unsigned nGetDefinedBytes() const { return m_nDefinedBytes; }
     const stColumn* pstGetColumns() const { return m_tabColumns.data(); }
 
     // The plan of pclRecord's columns for pclSQL's current column table.
@@ -109,6 +122,7 @@ public:
         m_nTableSerial = pclSQL->nGetTabColumnSerial();
         m_nFactsSerial = NA_nGetItemFactsSerial();
         m_bUsable = m_nTableSerial != 0;
+        m_nDefinedBytes = 0;
         const int nColumns = pclRecord->nGetNumColumns();
         for (int i = 0; i < nColumns && m_bUsable; i++) {
             CNAColumn* pclColumn = pclRecord->pclGetColumnAt(i);
@@ -129,18 +143,21 @@ public:
                         CPSQLStatementSQL::ROWROAD_GENERAL,
                         KIND_SQL_COLUMN,
                         WRITER_CONVERTER,
-                        0};
+                        0,
+                        STEP_OTHER};
             if (st.stItem.nIndice >= 0) {
                 st.nDefinedByte = static_cast<unsigned>(st.stItem.nIndice) >> 3;
                 st.byDefinedMask = static_cast<unsigned char>(0x80u >> (st.stItem.nIndice & 7));
             }
             if (st.stItem.bComposedKey) {
                 st.eKind = KIND_END;
+                st.eStep = STEP_END;
                 m_tabColumns.push_back(st);
                 break;
             }
             if (&typeid(*pclColumn) != &typeid(CNASQLColumn) || pclColumn->pclGetRecordNoRef() != pclRecord) {
                 st.eKind = KIND_OWN_COLUMN;
+                st.eStep = STEP_OWN;
             } else if (st.pclValue == nullptr || st.stItem.nIndice < 0) {
                 // The general fill reports these.
                 m_bUsable = false;
@@ -151,6 +168,15 @@ public:
                     s_ChooseWriter(&st, eText);
                 else
                     s_ChooseMemoWriter(&st, eText);
+                if (!st.stItem.bMemo) {
+                    st.eStep = st.eWriter != WRITER_CONVERTER && st.eRoad != CPSQLStatementSQL::ROWROAD_GENERAL
+                                   ? STEP_WRITE
+                                   : STEP_PLAIN;
+                    if (st.eStep == STEP_WRITE && st.nDefinedByte + 1 > m_nDefinedBytes)
+                        m_nDefinedBytes = st.nDefinedByte + 1;
+                } else if (st.eWriter == WRITER_MEMO_TEXT || st.eWriter == WRITER_MEMO_BYTES) {
+                    st.eStep = STEP_MEMO;
+                }
             }
             m_tabColumns.push_back(st);
         }
@@ -212,4 +238,5 @@ private:
     // The count of item changes when the items were last found as the plan read them (0: never).
     uint64_t m_nFactsSerial = 0;
     bool m_bUsable = false;
+    unsigned m_nDefinedBytes = 0;
 };

@@ -631,6 +631,15 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
     const int nColumns = m_pclRowPlan->nGetCount();
     CNAYFRecord* pclImage = m_pclRecord->pclGetNAYFRecord();
     const unsigned nCodePage = pclRow->nGetRowCodePage();
+    // The image's defined flags, when they hold every writer's bit: a written column sets its bit
+    // there without asking the image. Asked again after any road but a writer's, which may have
+    // changed the image.
+    const unsigned nDefinedBytes = m_pclRowPlan->nGetDefinedBytes();
+    auto fnDefinedFlags = [pclImage, nDefinedBytes]() -> unsigned char* {
+        return pclImage != nullptr && pclImage->nGetFlagFieldSize() >= nDefinedBytes ? pclImage->pbyGetNullValuesFlags()
+                                                                                     : nullptr;
+    };
+    unsigned char* pbyDefined = fnDefinedFlags();
     // A column's item is asked again only when some item of the process changed since the plan
     // last found them all as it read them, or since the row began: a writer changes none, but
     // whatever a converter's or a column's own road runs may.
@@ -645,7 +654,7 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
             m_pclRowPlan->Forget();
             return _bUpdateNARecordColumnsFromDB(pclRow, i);
         }
-        if (st.eKind == CNARowPlan::KIND_SQL_COLUMN && !st.stItem.bMemo) {
+        if (st.eStep <= CNARowPlan::STEP_PLAIN) {
             // CNASQLColumn::bSetRowValueFromDB of a plain item, the facts and the road known.
             CNAConvertVariant* pclValue = st.pclValue;
             const unsigned nField = static_cast<unsigned>(st.stItem.nIndice);
@@ -655,10 +664,13 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
                 bRead = pclRow->bGetValue(pclValue, nField, 0);
             } else if (!pclRow->bGetRowText(nField, &pszText)) {
                 bRead = 0;
-            } else if (st.eWriter != CNARowPlan::WRITER_CONVERTER && *pszText != 0 &&
+            } else if (st.eStep == CNARowPlan::STEP_WRITE && *pszText != 0 &&
                        _bWriteRowText(st, pclValue, pszText, nCodePage, pclRow)) {
                 // Written, and so not NULL.
-                if (pclImage != nullptr) pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
+                if (pbyDefined != nullptr)
+                    pbyDefined[st.nDefinedByte] |= st.byDefinedMask;
+                else if (pclImage != nullptr)
+                    pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
                 continue;
             } else {
                 bRead = pclRow->bSetRowText(pclValue, nField, pszText, st.eRoad, nCodePage);
@@ -672,59 +684,74 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
                     pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, false, 0, 0);
             }
             if (!bRead) return 0;
+            pbyDefined = fnDefinedFlags();
             continue;
         }
-        if (st.eWriter == CNARowPlan::WRITER_MEMO_TEXT || st.eWriter == CNARowPlan::WRITER_MEMO_BYTES) {
-            // CNASQLColumn::_bSetMemoFromDB, the memo's text left in the result for its first read.
-            CNAConvertVariant* pclValue = st.pclValue;
-            st.pclColumn->SetNotModified();
-            if (!pclValue->bIsVariantAnyOf(st.nVQType)) pclValue->InitTypeVariantAny(st.nVQType, 0);
-            const char* pszText = nullptr;
-            if (!pclRow->bGetRowText(static_cast<unsigned>(st.stItem.nIndice), &pszText)) {
-                _bSQLReadFailed();
-                pclValue->SetNull();
-                return 0;
-            }
-            // The empty text and the bytes of another form take the general road.
-            CNARowTextHold* pclHold = nullptr;
-            if (*pszText != 0 &&
-                (st.eWriter == CNARowPlan::WRITER_MEMO_TEXT || (pszText[0] == '\\' && pszText[1] == 'x')) &&
-                (pclHold = pclRow->pclHoldResult()) != nullptr) {
-                pclValue->SetPendingText(pclHold, pszText, nCodePage);
-                if (pclImage != nullptr) pclImage->SetMemoDefinedAt(st.stItem.nIndice, st.nOffset, st.nSize);
-                continue;
-            }
-            if (*pszText == 0) {
-                // A NULL memo as the general road leaves it: the value NULL, the item not defined.
-                const int nNull = pclRow->nRowFieldNull(static_cast<unsigned>(st.stItem.nIndice));
-                if (nNull < 0) {
+        switch (st.eStep) {
+            case CNARowPlan::STEP_MEMO: {
+                // CNASQLColumn::_bSetMemoFromDB, the memo's text left in the result for its first read.
+                CNAConvertVariant* pclValue = st.pclValue;
+                st.pclColumn->SetNotModified();
+                if (!pclValue->bIsVariantAnyOf(st.nVQType)) pclValue->InitTypeVariantAny(st.nVQType, 0);
+                const char* pszText = nullptr;
+                if (!pclRow->bGetRowText(static_cast<unsigned>(st.stItem.nIndice), &pszText)) {
                     _bSQLReadFailed();
                     pclValue->SetNull();
                     return 0;
                 }
-                if (nNull == 1) {
-                    pclValue->SetNull();
-                    if (pclImage != nullptr) pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, true, 0, 0);
-                    bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
+                // The empty text and the bytes of another form take the general road.
+                CNARowTextHold* pclHold = nullptr;
+                if (*pszText != 0 &&
+                    (st.eWriter == CNARowPlan::WRITER_MEMO_TEXT || (pszText[0] == '\\' && pszText[1] == 'x')) &&
+                    (pclHold = pclRow->pclHoldResult()) != nullptr) {
+                    pclValue->SetPendingText(pclHold, pszText, nCodePage);
+                    if (pclImage != nullptr) pclImage->SetMemoDefinedAt(st.stItem.nIndice, st.nOffset, st.nSize);
                     continue;
                 }
+                if (*pszText == 0) {
+                    // A NULL memo as the general road leaves it: the value NULL, the item not defined.
+                    const int nNull = pclRow->nRowFieldNull(static_cast<unsigned>(st.stItem.nIndice));
+                    if (nNull < 0) {
+                        _bSQLReadFailed();
+                        pclValue->SetNull();
+                        return 0;
+                    }
+                    if (nNull == 1) {
+                        pclValue->SetNull();
+                        if (pclImage != nullptr)
+                            pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, true, 0, 0);
+                        bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
+                        pbyDefined = fnDefinedFlags();
+                        continue;
+                    }
+                }
+                break;
             }
+            case CNARowPlan::STEP_END:
+                // Every item asked and found as read, none changed meanwhile: the next rows need
+                // not ask.
+                if (bAskAll && NA_nGetItemFactsSerial() == nFacts) m_pclRowPlan->ItemsFoundAt(nFacts);
+                return 1;
+            case CNARowPlan::STEP_OWN:
+                if (!_bSetColumnValueFromDB(st.pclColumn)) return 0;
+                // A column's own read is not the plan's to foresee: what follows is read as the
+                // general fill reads it when the columns or the table changed under it.
+                if (!m_pclRowPlan->bFits(m_pclRecord, pclRow)) return _bUpdateNARecordColumnsFromDB(pclRow, i + 1);
+                bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
+                pbyDefined = fnDefinedFlags();
+                continue;
+            default:
+                break;
         }
-        if (st.eKind == CNARowPlan::KIND_END) break;
-        if (st.eKind == CNARowPlan::KIND_OWN_COLUMN) {
-            if (!_bSetColumnValueFromDB(st.pclColumn)) return 0;
-            // A column's own read is not the plan's to foresee: what follows is read as the
-            // general fill reads it when the columns or the table changed under it.
-            if (!m_pclRowPlan->bFits(m_pclRecord, pclRow)) return _bUpdateNARecordColumnsFromDB(pclRow, i + 1);
-            bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
-            continue;
-        }
+        // The column's own fill of a row: any other result column, and a memo whose text the
+        // result does not keep for it.
         const CPSQLStatementSQL::eROWROAD eRoad = st.eRoad;
         auto fnRead = [this, pclRow, eRoad, nCodePage](CNAConvertVariant* pclValue, unsigned nField) {
             return pclRow->bGetRowValue(pclValue, nField, eRoad, nCodePage) ? 1 : _bSQLReadFailed();
         };
         if (!static_cast<CNASQLColumn*>(st.pclColumn)->bSetRowValueFromDB(st.stItem, pclImage, 0, fnRead)) return 0;
         bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
+        pbyDefined = fnDefinedFlags();
     }
     // Every item asked and found as read, none changed meanwhile: the next rows need not ask.
     if (bAskAll && NA_nGetItemFactsSerial() == nFacts) m_pclRowPlan->ItemsFoundAt(nFacts);

@@ -139,6 +139,64 @@ TEST_F(NAConvertVariantPendingTest, StrayDigitsReadAsTheClientLibraryReadsThem) 
     }
 }
 
+// The host reads the memo of every row of a block into the same variant and keeps copies of some:
+// each read gives the row's text, a copy the host kept (which shares the string it was given)
+// keeps the text it had, the host's own writes into its variant reach no row, and the value the
+// converter makes afterwards is still the row's; texts of every kind between them (longer than the
+// string the host holds, accented, long, NULL) and a host variant of another type.
+TEST_F(NAConvertVariantPendingTest, ReadIntoTheHostsVariantRowAfterRow) {
+    const std::string sLong(300, 'L');
+    const char* const apszRows[] = {"first",
+                                    "second row",
+                                    "a much longer third row than any before it",
+                                    "4th",
+                                    "fifth \xC3\xA9",
+                                    "sixth",
+                                    nullptr,
+                                    "eighth",
+                                    sLong.c_str(),
+                                    "tenth",
+                                    "x",
+                                    "twelfth"};
+    CMemo clRow(VQTYPE_DSTRW);
+    CNARowTextHold* pclResult = pclHold();
+    CAny clHost;
+    std::vector<std::pair<CAny, std::string>> aKept;
+    for (size_t n = 0; n < std::size(apszRows); n++) {
+        SCOPED_TRACE(n);
+        // As the row's fill leaves the memo: typed anew after a NULL, then its text or NULL.
+        if (!clRow.cl.bIsVariantAnyOf(VQTYPE_DSTRW)) clRow.cl.InitTypeVariantAny(VQTYPE_DSTRW, 0);
+        if (apszRows[n] != nullptr)
+            clRow.cl.SetPendingText(pclResult, apszRows[n], 65001);
+        else
+            clRow.cl.SetNull();
+        CMemo clAtOnce(VQTYPE_DSTRW);
+        if (apszRows[n] != nullptr)
+            ASSERT_TRUE(clAtOnce.cl.bSetValueDB(apszRows[n], strlen(apszRows[n]), 65001));
+        else
+            clAtOnce.cl.SetNull();
+        const std::string sExpected = sValue(clAtOnce.cl);
+        // The host's variant made another type before one row: the road for a fresh variant.
+        if (n == 10) SetDSTRA(&clHost, "eight-bit");
+        ASSERT_TRUE(clRow.cl.bGetValue(&clHost));
+        EXPECT_EQ(sAny(clHost), sExpected);
+        // Read twice: the same.
+        ASSERT_TRUE(clRow.cl.bGetValue(&clHost));
+        EXPECT_EQ(sAny(clHost), sExpected);
+        if (n % 3 == 1) aKept.emplace_back(clHost, sExpected);
+        for (const auto& [clKept, sKept] : aKept) EXPECT_EQ(sAny(clKept), sKept);
+        // The host writes into the variant it was given: the row's value stays the row's.
+        if (n % 4 == 3) {
+            SetDSTRW(&clHost, L"the host's own");
+            EXPECT_EQ(sValue(clRow.cl), sExpected);
+        }
+    }
+    for (const auto& [clKept, sKept] : aKept) EXPECT_EQ(sAny(clKept), sKept);
+    LetGo();
+    clRow.cl.SetNull();
+    EXPECT_EQ(m_nFreed, 1) << "the result goes once";
+}
+
 // Whatever reads the value makes it: its data, its size, a comparison with a host value, its
 // trace text, a cast.
 TEST_F(NAConvertVariantPendingTest, EveryReadMakesTheValue) {
