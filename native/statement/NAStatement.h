@@ -586,6 +586,7 @@ public:
     void SetItemName(const wchar_t* pszItem) {
         m_clItemName.Set(pszItem);
         m_nTwinItemSerial = 0;
+        m_nNamesSerial++;
     }
     const wchar_t* pszGetItemName() const { return m_clItemName.pszGet(); }
     const wchar_t* pszGetKey() const { return m_clKey.pszGet(); }
@@ -688,6 +689,8 @@ protected:
     mutable stTwinItem m_stTwinItem;
     mutable uint64_t m_nTwinItemSerial = 0;
     CTString m_clKey;
+    // Moved by every set of the item name or the key.
+    uint32_t m_nNamesSerial = 1;
     CNACommand* m_pclCommand = nullptr;
     // The latest SELECT of one value run, parted around its value: the next seek or block of the
     // same text formats its value alone.
@@ -712,6 +715,9 @@ protected:
         NA_WRITEPARSEFLAGS nBrowseFlags = 0;
         std::wstring sStatementItem;
         std::wstring sKey;
+        // The statement's names as they stood when kept: while no setter ran since, the two texts
+        // above are its own without being compared.
+        uint32_t nNamesSerial = 0;
     };
     void _KeepShape(stKeptShape& st, const wchar_t* pszItem, int bForward, NA_WRITEPARSEFLAGS nFlags,
                     int64_t llBlockLimit) const;
