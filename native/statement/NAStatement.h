@@ -578,6 +578,9 @@ public:
     unsigned nGetBindDefineFlag() const;
     CNAConnectionDescription* pclGetConnectionNoRef() const;
     INAItemDescription* _pclGetItem(const wchar_t* pszName);
+    // The same without a reference of the caller's (*pbHeld false), where the description is the
+    // driver's own; else as _pclGetItem, *pbHeld true and a reference to release.
+    INAItemDescription* _piFindItem(const wchar_t* pszName, bool* pbHeld);
     void SetCurrentRecord(CNARecord* pclRecord);
     // The description replaced (the old one released through the interface, the new referenced).
     void SetDataSource(INADataSourceDescription* piDescription);
@@ -678,6 +681,10 @@ protected:
     uint32_t m_nOrderByOptions = ORDERBY_COMPLETE_ASCENDING | ORDERBY_COMPLETE_DESCENDING;
     CNADataAccess* m_pclDataAccess;
     INADataSourceDescription* m_piDataSource = nullptr;
+    // The same description as the driver's own class, when it is one (else null): its items are
+    // found by name without a reference taken, the description holding them while the statement
+    // holds it.
+    CNADataSourceDescription* m_pclOwnDataSource = nullptr;
     CTString m_clItemName;
     // _bTwinItemInImage's answer, and the record's column serial it was found under (0: to find).
     struct stTwinItem {
