@@ -17,7 +17,12 @@ public:
 
     unsigned AddRef() { return ++m_nRef; }
     // At count 0 nothing happens; the release that reaches 0 deletes the object unless it is marked.
-    unsigned nRelease();
+    unsigned nRelease() {
+        if (m_nRef == 0) return 0;
+        const unsigned nNew = --m_nRef;
+        if (nNew == 0 && m_bDoNotDelete == 0) _DeleteSelf();
+        return nNew;
+    }
     unsigned nGetRef() const { return m_nRef; }
 
     void SetDoNotDelete(int bDoNotDelete) { m_bDoNotDelete = bDoNotDelete ? 1u : 0u; }
@@ -26,6 +31,10 @@ public:
 protected:
     uint32_t m_nRef = 0;
     uint32_t m_bDoNotDelete = 0;
+
+private:
+    // Out of line: every release is inline, the last one's deletion is not.
+    void _DeleteSelf();
 };
 
 static_assert(sizeof(CInterf) == 16, "vtable pointer, count and flag");

@@ -150,8 +150,7 @@ CNAFilterSave::~CNAFilterSave() {
     if (m_pclFilter != nullptr) m_pclFilter->nRelease();
 }
 
-void CNAFilterSave::SetFilter(CNAFilter* pclFilter) {
-    if (pclFilter == m_pclFilter) return;
+void CNAFilterSave::_SetFilter(CNAFilter* pclFilter) {
     if (m_pclFilter != nullptr) m_pclFilter->nRelease();
     m_pclFilter = pclFilter;
     // No filter in force is no active filter, whatever the one before was.

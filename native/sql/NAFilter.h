@@ -51,7 +51,9 @@ public:
 
     // Holds the filter and whether it is active now; holding the same filter again changes nothing,
     // so the flag stays what it was when that filter was first saved.
-    void SetFilter(CNAFilter* pclFilter);
+    void SetFilter(CNAFilter* pclFilter) {
+        if (pclFilter != m_pclFilter) _SetFilter(pclFilter);
+    }
     // The other's filter and its flag as saved.
     void Copy(const CNAFilterSave& clOther);
     // Whether the given filter is the one saved, in the same state.
@@ -61,6 +63,9 @@ public:
     int bIsActive() const { return m_bActive != 0; }
 
 private:
+    // The filter held replaced by another.
+    void _SetFilter(CNAFilter* pclFilter);
+
     CNAFilter* m_pclFilter;
     uint32_t m_bActive = 0;
 };

@@ -20,11 +20,6 @@ void CNABrowseState::BeginFetch(eNA_PARSEDIRECTION eDirection) {
     m_bFound = m_bFoundThisFetch;
 }
 
-void CNABrowseState::AskUpdate(ePARSENEEDUPDATECAUSE eCause) {
-    if (!(eCause == PARSENEEDUPDATE_REPOSITION && m_eParseNeedUpdate == PARSENEEDUPDATE_REBUILD))
-        m_eParseNeedUpdate = eCause;
-}
-
 CNABrowseState::stReferenceAside CNABrowseState::stSetReferenceAside() {
     const stReferenceAside st{m_nReferenceSlot, m_eParseNeedUpdate};
     m_nReferenceSlot = -1;

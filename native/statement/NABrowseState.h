@@ -134,7 +134,10 @@ public:
     ePARSENEEDUPDATECAUSE eGetParseNeedUpdate() const { return m_eParseNeedUpdate; }
     // The browse needs this before its next move; a rebuild pending stays one, re-positioning
     // would not be enough.
-    void AskUpdate(ePARSENEEDUPDATECAUSE eCause);
+    void AskUpdate(ePARSENEEDUPDATECAUSE eCause) {
+        if (!(eCause == PARSENEEDUPDATE_REPOSITION && m_eParseNeedUpdate == PARSENEEDUPDATE_REBUILD))
+            m_eParseNeedUpdate = eCause;
+    }
     // The browse needs nothing any more (opened afresh, or found again).
     void ForgetUpdate() { m_eParseNeedUpdate = PARSENEEDUPDATE_NONE; }
     // The reference row and its cause taken off, and put back.

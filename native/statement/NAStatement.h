@@ -355,7 +355,11 @@ public:
     int bMove(long n, int bReadRecord);
     int bHPositionne(int nPerThousand, int nPrecision, NA_WRITEPARSEFLAGS nFlags);
     int bHPositionCourante(int* pnPerThousand, int nPrecision);
-    void EnableCache(int bOn);
+    void EnableCache(int bOn) {
+        // Switched off without one: nothing to do, asked inline at every close.
+        if (bOn || m_pclRecordCache != nullptr) _EnableCache(bOn);
+    }
+    void _EnableCache(int bOn);
     void EmptyCache();
     int bCacheEnabled() const;
     int bCacheCompleted() const;
@@ -446,7 +450,14 @@ public:
     int _bOrderIndexed();
 
     // ------------------------------------------------------------------ positions and re-positioning
-    int bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause, int nSlot);
+    int bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause, int nSlot) {
+        // A rebuild pending stays one: re-positioning would not be enough.
+        m_clBrowse.AskUpdate(eCause);
+        if (nSlot == m_clBrowse.nGetReferenceSlot()) return 1;
+        return _bSetParseNeedUpdateSlot(nSlot);
+    }
+    // The reference slot moved to nSlot, after the cause is noted.
+    int _bSetParseNeedUpdateSlot(int nSlot);
     int bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause);
     // The rows may have changed under the browse (a write, the end of a transaction): it runs its
     // query again, from its row; one that has read none starts afresh at its next read.
@@ -468,13 +479,23 @@ public:
     int DestroyCacheIndex();
     int bKeepModifiedRecordSave(int64_t llRow, int nSlot);
     int _bAllocRecordSaveTab();
-    void _FreeRecordSaveTab();
+    void _FreeRecordSaveTab() {
+        // Most closes find none: the test is inline.
+        if (m_pnRecordSaveTab != nullptr) _ReleaseRecordSaveTab();
+        m_nRecordSaveRows = 0;
+        m_nDeletedInBlock = 0;
+    }
+    void _ReleaseRecordSaveTab();
     int bSetPositionInitParcours(CNAPosition* pclPosition, unsigned nKind);
     int _bSetPositionBySearch(CNAPosition* pclPosition);
     CNAPosition* pclGetSavedPosition(int n);
     int bAddSavedPosition(int n, CNAPosition* pclPosition);
     int bRemoveSavedPosition(int n);
-    void _InvalidatePositionRowIds();
+    void _InvalidatePositionRowIds() {
+        // Every run closes the statement first: most have no saved position to walk.
+        if (m_tabSavedPositions.dwGetNumElement() != 0) _InvalidateSavedRowIds();
+    }
+    void _InvalidateSavedRowIds();
     void _UpdateSavedPositionAfterDelete(const CNARecordId* pclId);
 
     // ------------------------------------------------------------------ searches and filters

@@ -168,9 +168,7 @@ int CNAStatement::bRemoveSavedPosition(int n) {
     return m_tabSavedPositions.bRemove(n);
 }
 
-void CNAStatement::_InvalidatePositionRowIds() {
-    // Every run closes the statement first: a walk of an empty table is most of what it costs.
-    if (m_tabSavedPositions.dwGetNumElement() == 0) return;
+void CNAStatement::_InvalidateSavedRowIds() {
     unsigned nCursor = 0;
     CNAPosition* pcl = nullptr;
     while (m_tabSavedPositions.bParse(&nCursor, &pcl, nullptr))
