@@ -29,15 +29,6 @@ CNABrowseState::stReferenceAside CNABrowseState::stSetReferenceAside() {
 
 // ---------------------------------------------------------------------------------- the browse
 
-void CNABrowseState::Close() {
-    if (!m_bContinuing) {
-        m_bStarted = 0;
-        m_nBlockBase = 0;
-    }
-    m_bBlockAtStart = 1;
-    m_bCurrentRowDeleted = 0;
-}
-
 bool CNABrowseState::bTakeRowToFindAfterTransaction() {
     const bool bToFind = m_bRowToFindAfterTransaction != 0;
     m_bRowToFindAfterTransaction = 0;

@@ -154,7 +154,14 @@ public:
     // The statement closed its result. A next block keeps the browse: its rows join the ones already
     // read. Any other close ends the browse, and the next result starts at the browse's first row.
     // The row stood on is not marked deleted in the next result either way.
-    void Close();
+    void Close() {
+        if (!m_bContinuing) {
+            m_bStarted = 0;
+            m_nBlockBase = 0;
+        }
+        m_bBlockAtStart = 1;
+        m_bCurrentRowDeleted = 0;
+    }
     NA_WRITEPARSEFLAGS nGetBrowseFlags() const { return m_nBrowseFlags; }
     // The flags the data access last started or restarted a browse of this statement with.
     void SetBrowseFlags(NA_WRITEPARSEFLAGS nFlags) { m_nBrowseFlags = nFlags; }

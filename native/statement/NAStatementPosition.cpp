@@ -369,7 +369,7 @@ int CNAStatement::bSetUserSearch(const wchar_t* pszItem, const CAny* pclValue, e
     bool bHeld = false;
     INAItemDescription* piItem = _piFindItem(pszItem, &bHeld);
     if (piItem == nullptr) return 0;
-    m_clBrowse.SetSearchPastTwins(nullptr);
+    if (m_clBrowse.pclGetSearchPastTwinsNoRef() != nullptr) m_clBrowse.SetSearchPastTwins(nullptr);
     m_clUserSearch.SetUserSearch(piItem, pclValue, bGeneric ? uint32_t{CNAUserSearch::OPTION_GENERIC} : 0u);
     m_bInternalSearch = 0;
     // The item found once serves the search as well.
