@@ -718,7 +718,7 @@ protected:
     mutable uint64_t m_nTwinItemSerial = 0;
     CTString m_clKey;
     // Moved by every set of the item name or the key.
-    uint32_t m_nNamesSerial = 1;
+    uint64_t m_nNamesSerial = 1;
     CNACommand* m_pclCommand = nullptr;
     // The latest SELECT of one value run, parted around its value: the next seek or block of the
     // same text formats its value alone.
@@ -745,7 +745,7 @@ protected:
         std::wstring sKey;
         // The statement's names as they stood when kept: while no setter ran since, the two texts
         // above are its own without being compared.
-        uint32_t nNamesSerial = 0;
+        uint64_t nNamesSerial = 0;
     };
     void _KeepShape(stKeptShape& st, const wchar_t* pszItem, int bForward, NA_WRITEPARSEFLAGS nFlags,
                     int64_t llBlockLimit) const;
