@@ -273,7 +273,7 @@ void CPSQLPrefetch::_ForgetCursor(uint32_t nOwner) {
     s_nCursorsClosed++;
 }
 
-void CPSQLPrefetch::CloseCursor(PGconn* pConn, uint32_t nOwner) {
+void CPSQLPrefetch::_CloseCursor(PGconn* pConn, uint32_t nOwner) {
     if (!bCursorOpen(nOwner) && !(m_bPending && m_bPendingCursor && m_nOwner == nOwner)) return;
     // A statement pending is read first: the connection runs one at a time.
     Settle(pConn);

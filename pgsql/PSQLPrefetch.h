@@ -103,8 +103,10 @@ public:
     bool bCursorOpen(uint32_t nOwner) const;
     bool bAnyCursorOpen() const { return !m_anCursors.empty(); }
     // Closes the cursor of nOwner (what is pending read first, a block kept for it dropped);
-    // nothing open: nothing done.
-    void CloseCursor(pg_conn* pConn, uint32_t nOwner);
+    // nothing open: nothing done, told inline where no cursor is open and nothing pending.
+    void CloseCursor(pg_conn* pConn, uint32_t nOwner) {
+        if (!m_anCursors.empty() || m_bPending) _CloseCursor(pConn, nOwner);
+    }
     // Closes every cursor.
     void CloseCursors(pg_conn* pConn);
     // A statement that may change what the browses read is about to run (anything but their own
@@ -128,6 +130,7 @@ public:
     static uint64_t s_nCursorsClosed;
 
 private:
+    void _CloseCursor(pg_conn* pConn, uint32_t nOwner);
     // A block of a browse's cursor read off the connection before its browse came to it.
     struct stKept {
         uint32_t nOwner;

@@ -174,7 +174,8 @@ bool CPSQLPreparedSQL::bTextWithInteger(uint64_t nForm, int64_t llValue, std::st
     if (llValue < 0 || llValue > 999999999999999999LL) return false;
     const char* pszCast = llValue <= 2147483647LL ? "::pg_catalog.int4" : "::pg_catalog.int8";
     const stLastSpan& stSpan = pst->astSpans[0];
-    if (strcmp(pszCast, stSpan.pszCast) != 0) return false;
+    // The casts are the same literals, most often at the same address.
+    if (pszCast != stSpan.pszCast && strcmp(pszCast, stSpan.pszCast) != 0) return false;
     *ppsText = &pst->sText;
     if (psSQL == nullptr) return true;
     char szDigits[24];

@@ -30,6 +30,7 @@ bool _bWordAt(const char* pszStart, const char* p, const char* pszWord) {
 
 }  // namespace
 
+std::atomic<uint64_t> CPSQLPreparedStatements::s_nChanges{0};
 uint64_t CPSQLPreparedStatements::s_nPrepared = 0;
 uint64_t CPSQLPreparedStatements::s_nExecuted = 0;
 
@@ -81,6 +82,7 @@ CPSQLPreparedStatements::stStatement* CPSQLPreparedStatements::pstAddSeen(const 
 }
 
 void CPSQLPreparedStatements::Remove(const std::string& sText) {
+    s_nChanges++;
     m_mapStatements.erase(sText);
 }
 
@@ -108,6 +110,7 @@ void CPSQLPreparedStatements::NoteText(const char* pszSQL) {
 }
 
 void CPSQLPreparedStatements::Forget() {
+    s_nChanges++;
     m_mapStatements.clear();
     for (size_t& n : m_anSight) n = 0;
     m_nNextSight = 0;

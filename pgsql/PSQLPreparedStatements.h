@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <atomic>
 #include <unordered_map>
 
 class CPSQLPreparedStatements {
@@ -44,7 +45,16 @@ public:
     };
 
     // The statement of the shape, null when there is none.
+    CPSQLPreparedStatements() { s_nChanges++; }
+    ~CPSQLPreparedStatements() { s_nChanges++; }
+    CPSQLPreparedStatements(const CPSQLPreparedStatements&) = delete;
+    CPSQLPreparedStatements& operator=(const CPSQLPreparedStatements&) = delete;
+
     stStatement* pstFind(const std::string& sText);
+    // Moved whenever a statement of any connection may have gone (removed, forgotten, its
+    // connection made or gone): a statement found before, on the same connection, is still the
+    // one pstFind gives while this stays the same.
+    static uint64_t s_nGetChanges() { return s_nChanges.load(std::memory_order_relaxed); }
     // The shape ran as text and the server answered it.
     void NoteRanAsText(const std::string& sText);
     // A statement named for a shape that ran as text before, which it is then to be prepared from;
@@ -81,6 +91,7 @@ public:
     static uint64_t s_nNewPreparation();
 
 private:
+    static std::atomic<uint64_t> s_nChanges;
     std::unordered_map<std::string, stStatement> m_mapStatements;
     uint64_t m_nBlock = 1;
     // The shapes that ran as text lately (their hashes), the oldest replaced first.

@@ -561,7 +561,19 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
         return bTaken;
     }
     // Only a statement prepared that ran well before; its first run and every doubt take the text's road.
-    CPSQLPreparedStatements::stStatement* pst = pclCnx->pclGetPrepared()->pstFind(*psText);
+    // A form's text never changes: the statement found for it last serves while none has gone.
+    CPSQLPreparedStatements* pclPrepared = pclCnx->pclGetPrepared();
+    const uint64_t nChanges = CPSQLPreparedStatements::s_nGetChanges();
+    CPSQLPreparedStatements::stStatement* pst = nullptr;
+    if (m_nFoundForm == nForm && m_pclFoundIn == pclPrepared && m_nFoundChanges == nChanges) {
+        pst = m_pstFound;
+    } else {
+        pst = pclPrepared->pstFind(*psText);
+        m_nFoundForm = pst != nullptr ? nForm : 0;
+        m_pclFoundIn = pclPrepared;
+        m_nFoundChanges = nChanges;
+        m_pstFound = pst;
+    }
     if (pst == nullptr || !pst->bPrepared || pst->bRefused || pst->bDoubtful) return -1;
     if (!bReset()) return 0;
     // A read of rows, as bExecuteSelect's: the browses' cursors stay open across it.

@@ -269,6 +269,12 @@ private:
     // The forms whose texts m_sIntegerSQL and m_sAfterPartSQL hold (bTextWithInteger's pnHeldForm).
     uint64_t m_nIntegerSQLForm = 0;
     uint64_t m_nAfterPartSQLForm = 0;
+    // The prepared statement nExecuteIntegerForm found last for the text of a form, on that
+    // connection's statements, while their changes stood at that count (form 0: none kept).
+    uint64_t m_nFoundForm = 0;
+    const CPSQLPreparedStatements* m_pclFoundIn = nullptr;
+    uint64_t m_nFoundChanges = 0;
+    CPSQLPreparedStatements::stStatement* m_pstFound = nullptr;
     // The column table of the latest result described, once that result went: a statement runs
     // the same SELECT shape again and again (the next block, the next seek), whose description
     // needs neither the names converted nor the table allocated again. The server's names of the

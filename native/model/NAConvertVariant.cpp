@@ -875,7 +875,7 @@ bool CNAConvertVariant::g_bSameServerTexts(const CNAConvertVariant* pclA, const 
     return nA == nB && memcmp(pszA, pszB, nA) == 0;
 }
 
-void CNAConvertVariant::CopyServerText(const CNAConvertVariant* pclOther) {
+void CNAConvertVariant::_CopyServerText(const CNAConvertVariant* pclOther) {
     if (pclOther == this) return;
     const stServerText* pstOther = pclOther != nullptr ? pclOther->m_pstServerText : nullptr;
     if (pstOther != nullptr && !pstOther->bEmpty()) {

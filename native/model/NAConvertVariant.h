@@ -224,7 +224,12 @@ public:
     static bool g_bSameServerTexts(const CNAConvertVariant* pclA, const CNAConvertVariant* pclB);
     // The other's text taken over when it names the value this converter holds; otherwise this
     // converter is left without one.
-    void CopyServerText(const CNAConvertVariant* pclOther);
+    void CopyServerText(const CNAConvertVariant* pclOther) {
+        // Neither holding a text (a host's value into a parameter, seek after seek): nothing to do.
+        if (m_pstServerText == nullptr && (pclOther == nullptr || pclOther->m_pstServerText == nullptr)) return;
+        _CopyServerText(pclOther);
+    }
+    void _CopyServerText(const CNAConvertVariant* pclOther);
     // The converter that receives each value read into this one with the server's text of it (or
     // NULL when none is read): a column's record slot hands every row's value and text to the
     // row's record value, which carries them wherever the row goes. A reference is held; null

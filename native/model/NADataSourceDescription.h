@@ -83,6 +83,7 @@ public:
     // ---- slots 42 to 52
     virtual ~CNADataSourceDescription();
     // The first item of that name (flags: NA_SEARCH_NOSPACE) with an external reference, or null.
+    // Statements find items by name through pclNAGetItemNoRef: an override finds them the same way.
     virtual CNAItemDescription* pclNAGetItem(const wchar_t* pszName, int nFlags);
     // Every host item that is not a composite key must be here; else user error 20.
     virtual int bAreDescriptionCompatible(INADataSourceDescription* piHost);

@@ -130,7 +130,9 @@ public:
     int nReusableValueShape() const;
     // The leaf's value made the one parameter of a command this leaf wrote with another value of
     // the same shape, as the writing makes it; false when that command is not of one plain value.
-    int bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* pclSearch);
+    // nShape: the leaf's nReusableValueShape() when the caller just asked it, nothing changed since
+    // (its last bit tells whether NULL rows pass); -1 when not known.
+    int bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* pclSearch, int nShape = -1);
     // The leaf's value made the value of a parameter of the command it wrote before, as the writing
     // makes it, in the parameter's own value object; false when the parameter is held elsewhere
     // too or would be made otherwise (the value may then be half made: the command is let go).
@@ -238,6 +240,8 @@ protected:
     // The same as written into that command: in a block of a browse the NULLs past the value of a
     // comparison that continues are left to a block of their own (noted in the command).
     int _bOrNullIn(CNACommand* pclCommand) const;
+    // The same, _bOrNull() given.
+    int _bOrNullIn(CNACommand* pclCommand, int bOrNull) const;
     // The AND, OR or NOT node written (its operands, folded where constant).
     int _bGetSQLLogical(CNACommand* pclCommand, eNAOperator eParent, CNARecherche* pclSearch, int* pbConstant,
                         CNARecord* pclRecord);

@@ -180,7 +180,11 @@ bool CNAExpression::s_bNeverNull(const CNAColumn* pclColumn) {
 }
 
 int CNAExpression::_bOrNullIn(CNACommand* pclCommand) const {
-    if (!_bOrNull()) return 0;
+    return _bOrNullIn(pclCommand, _bOrNull());
+}
+
+int CNAExpression::_bOrNullIn(CNACommand* pclCommand, int bOrNull) const {
+    if (!bOrNull) return 0;
     if ((m_dwFlags & NAEXP_CONTINUES) == 0 || pclCommand == nullptr || !pclCommand->bSplitsGroups()) return 1;
     // The NULLs the order puts past the value are read by a block of their own.
     if (m_eOperator != NAOP_GREATER && m_eOperator != NAOP_GREATEREQUAL && m_eOperator != NAOP_LESS &&
@@ -767,28 +771,38 @@ int CNAExpression::nReusableValueShape() const {
     return (nType << 1) | (_bOrNull() ? 1 : 0);
 }
 
-int CNAExpression::bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* pclSearch) {
+int CNAExpression::bRefreshValueParameter(CNACommand* pclCommand, CNARecherche* pclSearch, int nShape) {
     if (pclCommand == nullptr || pclSearch == nullptr || pclCommand->nGetParameterNbr() != 1) return 0;
     CNAParameter* pclOld = pclCommand->pclGetParameterNoRef(0);
     if (pclOld == nullptr) return 0;
     // A leaf written before under the same NULL rule holds the state a write records.
-    const int bOrNull = _bOrNullIn(pclCommand);
+    const int bOrNull = _bOrNullIn(pclCommand, nShape >= 0 ? (nShape & 1) : _bOrNull());
     const bool bStateStands = m_pclNullState != nullptr &&
                               (bOrNull ? m_pclNullState->nGetCount() == 0 : m_pclNullState->bOnlyExcludes(m_pclColumn));
     if (!bStateStands) _ResetNullState();
-    pclSearch->ResetParameters();
+    // The search's parameters start again from none. Where its one parameter is the command's, it
+    // stays in place while the command's is taken again: the search's reference then counts as the
+    // one it would take back.
+    const bool bSearchHolds = pclSearch->bHoldsOnlyParameter(pclOld);
+    if (!bSearchHolds) pclSearch->ResetParameters();
+    const unsigned nAlone = bSearchHolds ? 2 : 1;
     // A parameter the command alone holds, over a value object it alone holds, takes the new value
     // in that object; should anything fail the command is built afresh.
     CNAConvertVariant* pclOldValue = pclOld->pclGetValueNoRef();
-    CNAConvertVariant* pclReuse = pclOld->nGetRef() == 1 && pclOldValue != nullptr && pclOldValue->nGetRef() == 1 &&
-                                          !pclOldValue->bIsDoNotDelete()
+    CNAConvertVariant* pclReuse = pclOld->nGetRef() == nAlone && pclOldValue != nullptr &&
+                                          pclOldValue->nGetRef() == 1 && !pclOldValue->bIsDoNotDelete()
                                       ? pclOldValue
                                       : nullptr;
     CNAConvertVariant* pclCopy = nullptr;
     eNA_ITEMTYPE eConverted = NA_IT_EMPTY;
-    if (!_bNewParameterValue(pclCommand, pclSearch, &pclCopy, &eConverted, pclReuse)) return 0;
+    if (!_bNewParameterValue(pclCommand, pclSearch, &pclCopy, &eConverted, pclReuse)) {
+        if (bSearchHolds) pclSearch->ResetParameters();
+        return 0;
+    }
     CNAColumn* pclBound = eConverted != NA_IT_EMPTY ? nullptr : m_pclColumn;
-    if (pclOld->nGetRef() == 1 && pclOld->bAsMadeFor(pclBound) && pclSearch->bKeepParameter(pclOld)) {
+    const bool bStands = pclOld->nGetRef() == nAlone && pclOld->bAsMadeFor(pclBound);
+    if (!bStands && bSearchHolds) pclSearch->ResetParameters();
+    if (bStands && (bSearchHolds || pclSearch->bKeepParameter(pclOld))) {
         // The command alone holds its parameter, which stands as the one made here would: it takes
         // the new value object (already its own when renewed in place).
         if (pclCopy != pclOldValue) pclOld->SetValueObject(pclCopy);

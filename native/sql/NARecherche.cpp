@@ -137,11 +137,11 @@ int CNARecherche::bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piIt
 // Anything else (a prefix, a bound, a composite key, a current record designated by another key,
 // conditions shared with a saved position or changed by a write) is built afresh.
 int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
-                                  eNA_PARSEDIRECTION eDirection, unsigned nFlags) {
+                                  eNA_PARSEDIRECTION eDirection, unsigned nFlags, CNAColumn* pclFound) {
     if ((nFlags & (NARECH_GENERIC | NARECH_BOUND)) != 0 || piItem == nullptr || piItem != m_piFetchItem ||
         pclRecord == nullptr || m_pclEqual == nullptr || nFlags != m_dwFlags || piItem->bIsComposedKey())
         return 0;
-    CNAColumn* pclColumn = pclRecord->pclGetColumnNoRef(piItem);
+    CNAColumn* pclColumn = pclFound != nullptr ? pclFound : pclRecord->pclGetColumnNoRef(piItem);
     if (pclColumn == nullptr || pclColumn->bIsComposedKey() || m_pclEqual->pclGetColumnNoRef() != pclColumn) return 0;
     const bool bOnce = (nFlags & NARECH_ONCE) != 0;
     if (nFlags & NARECH_CURRENTRECORD) {
@@ -341,8 +341,10 @@ int CNARecherche::_bRenewOnRecord(CNARecord* pclRecord, INAItemDescription* piIt
 int CNARecherche::_bSetRecherche(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
                                  eNA_PARSEDIRECTION eDirection, unsigned nFlags,
                                  const CNARefArray<CNAColumn>* pclColumns, const CNARefArray<CNAColumn>* pclOrder) {
-    if (!_bValueCarried(pclRecord, piItem, pclValue, nFlags)) return 0;
-    if (_bRenewOneValue(pclRecord, piItem, pclValue, eDirection, nFlags)) return 1;
+    // The item's column, found by the value's check, serves the renewal too.
+    CNAColumn* pclColumn = nullptr;
+    if (!_bValueCarried(pclRecord, piItem, pclValue, nFlags, &pclColumn)) return 0;
+    if (_bRenewOneValue(pclRecord, piItem, pclValue, eDirection, nFlags, pclColumn)) return 1;
     if (_bRenewOnRecord(pclRecord, piItem, eDirection, nFlags, pclColumns, pclOrder)) return 1;
     _ReleaseExpressions();
     if (pclValue != nullptr) m_clValue = *pclValue;

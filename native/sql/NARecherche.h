@@ -130,6 +130,10 @@ public:
     // Takes the command's parameters from index nFirst on.
     int GetParameterFromQuery(CNACommand* pclCommand, int nFirst);
     void ResetParameters() { m_tabParameters.SupprimeTout(); }
+    // Whether the search's parameters are that one alone.
+    bool bHoldsOnlyParameter(const CNAParameter* pclParameter) const {
+        return m_tabParameters.nGetNbElement() == 1 && m_tabParameters[0] == pclParameter;
+    }
     // One more parameter of the search (a reference taken); false when it cannot be kept.
     int bKeepParameter(CNAParameter* pclParameter);
     // A new parameter of the search (it holds the reference), bound to the column when one is given;
@@ -174,8 +178,9 @@ protected:
                        const CNARefArray<CNAColumn>* pclOrder = nullptr);
     // The same search as the last one made, with another value: see NARecherche.cpp. False when
     // it does not apply (nothing changed then).
+    // pclFound: the item's column on the record when the caller found it already, else null.
     int _bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
-                        eNA_PARSEDIRECTION eDirection, unsigned nFlags);
+                        eNA_PARSEDIRECTION eDirection, unsigned nFlags, CNAColumn* pclFound = nullptr);
     // The same search for the current record as the last one built, on another row whose values
     // lead the build through the same steps: see NARecherche.cpp. False when it does not apply (the
     // trees then may hold some of the new values, and are built afresh).
@@ -227,7 +232,10 @@ protected:
     // Whether the value given for the item carries every part of it that it reaches; false, with
     // the error set, when the item is a composite key whose value does not. Searching for what was
     // left of a part would find other rows.
-    int _bValueCarried(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue, unsigned nFlags);
+    // ppclFound, when given, receives the item's column on the record where it was looked up (else
+    // it is left null).
+    int _bValueCarried(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue, unsigned nFlags,
+                       CNAColumn** ppclFound = nullptr);
 
     CNAError* m_pclError;
     uint32_t m_eState = STATE_INACTIVE;

@@ -631,7 +631,7 @@ int CNARecherche::_RefuseComposedPart(CNAColumn* pclComposite, CNAColumn* pclPar
 }
 
 int CNARecherche::_bValueCarried(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
-                                 unsigned nFlags) {
+                                 unsigned nFlags, CNAColumn** ppclFound) {
     if ((nFlags & (NARECH_CURRENTRECORD | NARECH_FROMRECORD)) != 0 || pclValue == nullptr || pclRecord == nullptr)
         return 1;
     // A text holding U+0000 has no literal, and the patterns and bounds made of it would take it cut
@@ -643,6 +643,7 @@ int CNARecherche::_bValueCarried(CNARecord* pclRecord, INAItemDescription* piIte
         return 0;
     }
     CNAColumn* pclColumn = pclRecord->pclGetColumnNoRef(piItem);
+    if (ppclFound != nullptr) *ppclFound = pclColumn;
     if (pclColumn == nullptr || !pclColumn->bIsComposedKey()) return 1;
     const CNARefArray<CNAColumn>* pTab = pclColumn->pclGetTabComponent();
     const int n = pTab != nullptr ? pTab->nGetNbElement() : 0;

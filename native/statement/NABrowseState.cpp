@@ -12,11 +12,6 @@ CNABrowseState::~CNABrowseState() {
 
 // ---------------------------------------------------------------------------------- the row it stands on
 
-void CNABrowseState::AskUpdate(ePARSENEEDUPDATECAUSE eCause) {
-    if (!(eCause == PARSENEEDUPDATE_REPOSITION && m_eParseNeedUpdate == PARSENEEDUPDATE_REBUILD))
-        m_eParseNeedUpdate = eCause;
-}
-
 CNABrowseState::stReferenceAside CNABrowseState::stSetReferenceAside() {
     const stReferenceAside st{m_nReferenceSlot, m_eParseNeedUpdate};
     m_nReferenceSlot = -1;
@@ -25,15 +20,6 @@ CNABrowseState::stReferenceAside CNABrowseState::stSetReferenceAside() {
 }
 
 // ---------------------------------------------------------------------------------- the browse
-
-void CNABrowseState::Close() {
-    if (!m_bContinuing) {
-        m_bStarted = 0;
-        m_nBlockBase = 0;
-    }
-    m_bBlockAtStart = 1;
-    m_bCurrentRowDeleted = 0;
-}
 
 bool CNABrowseState::bTakeRowToFindAfterTransaction() {
     const bool bToFind = m_bRowToFindAfterTransaction != 0;

@@ -140,7 +140,10 @@ public:
     ePARSENEEDUPDATECAUSE eGetParseNeedUpdate() const { return m_eParseNeedUpdate; }
     // The browse needs this before its next move; a rebuild pending stays one, re-positioning
     // would not be enough.
-    void AskUpdate(ePARSENEEDUPDATECAUSE eCause);
+    void AskUpdate(ePARSENEEDUPDATECAUSE eCause) {
+        if (!(eCause == PARSENEEDUPDATE_REPOSITION && m_eParseNeedUpdate == PARSENEEDUPDATE_REBUILD))
+            m_eParseNeedUpdate = eCause;
+    }
     // The browse needs nothing any more (opened afresh, or found again).
     void ForgetUpdate() { m_eParseNeedUpdate = PARSENEEDUPDATE_NONE; }
     // The reference row and its cause taken off, and put back.
@@ -157,7 +160,14 @@ public:
     // The statement closed its result. A next block keeps the browse: its rows join the ones already
     // read. Any other close ends the browse, and the next result starts at the browse's first row.
     // The row stood on is not marked deleted in the next result either way.
-    void Close();
+    void Close() {
+        if (!m_bContinuing) {
+            m_bStarted = 0;
+            m_nBlockBase = 0;
+        }
+        m_bBlockAtStart = 1;
+        m_bCurrentRowDeleted = 0;
+    }
     NA_WRITEPARSEFLAGS nGetBrowseFlags() const { return m_nBrowseFlags; }
     // The flags the data access last started or restarted a browse of this statement with.
     void SetBrowseFlags(NA_WRITEPARSEFLAGS nFlags) { m_nBrowseFlags = nFlags; }

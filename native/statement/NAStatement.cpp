@@ -15,6 +15,7 @@
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NADriver.h"
 #include "native/driver/NAError.h"
+#include "native/model/NADataSourceDescription.h"
 #include "native/model/NAInterfaces.h"
 #include "native/model/NARecord.h"
 #include "native/model/StatementServices.h"
@@ -48,6 +49,7 @@ CNAStatement::CNAStatement(CNADataAccess* pclDataAccess, CNAError* pclError)
     if (m_pclError != nullptr) m_pclError->AddRef();
     if (m_pclDataAccess != nullptr) {
         m_piDataSource = m_pclDataAccess->piGetDataSourceDescriptionNoRef();
+        m_pclOwnDataSource = dynamic_cast<CNADataSourceDescription*>(m_piDataSource);
         if (m_piDataSource != nullptr) m_piDataSource->ExternalAddRef();
         SetCurrentRecord(_pclAccess()->pclGetCurrentRecordNoRef(m_pclDataAccess));
     }
@@ -143,6 +145,13 @@ INAItemDescription* CNAStatement::_pclGetItem(const wchar_t* pszName) {
     return m_piDataSource != nullptr ? m_piDataSource->piNAGetItem(pszName) : nullptr;
 }
 
+INAItemDescription* CNAStatement::_piFindItem(const wchar_t* pszName, bool* pbHeld) {
+    // The driver's class finds its items by name as piNAGetItem does, the reference aside.
+    *pbHeld = m_pclOwnDataSource == nullptr;
+    if (*pbHeld) return _pclGetItem(pszName);
+    return m_pclOwnDataSource->pclNAGetItemNoRef(pszName, 2);
+}
+
 void CNAStatement::SetCurrentRecord(CNARecord* pclRecord) {
     // The kept seek SELECTs name the columns of the record they were built on.
     if (pclRecord != m_pclRecord) {
@@ -162,6 +171,7 @@ void CNAStatement::SetDataSource(INADataSourceDescription* piDescription) {
     if (piDescription != nullptr) piDescription->ExternalAddRef();
     if (m_piDataSource != nullptr) m_piDataSource->nExternalRelease();
     m_piDataSource = piDescription;
+    m_pclOwnDataSource = dynamic_cast<CNADataSourceDescription*>(piDescription);
 }
 
 void CNAStatement::SetKey(const wchar_t* pszKey) {

@@ -357,7 +357,11 @@ public:
     int bMove(long n, int bReadRecord);
     int bHPositionne(int nPerThousand, int nPrecision, NA_WRITEPARSEFLAGS nFlags);
     int bHPositionCourante(int* pnPerThousand, int nPrecision);
-    void EnableCache(int bOn);
+    void EnableCache(int bOn) {
+        // Switched off without one: nothing to do, asked inline at every close.
+        if (bOn || m_pclRecordCache != nullptr) _EnableCache(bOn);
+    }
+    void _EnableCache(int bOn);
     void EmptyCache();
     int bCacheEnabled() const;
     int bCacheCompleted() const;
@@ -448,7 +452,14 @@ public:
     int _bOrderIndexed();
 
     // ------------------------------------------------------------------ positions and re-positioning
-    int bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause, int nSlot);
+    int bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause, int nSlot) {
+        // A rebuild pending stays one: re-positioning would not be enough.
+        m_clBrowse.AskUpdate(eCause);
+        if (nSlot == m_clBrowse.nGetReferenceSlot()) return 1;
+        return _bSetParseNeedUpdateSlot(nSlot);
+    }
+    // The reference slot moved to nSlot, after the cause is noted.
+    int _bSetParseNeedUpdateSlot(int nSlot);
     int bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause);
     // The rows may have changed under the browse (a write, the end of a transaction): it runs its
     // query again, from its row; one that has read none starts afresh at its next read.
@@ -470,13 +481,23 @@ public:
     int DestroyCacheIndex();
     int bKeepModifiedRecordSave(int64_t llRow, int nSlot);
     int _bAllocRecordSaveTab();
-    void _FreeRecordSaveTab();
+    void _FreeRecordSaveTab() {
+        // Most closes find none: the test is inline.
+        if (m_pnRecordSaveTab != nullptr) _ReleaseRecordSaveTab();
+        m_nRecordSaveRows = 0;
+        m_nDeletedInBlock = 0;
+    }
+    void _ReleaseRecordSaveTab();
     int bSetPositionInitParcours(CNAPosition* pclPosition, unsigned nKind);
     int _bSetPositionBySearch(CNAPosition* pclPosition);
     CNAPosition* pclGetSavedPosition(int n);
     int bAddSavedPosition(int n, CNAPosition* pclPosition);
     int bRemoveSavedPosition(int n);
-    void _InvalidatePositionRowIds();
+    void _InvalidatePositionRowIds() {
+        // Every run closes the statement first: most have no saved position to walk.
+        if (m_tabSavedPositions.dwGetNumElement() != 0) _InvalidateSavedRowIds();
+    }
+    void _InvalidateSavedRowIds();
     void _UpdateSavedPositionAfterDelete(const CNARecordId* pclId);
 
     // ------------------------------------------------------------------ searches and filters
@@ -583,6 +604,9 @@ public:
     unsigned nGetBindDefineFlag() const;
     CNAConnectionDescription* pclGetConnectionNoRef() const;
     INAItemDescription* _pclGetItem(const wchar_t* pszName);
+    // The same without a reference of the caller's (*pbHeld false), where the description is the
+    // driver's own; else as _pclGetItem, *pbHeld true and a reference to release.
+    INAItemDescription* _piFindItem(const wchar_t* pszName, bool* pbHeld);
     void SetCurrentRecord(CNARecord* pclRecord);
     // The description replaced (the old one released through the interface, the new referenced).
     void SetDataSource(INADataSourceDescription* piDescription);
@@ -591,6 +615,7 @@ public:
     void SetItemName(const wchar_t* pszItem) {
         m_clItemName.Set(pszItem);
         m_nTwinItemSerial = 0;
+        m_nNamesSerial++;
     }
     const wchar_t* pszGetItemName() const { return m_clItemName.pszGet(); }
     const wchar_t* pszGetKey() const { return m_clKey.pszGet(); }
@@ -682,6 +707,10 @@ protected:
     uint32_t m_nOrderByOptions = ORDERBY_COMPLETE_ASCENDING | ORDERBY_COMPLETE_DESCENDING;
     CNADataAccess* m_pclDataAccess;
     INADataSourceDescription* m_piDataSource = nullptr;
+    // The same description as the driver's own class, when it is one (else null): its items are
+    // found by name without a reference taken, the description holding them while the statement
+    // holds it.
+    CNADataSourceDescription* m_pclOwnDataSource = nullptr;
     CTString m_clItemName;
     // _bTwinItemInImage's answer, and the record's column serial it was found under (0: to find).
     struct stTwinItem {
@@ -693,6 +722,8 @@ protected:
     mutable stTwinItem m_stTwinItem;
     mutable uint64_t m_nTwinItemSerial = 0;
     CTString m_clKey;
+    // Moved by every set of the item name or the key.
+    uint64_t m_nNamesSerial = 1;
     CNACommand* m_pclCommand = nullptr;
     // The latest SELECT of one value run, parted around its value: the next seek or block of the
     // same text formats its value alone.
@@ -717,6 +748,9 @@ protected:
         NA_WRITEPARSEFLAGS nBrowseFlags = 0;
         std::wstring sStatementItem;
         std::wstring sKey;
+        // The statement's names as they stood when kept: while no setter ran since, the two texts
+        // above are its own without being compared.
+        uint64_t nNamesSerial = 0;
     };
     void _KeepShape(stKeptShape& st, const wchar_t* pszItem, int bForward, NA_WRITEPARSEFLAGS nFlags,
                     int64_t llBlockLimit) const;

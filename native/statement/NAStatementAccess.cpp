@@ -27,10 +27,7 @@ void CNAStatementAccess::ClosingStatement(CNADataAccess* pclAccess, CNAStatement
 
 int CNAStatementAccess::bHasImportedDataSourceDesc(CNADataAccess* pclAccess) {
     if (pclAccess == nullptr) return 1;
-    CNADataSourceDescription* pcl = pclAccess->pclGetImportedDataSourceDesc();
-    if (pcl == nullptr) return 0;
-    pcl->nRelease();
-    return 1;
+    return pclAccess->bHasImportedDataSourceDesc() ? 1 : 0;
 }
 
 // What the access does with the result of a query it runs: the result's columns, read into a new

@@ -114,7 +114,8 @@ void CNAStatement::Close() {
     if (!bContinuing || !_pclAccess()->bHasTableCache(m_pclDataAccess)) _InvalidatePositionRowIds();
     bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
     m_clBrowse.Close();
-    if (m_pclStatementSQL != nullptr) _bResetStatementSQL();
+    // The record-save table went first: the SQL statement alone is reset.
+    if (m_pclStatementSQL != nullptr) m_pclStatementSQL->bReset();
 }
 
 // ---------------------------------------------------------------------------------- preparing
@@ -340,6 +341,7 @@ void CNAStatement::_KeepShape(stKeptShape& st, const wchar_t* pszItem, int bForw
     st.nBrowseFlags = m_clBrowse.nGetBrowseFlags();
     st.sStatementItem.assign(m_clItemName.pszGet() != nullptr ? m_clItemName.pszGet() : L"");
     st.sKey.assign(m_clKey.pszGet() != nullptr ? m_clKey.pszGet() : L"");
+    st.nNamesSerial = m_nNamesSerial;
 }
 
 bool CNAStatement::_bShapeFits(const stKeptShape& st, const wchar_t* pszItem, int bForward, NA_WRITEPARSEFLAGS nFlags,
@@ -350,7 +352,8 @@ bool CNAStatement::_bShapeFits(const stKeptShape& st, const wchar_t* pszItem, in
            st.nColumns == (m_pclRecord != nullptr ? m_pclRecord->nGetNumColumns() : 0) &&
            st.nOrderByOptions == m_nOrderByOptions && st.eLockType == m_eLockType &&
            st.nBrowseFlags == m_clBrowse.nGetBrowseFlags() && _bSameText(st.sItem, pszItem) &&
-           _bSameText(st.sStatementItem, m_clItemName.pszGet()) && _bSameText(st.sKey, m_clKey.pszGet());
+           (st.nNamesSerial == m_nNamesSerial ||
+            (_bSameText(st.sStatementItem, m_clItemName.pszGet()) && _bSameText(st.sKey, m_clKey.pszGet())));
 }
 
 bool CNAStatement::bCommandIsKeptSeek() const {
@@ -374,7 +377,7 @@ int CNAStatement::bReuseSeekSelect(const stSeekAccessShape& stAccess, long* pnCo
         // The statement lets its result go as a new build would, then takes the kept text with
         // the new value.
         ResetQuery();
-        const int bValue = pclLeaf->bRefreshValueParameter(pclCommand, m_pclRecherche);
+        const int bValue = pclLeaf->bRefreshValueParameter(pclCommand, m_pclRecherche, nShape);
         if (bValue) {
             pclCommand->ResetFormatedSQL();
             m_pclCommand = pclCommand;

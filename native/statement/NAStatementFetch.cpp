@@ -651,7 +651,7 @@ void CNAStatement::CurrentRecordNotFound(const wchar_t* pszItem, int nFileId, in
 
 // ---------------------------------------------------------------------------------- the record cache
 
-void CNAStatement::EnableCache(int bOn) {
+void CNAStatement::_EnableCache(int bOn) {
     if (bOn) {
         if (m_pclRecordCache == nullptr) {
             m_pclRecordCache = new (std::nothrow) CNARecordCache;
@@ -821,10 +821,7 @@ int CNAStatement::bGetNbEnrCurrentParse(int64_t* pllCount, NA_WRITEPARSEFLAGS nF
 
 // ---------------------------------------------------------------------------------- reference row and saved rows
 
-int CNAStatement::bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause, int nSlot) {
-    // A rebuild pending stays one: re-positioning would not be enough.
-    m_clBrowse.AskUpdate(eCause);
-    if (nSlot == m_clBrowse.nGetReferenceSlot()) return 1;
+int CNAStatement::_bSetParseNeedUpdateSlot(int nSlot) {
     CNAStatementAccess* pclAccess = _pclAccess();
     if (m_clBrowse.nGetReferenceSlot() != -1)
         pclAccess->nReleaseRecordSave(m_pclDataAccess, m_clBrowse.nGetReferenceSlot());
@@ -847,14 +844,10 @@ int CNAStatement::_bAllocRecordSaveTab() {
     return 1;
 }
 
-void CNAStatement::_FreeRecordSaveTab() {
-    if (m_pnRecordSaveTab != nullptr) {
-        CNAStatementAccess* pclAccess = _pclAccess();
-        for (uint32_t i = 0; i < m_nRecordSaveRows; i++)
-            if (m_pnRecordSaveTab[i] >= 0) pclAccess->nReleaseRecordSave(m_pclDataAccess, m_pnRecordSaveTab[i]);
-        delete[] m_pnRecordSaveTab;
-        m_pnRecordSaveTab = nullptr;
-    }
-    m_nRecordSaveRows = 0;
-    m_nDeletedInBlock = 0;
+void CNAStatement::_ReleaseRecordSaveTab() {
+    CNAStatementAccess* pclAccess = _pclAccess();
+    for (uint32_t i = 0; i < m_nRecordSaveRows; i++)
+        if (m_pnRecordSaveTab[i] >= 0) pclAccess->nReleaseRecordSave(m_pclDataAccess, m_pnRecordSaveTab[i]);
+    delete[] m_pnRecordSaveTab;
+    m_pnRecordSaveTab = nullptr;
 }

@@ -168,9 +168,7 @@ int CNAStatement::bRemoveSavedPosition(int n) {
     return m_tabSavedPositions.bRemove(n);
 }
 
-void CNAStatement::_InvalidatePositionRowIds() {
-    // Every run closes the statement first: a walk of an empty table is most of what it costs.
-    if (m_tabSavedPositions.dwGetNumElement() == 0) return;
+void CNAStatement::_InvalidateSavedRowIds() {
     unsigned nCursor = 0;
     CNAPosition* pcl = nullptr;
     while (m_tabSavedPositions.bParse(&nCursor, &pcl, nullptr))
@@ -368,14 +366,15 @@ int CNAStatement::_bSetRecherche(INAItemDescription* piItem, const CAny* pclValu
 
 int CNAStatement::bSetUserSearch(const wchar_t* pszItem, const CAny* pclValue, eNA_PARSEDIRECTION eDirection,
                                  int bGeneric) {
-    INAItemDescription* piItem = _pclGetItem(pszItem);
+    bool bHeld = false;
+    INAItemDescription* piItem = _piFindItem(pszItem, &bHeld);
     if (piItem == nullptr) return 0;
-    m_clBrowse.SetSearchPastTwins(nullptr);
+    if (m_clBrowse.pclGetSearchPastTwinsNoRef() != nullptr) m_clBrowse.SetSearchPastTwins(nullptr);
     m_clUserSearch.SetUserSearch(piItem, pclValue, bGeneric ? uint32_t{CNAUserSearch::OPTION_GENERIC} : 0u);
     m_bInternalSearch = 0;
     // The item found once serves the search as well.
     const int bResult = _bSetRecherche(piItem, pclValue, eDirection, bGeneric);
-    piItem->nExternalRelease();
+    if (bHeld) piItem->nExternalRelease();
     // A value refused is no search of the host's to come back to.
     if (!bResult) m_clUserSearch.CancelUserSearch();
     if (bResult) bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);

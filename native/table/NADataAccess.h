@@ -252,6 +252,8 @@ public:
     INADataSourceDescription* piGetDataSourceDescription();
     INADataSourceDescription* piGetDataSourceDescriptionForYF();
     CNADataSourceDescription* pclGetImportedDataSourceDesc();
+    // Whether the description of the source as the server gives it is made, asked without a reference.
+    bool bHasImportedDataSourceDesc() const { return m_pclImportedDescription != nullptr; }
     CNARecord* pclGetCurrentRecord();
     int bSupportROWID();
     int bIsOpened() const { return m_bOpened; }
