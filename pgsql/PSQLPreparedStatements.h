@@ -17,10 +17,10 @@
 // left in doubt is ever taken again.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <atomic>
 #include <unordered_map>
 
 class CPSQLPreparedStatements {
