@@ -1119,6 +1119,7 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
             m_setTouched.insert(aIdentity);
             _Invalidate(aIdentity);
         }
+    if (!a.empty()) _KeepSentAheadAfterWrite();
     if (a.empty()) return stExpected;
     // The browse holds the rows it read in its blocks, and gives them as they were read when it
     // goes on or goes back over them, and so does a return to a position saved before: the rows it
@@ -1177,6 +1178,22 @@ std::vector<CDiffOracle::stRow> CDiffOracle::_aBlockAfter(const std::optional<Va
     const std::string sAfter =
         oKey.has_value() ? "NOT (" + _sKeyLess(asOrder, *oKey) + " OR " + _sKeyEqual(asOrder, *oKey) + ")" : "true";
     return _aRows(sAfter, 0, nRows > 0 ? nRows : 1000000);
+}
+
+void CDiffOracle::_KeepSentAheadAfterWrite() {
+    if (!m_oAhead.has_value() || !m_oAhead->oSentAhead.has_value() || m_oAhead->aCurrent.empty()) return;
+    stAhead& stAt = *m_oAhead;
+    m_stCursor.sItem = stAt.sItem;
+    std::vector<stRow> aNow = _aBlockAfter(stAt.aCurrent.back().aKey, m_nBlockRows);
+    const std::vector<stRow>& aLast = stAt.aSentAheadLater.empty() ? *stAt.oSentAhead : stAt.aSentAheadLater.back();
+    if (!_bSameBlock(aNow, aLast)) stAt.aSentAheadLater.push_back(std::move(aNow));
+}
+
+bool CDiffOracle::_bSameBlock(const std::vector<stRow>& a1, const std::vector<stRow>& a2) {
+    if (a1.size() != a2.size()) return false;
+    for (size_t n = 0; n < a1.size(); n++)
+        if (a1[n].sPrinted != a2[n].sPrinted) return false;
+    return true;
 }
 
 void CDiffOracle::_WaitSentAhead() {
@@ -1246,6 +1263,8 @@ stDiffAnswer CDiffOracle::_ExpectAheadRead(const stDiffOperation& st, const stDi
         stAt.oSentAhead.reset();
         stAt.oReadNow.reset();
         stAt.oReadNowAhead.reset();
+        stAt.aSentAheadLater.clear();
+        stAt.aSentAheadReserve.clear();
     }
     const long nCount = st.eOp == EOp::First ? 1 : st.nCount;
     for (long n = 0; n < nCount; n++) {
@@ -1265,6 +1284,20 @@ stDiffAnswer CDiffOracle::_ExpectAheadRead(const stDiffOperation& st, const stDi
             const size_t nAt = stExpected.asRows.size();
             stAt.oReadNow.reset();
             stAt.oReadNowAhead.reset();
+            // The block sent ahead as a later snapshot showed it, when the rows given fit that one.
+            stAt.aSentAheadReserve.clear();
+            if (stAt.oSentAhead.has_value() && !stAt.aSentAheadLater.empty()) {
+                if (nAt >= stActual.asRows.size()) {
+                    stAt.aSentAheadReserve = std::move(stAt.aSentAheadLater);
+                } else if (!_bAnswerGoesOn(*stAt.oSentAhead, 0, stActual, nAt)) {
+                    for (std::vector<stRow>& aLater : stAt.aSentAheadLater)
+                        if (_bAnswerGoesOn(aLater, 0, stActual, nAt)) {
+                            stAt.oSentAhead = std::move(aLater);
+                            break;
+                        }
+                }
+            }
+            stAt.aSentAheadLater.clear();
             if (stAt.oSentAhead.has_value() && !_bAnswerGoesOn(*stAt.oSentAhead, 0, stActual, nAt) &&
                 _bAnswerGoesOn(aNow, 0, stActual, nAt))
                 stAt.oSentAhead.reset();
@@ -1298,6 +1331,23 @@ stDiffAnswer CDiffOracle::_ExpectAheadRead(const stDiffOperation& st, const stDi
             stAt.oReadNowAhead.reset();
             if (stAt.nNext >= stAt.aCurrent.size()) {
                 // The block read now ends before: the reads go on past it.
+                n--;
+                continue;
+            }
+        }
+        if (!stAt.aSentAheadReserve.empty() &&
+            !_bAnswerGoesOn(stAt.aCurrent, stAt.nNext, stActual, stExpected.asRows.size())) {
+            for (std::vector<stRow>& aLater : stAt.aSentAheadReserve) {
+                if (!_bAnswerGoesOn(aLater, stAt.nNext, stActual, stExpected.asRows.size())) continue;
+                const size_t nNext = stAt.nNext;
+                ReadBlock(std::move(aLater));
+                stAt.nNext = nNext;
+                stAt.oSentAhead.reset();
+                if (!stAt.bCurrentShort) stAt.oSentAhead = _aBlockAfter(stAt.aCurrent.back().aKey, nBlock);
+                break;
+            }
+            stAt.aSentAheadReserve.clear();
+            if (stAt.nNext >= stAt.aCurrent.size()) {
                 n--;
                 continue;
             }

@@ -163,6 +163,10 @@ private:
     // Before another client writes: the statement the driver sent ahead has its snapshot (the
     // server runs it, or has, or is handing its rows over).
     void _WaitSentAhead();
+    // The block sent ahead as the other client's write just made leaves it, kept as one the driver may
+    // have read.
+    void _KeepSentAheadAfterWrite();
+    static bool _bSameBlock(const std::vector<stRow>& a1, const std::vector<stRow>& a2);
     // The row the host's record holds as read or written, after the operation's answer.
     void _FollowRecord(const stDiffOperation& st, const stDiffAnswer& stExpected);
     // The items of a modify that change the record as read: the host sends only those.
@@ -276,6 +280,13 @@ private:
         // for, while the rows it gave fit both.
         std::optional<std::vector<stRow>> oReadNow;
         std::optional<std::vector<stRow>> oReadNowAhead;
+        // The block sent ahead as it stands after each of the other client's writes made since it
+        // was sent: the wait before a write sees a statement only once the server has started it,
+        // and a busy server may start it after the write, its snapshot then showing the write. At
+        // the crossing, the rows the driver gave tell which one it read; while they fit several,
+        // the others stay in reserve for the reads after.
+        std::vector<std::vector<stRow>> aSentAheadLater;
+        std::vector<std::vector<stRow>> aSentAheadReserve;
         bool bEnded = false;
         bool bStarted = false;
     };
