@@ -369,6 +369,8 @@ bool CAny::bCopieEntierMemeType(const CAny& clSource) {
     if (clSource.nGetTypeCode() != nCode) return false;
     const CAny_Intern* pclSource = clSource.pclGetValeur();
     CAny_Intern* pclValeur = pclGetValeur();
+    // A constant size in each case keeps every copy a move of its own, where one copy of a size
+    // worked out first is a call (a seek renews two integers).
     switch (nCode) {
         case VQTYPE_I1:
         case VQTYPE_UI1:

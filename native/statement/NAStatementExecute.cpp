@@ -731,8 +731,8 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
                 break;
             }
             case CNARowPlan::STEP_END:
-                // Every item asked and found as read, none changed meanwhile: the next rows need
-                // not ask.
+                // (Here rather than a test before the switch, which every column would pay.) Every
+                // item asked and found as read, none changed meanwhile: the next rows need not ask.
                 if (bAskAll && NA_nGetItemFactsSerial() == nFacts) m_pclRowPlan->ItemsFoundAt(nFacts);
                 return 1;
             case CNARowPlan::STEP_OWN:
