@@ -217,7 +217,7 @@ bool CPSQLPrefetch::s_bCursorTexts(const std::string& sSelect, uint32_t nOwner, 
     // One text, one implicit transaction: when the fetch fails, the cursor goes with it.
     *psDeclare = "DECLARE " + sName + " NO SCROLL CURSOR WITH HOLD FOR ";
     psDeclare->append(sSelect, 0, nDigits);
-    *psDeclare += std::to_string(nCursorRows) + "; " + *psFetch;
+    *psDeclare += (nCursorRows == CURSOR_REST ? std::string("ALL") : std::to_string(nCursorRows)) + "; " + *psFetch;
     return true;
 }
 

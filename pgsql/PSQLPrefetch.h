@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,9 +84,9 @@ public:
     // ------------------------------------------------------------------ the browse cursors
     // The texts that read a browse's blocks from a cursor, from the SELECT of a block (sSelect, which
     // ends with its LIMIT): psDeclare declares the cursor for the SELECT limited to nCursorRows rows
-    // and fetches the first block; psFetch fetches the next one. False when the text does not end
-    // with " LIMIT " and a count; *pnBlock is the count. psDeclare may be null (the count and the
-    // fetch only).
+    // (LIMIT ALL for CURSOR_REST) and fetches the first block; psFetch fetches the next one. False
+    // when the text does not end with " LIMIT " and a count; *pnBlock is the count. psDeclare may
+    // be null (the count and the fetch only).
     static bool s_bCursorTexts(const std::string& sSelect, uint32_t nOwner, long nCursorRows, std::string* psDeclare,
                                std::string* psFetch, long* pnBlock);
     // The text that closes the cursor of statement nOwner.
@@ -97,6 +98,8 @@ public:
     // any statement that may have set it.
     long nCursorRows(pg_conn* pConn, long nBlock, int64_t llRowBytes);
     static constexpr long MAX_CURSOR_ROWS = 200000;
+    // The count of a cursor over the rest of the rows: its SELECT unlimited.
+    static constexpr long CURSOR_REST = std::numeric_limits<long>::max();
     // The cursor of statement nOwner was declared (again, closed first, when it was open); whether
     // it is open; whether any is.
     void CursorDeclared(uint32_t nOwner);

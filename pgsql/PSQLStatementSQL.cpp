@@ -1002,11 +1002,13 @@ void CPSQLStatementSQL::_CloseOwnCursor(CPSQLPrefetch* pclPrefetch) {
 }
 
 bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* pszSQL) {
-    std::string sDeclare, sFetch;
-    long nBlock = 0;
-    if (!CPSQLPrefetch::s_bCursorTexts(pszSQL, m_nStmtNumber, m_nCursorRows, &sDeclare, &sFetch, &nBlock)) return false;
     PGconn* pConn = _pstGetPGConn();
     const bool bOpen = m_nCursorLeft >= 0 && pclPrefetch->bCursorOpen(m_nStmtNumber);
+    std::string sDeclare, sFetch;
+    long nBlock = 0;
+    if (!CPSQLPrefetch::s_bCursorTexts(pszSQL, m_nStmtNumber, bOpen ? _nNextCursorRows() : m_nCursorRows, &sDeclare,
+                                       &sFetch, &nBlock))
+        return false;
     if (!bOpen) {
         // The statement's cursor was closed before its rows ran out (something else ran, or the
         // browse turned): a cursor that did not serve enough blocks to pay for itself makes the
@@ -1061,7 +1063,8 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
         // A declaration sent ahead was counted when its answer was read.
         if (!bTaken) pclPrefetch->CursorDeclared(m_nStmtNumber);
         if (!bOpen) m_nCursorBlocks = 0;
-        m_nCursorLeft = m_nCursorRows;
+        m_nCursorLeft = bOpen ? _nNextCursorRows() : m_nCursorRows;
+        m_nCursorsRunOut = bOpen ? m_nCursorsRunOut + 1 : 0;
         m_nQuietBlocks = 0;
     }
     m_nCursorBlocks++;
@@ -1115,7 +1118,8 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed) {
             // Too few rows fit: this browse reads no cursor.
             if (m_nCursorRows == 0) m_nCursorRows = -1;
         }
-        CPSQLPrefetch::s_bCursorTexts(m_sForeseen, m_nStmtNumber, m_nCursorRows, &sDeclare, &sFetch, &nBlock);
+        CPSQLPrefetch::s_bCursorTexts(m_sForeseen, m_nStmtNumber, bOpen ? _nNextCursorRows() : m_nCursorRows, &sDeclare,
+                                      &sFetch, &nBlock);
         if (bOpen && m_nCursorLeft > 0) {
             pszAhead = sFetch.c_str();
         } else if (bOpen) {

@@ -256,6 +256,18 @@ private:
     bool _bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* pszSQL);
     // The statement's cursor, and what it sent ahead or kept from it, goes.
     void _CloseOwnCursor(CPSQLPrefetch* pclPrefetch);
+    // The rows of the cursor declared next in place of the open one, whose rows ran out too.
+    long _nNextCursorRows() const {
+        return m_nCursorsRunOut + 1 >= CURSORS_BEFORE_REST ? CPSQLPrefetch::CURSOR_REST : m_nCursorRows;
+    }
+    // A browse that read through this many cursors reads the table to its end, as a report does:
+    // each cursor scans the whole table to sort the rows it keeps, so one cursor a working memory
+    // of rows would make a browse of N rows read N * N / (rows a cursor) rows, hours for ten
+    // million. The rest of the rows sorted once costs about what these scans cost already (a sort
+    // that outgrows the working memory writes and reads the rows once more), so the browse pays at
+    // most about twice what it would have paid knowing its length from the start; a host that
+    // reads a few blocks and idles keeps no temporary file on the server.
+    static constexpr unsigned CURSORS_BEFORE_REST = 8;
 
     PGresult* m_pResult = nullptr;
     // m_pResult held for values that read it later (pclHoldResult), which then frees it.
@@ -329,12 +341,15 @@ private:
     // something else before it served enough blocks to pay for itself, so that a host that
     // interrupts its browse often does not pay for cursors it hardly reads; a cursor that paid for
     // itself brings it back to one. m_nCursorLeft: the rows the statement's cursor has still to
-    // give, -1 when it has none.
+    // give, -1 when it has none. m_nCursorsRunOut: the cursors of the browse whose rows ran out one
+    // after the other before the open one; once CURSORS_BEFORE_REST ran out, the next holds the
+    // rest of the rows.
     unsigned m_nQuietBlocks = 0;
     unsigned m_nCursorPatience = 1;
     unsigned m_nCursorBlocks = 0;
     long m_nCursorRows = 0;
     long m_nCursorLeft = -1;
+    unsigned m_nCursorsRunOut = 0;
     // A seek and the rows past its value: the equal form that came back empty in the host's
     // operation m_nMissedOperation; the pair of forms run as one (0: none) and its text; the result
     // of the pair whose rows are past the value (the equal part having none), with the text it

@@ -338,8 +338,10 @@ TEST_F(BrowseNoIndexTest, TwoBrowsesInTurnDeclareOneCursorEach) {
 }
 
 // A cursor holds no more rows than the server's working memory keeps: a browse left half-way with
-// its cursor open leaves no temporary file on the server while the host is idle, and read on to its
-// end through the cursors declared one after the other it gives the server's rows in their order.
+// its cursor open leaves no temporary file on the server while the host is idle. Read on to its
+// end, it gives the server's rows in their order through eight such cursors declared one after the
+// other, then one over the rest of the rows: a browse through a large table sorts it a few times,
+// not once for each working memory of rows.
 TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
     KX_REQUIRE_PG_SERVER();
     CNADataAccess* pclAccess =
@@ -347,6 +349,7 @@ TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
     ASSERT_NE(pclAccess, nullptr);
     const long nPid = nBackendPid(pclAccess);
     ASSERT_EQ(bExec(pclAccess, "SET work_mem = '64kB'"), 1) << sError();
+    pgsandbox::CStatementLog clLog;
     const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared, nClosed = CPSQLPrefetch::s_nCursorsClosed;
     const std::string sTemporaryFiles =
         "SELECT count(*) FROM pg_ls_tmpdir() WHERE name LIKE 'pgsql_tmp" + std::to_string(nPid) + ".%'";
@@ -369,11 +372,23 @@ TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
     for (const pgtest::Row& r : m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY v, id"))
         aPeer.push_back(r[0].value_or(""));
     EXPECT_EQ(aIds, aPeer);
-    // Cursors of a few hundred rows each, declared one after the other, all closed.
-    EXPECT_GT(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, 10u);
+    // Eight cursors of a few blocks each, then the rest, all closed and their files gone.
+    EXPECT_EQ(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, 9u);
     EXPECT_EQ(CPSQLPrefetch::s_nCursorsClosed - nClosed, CPSQLPrefetch::s_nCursorsDeclared - nDeclared);
     EXPECT_EQ(m_clServer.sValue(sTemporaryFiles), "0");
-    Release(pclAccess);
+    WaitLogged(pclAccess, clLog, nPid);
+    const std::vector<std::string> aStatements = StatementsThenRelease(pclAccess, clLog, nPid);
+    std::vector<std::string> aLimits;
+    for (const std::string& s : aStatements)
+        if (s.rfind("DECLARE kx_browse_", 0) == 0 || s.find("; DECLARE kx_browse_") != std::string::npos) {
+            const size_t nLimit = s.rfind(" LIMIT ");
+            aLimits.push_back(s.substr(nLimit + 7, s.find(';', nLimit) - nLimit - 7));
+        }
+    ASSERT_EQ(aLimits.size(), 9u);
+    for (size_t i = 1; i < 8; i++) EXPECT_EQ(aLimits[i], aLimits[0]);
+    EXPECT_NE(aLimits[0], "ALL");
+    EXPECT_LT(std::stol(aLimits[0]), 1000);
+    EXPECT_EQ(aLimits[8], "ALL");
 }
 
 // With a working memory that holds a few blocks, browses without an index read their rows through
@@ -406,7 +421,8 @@ TEST_F(BrowseNoIndexTest, CursorsCountedAsTheServerReceivedThem) {
                 for (size_t nAt = s.find(sPart); nAt != std::string::npos; nAt = s.find(sPart, nAt + 1)) n++;
             return n;
         };
-        EXPECT_GT(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, 10u);
+        // Nine cursors a browse: eight of a few blocks, then the rest.
+        EXPECT_EQ(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, bTwo ? 18u : 9u);
         EXPECT_EQ(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, nCount("DECLARE kx_browse_"));
         EXPECT_EQ(CPSQLPrefetch::s_nCursorsClosed - nClosed, nCount("CLOSE kx_browse_"));
     }
@@ -443,6 +459,15 @@ TEST(BrowseNoIndexText, TheCursorReadsTheSelectLimitedToItsRows) {
         SCOPED_TRACE(st.pszSelect);
         std::string sDeclare, sFetch;
         long nBlock = 0;
+        // The cursor over the rest of the rows: unlimited.
+        std::string sRest;
+        EXPECT_EQ(CPSQLPrefetch::s_bCursorTexts(st.pszSelect, 7, CPSQLPrefetch::CURSOR_REST, &sRest, &sFetch, &nBlock),
+                  st.pszDeclare != nullptr);
+        if (st.pszDeclare != nullptr) {
+            std::string sExpected = st.pszDeclare;
+            sExpected.replace(sExpected.find(" LIMIT 2000;"), 12, " LIMIT ALL;");
+            EXPECT_EQ(sRest, sExpected);
+        }
         const bool b = CPSQLPrefetch::s_bCursorTexts(st.pszSelect, 7, 2000, &sDeclare, &sFetch, &nBlock);
         EXPECT_EQ(b, st.pszDeclare != nullptr);
         if (st.pszDeclare != nullptr) {
