@@ -18,6 +18,7 @@ namespace {
 const char* const SALARIES = "kx_i76_salaries";
 const wchar_t* const SALARIES_KEY = L"kx_i76_salaries_pkey";
 const char* const AMOUNTS = "kx_i76_amounts";
+const char* const STATES = "kx_i76_states";
 constexpr int ROWS = 1000000;
 constexpr int BLOCK = 100;
 // A block's worth of rows, a few times over: what a block the index bounds reads, with the rows of
@@ -49,6 +50,10 @@ protected:
                             "INSERT INTO {t} SELECT g, CASE WHEN g % 20 = 0 THEN NULL ELSE (g::bigint * 7919 % "
                             "190000)::int END, 'n' || g FROM generate_series(1, " +
                                 std::to_string(ROWS) + ") g; CREATE INDEX ON {t} (amount); ANALYZE {t}");
+        // Five states of 200,000 rows each, an index of the state alone, as a status column has.
+        pgtest::SharedTable(STATES, "id int PRIMARY KEY, state int NOT NULL, note text",
+                            "INSERT INTO {t} SELECT g, g % 5, 'n' || g FROM generate_series(1, " +
+                                std::to_string(ROWS) + ") g; CREATE INDEX ON {t} (state); ANALYZE {t}");
     }
 
     // The rows the server reads running the statement: what every scan of its plan gave and passed
@@ -199,6 +204,38 @@ TEST_F(BrowseIndexBoundServerTest, NullableItemBlocksReadAFewBlocksWorth) {
         const long nRead = nRowsRead(sSelect);
         std::printf("%s, %s: the block read %ld rows\n", AMOUNTS, st.pszName, nRead);
         EXPECT_LE(nRead, st.nMostRead) << sSelect;
+        Release(pclAccess);
+    }
+}
+
+// Along an item of a few values, each held by a fifth of the rows, with an index of its own: the
+// browse's order puts the key after the item, which that index does not hold, so a block inside a
+// value reads every row of the value (200,000) for the server to sort them by the key, and a browse
+// through the table reads each value's rows once a block: quadratic in the rows of a value. A block
+// that keeps to the value's rows past the last one read, by the key's index, then goes on to the
+// next value by a block of its own (as the NULLs are read) would read a few blocks' worth. Open:
+// labelled so in tests/CMakeLists.txt.
+TEST_F(BrowseIndexBoundServerTest, LargeGroupBlocksReadAFewBlocksWorth) {
+    KX_REQUIRE_PG_SERVER();
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    for (eNA_PARSEDIRECTION eDirection : {NA_PARSE_NEXT, NA_PARSE_PREVIOUS}) {
+        const bool bForward = eDirection == NA_PARSE_NEXT;
+        SCOPED_TRACE(bForward ? "forward" : "backward");
+        CNADataAccess* pclAccess = pclOpen(wsOf(STATES).c_str(), wsOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        pgsandbox::CStatementLog clLog;
+        ASSERT_EQ(bSeek(pclAccess, L"state", clInt(2)), 1) << sError();
+        // Backward from the value's first row: into the value before it.
+        const std::vector<std::string> aRead = Read(pclAccess, L"state", eDirection, 4 * BLOCK - 50, L"state", L"id");
+        EXPECT_EQ(aRead, Peer("SELECT state || '/' || id FROM " + std::string(STATES) +
+                              (bForward ? " WHERE state >= 2 ORDER BY state, id"
+                                        : " WHERE (state, id) <= (2, (SELECT min(id) FROM " + std::string(STATES) +
+                                              " WHERE state = 2)) ORDER BY state DESC, id DESC") +
+                              " LIMIT " + std::to_string(aRead.size())));
+        const std::string sSelect = sLastSelect(pclAccess, clLog, STATES);
+        const long nRead = nRowsRead(sSelect);
+        std::printf("%s, %s: the block read %ld rows\n", STATES, bForward ? "forward" : "backward", nRead);
+        EXPECT_LE(nRead, FEW_BLOCKS) << sSelect;
         Release(pclAccess);
     }
 }
