@@ -78,7 +78,7 @@ phase server
 ctest --test-dir build/test -L '^open$' -j "$jobs" >"$open_log" 2>&1 || true
 phase open
 echo
-echo "Faults known and still open (tests/kx/open; their differences: ctest --test-dir build/test -L open --output-on-failure):"
+echo "Faults known and still open (tests/kx/open, KX_OPEN_TESTS_*; their differences: ctest --test-dir build/test -L open --output-on-failure):"
 opened=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$open_log" || true)
 if [ -z "$opened" ]; then
   echo "  none"
@@ -86,7 +86,11 @@ else
   while read -r line; do
     name=$(sed -E 's/^.*Test +#[0-9]+: ([^ ]+) .*$/\1/' <<<"$line")
     case "$line" in
-      *" Passed "*) echo "  fixed: $name passes; move tests/${name}.kx out of tests/kx/open/" ;;
+      *" Passed "*)
+        case "$name" in
+          kx/open/*) echo "  fixed: $name passes; move tests/${name}.kx out of tests/kx/open/" ;;
+          *) echo "  fixed: $name passes; take its test out of KX_OPEN_TESTS_* in tests/CMakeLists.txt" ;;
+        esac ;;
       *"Not Run"* | *Skipped*) echo "  not run: $name" ;;
       *) echo "  still open: $name" ;;
     esac
