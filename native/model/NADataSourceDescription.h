@@ -141,6 +141,10 @@ public:
     // Item n counted from 0, no reference; null outside the count.
     CNAItemDescription* pclGetItemNoRef(int n) const;
     CNAItemDescription* pclGetKeyNoRef(int n) const;
+    // Memo n, as piNAGetMemo finds it, without the reference: the host reads a memo at every row.
+    CNAItemDescription* pclGetMemoNoRef(unsigned n) const {
+        return n < static_cast<unsigned>(m_tabMemos.nGetNbElement()) ? m_tabMemos[static_cast<int>(n)] : nullptr;
+    }
     // The item whose position on the server is n, with an external reference, or null.
     CNAItemDescription* pclNAGetItemByPhysicalIndiceDB(unsigned n) const;
     // The key of that name (blanks removed from both names), with an external reference, or null.

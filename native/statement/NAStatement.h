@@ -32,6 +32,7 @@
 #include "native/driver/INAError.h"
 #include "native/model/Interf.h"
 #include "native/model/NAColumn.h"
+#include "native/model/NARecord.h"
 #include "native/model/NAUserSearch.h"
 #include "native/sql/NABrowseTypes.h"
 #include "native/sql/NACommand.h"
@@ -146,6 +147,17 @@ public:
     virtual int bGetNbEnr(int64_t* pllCount, NA_WRITEPARSEFLAGS nFlags, int nOption);
     virtual int bGetNbEnrCurrentParse(int64_t* pllCount, NA_WRITEPARSEFLAGS nFlags, int bWithFilter);
     virtual int bGetBLOB(const wchar_t* pszItem, CAny* pclValue);
+    // bGetBLOB for the host's read of the memo at every row: the column the last read kept, while it
+    // stands (see m_stMemoColumn), without the call; else the look-up.
+    int bGetKeptBLOB(const wchar_t* pszItem, CAny* pclValue) {
+        const stMemoColumn& stLast = m_stMemoColumn;
+        CNAColumn* pclColumn = stLast.pclColumn;
+        if (pclColumn != nullptr && m_pclRecord != nullptr && stLast.pclRecord == m_pclRecord &&
+            stLast.nColumnsSerial == m_pclRecord->nGetColumnsSerial() && pszItem != nullptr &&
+            pclColumn->pszGetName() == pszItem)
+            return pclColumn->bGetBLOB(pclValue);
+        return bGetBLOB(pszItem, pclValue);
+    }
     virtual int bExtraitMemo(const wchar_t* pszItem, const wchar_t* pszFile);
     virtual int bGetPosition(CNAPosition* pclPosition, unsigned nKind);
     virtual int bSetPosition(CNAPosition* pclPosition, unsigned nKind);

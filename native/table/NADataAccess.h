@@ -371,7 +371,17 @@ public:
     int _bEnableRecordLimit(const wchar_t* pszItem);
     // The block limit: the "KX Cache Size" option, automatic with -2.
     int64_t _llGetBlockLimit() const;
-    int bHEndehors(const wchar_t* pszItem, int* pbOut);
+    // Asked after every read, of the statement the read found last: answered inline, without a
+    // reference of its own, as nothing else runs meanwhile.
+    int bHEndehors(const wchar_t* pszItem, int* pbOut) {
+        if (m_pclLastStatement != nullptr && _bIsLastStatementKey(pszItem != nullptr ? pszItem : L"")) {
+            m_pclLastStatement->HEndehors(pbOut);
+            return 1;
+        }
+        return _bHEndehorsFound(pszItem, pbOut);
+    }
+    // The same for another item: its statement found.
+    int _bHEndehorsFound(const wchar_t* pszItem, int* pbOut);
     int bEvalHTrouve(const wchar_t* pszItem, int* pbFound, int* pbInside);
     int _bUpdateParse(int bKeep, CNAStatement* pclStatement, int bReadRecord, eNA_PARSEDIRECTION eDirection,
                       long nCount);
@@ -700,6 +710,17 @@ protected:
     bool m_bOwnStatementAccessKnown = false;
     // See pclGetKeySharedNoRef (not referenced: set only while _bGoToCurrentRecord runs).
     CNAStatement* m_pclKeyShared = nullptr;
+    // The driver's own description behind m_piDescription, cast once for the description it was
+    // cast from (null when that one is the host's own kind): its memos are read without a reference.
+    // Forgotten wherever m_piDescription changes, so that a new description at the same address is
+    // cast afresh.
+    const INADataSourceDescription* m_piOwnDescriptionOf = nullptr;
+    CNADataSourceDescription* m_pclOwnDescription = nullptr;
+    CNADataSourceDescription* _pclOwnDescription();
+    void _ForgetOwnDescription() {
+        m_piOwnDescriptionOf = nullptr;
+        m_pclOwnDescription = nullptr;
+    }
 };
 
 template <>

@@ -392,6 +392,7 @@ void CNADataAccess::_ResetDataAccess() {
     if (m_piDescription != nullptr) {
         m_piDescription->nExternalRelease();
         m_piDescription = nullptr;
+        _ForgetOwnDescription();
     }
     if (m_piDescriptionForYF != nullptr) {
         m_piDescriptionForYF->nExternalRelease();

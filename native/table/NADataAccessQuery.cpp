@@ -274,6 +274,7 @@ int CNADataAccess::_bInitQuery(CNACommand** ppclCommand, CTString* pclItem, cons
     pclDescription->SetDBName(pszName != nullptr ? pszName : L"");
     pclDescription->ExternalAddRef();
     m_piDescription = pclDescription;
+    _ForgetOwnDescription();
 
     const int32_t nKind = m_pclParsedQuery != nullptr ? m_pclParsedQuery->nGetQueryKind() : 0;
     if (!bRequeteSansCorrection() && m_pclParsedQuery != nullptr && _bIsSelection(nKind)) {
@@ -354,6 +355,7 @@ int CNADataAccess::_bInitQueryParse(int* pbHasResult, CNAStatement* pclStatement
                 pclCopy->ExternalAddRef();
                 m_piDescription->nExternalRelease();
                 m_piDescription = pclCopy;
+                _ForgetOwnDescription();
                 pclStatement->SetDataSource(pclCopy);
                 if (!bAsWritten && m_pclParsedQuery != nullptr && !pclCopy->bCompleteDescription(m_pclParsedQuery))
                     return 0;

@@ -11,6 +11,7 @@
 #include "native/driver/NAError.h"
 #include "native/driver/NAIDAuto.h"
 #include "native/model/NAColumn.h"
+#include "native/model/NADataSourceDescription.h"
 #include "native/model/NAInterfaces.h"
 #include "native/model/NARecord.h"
 #include "native/sql/NAFilter.h"
@@ -752,8 +753,25 @@ INAItemDescription* CNADataAccess::piGetNullItemDesc(int) {
 
 // ---------------------------------------------------------------------------------- memos
 
+CNADataSourceDescription* CNADataAccess::_pclOwnDescription() {
+    if (m_piOwnDescriptionOf != m_piDescription) {
+        m_pclOwnDescription = dynamic_cast<CNADataSourceDescription*>(m_piDescription);
+        m_piOwnDescriptionOf = m_piDescription;
+    }
+    return m_pclOwnDescription;
+}
+
 int CNADataAccess::bGetBLOB(unsigned nItem, CAny* pclValue) {
     if (m_piDescription == nullptr || pclValue == nullptr) return 0;
+    // The host reads a memo at every row, from the current statement: the item is the
+    // description's own, which holds it while the lock is held, so no reference is taken on it.
+    if (m_pclCurrentStatement != nullptr) {
+        const CNADataSourceDescription* pclOwn = _pclOwnDescription();
+        if (pclOwn != nullptr) {
+            const CNAItemDescription* pclMemo = pclOwn->pclGetMemoNoRef(nItem);
+            return pclMemo != nullptr ? m_pclCurrentStatement->bGetKeptBLOB(pclMemo->pszGetName(), pclValue) : 0;
+        }
+    }
     INAItemDescription* piMemo = m_piDescription->piNAGetMemo(nItem);
     if (piMemo == nullptr) return 0;
     int bResult;

@@ -1666,3 +1666,63 @@ TEST_F(NATableServerTest, MemosReadThroughTheTable) {
     EXPECT_EQ(bGetBLOB(nMemoT, &clNone), 0);
     EXPECT_EQ(stLastError(pi, &clContext).nCode, 19u);
 }
+
+// A memo number the description does not have reads nothing and leaves the variant and the row as
+// they were: the memo read after it is the row's own, whichever memo the last good read was.
+TEST_F(NATableServerTest, MemoNumberPastTheLastReadsNothing) {
+    KX_REQUIRE_PG_SERVER();
+    INATable* pi = piTable(TABLE_MEMOS);
+    ASSERT_NE(pi, nullptr);
+    INADataSourceDescription* piDescription = Call<INADataSourceDescription*>(pi, E_PIGETDATASOURCEDESCRIPTION);
+    ASSERT_NE(piDescription, nullptr);
+    const unsigned nMemos = piDescription->nGetNumMemos();
+    unsigned nMemoT = nMemos;
+    for (unsigned m = 0; m < nMemos; m++) {
+        INAItemDescription* piMemo = piDescription->piNAGetMemo(m);
+        ASSERT_NE(piMemo, nullptr);
+        if (sOf(piMemo->pszGetName()) == "t") nMemoT = m;
+        piMemo->nExternalRelease();
+    }
+    piDescription->nExternalRelease();
+    ASSERT_EQ(nMemos, 2u);
+    ASSERT_LT(nMemoT, nMemos);
+
+    standin::CStandInContext clContext(132, 1);
+    ASSERT_EQ(bOpen(pi, &clContext), 1) << stLastError(pi, &clContext).sMessage;
+    auto bGetBLOB = [&](unsigned nMemo, CAny* pcl) { return Call<int>(pi, E_BGETBLOB, &clContext, nMemo, pcl); };
+    // Row 3's text, as the server holds it.
+    const std::wstring wsRow3 = L"\u00E9t\u00E9 \u4E2D \U0001F600";
+    ASSERT_EQ(bRead(pi, &clContext, L"id", NA_PARSE_FIRST), 1);
+    ASSERT_EQ(bRead(pi, &clContext, L"id", NA_PARSE_NEXT), 1);
+    ASSERT_EQ(bRead(pi, &clContext, L"id", NA_PARSE_NEXT), 1);
+    ASSERT_EQ(nValue(pi, &clContext, L"id"), 3);
+
+    struct Case {
+        const char* pszWhat;
+        unsigned nBefore;  // the memo read first (nMemos: none)
+        unsigned nPast;
+    };
+    const Case aCases[] = {
+        {"just past the last, nothing read before", nMemos, nMemos},
+        {"just past the last, after the text", nMemoT, nMemos},
+        {"just past the last, after the other memo", 1 - nMemoT, nMemos},
+        {"far past, after the text", nMemoT, 1000},
+        {"the largest number, after the text", nMemoT, 0xFFFFFFFFu},
+    };
+    for (const Case& st : aCases) {
+        SCOPED_TRACE(st.pszWhat);
+        if (st.nBefore < nMemos) {
+            CAny clBefore;
+            ASSERT_EQ(bGetBLOB(st.nBefore, &clBefore), 1);
+        }
+        CAny clPast;
+        SetDSTRW(&clPast, L"kept");
+        EXPECT_EQ(bGetBLOB(st.nPast, &clPast), 0);
+        EXPECT_EQ(sTexteW(clPast), L"kept");
+        CAny clText;
+        ASSERT_EQ(bGetBLOB(nMemoT, &clText), 1) << stLastError(pi, &clContext).sMessage;
+        EXPECT_EQ(sTexteW(clText), wsRow3);
+        EXPECT_EQ(nValue(pi, &clContext, L"id"), 3);
+    }
+    EXPECT_EQ(Call<int>(pi, E_BHFERME, &clContext), 1);
+}
