@@ -328,12 +328,7 @@ public:
     // result that keeps the text (a whole field, ended by its NUL): the text is handed on by
     // reference to it. The slot is pbyRowDateTimeSlot's and the host's item a date-time, which the
     // writer found: the value is not asked again which road hands it on.
-    void RowDateTimeSet(const char* pszServer, unsigned long nServer, CNARowTextHold* pclHold = nullptr) {
-        m_bParameter = 0;
-        m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
-        if (m_nCapacity > 8) memset(m_pbyBuffer + 8, 0, m_nCapacity - 8);
-        if (m_pclServerTextTarget != nullptr) _HandRowDateTime(pszServer, nServer, pclHold);
-    }
+    inline void RowDateTimeSet(const char* pszServer, unsigned long nServer, CNARowTextHold* pclHold = nullptr);
 
 protected:
     // The two roads of bSetValueDB(text) through the host's rules, apart so that the read of every
@@ -556,6 +551,29 @@ inline bool CNAConvertVariant::bCopyHeldValue(const CNAConvertVariant* pclOther)
     }
     CopyServerText(pclOther);
     return true;
+}
+
+inline void CNAConvertVariant::RowDateTimeSet(const char* pszServer, unsigned long nServer, CNARowTextHold* pclHold) {
+    m_bParameter = 0;
+    m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
+    if (m_nCapacity > 8) memset(m_pbyBuffer + 8, 0, m_nCapacity - 8);
+    CNAConvertVariant* pclTarget = m_pclServerTextTarget;
+    if (pclTarget == nullptr) return;
+    // The next row of a block, whose text lies in the result the target already holds for the row
+    // before: the bytes and the text's place taken where _HandRowDateTime would put them, without
+    // its calls. Every row of a block after its first comes here.
+    stServerText* pst = pclTarget->m_pstServerText;
+    if (pclHold != nullptr && pszServer != nullptr && nServer != 0 && pst != nullptr && pst->pclHold == pclHold &&
+        pclTarget->m_eVarType == NAVARTYPE_ANY && pclTarget->m_clValue.nGetType() == VQTYPE_DATETIME &&
+        pst->clNamed.nGetType() == VQTYPE_DATETIME) {
+        memcpy(pclTarget->m_clValue.pbyGetValeur(), m_pbyBuffer, DATETIME_BYTES);
+        memcpy(pst->clNamed.pbyGetValeur(), m_pbyBuffer, DATETIME_BYTES);
+        pclTarget->m_bParameter = 0;
+        pst->pszHeld = pszServer;
+        pst->nHeld = nServer;
+        return;
+    }
+    _HandRowDateTime(pszServer, nServer, pclHold);
 }
 
 template <>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -570,6 +571,56 @@ TEST_F(NAConvertVariantDBTest, RowsOfOneResultShareItsReference) {
     pclOriginal->nRelease();
     EXPECT_EQ(nFreedSecond, 1);
     EXPECT_EQ(nFreedFirst, 1);
+}
+
+TEST_F(NAConvertVariantDBTest, NextRowOfABlockGivesTheTargetItsValueWhateverWasDoneToItBetween) {
+    // The target holds the block's first row when something touches it before the block's next row
+    // is written: that row's value and text, read and without a flag, whatever was done.
+    struct stCase {
+        const char* pszWhat;
+        std::function<void(CNAConvertVariant*)> fnBetween;
+    };
+    CDateTime clHostDate;
+    clHostDate.m_dwDate = 2020u << 16 | 1u << 8 | 2u;
+    clHostDate.m_dwTime = 1000;
+    const std::vector<stCase> tabCases = {
+        {"nothing", [](CNAConvertVariant*) {}},
+        {"made a parameter", [](CNAConvertVariant* pcl) { pcl->SetParameter(1); }},
+        {"made NULL", [](CNAConvertVariant* pcl) { pcl->SetNull(); }},
+        {"given a value of the host's",
+         [&](CNAConvertVariant* pcl) {
+             CAny clHost;
+             clHost.SetDATETIME(clHostDate);
+             ASSERT_TRUE(pcl->bSetValue(&clHost));
+         }},
+        {"made a text", [](CNAConvertVariant* pcl) { pcl->InitTypeVariantAny(VQTYPE_DSTRW, 0); }},
+    };
+    const std::vector<std::string> asRows = {"2024-03-05 10:20:30.000001", "2023-12-31 23:59:59.999"};
+    for (const stCase& st : tabCases) {
+        SCOPED_TRACE(st.pszWhat);
+        CSlotFixture cl(NA_IT_DATETIME, 8);
+        auto* pclTarget = new CNAConvertVariant(nullptr, nullptr);
+        pclTarget->AddRef();
+        unsigned char* pbySlot = nullptr;
+        ASSERT_NO_FATAL_FAILURE(_StartServerTextRows(&cl, pclTarget, &pbySlot));
+        int nFreed = 0;
+        auto* pclBlock = new CBlockHold(asRows, &nFreed);
+        ASSERT_NO_FATAL_FAILURE(_WriteServerTextRow(&cl, pbySlot, pclBlock->pszField(0), pclBlock));
+        ASSERT_NO_FATAL_FAILURE(st.fnBetween(pclTarget));
+        ASSERT_NO_FATAL_FAILURE(_WriteServerTextRow(&cl, pbySlot, pclBlock->pszField(1), pclBlock));
+        EXPECT_EQ(sHanded(pclTarget), asRows[1]);
+        EXPECT_FALSE(pclTarget->bIsParameter());
+        CAny clValue;
+        ASSERT_TRUE(pclTarget->bGetValue(&clValue));
+        EXPECT_EQ(clValue.nGetType(), VQTYPE_DATETIME);
+        // 2023-12-31 23:59:59.999 as the host holds it.
+        const uint32_t adwExpected[2] = {2023u << 16 | 12u << 8 | 31u, ((23u * 60 + 59) * 60 + 59) * 1000 + 999};
+        EXPECT_EQ(memcmp(clValue.pbyGetValeur(), adwExpected, sizeof(adwExpected)), 0);
+        cl.m_clConv.SetServerTextTarget(nullptr);
+        pclTarget->nRelease();
+        pclBlock->Release();
+        EXPECT_EQ(nFreed, 1);
+    }
 }
 
 TEST_F(NAConvertVariantDBTest, EightBitServerTextKeepsItsBytes) {
