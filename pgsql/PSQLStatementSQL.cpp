@@ -575,7 +575,7 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
         m_pstFound = pst;
     }
     if (pst == nullptr || !pst->bPrepared || pst->bRefused || pst->bDoubtful) return -1;
-    if (!bReset()) return 0;
+    if (!_bStandsReset() && !bReset()) return 0;
     // A read of rows, as bExecuteSelect's: the browses' cursors stay open across it.
     m_bReadsRows = true;
     _bSettleSentAhead(pConn, nullptr);

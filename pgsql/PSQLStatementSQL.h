@@ -269,6 +269,14 @@ private:
     // reads a few blocks and idles keeps no temporary file on the server.
     static constexpr unsigned CURSORS_BEFORE_REST = 8;
 
+    // Every field bReset sets already stands as it leaves it, nothing kept to let go: a reset would
+    // change nothing (a kept seek's run follows the close that reset the statement).
+    bool _bStandsReset() const {
+        return m_pResult == nullptr && m_pclResultHold == nullptr && !m_bKeepLastRow && m_bResultOpen == 0 &&
+               m_llNbRow == -1 && m_llCurrentRow == -1 && m_nNbColumn == 0 && m_pTabColumn == nullptr &&
+               m_nTabColumnSerial == 0 && m_bEnd == 1 && m_llMaxRowLength == 0;
+    }
+
     PGresult* m_pResult = nullptr;
     // m_pResult held for values that read it later (pclHoldResult), which then frees it.
     CPSQLResultHold* m_pclResultHold = nullptr;

@@ -3,8 +3,6 @@
 // hooks of the database's subclass.
 #include "native/model/NADataSourceDescription.h"
 
-#include <cwchar>
-
 #include "core/STRCompare.h"
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NADriver.h"
@@ -16,6 +14,13 @@
 #include "pgsql/NAStatementSQL.h"
 
 namespace {
+
+// Item names are short: compared in place rather than through the library's call.
+bool _bSameCharacters(const wchar_t* psz1, const wchar_t* psz2) {
+    for (; *psz1 == *psz2; psz1++, psz2++)
+        if (*psz1 == 0) return true;
+    return false;
+}
 
 bool bMemesNoms(const wchar_t* pszA, const wchar_t* pszB, int nFlags) {
     if (nFlags & NA_SEARCH_NOSPACE) {
@@ -99,7 +104,7 @@ CNAItemDescription* CNADataSourceDescription::pclNAGetItemNoRef(const wchar_t* p
     for (int i = 0; i < m_tabItems.nGetNbElement(); i++) {
         // The very characters are the same name whatever the host's rules: not asked of them.
         const wchar_t* pszItem = m_tabItems[i]->pszGetName();
-        if ((pszItem != nullptr && pszName != nullptr && wcscmp(pszItem, pszName) == 0) ||
+        if ((pszItem != nullptr && pszName != nullptr && _bSameCharacters(pszItem, pszName)) ||
             bMemesNoms(pszItem, pszName, nFlags))
             return m_tabItems[i];
     }

@@ -91,6 +91,11 @@ bool CNAParameter::bGetVQTypeInfo(eNA_ITEMTYPE* peOnDatabase, eNA_ITEMTYPE* peAn
     return *peOnDatabase != NA_IT_EMPTY || *peAnalysis != NA_IT_EMPTY;
 }
 
+eNA_ITEMTYPE CNAParameter::eGetVQTypeOnDatabase() const {
+    if (m_pclColumn != nullptr) return m_pclColumn->eNAGetItemTypeOnDatabase();
+    return m_pclValue != nullptr ? m_pclValue->eNAGetItemTypeDatabase() : NA_IT_EMPTY;
+}
+
 bool CNAParameter::bCaseInSensitiveLIKE() const {
     if (m_pclColumn != nullptr) return m_pclColumn->bGetIgnoreCase(-1);
     if (m_piItem != nullptr) return m_piItem->bGetIgnoreCase(-1) != 0;

@@ -64,6 +64,8 @@ public:
     // of the column's server item; true when the server code is not 0.
     bool bGetDBType(eNA_ITEMTYPE* peType, int* pnServerCode, int* pnSize, int* pnPrecision, int* pnScale) const;
     bool bGetVQTypeInfo(eNA_ITEMTYPE* peOnDatabase, eNA_ITEMTYPE* peAnalysis) const;
+    // bGetVQTypeInfo's type on the server alone, for callers that read no other.
+    eNA_ITEMTYPE eGetVQTypeOnDatabase() const;
     bool bCaseInSensitiveLIKE() const;
     // The value's text names a file: the value becomes its content (text with flags 0x1 and 0x10,
     // else binary) and flag 0x1 is cleared.

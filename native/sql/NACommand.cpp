@@ -307,8 +307,7 @@ int CNACommand::_nIntegerLiteral(CNAParameter* pclParameter, CNAConnectionDescri
     // A column the server reads through a cast (money) has the cast written around the literal.
     CNAColumn* pclColumn = pclParameter->pclGetColumnNoRef();
     if (pclColumn != nullptr && NA_pszServerTypeWrittenAs(pclColumn->nGetDBType()) != nullptr) return 0;
-    eNA_ITEMTYPE eDataBase = NA_IT_EMPTY, eTarget = NA_IT_EMPTY;
-    pclParameter->bGetVQTypeInfo(&eDataBase, &eTarget);
+    const eNA_ITEMTYPE eDataBase = pclParameter->eGetVQTypeOnDatabase();
     CAny clCopy;
     // A column keeps the server's text of dates and times only, never of an integer: the literal
     // is the connection's.
@@ -325,8 +324,7 @@ bool CNACommand::bIntegerParameterValue(int64_t* pllValue) {
     if ((pclParameter->nGetFlags() & OWN_ROAD) != 0 || pclValue == nullptr) return false;
     CNAColumn* pclColumn = pclParameter->pclGetColumnNoRef();
     if (pclColumn != nullptr && NA_pszServerTypeWrittenAs(pclColumn->nGetDBType()) != nullptr) return false;
-    eNA_ITEMTYPE eDataBase = NA_IT_EMPTY, eTarget = NA_IT_EMPTY;
-    pclParameter->bGetVQTypeInfo(&eDataBase, &eTarget);
+    const eNA_ITEMTYPE eDataBase = pclParameter->eGetVQTypeOnDatabase();
     // A value held as it is is read where it lies, without a copy made and released.
     const eNAVARTYPE eHeld = pclValue->eGetVarType();
     if (eHeld == NAVARTYPE_ANY || eHeld == NAVARTYPE_UNREAD)

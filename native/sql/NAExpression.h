@@ -213,6 +213,8 @@ protected:
     int _bGetSQLFromValueAtHostPrecision(const CTString& clColumn, CNACommand* pclCommand, CNARecherche* pclSearch,
                                          int bOrNull);
     bool _bComparedAtHostPrecision() const;
+    // The same for the column's item type already read.
+    bool _bComparedAtHostPrecision(eNA_ITEMTYPE eType) const;
     // The type of the value bWrittenAsOneValue takes (-1: it takes none).
     int _nOneValueType() const;
     // The value of the parameter of a comparison, typed as the server compares it, with one

@@ -423,7 +423,10 @@ int _nNextMillisecond(const CAny& clValue, CAny* pclNext) {
 }  // namespace
 
 bool CNAExpression::_bComparedAtHostPrecision() const {
-    const eNA_ITEMTYPE eType = m_pclColumn->eNAGetItemType();
+    return _bComparedAtHostPrecision(m_pclColumn->eNAGetItemType());
+}
+
+bool CNAExpression::_bComparedAtHostPrecision(eNA_ITEMTYPE eType) const {
     if ((eType != NA_IT_DATETIME && eType != NA_IT_HEURE) || m_pclColumn->eGetTypeColonne() != 0) return false;
     if (!NA_bServerTypeFinerThanHost(m_pclColumn->nGetDBType())) return false;
     if (m_pclValue == nullptr || m_pclValue->bIsNull()) return false;
@@ -746,7 +749,7 @@ int CNAExpression::_nOneValueType() const {
     const eNA_ITEMTYPE eType = m_pclColumn->eNAGetItemType();
     // A boolean comparison is rewritten after its value; a date-time the host gives against a
     // finer column is written after its value too.
-    if (eType == NA_IT_BOOLEEN || _bComparedAtHostPrecision()) return -1;
+    if (eType == NA_IT_BOOLEEN || _bComparedAtHostPrecision(eType)) return -1;
     CAny clCopy;
     const CAny& clValue = *s_pclValueOf(m_pclValue, &clCopy);
     const unsigned short nType = clValue.nGetTypeCode();

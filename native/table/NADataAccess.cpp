@@ -185,10 +185,6 @@ uint64_t CNADataAccess::dwGetContextID() const {
     return m_pclContext != nullptr ? m_pclContext->nGetContextId() : static_cast<uint64_t>(-1);
 }
 
-int CNADataAccess::bRequeteSansCorrection() const {
-    return m_nQuery != 0 && (m_nQueryFlags & QUERYFLAG_AS_WRITTEN) != 0 ? 1 : 0;
-}
-
 int CNADataAccess::bRequeteAutoriseModifierFichier() const {
     return m_nQuery == 0 || (m_nQueryFlags & QUERYFLAG_MAY_MODIFY) != 0 ? 1 : 0;
 }

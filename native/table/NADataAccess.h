@@ -272,7 +272,8 @@ public:
     CNAIDAuto* pclGetIDAuto();
     void SetTable(CNATable* pclTable) { m_pclTable = pclTable; }
     uint64_t dwGetContextID() const;
-    int bRequeteSansCorrection() const;
+    // Asked several times by every read and seek: inline.
+    int bRequeteSansCorrection() const { return m_nQuery != 0 && (m_nQueryFlags & QUERYFLAG_AS_WRITTEN) != 0 ? 1 : 0; }
     int bRequeteAutoriseModifierFichier() const;
     int bRequeteAPreparer() const;
     void _RAZPrepare() { m_nQueryFlags &= ~QUERYFLAG_PREPARE; }

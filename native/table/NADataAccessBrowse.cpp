@@ -374,13 +374,15 @@ CNADataAccess::eFETCHSTART CNADataAccess::_eFetchStartMoving(const stFetchRead& 
 int CNADataAccess::_bReopenStatement(stFetchRead* pst) {
     CNAStatement* pclStatement = pst->pclStatement;
     pclStatement->PrepareReopen();
-    if (bRequeteSansCorrection() && pclStatement->bExistFilter()) {
+    const int bAsWritten = bRequeteSansCorrection();
+    if (bAsWritten && pclStatement->bExistFilter()) {
         _AddError(NA_ERRORTYPE_GENERAL, SITE_QUERY_FILTERED, pst->pszItem, USER_ERROR_QUERY_FILTERED);
         return 0;
     }
     const int bForward =
-        (pst->eDirection == NA_PARSE_LAST || pst->eDirection == NA_PARSE_PREVIOUS) && !bRequeteSansCorrection() ? 0 : 1;
-    const auto ePrepare = static_cast<CNAStatement::eNA_ST_PREPARE>(bHPrepareRequeteCalled() ? 3 : 1);
+        (pst->eDirection == NA_PARSE_LAST || pst->eDirection == NA_PARSE_PREVIOUS) && !bAsWritten ? 0 : 1;
+    // A table's statement runs no query of the host's.
+    const auto ePrepare = static_cast<CNAStatement::eNA_ST_PREPARE>(m_nQuery != 0 && bHPrepareRequeteCalled() ? 3 : 1);
     return _bOpenStatement(pclStatement, pst->pszItem, bForward, pst->nFlags, &pst->nCount, ePrepare);
 }
 

@@ -252,8 +252,9 @@ int CNATable::bHModifie(INAContext* piContext, long nRecord, unsigned nFlags, eN
 
 int CNATable::bHRecherche(INAContext* piContext, const wchar_t* pszItem, const CAny* pclValue, int nSearchMode,
                           int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, int bForward, unsigned nFlags) {
+    // The data access's form that names the search's item apart, with the same item: one call less.
     KX_FORWARD_F(piContext,
-                 bHRecherche(pszItem, pclValue, nSearchMode, bReadRecord, eLock, peLockOut, bForward, nFlags));
+                 bHRecherche(pszItem, pszItem, pclValue, nSearchMode, bReadRecord, eLock, peLockOut, bForward, nFlags));
 }
 
 int CNATable::bHLibere(INAContext* piContext) {
