@@ -296,6 +296,69 @@ TEST_F(NARecordValueTest, RowCopiesStandApartFromTheRefilledSource) {
     }
 }
 
+// A row's original is first read only once the next row has been filled into the row it was copied
+// from (the rank's comparison of the next row with it, a fill that fails and leaves it the row
+// before): it must still be the row copied, and so must what its identity, which reaches the memo
+// table by its address, compares. Taking the next row's memos for it, or the row before's, would
+// rank, designate and seek from another row.
+TEST_F(NARecordValueTest, TheOriginalReadFirstAfterTheNextRowsFillIsTheRowCopied) {
+    struct Row {
+        const char* pszMemo0;  // null: NULL
+        const char* pszMemo1;
+    };
+    const std::vector<Row> aRows = {
+        {"first", "one"}, {nullptr, "one"}, {"after NULL", nullptr}, {"", ""}, {"x", "y"}, {"x", "z"}, {"last", "end"},
+    };
+    CHeld<CNARecordValue> clCurrent(pclValue("row", {"m0", "m1"}));
+    clCurrent->nRelease();
+    CHeld<CNARecordValue> clOriginal(pclValue("row", {"o0", "o1"}));
+    clOriginal->nRelease();
+    auto Fill = [&](const Row& r) {
+        const char* apsz[2] = {r.pszMemo0, r.pszMemo1};
+        for (int i = 0; i < 2; i++) {
+            CNAConvertVariant* pcl = clCurrent->pclGetMemoValueNoRef(i);
+            if (apsz[i] == nullptr) {
+                pcl->SetNull();
+                continue;
+            }
+            CAny cl;
+            SetDSTRA(&cl, apsz[i]);
+            pcl->bSetValue(&cl);
+        }
+    };
+    // A value of the same image holding the row's memos, as a row read again from the server (one
+    // reference, the caller's).
+    auto pclAlike = [&](const Row& r) {
+        CNARecordValue* pcl = pclValue("row", {"", ""});
+        const char* apsz[2] = {r.pszMemo0, r.pszMemo1};
+        for (int i = 0; i < 2; i++) {
+            if (apsz[i] == nullptr) {
+                pcl->pclGetMemoValueNoRef(i)->SetNull();
+                continue;
+            }
+            CAny clText;
+            SetDSTRA(&clText, apsz[i]);
+            pcl->pclGetMemoValueNoRef(i)->bSetValue(&clText);
+        }
+        return pcl;
+    };
+    Fill(aRows[0]);
+    for (size_t i = 0; i + 1 < aRows.size(); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(clOriginal->bCopyRecordValue(clCurrent.get(), CNARecordValue::COPY_ALL));
+        Fill(aRows[i + 1]);
+        CHeld<CNARecordValue> clThis(pclAlike(aRows[i]));
+        clThis->nRelease();
+        CHeld<CNARecordValue> clNext(pclAlike(aRows[i + 1]));
+        clNext->nRelease();
+        EXPECT_EQ(clOriginal->pclGetRecordIdNoRef()->bEqualRecordId(clThis->pclGetRecordIdNoRef()), 1);
+        EXPECT_EQ(clOriginal->pclGetRecordIdNoRef()->bEqualRecordId(clNext->pclGetRecordIdNoRef()), 0);
+        EXPECT_TRUE(clOriginal->bSameMemo(clThis.get(), 0) && clOriginal->bSameMemo(clThis.get(), 1));
+        EXPECT_FALSE(clOriginal->bEquals(clCurrent.get(), 1));
+        EXPECT_TRUE(clOriginal->bEquals(clThis.get(), 1));
+    }
+}
+
 // The copy of a whole row (COPY_ALL) takes a shorter road when both sides have their parts, and
 // must leave what the copy part by part leaves (the three flags given one by one take the general
 // road): the same state, image, memo values of the same types, the same own objects kept or
