@@ -94,6 +94,10 @@ int CNAStatementAccess::bCopyOriginalRecordToCurrentRecord(CNADataAccess* pclAcc
     return pclAccess != nullptr ? pclAccess->bCopyOriginalRecordToCurrentRecord() : 0;
 }
 
+void CNAStatementAccess::PlaceAmongTwinsNow(CNADataAccess* pclAccess, CNAStatement* pclStatement) {
+    if (pclAccess != nullptr) pclAccess->PlaceAmongTwinsNow(pclStatement);
+}
+
 int CNAStatementAccess::bGetNbEnr(CNADataAccess* pclAccess, int64_t* pllCount, unsigned nOptions,
                                   NA_WRITEPARSEFLAGS nFlags, CNAStatement* pclStatement, int nDirection) {
     if (pclAccess != nullptr) return pclAccess->bGetNbEnr(pllCount, nOptions, nFlags, pclStatement, nDirection);

@@ -67,6 +67,7 @@ public:
     virtual int bCopyOriginalRecordToCurrentRecord(CNADataAccess* pclAccess);
     virtual int bGetNbEnr(CNADataAccess* pclAccess, int64_t* pllCount, unsigned nOptions, NA_WRITEPARSEFLAGS nFlags,
                           CNAStatement* pclStatement, int nDirection);
+    virtual void PlaceAmongTwinsNow(CNADataAccess* pclAccess, CNAStatement* pclStatement);
     virtual int bSkipRecord(CNADataAccess* pclAccess, const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection,
                             long nCount, int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
                             NA_WRITEPARSEFLAGS nFlags);

@@ -650,8 +650,15 @@ void CNAStatement::_CountTwinPlacesFromFirst(eNAQUERYTYPE eType, CNAStatement* p
         const int64_t llBefore = llTwins - 1 - static_cast<int64_t>(nRank) - (bLeft ? 0 : 1);
         return static_cast<uint32_t>(llBefore > 0 ? llBefore : 0);
     };
-    if (m_clBrowse.bDuplicateRankFromEnd() && bJoins(pclGetStmtOriginalRecord()) && bCount())
-        m_clBrowse.CountRankFromFirst(nFromFirst(m_clBrowse.nGetDuplicateRank(), m_clBrowse.bDuplicateLeft()));
+    if (m_clBrowse.bDuplicateRankFromEnd() && bJoins(pclGetStmtOriginalRecord())) {
+        // The count holds the rows a rollback gave back since the browse last found its place,
+        // its own row among them: the place is settled first, as the next read would settle it,
+        // or the browse would count its row as away and put itself one twin too far.
+        if (m_clBrowse.bDuplicateLeft() || !m_clBrowse.astGetTwinGaps().empty())
+            _pclAccess()->PlaceAmongTwinsNow(m_pclDataAccess, this);
+        if (bCount())
+            m_clBrowse.CountRankFromFirst(nFromFirst(m_clBrowse.nGetDuplicateRank(), m_clBrowse.bDuplicateLeft()));
+    }
     // A position saved among the twins counted from the last one moves by the new twin the same.
     if (m_tabSavedPositions.dwGetNumElement() == 0 || m_pclOriginalRecord == nullptr) return;
     CNARecordValue* pclSaved = nullptr;

@@ -152,6 +152,9 @@ public:
     virtual int bHVersion(int* pnVersion);
     // ---- counts
     virtual int bHNbEnr(long* pnCount, unsigned nOptions, NA_WRITEPARSEFLAGS nFlags);
+    // The browse's place among its twins settled now, as its next read would settle it: whether its
+    // row is back, and the rows a rollback gave back to its twins.
+    void PlaceAmongTwinsNow(CNAStatement* pclStatement) { _PlaceAmongTwinsNow(pclStatement, false); }
     // The count itself; a direction other than -1 counts the records with the current record's key.
     virtual int bGetNbEnr(int64_t* pllCount, unsigned nOptions, NA_WRITEPARSEFLAGS nFlags, CNAStatement* pclStatement,
                           int nDirection);
