@@ -29,6 +29,20 @@ protected:
         pcl->bShareRecordID(clId.get());
         return pcl;
     }
+    // The value's first two memos written as a fill writes them (null: NULL).
+    static void SetMemos(CNARecordValue* pcl, const char* psz0, const char* psz1) {
+        const char* apsz[2] = {psz0, psz1};
+        for (int i = 0; i < 2; i++) {
+            CNAConvertVariant* pclMemo = pcl->pclGetMemoValueNoRef(i);
+            if (apsz[i] == nullptr) {
+                pclMemo->SetNull();
+                continue;
+            }
+            CAny cl;
+            SetDSTRA(&cl, apsz[i]);
+            pclMemo->bSetValue(&cl);
+        }
+    }
     std::vector<std::string> Memos(const CNARecordValue* pcl) {
         std::vector<std::string> v;
         const CNARecordMemo* pclMemo = pcl->pclGetRecordMemoNoRef();
@@ -258,17 +272,7 @@ TEST_F(NARecordValueTest, RowCopiesStandApartFromTheRefilledSource) {
     clOriginal->nRelease();
     auto Fill = [&](const Row& r) {
         memcpy(clCurrent->pclGetNAYFRecord()->pbyGetBuffer(), r.sImage.data(), r.sImage.size());
-        const char* apsz[2] = {r.pszMemo0, r.pszMemo1};
-        for (int i = 0; i < 2; i++) {
-            CNAConvertVariant* pcl = clCurrent->pclGetMemoValueNoRef(i);
-            if (apsz[i] == nullptr) {
-                pcl->SetNull();
-                continue;
-            }
-            CAny cl;
-            SetDSTRA(&cl, apsz[i]);
-            pcl->bSetValue(&cl);
-        }
+        SetMemos(clCurrent.get(), r.pszMemo0, r.pszMemo1);
     };
     auto Expected = [](const Row& r) {
         return std::vector<std::string>{r.pszMemo0 != nullptr ? r.pszMemo0 : "<null>",
@@ -313,19 +317,7 @@ TEST_F(NARecordValueTest, TheOriginalReadFirstAfterTheNextRowsFillIsTheRowCopied
     clCurrent->nRelease();
     CHeld<CNARecordValue> clOriginal(pclValue("row", {"o0", "o1"}));
     clOriginal->nRelease();
-    auto Fill = [&](const Row& r) {
-        const char* apsz[2] = {r.pszMemo0, r.pszMemo1};
-        for (int i = 0; i < 2; i++) {
-            CNAConvertVariant* pcl = clCurrent->pclGetMemoValueNoRef(i);
-            if (apsz[i] == nullptr) {
-                pcl->SetNull();
-                continue;
-            }
-            CAny cl;
-            SetDSTRA(&cl, apsz[i]);
-            pcl->bSetValue(&cl);
-        }
-    };
+    auto Fill = [&](const Row& r) { SetMemos(clCurrent.get(), r.pszMemo0, r.pszMemo1); };
     // A value of the same image holding the row's memos, as a row read again from the server (one
     // reference, the caller's).
     auto pclAlike = [&](const Row& r) {

@@ -195,6 +195,23 @@ protected:
         return pi;
     }
 
+    // The names of the table's memos as its description orders them (a memo's number is its place).
+    std::vector<std::string> MemoNames(INATable* pi) {
+        std::vector<std::string> a;
+        INADataSourceDescription* piDescription = Call<INADataSourceDescription*>(pi, E_PIGETDATASOURCEDESCRIPTION);
+        if (piDescription == nullptr) {
+            ADD_FAILURE() << "no description";
+            return a;
+        }
+        for (unsigned m = 0; m < piDescription->nGetNumMemos(); m++) {
+            INAItemDescription* piMemo = piDescription->piNAGetMemo(m);
+            a.push_back(piMemo != nullptr ? sOf(piMemo->pszGetName()) : std::string());
+            if (piMemo != nullptr) piMemo->nExternalRelease();
+        }
+        piDescription->nExternalRelease();
+        return a;
+    }
+
     // The server session of the table's access in the context, whose statements are the test's own
     // in the log that every test running meanwhile writes to (asked after the reads: it is a statement).
     long nSessionPid(INATable* pi, INAContext* piContext) {
@@ -1575,20 +1592,11 @@ TEST_F(NATableServerTest, MemosReadThroughTheTable) {
     KX_REQUIRE_PG_SERVER();
     INATable* pi = piTable(TABLE_MEMOS);
     ASSERT_NE(pi, nullptr);
-    INADataSourceDescription* piDescription = Call<INADataSourceDescription*>(pi, E_PIGETDATASOURCEDESCRIPTION);
-    ASSERT_NE(piDescription, nullptr);
-    int nMemoT = -1;
-    int nMemoB = -1;
-    for (unsigned m = 0; m < piDescription->nGetNumMemos(); m++) {
-        INAItemDescription* piMemo = piDescription->piNAGetMemo(m);
-        ASSERT_NE(piMemo, nullptr);
-        if (sOf(piMemo->pszGetName()) == "t") nMemoT = static_cast<int>(m);
-        if (sOf(piMemo->pszGetName()) == "b") nMemoB = static_cast<int>(m);
-        piMemo->nExternalRelease();
-    }
-    piDescription->nExternalRelease();
-    ASSERT_GE(nMemoT, 0);
-    ASSERT_GE(nMemoB, 0);
+    const std::vector<std::string> asMemos = MemoNames(pi);
+    const int nMemoT = static_cast<int>(std::find(asMemos.begin(), asMemos.end(), "t") - asMemos.begin());
+    const int nMemoB = static_cast<int>(std::find(asMemos.begin(), asMemos.end(), "b") - asMemos.begin());
+    ASSERT_LT(nMemoT, static_cast<int>(asMemos.size()));
+    ASSERT_LT(nMemoB, static_cast<int>(asMemos.size()));
 
     standin::CStandInContext clContext(131, 1);
     ASSERT_EQ(bOpen(pi, &clContext), 1) << stLastError(pi, &clContext).sMessage;
@@ -1673,17 +1681,9 @@ TEST_F(NATableServerTest, MemoNumberPastTheLastReadsNothing) {
     KX_REQUIRE_PG_SERVER();
     INATable* pi = piTable(TABLE_MEMOS);
     ASSERT_NE(pi, nullptr);
-    INADataSourceDescription* piDescription = Call<INADataSourceDescription*>(pi, E_PIGETDATASOURCEDESCRIPTION);
-    ASSERT_NE(piDescription, nullptr);
-    const unsigned nMemos = piDescription->nGetNumMemos();
-    unsigned nMemoT = nMemos;
-    for (unsigned m = 0; m < nMemos; m++) {
-        INAItemDescription* piMemo = piDescription->piNAGetMemo(m);
-        ASSERT_NE(piMemo, nullptr);
-        if (sOf(piMemo->pszGetName()) == "t") nMemoT = m;
-        piMemo->nExternalRelease();
-    }
-    piDescription->nExternalRelease();
+    const std::vector<std::string> asMemos = MemoNames(pi);
+    const unsigned nMemos = static_cast<unsigned>(asMemos.size());
+    const unsigned nMemoT = static_cast<unsigned>(std::find(asMemos.begin(), asMemos.end(), "t") - asMemos.begin());
     ASSERT_EQ(nMemos, 2u);
     ASSERT_LT(nMemoT, nMemos);
 
