@@ -1054,8 +1054,12 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
         // cursor whose fetch failed is closed. The block's SELECT then runs as it always did.
         if (pResult != nullptr) g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_CLEAR, [&] { __PQclear(pResult); });
         _CloseOwnCursor(pclPrefetch);
-        // A declaration the server refused is not tried at every block.
-        if (!bFetch) m_nCursorPatience = 64;
+        // A declaration the server refused is not tried at every block; the rest of the rows
+        // refused, cursors of the working memory's size serve the browse on.
+        if (bOpen && !bFetch && _nNextCursorRows() == CPSQLPrefetch::CURSOR_REST)
+            m_bRestRefused = true;
+        else if (!bFetch)
+            m_nCursorPatience = 64;
         m_nQuietBlocks = 0;
         return false;
     }
@@ -1141,6 +1145,7 @@ void CPSQLStatementSQL::EndBrowse() {
     m_sForeseen.clear();
     m_nQuietBlocks = 0;
     m_nCursorRows = 0;
+    m_bRestRefused = false;
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
     if (pclCnx != nullptr) _CloseOwnCursor(pclCnx->pclGetPrefetch());
     m_nCursorLeft = -1;

@@ -258,7 +258,8 @@ private:
     void _CloseOwnCursor(CPSQLPrefetch* pclPrefetch);
     // The rows of the cursor declared next in place of the open one, whose rows ran out too.
     long _nNextCursorRows() const {
-        return m_nCursorsRunOut + 1 >= CURSORS_BEFORE_REST ? CPSQLPrefetch::CURSOR_REST : m_nCursorRows;
+        return m_nCursorsRunOut + 1 >= CURSORS_BEFORE_REST && !m_bRestRefused ? CPSQLPrefetch::CURSOR_REST
+                                                                              : m_nCursorRows;
     }
     // A browse that read through this many cursors reads the table to its end, as a report does:
     // each cursor scans the whole table to sort the rows it keeps, so one cursor a working memory
@@ -351,13 +352,15 @@ private:
     // itself brings it back to one. m_nCursorLeft: the rows the statement's cursor has still to
     // give, -1 when it has none. m_nCursorsRunOut: the cursors of the browse whose rows ran out one
     // after the other before the open one; once CURSORS_BEFORE_REST ran out, the next holds the
-    // rest of the rows.
+    // rest of the rows, unless the server refused it once in the browse (its temporary files past
+    // the administrator's limit, say): the browse then reads on from cursors of the same size.
     unsigned m_nQuietBlocks = 0;
     unsigned m_nCursorPatience = 1;
     unsigned m_nCursorBlocks = 0;
     long m_nCursorRows = 0;
     long m_nCursorLeft = -1;
     unsigned m_nCursorsRunOut = 0;
+    bool m_bRestRefused = false;
     // A seek and the rows past its value: the equal form that came back empty in the host's
     // operation m_nMissedOperation; the pair of forms run as one (0: none) and its text; the result
     // of the pair whose rows are past the value (the equal part having none), with the text it

@@ -391,6 +391,50 @@ TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
     EXPECT_EQ(aLimits[8], "ALL");
 }
 
+// A server that refuses the cursor over the rest of the rows (its temporary files over the limit
+// the administrator set) leaves the browse reading on from cursors of the working memory's size,
+// never asking for the rest again: the rows are all the server's, in its order, and every cursor
+// declared is closed.
+TEST_F(BrowseNoIndexTest, TheRestRefusedIsReadByCursorsOfTheSameSize) {
+    KX_REQUIRE_PG_SERVER();
+    CNADataAccess* pclAccess =
+        pclFresh(" SELECT i, (i * 37) % 101, repeat(chr(97 + i % 26), 100) FROM generate_series(1, 3000) AS i");
+    ASSERT_NE(pclAccess, nullptr);
+    const long nPid = nBackendPid(pclAccess);
+    ASSERT_EQ(bExec(pclAccess, "SET work_mem = '64kB'"), 1) << sError();
+    ASSERT_EQ(bExec(pclAccess, "SET temp_file_limit = '64kB'"), 1) << sError();
+    pgsandbox::CStatementLog clLog;
+    const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared, nClosed = CPSQLPrefetch::s_nCursorsClosed;
+    std::vector<std::string> aIds;
+    for (int n = 0; n <= 3000; n++) {
+        ASSERT_EQ(bRead(pclAccess, L"v", n == 0 ? NA_PARSE_FIRST : NA_PARSE_NEXT), 1) << sError();
+        if (bOut(pclAccess, L"v")) break;
+        aIds.push_back(sOf(wsValue(pclAccess, L"id")));
+    }
+    std::vector<std::string> aPeer;
+    for (const pgtest::Row& r : m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY v, id"))
+        aPeer.push_back(r[0].value_or(""));
+    EXPECT_EQ(aIds, aPeer);
+    // Eight cursors served, the rest refused, then cursors of the same size to the end.
+    EXPECT_GT(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, 8u);
+    EXPECT_EQ(CPSQLPrefetch::s_nCursorsClosed - nClosed, CPSQLPrefetch::s_nCursorsDeclared - nDeclared);
+    WaitLogged(pclAccess, clLog, nPid);
+    const std::vector<std::string> aStatements = StatementsThenRelease(pclAccess, clLog, nPid);
+    EXPECT_EQ(std::count_if(aStatements.begin(), aStatements.end(),
+                            [](const std::string& s) { return s.find(" LIMIT ALL; FETCH") != std::string::npos; }),
+              1);
+    // The cursor whose rows had run out, which the refused text was to close, is closed all the same.
+    const auto aCursors = Cursors(aStatements);
+    ASSERT_FALSE(aCursors.empty());
+    for (const auto& st : aCursors) EXPECT_TRUE(st.second) << st.first << " left open";
+    long nSorts = 0;
+    for (const std::string& s : aStatements)
+        if (s.rfind("SELECT ", 0) == 0 && s.find(" ORDER BY ") != std::string::npos) nSorts++;
+    // Blocks read by a SELECT of their own (each a sort of the table): the first two and the one
+    // the refusal left.
+    EXPECT_LE(nSorts, 3);
+}
+
 // With a working memory that holds a few blocks, browses without an index read their rows through
 // many cursors, each declared again after the browse's last row when the one before ran out: the
 // next one sent ahead of the browse, taken by it or kept for it while another browse reads. The
