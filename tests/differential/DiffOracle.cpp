@@ -895,14 +895,17 @@ stDiffAnswer CDiffOracle::_ExpectChange(const stDiffOperation& st, const stDiffA
     // A keyless row the driver read before another client stored the table anew is found
     // by its table, version and values when it is no longer where it was: twins of one
     // statement alike in all three leave the write without a row it can tell is its own,
-    // and the driver may refuse it (error 13), changing nothing.
+    // and the driver may refuse it (error 13), changing nothing. Which twins alike in values
+    // the writes before took is the driver's choice in its table and the mirror's own in the
+    // mirror, each by the place of its rows: twins of one statement are counted where the
+    // driver reads (its refused write changed nothing there).
     if (m_stTable.bKeyless && m_bMovedSinceBrowse && stActual.bFailed &&
         stActual.sError.find("error 13:") != std::string::npos) {
         std::vector<std::string> asAlike;
         const std::vector<std::string> asColumns = m_stTable.asIdentity();
         for (size_t n = 0; n < asColumns.size(); n++)
             asAlike.push_back(asColumns[n] + " IS NOT DISTINCT FROM " + sLiteralOrNull(aIdentity[n]));
-        if (_nScalar("SELECT coalesce(max(c), 0) FROM (SELECT count(*) AS c FROM " + sMirror + " WHERE " +
+        if (_nScalar("SELECT coalesce(max(c), 0) FROM (SELECT count(*) AS c FROM " + m_stTable.sReal() + " WHERE " +
                      sJoin(asAlike, " AND ") + " GROUP BY xmin) AS t") > 1) {
             stExpected.bFailed = true;
             stExpected.sError = "twins of one statement, moved: the driver cannot tell which one it read";
