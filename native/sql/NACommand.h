@@ -456,6 +456,7 @@ public:
     void ClearGroupAhead() {
         m_clGroupAhead.Vide();
         _SetGroupAheadValue(0, nullptr);
+        m_bMayKeepToValue = false;
         m_aRowValues.clear();
         m_apRowLeaves.clear();
         m_apNullColumns.clear();
@@ -474,6 +475,10 @@ public:
     void SetKeepsToValue(bool b) { m_bKeepsToValue = b; }
     bool bKeepsToValue() const { return m_bKeepsToValue; }
     void SetValueBefore(const CNAColumn* pclColumn, CNAConvertVariant* pclValue);
+    // The condition goes on inside a value as a comparison of rows, and would have kept to that
+    // value had the block before lain wholly within it: the next block may.
+    void NoteMayKeepToValue() { m_bMayKeepToValue = true; }
+    bool bMayKeepToValue() const { return m_bMayKeepToValue; }
     bool bValueBefore(const CNAColumn* pclColumn, const CNAConvertVariant* pclValue) const;
     // The equality a restriction holds beside the condition pclFor while that one is written (the
     // pair before handed back, to be set again after it).
@@ -499,6 +504,7 @@ public:
         m_bGroupAheadNulls = pclWhere->m_bGroupAheadNulls;
         _SetGroupAheadValue(pclWhere->m_nGroupAheadPast, pclWhere->m_pclGroupAheadValue);
         m_bKeepsToValue = pclWhere->m_bKeepsToValue;
+        m_bMayKeepToValue = pclWhere->m_bMayKeepToValue;
         m_aRowValues = pclWhere->m_aRowValues;
         m_apRowLeaves = pclWhere->m_apRowLeaves;
         m_apNullColumns = pclWhere->m_apNullColumns;
@@ -823,6 +829,7 @@ protected:
     uint32_t m_nGroupAheadPast = 0;
     CNAConvertVariant* m_pclGroupAheadValue = nullptr;
     bool m_bKeepsToValue = false;
+    bool m_bMayKeepToValue = false;
     const CNAColumn* m_pclColumnBefore = nullptr;
     CNAConvertVariant* m_pclValueBefore = nullptr;
     const CNAExpression* m_pclValueHeldFor = nullptr;

@@ -537,8 +537,10 @@ int CNAExpression::_bGetSQLLexicographic(CNACommand* pclCommand, eNAOperator ePa
         const bool bHeld = pclHeld != nullptr && pclHeld->m_pclColumn == pclFirst->m_pclColumn &&
                            pclHeld->bWrittenAsOneValue() &&
                            pclFirst->m_pclValue->bSameValueExactly(pclHeld->m_pclValue);
-        if (bHeld || (bSplit && s_bNeverNull(pclFirst->m_pclColumn) &&
-                      pclCommand->bValueBefore(pclFirst->m_pclColumn, pclFirst->m_pclValue))) {
+        const bool bMay = bSplit && s_bNeverNull(pclFirst->m_pclColumn);
+        if (bMay && !bHeld && !pclCommand->bValueBefore(pclFirst->m_pclColumn, pclFirst->m_pclValue))
+            pclCommand->NoteMayKeepToValue();
+        else if (bHeld || bMay) {
             *pbHandled = 1;
             if (!bHeld) {
                 CNAConvertVariant* pclPast = pclFirst->m_pclValue->pclGetCloneVariant();

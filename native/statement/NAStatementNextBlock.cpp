@@ -116,10 +116,10 @@ bool CNAStatement::bRenewNextBlockSelect(const stNextBlockShape& stShape) {
     // A block that lay wholly within a value of an item whose ties the key breaks (its row before
     // and its last row hold the same value): the next one may keep to that value, a condition of
     // another shape, written afresh.
-    if (pclKept->bKeepsToValue() && pclKept->pszGetGroupAhead() == nullptr) {
+    if (pclKept->bMayKeepToValue()) {
         const CNAParameter* pcl = pclKept->pclGetRowValueParameterNoRef(0);
         const CNAExpression* pclLeaf = pclKept->pclGetRowValueLeafNoRef(0);
-        if (CNAExpression::s_bNeverNull(pclLeaf->pclGetColumnNoRef()) && pcl->pclGetValueNoRef() != nullptr &&
+        if (pcl->pclGetValueNoRef() != nullptr &&
             pcl->pclGetValueNoRef()->bSameValueExactly(pclLeaf->pclGetValueNoRef()))
             return false;
     }
