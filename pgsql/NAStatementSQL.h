@@ -66,7 +66,7 @@ public:
     // sends the next block's SELECT ahead (bContinuing: this block continued the browse after the
     // one before; bOrderIndexed: the server has an index for the browse's order, else the next
     // blocks may be read from a cursor over the rows sorted once). Nothing here.
-    virtual void PrefetchNextBlock(int bContinuing, int bOrderIndexed);
+    virtual void PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue);
     // The browse whose blocks the statement ran is over: what it kept on the server for the next
     // ones goes. Nothing here.
     virtual void EndBrowse();

@@ -1079,7 +1079,7 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
     return true;
 }
 
-void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed) {
+void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue) {
     m_sForeseen.clear();
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
     if (pclCnx == nullptr || m_pResult == nullptr || !CPSQLPrefetch::s_bAvailable() || _sLastSQL().empty()) return;
@@ -1105,6 +1105,19 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed) {
                                          bBackslashEscapes))
         return;
     if (m_bPrefetchMissed) return;
+    // A block that lay wholly within a value of an item whose ties the key breaks (the row it went
+    // on from and its last row hold the same value in the first place the row's values take): the
+    // next one keeps to that value, a text of another shape than the one foreseen.
+    if (bMayKeepToValue) {
+        for (const stNALiteralSpan& st : m_aLastSpans) {
+            if (st.nRowField < 0) continue;
+            const size_t nField = static_cast<size_t>(st.nRowField);
+            if (nField < m_aBlockBefore.size() && nField < m_aBlockLast.size() &&
+                m_aBlockBefore[nField] == m_aBlockLast[nField])
+                return;
+            break;
+        }
+    }
     PGconn* pConn = _pstGetPGConn();
     const char* pszAhead = m_sForeseen.c_str();
     std::string sDeclare, sFetch, sRedeclare;

@@ -641,6 +641,20 @@ int CNAConvertVariant::nCmp(const CNAConvertVariant* pclOther) const {
     return nResultat;
 }
 
+bool CNAConvertVariant::bSameValueExactly(const CNAConvertVariant* pclOther) const {
+    if (pclOther == nullptr) return false;
+    if (pclOther == this) return true;
+    _Settle();
+    pclOther->_Settle();
+    if (m_clValue.bIsNull() || pclOther->m_clValue.bIsNull()) return false;
+    const unsigned long nSize = nGetSize();
+    const void* pA = pGetData();
+    const void* pB = pclOther->pGetData();
+    return m_clValue.nGetTypeCode() == pclOther->m_clValue.nGetTypeCode() && nSize == pclOther->nGetSize() &&
+           nSize > 0 && pA != nullptr && pB != nullptr && memcmp(pA, pB, nSize) == 0 &&
+           g_bSameServerTexts(this, pclOther);
+}
+
 bool CNAConvertVariant::bEqualsNAVariant(const CNAConvertVariant* pclOther) const {
     if (pclOther == this) return true;
     // Two texts still in the server's results: the same bytes make the same value (twins read

@@ -198,6 +198,9 @@ public:
     int bGetDecimalInfo(int* pnDigits, int* pnDecimals) const;
     int nCmp(const CNAConvertVariant* pclOther) const;
     bool bEqualsNAVariant(const CNAConvertVariant* pclOther) const;
+    // The same value held the same way (type, bytes, server text): certain without the host's
+    // comparison, which may be absent; false whenever that is not plain.
+    bool bSameValueExactly(const CNAConvertVariant* pclOther) const;
     bool bEqualsNAVariant(const CAny* pclOther) const { return CNAVariant::bEqualsNAVariant(pclOther); }
     int bCopyVariant(const CNAConvertVariant* pclOther);
     // bCopyVariant's usual case (a row's memo copied into the original records): a value held in

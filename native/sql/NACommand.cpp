@@ -88,6 +88,8 @@ CNACommand::~CNACommand() {
     m_tabDefines.SupprimeTout();
     m_tabParameters.SupprimeTout();
     delete m_pclNullSelection;
+    _SetGroupAheadValue(0, nullptr);
+    SetValueBefore(nullptr, nullptr);
     if (m_pclParserInfo != nullptr) m_pclParserInfo->nRelease();
     if (m_pclError != nullptr) m_pclError->nRelease();
     if (m_pclConnection != nullptr) m_pclConnection->nRelease();

@@ -44,6 +44,7 @@
 #include "native/sql/SQLParserInterfaces.h"
 
 class CAny;
+enum eNAOperator : uint32_t;
 class CColumnNullValueExcluded;
 class CNAColumn;
 class CNAConnectionDescription;
@@ -449,8 +450,13 @@ public:
         m_clGroupAhead.Set(pszColumn);
         m_bGroupAheadNulls = bNulls;
     }
+    // The group of the rows past a value of the column, in the order's direction (eOp, strict):
+    // the block keeps to the value's rows past the row it goes on from.
+    void SetGroupAheadPast(const wchar_t* pszColumn, eNAOperator eOp, CNAConvertVariant* pclValue);
     void ClearGroupAhead() {
         m_clGroupAhead.Vide();
+        _SetGroupAheadValue(0, nullptr);
+        m_bMayKeepToValue = false;
         m_aRowValues.clear();
         m_apRowLeaves.clear();
         m_apNullColumns.clear();
@@ -458,6 +464,34 @@ public:
     }
     const wchar_t* pszGetGroupAhead() const { return m_clGroupAhead.nTaille() > 0 ? m_clGroupAhead.pszGet() : nullptr; }
     bool bGroupAheadNulls() const { return m_bGroupAheadNulls; }
+    // The comparison and value of a group past a value (NAOP_EMPTY for a NULL group).
+    eNAOperator eGetGroupAheadPast() const { return static_cast<eNAOperator>(m_nGroupAheadPast); }
+    CNAConvertVariant* pclGetGroupAheadValueNoRef() const { return m_pclGroupAheadValue; }
+    // Along an item whose ties the key breaks, the index of the item alone bounds a block that goes
+    // on inside a value by that value only: the server would read and sort every row of the value
+    // for each block. Such a block keeps to the value's rows instead, where the value is known to
+    // hold many rows: the block before lay wholly within it (the row it went on from held the value
+    // too, noted here), or the condition beside it already holds the column to the value.
+    void SetKeepsToValue(bool b) { m_bKeepsToValue = b; }
+    bool bKeepsToValue() const { return m_bKeepsToValue; }
+    void SetValueBefore(const CNAColumn* pclColumn, CNAConvertVariant* pclValue);
+    // The condition goes on inside a value as a comparison of rows, and would have kept to that
+    // value had the block before lain wholly within it: the next block may.
+    void NoteMayKeepToValue() { m_bMayKeepToValue = true; }
+    bool bMayKeepToValue() const { return m_bMayKeepToValue; }
+    bool bValueBefore(const CNAColumn* pclColumn, const CNAConvertVariant* pclValue) const;
+    // The equality a restriction holds beside the condition pclFor while that one is written (the
+    // pair before handed back, to be set again after it).
+    std::pair<const CNAExpression*, const CNAExpression*> stSwapValueHeld(const CNAExpression* pclFor,
+                                                                          const CNAExpression* pclLeaf) {
+        const std::pair<const CNAExpression*, const CNAExpression*> st{m_pclValueHeldFor, m_pclValueHeld};
+        m_pclValueHeldFor = pclFor;
+        m_pclValueHeld = pclLeaf;
+        return st;
+    }
+    const CNAExpression* pclGetValueHeldNoRef(const CNAExpression* pclFor) const {
+        return pclFor == m_pclValueHeldFor ? m_pclValueHeld : nullptr;
+    }
     // The SELECT takes the block's kind, the group its WHERE left and the values of the row read it
     // holds.
     // Whether the other command's condition reads the same groups as this one's: in blocks or not,
@@ -468,6 +502,9 @@ public:
         m_bBrowseBlock = pclWhere->m_bBrowseBlock;
         m_clGroupAhead.Set(pclWhere->m_clGroupAhead.pszGet());
         m_bGroupAheadNulls = pclWhere->m_bGroupAheadNulls;
+        _SetGroupAheadValue(pclWhere->m_nGroupAheadPast, pclWhere->m_pclGroupAheadValue);
+        m_bKeepsToValue = pclWhere->m_bKeepsToValue;
+        m_bMayKeepToValue = pclWhere->m_bMayKeepToValue;
         m_aRowValues = pclWhere->m_aRowValues;
         m_apRowLeaves = pclWhere->m_apRowLeaves;
         m_apNullColumns = pclWhere->m_apNullColumns;
@@ -497,6 +534,7 @@ public:
     }
     int nGetRowValueNbr() const { return static_cast<int>(m_aRowValues.size()); }
     const CNAParameter* pclGetRowValueParameterNoRef(int i) const { return m_aRowValues[static_cast<size_t>(i)].first; }
+    const CNAColumn* pclGetRowValueColumnNoRef(int i) const { return m_aRowValues[static_cast<size_t>(i)].second; }
     // The leaf noted with row value i: valid only while the search that wrote it keeps its trees.
     CNAExpression* pclGetRowValueLeafNoRef(int i) const { return m_apRowLeaves[static_cast<size_t>(i)]; }
     // The place in the select list of the column whose read value the parameter holds; -1 when it
@@ -787,6 +825,15 @@ protected:
     int m_nGroupSplitSuspended = 0;
     CTString m_clGroupAhead;
     bool m_bGroupAheadNulls = false;
+    void _SetGroupAheadValue(uint32_t nOp, CNAConvertVariant* pclValue);
+    uint32_t m_nGroupAheadPast = 0;
+    CNAConvertVariant* m_pclGroupAheadValue = nullptr;
+    bool m_bKeepsToValue = false;
+    bool m_bMayKeepToValue = false;
+    const CNAColumn* m_pclColumnBefore = nullptr;
+    CNAConvertVariant* m_pclValueBefore = nullptr;
+    const CNAExpression* m_pclValueHeldFor = nullptr;
+    const CNAExpression* m_pclValueHeld = nullptr;
     std::vector<std::pair<const CNAParameter*, const CNAColumn*>> m_aRowValues;
     std::vector<CNAExpression*> m_apRowLeaves;
     std::vector<const CNAColumn*> m_apNullColumns;

@@ -400,14 +400,39 @@ int CNACommand::bCombineColumnValuesNullSelected(int eOperator, CColumnNullValue
     return 1;
 }
 
+void CNACommand::_SetGroupAheadValue(uint32_t nOp, CNAConvertVariant* pclValue) {
+    if (pclValue != nullptr) pclValue->AddRef();
+    if (m_pclGroupAheadValue != nullptr) m_pclGroupAheadValue->nRelease();
+    m_pclGroupAheadValue = pclValue;
+    m_nGroupAheadPast = pclValue != nullptr ? nOp : 0;
+}
+
+void CNACommand::SetGroupAheadPast(const wchar_t* pszColumn, eNAOperator eOp, CNAConvertVariant* pclValue) {
+    m_clGroupAhead.Set(pszColumn);
+    m_bGroupAheadNulls = false;
+    _SetGroupAheadValue(eOp, pclValue);
+}
+
+void CNACommand::SetValueBefore(const CNAColumn* pclColumn, CNAConvertVariant* pclValue) {
+    if (pclValue != nullptr) pclValue->AddRef();
+    if (m_pclValueBefore != nullptr) m_pclValueBefore->nRelease();
+    m_pclValueBefore = pclValue;
+    m_pclColumnBefore = pclValue != nullptr ? pclColumn : nullptr;
+}
+
+bool CNACommand::bValueBefore(const CNAColumn* pclColumn, const CNAConvertVariant* pclValue) const {
+    return m_pclValueBefore != nullptr && pclColumn == m_pclColumnBefore && pclValue != nullptr &&
+           m_pclValueBefore->bSameValueExactly(pclValue);
+}
+
 bool CNACommand::bSameGroupsAs(const CNACommand* pclOther) const {
     const wchar_t* pszGroup = m_clGroupAhead.pszGet();
     const wchar_t* pszOther = pclOther->m_clGroupAhead.pszGet();
     const bool bNoGroup = pszGroup == nullptr || *pszGroup == 0;
     const bool bNoOther = pszOther == nullptr || *pszOther == 0;
     return m_bBrowseBlock == pclOther->m_bBrowseBlock && m_bGroupAheadNulls == pclOther->m_bGroupAheadNulls &&
-           bNoGroup == bNoOther && (bNoGroup || wcscmp(pszGroup, pszOther) == 0) &&
-           m_apNullColumns == pclOther->m_apNullColumns &&
+           m_nGroupAheadPast == pclOther->m_nGroupAheadPast && bNoGroup == bNoOther &&
+           (bNoGroup || wcscmp(pszGroup, pszOther) == 0) && m_apNullColumns == pclOther->m_apNullColumns &&
            CColumnNullValueExcluded::s_bSame(m_pclNullSelection, pclOther->m_pclNullSelection);
 }
 

@@ -361,8 +361,16 @@ int CNAExpression::_bGetSQLLogical(CNACommand* pclCommand, eNAOperator eParent, 
             return b;
         };
         if (bAlternative) pclCommand->EnterAlternative(true);
+        // The rows the left part reads are those of the restriction's value: told to the part, which
+        // may keep to them.
+        const bool bHolds = bRestriction && m_pclLeft != nullptr && m_pclRight != nullptr && m_pclRight->bIsLeaf() &&
+                            m_pclRight->m_eOperator == NAOP_EQUAL && !m_pclRight->bIsGenerique() &&
+                            m_pclRight->m_pclValue != nullptr && !m_pclRight->m_pclValue->bIsNull();
+        const auto stHeldBefore = bHolds ? pclCommand->stSwapValueHeld(m_pclLeft, m_pclRight)
+                                         : std::pair<const CNAExpression*, const CNAExpression*>{};
         if (bResult && m_pclLeft != nullptr)
             bResult = m_pclLeft->bGetSQL(pclCommand, m_eOperator, pclSearch, &bLeftConstant, pclRecord);
+        if (bHolds) pclCommand->stSwapValueHeld(stHeldBefore.first, stHeldBefore.second);
         if (bAlternative) pclCommand->EnterAlternative(false);
         stMark stSecond = _stMark(pclCommand);
         if (!bLeftConstant) {
@@ -517,6 +525,45 @@ int CNAExpression::_bGetSQLLexicographic(CNACommand* pclCommand, eNAOperator ePa
             bResult = _bCopyNullState(m_pclRight, 0);
         }
         return bResult;
+    }
+
+    // Inside a value of an item whose ties the key breaks: the value's rows past the row alone (the
+    // tie), by the key's index. Where a restriction holds the column to the value nothing else is
+    // read; otherwise the rows past the value are a group read by a block of its own.
+    if (pclCommand->bKeepsToValue() && (pclFirst->m_eOperator == NAOP_GREATER || pclFirst->m_eOperator == NAOP_LESS) &&
+        pclFirst->m_pclValue != nullptr && !pclFirst->m_pclValue->bIsNull() && pclFirst->bWrittenAsOneValue() &&
+        !NA_bServerTypeComparedAsText(pclFirst->m_pclColumn->nGetDBType())) {
+        const CNAExpression* pclHeld = pclCommand->pclGetValueHeldNoRef(this);
+        const bool bHeld = pclHeld != nullptr && pclHeld->m_pclColumn == pclFirst->m_pclColumn &&
+                           pclHeld->bWrittenAsOneValue() &&
+                           pclFirst->m_pclValue->bSameValueExactly(pclHeld->m_pclValue);
+        const bool bMay = bSplit && s_bNeverNull(pclFirst->m_pclColumn);
+        if (bMay && !bHeld && !pclCommand->bValueBefore(pclFirst->m_pclColumn, pclFirst->m_pclValue))
+            pclCommand->NoteMayKeepToValue();
+        else if (bHeld || bMay) {
+            *pbHandled = 1;
+            if (!bHeld) {
+                CNAConvertVariant* pclPast = pclFirst->m_pclValue->pclGetCloneVariant();
+                if (pclPast == nullptr) {
+                    if (m_pclError != nullptr) m_pclError->SetErrorNoMemory();
+                    return 0;
+                }
+                pclPast->AddRef();
+                pclCommand->SetGroupAheadPast(pclFirst->m_pclColumn->pszGetName(), pclFirst->m_eOperator, pclPast);
+                pclPast->nRelease();
+            }
+            const stMark stTie = _stMark(pclCommand);
+            int bResult = m_pclRight->bGetSQL(pclCommand, eParent, pclSearch, pbConstant, pclRecord);
+            if (*pbConstant) {
+                // Whatever the tie folded to holds in this block only: the node keeps its operator.
+                _Truncate(pclCommand, pclSearch, stTie);
+                *pbConstant = 0;
+                bResult = bResult && pclCommand->bComplete(m_pclRight->m_eOperator == NAOP_TRUE ? L"1=1" : L"0=1");
+            } else if (bResult) {
+                bResult = _bCopyNullState(m_pclRight, 0);
+            }
+            return bResult;
+        }
     }
 
     // The leading levels one row comparison holds: values of one type each, compared the same way

@@ -514,7 +514,29 @@ int CNARecherche::bRestrictTo(CNAExpression* pclCondition) {
     return 1;
 }
 
-int CNARecherche::bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pclRestriction) {
+namespace {
+
+// The restriction holds only comparisons of the column the same way as eOp (a group past a value
+// before, the host's search past its value): the rows past a value read inside it hold them all.
+bool _bPastValueHolds(const CNAExpression* pcl, const CNAColumn* pclColumn, eNAOperator eOp) {
+    if (pcl == nullptr) return false;
+    if (pcl->eGetOperator() == NAOP_AND && !pcl->bIsLeaf())
+        return _bPastValueHolds(pcl->pclGetLeftNoRef(), pclColumn, eOp) &&
+               _bPastValueHolds(pcl->pclGetRightNoRef(), pclColumn, eOp);
+    if (!pcl->bIsLeaf() || pcl->pclGetColumnNoRef() != pclColumn || pcl->bIsGenerique() ||
+        pcl->pclGetValueNoRef() == nullptr || pcl->pclGetValueNoRef()->bIsNull())
+        return false;
+    const eNAOperator e = pcl->eGetOperator();
+    return eOp == NAOP_GREATER ? e == NAOP_GREATER || e == NAOP_GREATEREQUAL : e == NAOP_LESS || e == NAOP_LESSEQUAL;
+}
+
+}  // namespace
+
+int CNARecherche::bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pclRestriction, eNAOperator eOp,
+                            CNAConvertVariant* pclValue) {
+    const bool bPast = pclValue != nullptr && (eOp == NAOP_GREATER || eOp == NAOP_LESS);
+    // Groups past one value after another would otherwise pile up their conditions.
+    if (bPast && _bPastValueHolds(pclRestriction, pclColumn, eOp)) pclRestriction = nullptr;
     _ReleaseExpressions();
     CNAExpression* pclGroup = pclColumn != nullptr ? pclAllocExpression() : nullptr;
     if (pclGroup == nullptr) {
@@ -522,7 +544,10 @@ int CNARecherche::bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pc
         m_eState = STATE_INACTIVE;
         return 0;
     }
-    pclGroup->InitExpression(bNulls ? NAOP_ISNULL : NAOP_ISNOTNULL, pclColumn, nullptr, 0);
+    if (bPast)
+        pclGroup->InitExpression(eOp, pclColumn, pclValue, 0);
+    else
+        pclGroup->InitExpression(bNulls ? NAOP_ISNULL : NAOP_ISNOTNULL, pclColumn, nullptr, 0);
     pclGroup->AddRef();
     m_pclEqual = pclGroup;
     m_pclCurrent = pclGroup;

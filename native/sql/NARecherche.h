@@ -101,8 +101,10 @@ public:
     int bRestrictTo(CNAExpression* pclCondition);
     // The driver's own search for one group of a column, its NULLs (bNulls) or its values, kept
     // within pclRestriction when one is given: the rows a browse read in blocks reads apart once the
-    // other group is done. False (error set) when it cannot be made.
-    int bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pclRestriction);
+    // other group is done. With a comparison (eOp, strict) and a value, the group is the column's
+    // values past that value. False (error set) when it cannot be made.
+    int bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pclRestriction, eNAOperator eOp = NAOP_EMPTY,
+                  CNAConvertVariant* pclValue = nullptr);
 
     // ---- setting aside
     // A search holding the same conditions (shared), state, value, flags and item, with one

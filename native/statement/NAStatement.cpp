@@ -245,6 +245,13 @@ const wchar_t* CNAStatement::pszGetGroupAhead(bool* pbNulls) const {
     return m_pclCommand->pszGetGroupAhead();
 }
 
+eNAOperator CNAStatement::eGetGroupAheadPast(CNAConvertVariant** ppclValue) const {
+    *ppclValue = m_pclCommand != nullptr && m_pclCommand->eGetQueryType() == NAQUERYTYPE_SELECT
+                     ? m_pclCommand->pclGetGroupAheadValueNoRef()
+                     : nullptr;
+    return *ppclValue != nullptr ? m_pclCommand->eGetGroupAheadPast() : NAOP_EMPTY;
+}
+
 // ---------------------------------------------------------------------------------- the data access
 
 const wchar_t* CNAStatement::_pszGetLogicalName() const {

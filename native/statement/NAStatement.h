@@ -558,6 +558,8 @@ public:
     // The group of a column that the SELECT last run left to a block of its own (its NULLs when
     // *pbNulls, else its values): the column's name, or null when it left none.
     const wchar_t* pszGetGroupAhead(bool* pbNulls) const;
+    // The comparison of a group past a value, and the value (NAOP_EMPTY and null for a NULL group).
+    eNAOperator eGetGroupAheadPast(CNAConvertVariant** ppclValue) const;
     // Keeps the command just built and run for the seek (when it is one of one plain value);
     // bChained: the one before was a kept seek SELECT too, which stays beside it.
     void KeepSeekSelect(const stSeekAccessShape& stAccess, long nCountGiven, bool bChained);

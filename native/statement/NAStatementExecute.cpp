@@ -288,7 +288,8 @@ int CNAStatement::_bAfterSelectRun(int bResult) {
     // from the other end no longer finds.
     if (bResult && m_clBrowse.nGetBlockLimit() != NO_LIMIT && m_pclCommand->eGetQueryType() == NAQUERYTYPE_SELECT &&
         !_pclAccess()->bHasTableCache(m_pclDataAccess))
-        m_pclStatementSQL->PrefetchNextBlock(m_clBrowse.bContinuing(), _bOrderIndexed());
+        m_pclStatementSQL->PrefetchNextBlock(m_clBrowse.bContinuing(), _bOrderIndexed(),
+                                             m_pclCommand->bMayKeepToValue());
     return bResult;
 }
 

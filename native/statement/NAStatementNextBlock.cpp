@@ -10,6 +10,7 @@
 // the same item, direction, flags and block.
 #include <cwchar>
 
+#include "native/model/NAConvertVariant.h"
 #include "native/model/NAParameter.h"
 #include "native/model/NARecord.h"
 #include "native/sql/NACommand.h"
@@ -110,6 +111,16 @@ bool CNAStatement::bRenewNextBlockSelect(const stNextBlockShape& stShape) {
         const CNAParameter* pcl = pclKept->pclGetParameterNoRef(static_cast<unsigned>(i));
         if (pcl == nullptr || pclKept->pclGetRowValueParameterNoRef(i) != pcl ||
             !_bHoldsLeaf(pclTree, pclKept->pclGetRowValueLeafNoRef(i)))
+            return false;
+    }
+    // A block that lay wholly within a value of an item whose ties the key breaks (its row before
+    // and its last row hold the same value): the next one may keep to that value, a condition of
+    // another shape, written afresh.
+    if (pclKept->bMayKeepToValue()) {
+        const CNAParameter* pcl = pclKept->pclGetRowValueParameterNoRef(0);
+        const CNAExpression* pclLeaf = pclKept->pclGetRowValueLeafNoRef(0);
+        if (pcl->pclGetValueNoRef() != nullptr &&
+            pcl->pclGetValueNoRef()->bSameValueExactly(pclLeaf->pclGetValueNoRef()))
             return false;
     }
     for (int i = 0; i < nParameters; i++) {

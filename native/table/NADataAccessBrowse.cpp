@@ -9,8 +9,10 @@
 #include "native/driver/NADriver.h"
 #include "native/driver/NAError.h"
 #include "native/model/NAColumn.h"
+#include "native/model/NAConvertVariant.h"
 #include "native/model/NAInterfaces.h"
 #include "native/model/NAItemType.h"
+#include "native/model/NAParameter.h"
 #include "native/model/NARecord.h"
 #include "native/model/NATransactionWork.h"
 #include "native/sql/NARecherche.h"
@@ -482,8 +484,13 @@ int CNADataAccess::_bContinueSearch(const stFetchRead& st, CNARecherche* pclSear
                 bResult = 0;
             } else {
                 int bGroupRead = 0;
+                // The rows past a value are kept within the part of the host's search they go on in.
+                CNAConvertVariant* pclPast = nullptr;
+                CNAExpression* pclPart = pclStatement->eGetGroupAheadPast(&pclPast) != NAOP_EMPTY
+                                             ? pclHost->pclGetExpressionNoRef(3)
+                                             : nullptr;
                 pclStatement->PrepareInternalSearch();
-                bResult = _bReadGroupAhead(pclStatement, st.pszItem, pclSearch, nullptr, eOther, nLeft, st.bReadRecord,
+                bResult = _bReadGroupAhead(pclStatement, st.pszItem, pclSearch, pclPart, eOther, nLeft, st.bReadRecord,
                                            static_cast<eNA_LOCKTYPE>(1), st.peLockOut, st.nFlags, &bGroupRead);
                 pclSearch->TakeBack(pclHost);
                 pclHost->nRelease();
@@ -523,9 +530,14 @@ int CNADataAccess::_bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* p
     if (bNulls && pclColumn != nullptr && pclRestriction != nullptr &&
         !pclRestriction->bColumnValuesNullSelected(pclColumn))
         return 1;
-    // The restriction is held across the search's new conditions, which may release it.
+    // The restriction and the value are held across the search's new conditions, which may release
+    // them with the command.
+    CNAConvertVariant* pclPast = nullptr;
+    const eNAOperator ePast = pclStatement->eGetGroupAheadPast(&pclPast);
     if (pclRestriction != nullptr) pclRestriction->AddRef();
-    int bResult = pclSearch->bSetGroup(pclColumn, bNulls, pclRestriction);
+    if (pclPast != nullptr) pclPast->AddRef();
+    int bResult = pclSearch->bSetGroup(pclColumn, bNulls, pclRestriction, ePast, pclPast);
+    if (pclPast != nullptr) pclPast->nRelease();
     if (pclRestriction != nullptr) pclRestriction->nRelease();
     if (!bResult) return 0;
     *pbRead = 1;
@@ -602,12 +614,41 @@ bool CNADataAccess::_bItemIndexed(const wchar_t* pszItem) {
     return bKey;
 }
 
+bool CNADataAccess::_bTiesBrokenByKey(const wchar_t* pszItem) {
+    if (_bEmpty(pszItem)) return false;
+    INAItemDescription* piItem = piGetItemDescription(pszItem);
+    if (piItem == nullptr) return false;
+    const bool bTies = !piItem->bIsComposedKey() && !piItem->bUnique();
+    piItem->nExternalRelease();
+    return bTies;
+}
+
 int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStatement, const wchar_t* pszItem,
                                 int bForward, NA_WRITEPARSEFLAGS nFlags, long* pnCount) {
     if (pclCommand == nullptr || pclStatement == nullptr) return 0;
     pclCommand->SetNAQueryType(NAQUERYTYPE_SELECT);
     // The SELECT of the block before this one, kept: nothing else ran on the statement since.
     const bool bKeptBefore = pclStatement->bCommandIsKeptNextBlock();
+    // The value of the item in the row the block before went on from, as its condition held it.
+    CNAConvertVariant* pclValueBefore = nullptr;
+    const CNAColumn* pclColumnBefore = nullptr;
+    const CNACommand* pclBefore = pclStatement->pclGetCommandNoRef();
+    if (pclBefore != nullptr && pclBefore->bKeepsToValue() && pclBefore->nGetRowValueNbr() > 0) {
+        const CNAParameter* pclParameter = pclBefore->pclGetRowValueParameterNoRef(0);
+        CNAConvertVariant* pclValue = pclParameter != nullptr ? pclParameter->pclGetValueNoRef() : nullptr;
+        // A copy: renewing the kept SELECT's values may write into the parameter's.
+        pclValueBefore = pclValue != nullptr ? pclValue->pclGetCloneVariant() : nullptr;
+        if (pclValueBefore != nullptr) {
+            pclValueBefore->AddRef();
+            pclColumnBefore = pclBefore->pclGetRowValueColumnNoRef(0);
+        }
+    }
+    struct stValueGuard {
+        CNAConvertVariant* pcl;
+        ~stValueGuard() {
+            if (pcl != nullptr) pcl->nRelease();
+        }
+    } stValueBefore{pclValueBefore};
     pclStatement->ResetQuery();
     const bool bBlocks = !(bRequeteSansCorrection() || (m_nQuery != 0 && (m_nQueryFlags & QUERYFLAG_JOIN) != 0) ||
                            bQueryResultsetLimited() || !_bEnableRecordLimit(pszItem));
@@ -627,8 +668,14 @@ int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStateme
     // this one's rows are done (see _bReadGroupAhead). A block the server skips rows into reads
     // both at once, not knowing how many of them the first group held; so does a browse along an
     // item without an index, which no range bounds.
-    pclWhere->SetBrowseBlock(llLimit >= 1 && !(bLarge && *pnCount > nMargin) && m_nQuery == 0 &&
-                             m_pclTableCache == nullptr && _bItemIndexed(pszItem));
+    const bool bBrowseBlock = llLimit >= 1 && !(bLarge && *pnCount > nMargin) && m_nQuery == 0 &&
+                              m_pclTableCache == nullptr && _bItemIndexed(pszItem);
+    pclWhere->SetBrowseBlock(bBrowseBlock);
+    // Along an item of its own whose ties the key breaks, a block may keep to one value's rows.
+    if (bBrowseBlock && _bTiesBrokenByKey(pszItem)) {
+        pclWhere->SetKeepsToValue(true);
+        pclWhere->SetValueBefore(pclColumnBefore, pclValueBefore);
+    }
     int bResult = pclStatement->bGetClauseWHERE(pclWhere);
     // A browse's next block whose condition holds several values (a row comparison, a filter's
     // bounds beside it): the SELECT of the block before, of the same shape, takes its values.

@@ -210,31 +210,51 @@ TEST_F(BrowseIndexBoundServerTest, NullableItemBlocksReadAFewBlocksWorth) {
 
 // Along an item of a few values, each held by a fifth of the rows, with an index of its own: the
 // browse's order puts the key after the item, which that index does not hold, so a block inside a
-// value reads every row of the value (200,000) for the server to sort them by the key, and a browse
-// through the table reads each value's rows once a block: quadratic in the rows of a value. A block
-// that keeps to the value's rows past the last one read, by the key's index, then goes on to the
-// next value by a block of its own (as the NULLs are read) would read a few blocks' worth. Open:
-// labelled so in tests/CMakeLists.txt.
+// value would read every row of the value (200,000) for the server to sort them by the key, and a
+// browse through the table each value's rows once a block: quadratic in the rows of a value. A block
+// that keeps to the value's rows past the last one read goes by the key's index, the rows past the
+// value left to a block of their own: after a seek of a value, forward inside it and backward into
+// the value before it, and under a filter from either end (the filter's bound beside the block).
 TEST_F(BrowseIndexBoundServerTest, LargeGroupBlocksReadAFewBlocksWorth) {
     KX_REQUIRE_PG_SERVER();
     const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
-    for (eNA_PARSEDIRECTION eDirection : {NA_PARSE_NEXT, NA_PARSE_PREVIOUS}) {
-        const bool bForward = eDirection == NA_PARSE_NEXT;
-        SCOPED_TRACE(bForward ? "forward" : "backward");
+    const std::string sStates(STATES);
+    struct stCase {
+        const char* pszName;
+        eNA_PARSEDIRECTION eDirection;
+        bool bFilter;
+        std::string sPeer;  // psql's rows for the same place
+    } astCases[] = {
+        {"forward after a seek", NA_PARSE_NEXT, false, "WHERE state >= 2 ORDER BY state, id"},
+        // Backward from the value's first row: into the value before it.
+        {"backward after a seek", NA_PARSE_PREVIOUS, false,
+         "WHERE (state, id) <= (2, (SELECT min(id) FROM " + sStates +
+             " WHERE state = 2)) ORDER BY state DESC, id DESC"},
+        {"forward under a filter", NA_PARSE_NEXT, true, "WHERE state BETWEEN 1 AND 3 ORDER BY state, id"},
+        {"backward under a filter", NA_PARSE_PREVIOUS, true,
+         "WHERE state BETWEEN 1 AND 3 ORDER BY state DESC, id DESC"},
+    };
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(st.pszName);
         CNADataAccess* pclAccess = pclOpen(wsOf(STATES).c_str(), wsOptions);
         ASSERT_NE(pclAccess, nullptr);
         pgsandbox::CStatementLog clLog;
-        ASSERT_EQ(bSeek(pclAccess, L"state", clInt(2)), 1) << sError();
-        // Backward from the value's first row: into the value before it.
-        const std::vector<std::string> aRead = Read(pclAccess, L"state", eDirection, 4 * BLOCK - 50, L"state", L"id");
-        EXPECT_EQ(aRead, Peer("SELECT state || '/' || id FROM " + std::string(STATES) +
-                              (bForward ? " WHERE state >= 2 ORDER BY state, id"
-                                        : " WHERE (state, id) <= (2, (SELECT min(id) FROM " + std::string(STATES) +
-                                              " WHERE state = 2)) ORDER BY state DESC, id DESC") +
-                              " LIMIT " + std::to_string(aRead.size())));
+        if (st.bFilter) {
+            const CAny clLow = clInt(1), clHigh = clInt(3);
+            ASSERT_EQ(pclAccess->bHFiltre(L"state", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+            const int bStart =
+                bRead(pclAccess, L"state", st.eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST);
+            ASSERT_EQ(bStart, 1) << sError();
+        } else {
+            ASSERT_EQ(bSeek(pclAccess, L"state", clInt(2)), 1) << sError();
+        }
+        const std::vector<std::string> aRead =
+            Read(pclAccess, L"state", st.eDirection, 4 * BLOCK - 50, L"state", L"id");
+        EXPECT_EQ(aRead, Peer("SELECT state || '/' || id FROM " + sStates + " " + st.sPeer + " LIMIT " +
+                              std::to_string(aRead.size())));
         const std::string sSelect = sLastSelect(pclAccess, clLog, STATES);
         const long nRead = nRowsRead(sSelect);
-        std::printf("%s, %s: the block read %ld rows\n", STATES, bForward ? "forward" : "backward", nRead);
+        std::printf("%s, %s: the block read %ld rows\n", STATES, st.pszName, nRead);
         EXPECT_LE(nRead, FEW_BLOCKS) << sSelect;
         Release(pclAccess);
     }
