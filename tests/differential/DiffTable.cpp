@@ -2,7 +2,7 @@
 // three collations, microsecond and zoned date-time keys, composite keys, a nullable unique column,
 // a keyless table with twin rows, inheritance, partitions, an updatable view, server-made values,
 // char(n) and varchar(n) texts of characters of every plane, NULL groups of indexed items and
-// composite keys).
+// composite keys, an indexed item of a few values each held by many rows).
 // Fills are deterministic functions of the row number and the seed's parameter, so that a seed
 // gives the same rows every time and a script can make them again.
 #include "tests/differential/DiffTable.h"
@@ -310,6 +310,17 @@ std::vector<stDiffTable> aMakeTables() {
              "CREATE INDEX {T}_ba ON {T} (b, a)"},
             {"INSERT INTO {T} SELECT g, CASE WHEN g % 4 = 0 THEN NULL ELSE (g * 7 + {S}) % 25 END, g / 3, CASE WHEN "
              "g % 5 = 0 THEN NULL ELSE g % 3 END, dx_word(g, {S}, 2) FROM generate_series(1, {N}) g"});
+        a.push_back(st);
+    }
+    {
+        stDiffTable st =
+            Table("groups",
+                  {Key(Col("id", EColumn::Int4, "int")), Col("g", EColumn::Int4, "int", false),
+                   Col("v", EColumn::Text, "text")},
+                  {Item("id", {"id"}, true), Item("g", {"g"}, false)}, {"id"},
+                  {"CREATE TABLE {T} (id int PRIMARY KEY, g int NOT NULL DEFAULT 0, v text)",
+                   "CREATE INDEX {T}_g ON {T} (g)"},
+                  {"INSERT INTO {T} SELECT i, (i * 7 + {S}) % 3, dx_word(i, {S}, 2) FROM generate_series(1, {N}) i"});
         a.push_back(st);
     }
     return a;

@@ -4,12 +4,13 @@
 // the shortest sequence that still fails, as a case of tests/kx (also written to a file).
 //
 //   differential                     the fixed seeds of CI (each table with each block size: seed S
-//                                    takes table S % 17 and block size S / 17 % 5); the seeds random
+//                                    takes table S % 18 and block size S / 18 % 5); the seeds random
 //                                    runs found faults with are cases of tests/kx/fuzz
 //
-// (The seventeenth table, "nulls", came last: before it seed S took table S % 16 and block size
-// S / 16 % 5, and before "chars" S % 15 and S / 15 % 5, so a seed named in an older note replays
-// another table now; the cases of tests/kx/fuzz hold their sequences whole and do not depend on it.)
+// (The eighteenth table, "groups", came last: before it seed S took table S % 17 and block size
+// S / 17 % 5, before "nulls" S % 16 and S / 16 % 5, and before "chars" S % 15 and S / 15 % 5, so a
+// seed named in an older note without its tables replays another table now; the cases of
+// tests/kx/fuzz hold their sequences whole and do not depend on it.)
 //   KX_FUZZ_SEED=S differential      that seed alone
 //   KX_FUZZ_SECONDS=N differential   new seeds for N seconds
 //   KX_FUZZ_SEED=S KX_FUZZ_REPLAY=FILE differential

@@ -53,8 +53,9 @@ fi
 # A browse whose row was written away from its place, then a row added at that place: along the key
 # or a unique item whose value there is not NULL, the browse goes on after that value and passes
 # the row added there. The case a random run found (a unique item that allows NULL), then the key
-# of two columns. Each line: the seed, its tables (none: all of them), then the case (a file of
-# tests/kx, or operations separated by ";").
+# of two columns. Each line: the seed, its tables (none: all of them; the tables there were when
+# the seed was found, which a table added since would change), then the case (a file of tests/kx,
+# or operations separated by ";").
 while IFS='|' read -r seed tables what; do
   if [[ "$what" == *.kx ]]; then
     cp "$(dirname "$0")/../kx/$what" "$dir/case.kx"
@@ -68,7 +69,7 @@ while IFS='|' read -r seed tables what; do
     problem "replay of $what (seed $seed): status $status; said: $out"
   fi
 done <<'CASES'
-232942543||fuzz/seed-232942543-unique-item-row-moved-away-then-one-added-at-its-place.kx
+232942543|serial,text_db,text_c,text_icu,ts6,tstz,cint,ctext,cts,nullu,keyless,inherit,part,view,rich,chars,nulls|fuzz/seed-232942543-unique-item-row-moved-away-then-one-added-at-its-place.kx
 0|cint|first dx_cint dx_cint_pkey; next dx_cint dx_cint_pkey 2; modify dx_cint line_no=100; add dx_cint order_id=1 line_no=5 qty=1; next dx_cint dx_cint_pkey 2
 CASES
 
