@@ -476,6 +476,21 @@ int CNAExpression::_bWriteRowComparison(CNACommand* pclCommand, CNARecherche* pc
     return !bRow || pclCommand->bComplete(L")");
 }
 
+int CNAExpression::_bGetSQLTieAlone(CNACommand* pclCommand, eNAOperator eParent, CNARecherche* pclSearch,
+                                    int* pbConstant, CNARecord* pclRecord) {
+    const stMark stTie = _stMark(pclCommand);
+    int bResult = m_pclRight->bGetSQL(pclCommand, eParent, pclSearch, pbConstant, pclRecord);
+    if (*pbConstant) {
+        // Whatever the tie folded to holds in this block only: the node keeps its operator.
+        _Truncate(pclCommand, pclSearch, stTie);
+        *pbConstant = 0;
+        bResult = bResult && pclCommand->bComplete(m_pclRight->m_eOperator == NAOP_TRUE ? L"1=1" : L"0=1");
+    } else if (bResult) {
+        bResult = _bCopyNullState(m_pclRight, 0);
+    }
+    return bResult;
+}
+
 int CNAExpression::_bGetSQLLexicographic(CNACommand* pclCommand, eNAOperator eParent, CNARecherche* pclSearch,
                                          int* pbConstant, CNARecord* pclRecord, int* pbHandled) {
     *pbHandled = 0;
@@ -514,17 +529,7 @@ int CNAExpression::_bGetSQLLexicographic(CNACommand* pclCommand, eNAOperator ePa
         (pclFirst->m_eOperator == NAOP_LESS) != (pclFirst->_bNullSortsFirst() != 0)) {
         *pbHandled = 1;
         pclCommand->SetGroupAhead(pclFirst->m_pclColumn->pszGetName(), false);
-        const stMark stStart = _stMark(pclCommand);
-        int bResult = m_pclRight->bGetSQL(pclCommand, eParent, pclSearch, pbConstant, pclRecord);
-        if (*pbConstant) {
-            // Whatever the tie folded to holds in this block only: the node keeps its operator.
-            _Truncate(pclCommand, pclSearch, stStart);
-            *pbConstant = 0;
-            bResult = bResult && pclCommand->bComplete(m_pclRight->m_eOperator == NAOP_TRUE ? L"1=1" : L"0=1");
-        } else if (bResult) {
-            bResult = _bCopyNullState(m_pclRight, 0);
-        }
-        return bResult;
+        return _bGetSQLTieAlone(pclCommand, eParent, pclSearch, pbConstant, pclRecord);
     }
 
     // Inside a value of an item whose ties the key breaks: the value's rows past the row alone (the
@@ -552,17 +557,7 @@ int CNAExpression::_bGetSQLLexicographic(CNACommand* pclCommand, eNAOperator ePa
                 pclCommand->SetGroupAheadPast(pclFirst->m_pclColumn->pszGetName(), pclFirst->m_eOperator, pclPast);
                 pclPast->nRelease();
             }
-            const stMark stTie = _stMark(pclCommand);
-            int bResult = m_pclRight->bGetSQL(pclCommand, eParent, pclSearch, pbConstant, pclRecord);
-            if (*pbConstant) {
-                // Whatever the tie folded to holds in this block only: the node keeps its operator.
-                _Truncate(pclCommand, pclSearch, stTie);
-                *pbConstant = 0;
-                bResult = bResult && pclCommand->bComplete(m_pclRight->m_eOperator == NAOP_TRUE ? L"1=1" : L"0=1");
-            } else if (bResult) {
-                bResult = _bCopyNullState(m_pclRight, 0);
-            }
-            return bResult;
+            return _bGetSQLTieAlone(pclCommand, eParent, pclSearch, pbConstant, pclRecord);
         }
     }
 

@@ -252,6 +252,10 @@ protected:
     // else the leading columns' bound before it. *pbHandled 0: written by nothing here.
     int _bGetSQLLexicographic(CNACommand* pclCommand, eNAOperator eParent, CNARecherche* pclSearch, int* pbConstant,
                               CNARecord* pclRecord, int* pbHandled);
+    // The tie alone (the right part of a lexicographic OR), the rows of the first level's value
+    // being the block's: what it folds to holds in this block only, and the node keeps its operator.
+    int _bGetSQLTieAlone(CNACommand* pclCommand, eNAOperator eParent, CNARecherche* pclSearch, int* pbConstant,
+                         CNARecord* pclRecord);
     // The columns of the leaves as one row, their values as another, compared with eOp.
     int _bWriteRowComparison(CNACommand* pclCommand, CNARecherche* pclSearch, CNAExpression* const* ppclLeaves,
                              int nLeaves, eNAOperator eOp);

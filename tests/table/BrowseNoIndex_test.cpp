@@ -54,12 +54,27 @@ protected:
                 break;
         }
         for (const stBrowse& st : *pastBrowse) {
-            std::vector<std::string> aPeer;
-            for (const pgtest::Row& r :
-                 m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY " + sOf(st.pszItem) + ", id"))
-                aPeer.push_back(r[0].value_or(""));
-            EXPECT_EQ(st.aIds, aPeer) << sOf(st.pszItem);
+            EXPECT_EQ(st.aIds, PeerIds(sOf(st.pszItem))) << sOf(st.pszItem);
         }
+    }
+
+    // n rows of 100-byte texts, v of 101 values, read with a working memory of 64 kB: a browse
+    // cursor along v holds a few blocks.
+    CNADataAccess* pclWithSmallWorkMem(int n) {
+        CNADataAccess* pclAccess = pclFresh(
+            " SELECT i, (i * 37) % 101, repeat(chr(97 + i % 26), 100) FROM "
+            "generate_series(1, " +
+            std::to_string(n) + ") AS i");
+        if (pclAccess != nullptr && bExec(pclAccess, "SET work_mem = '64kB'") != 1) ADD_FAILURE() << sError();
+        return pclAccess;
+    }
+
+    // psql's ids of the table in the order of a browse along the column.
+    std::vector<std::string> PeerIds(const std::string& sColumn) {
+        std::vector<std::string> a;
+        for (const pgtest::Row& r : m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY " + sColumn + ", id"))
+            a.push_back(r[0].value_or(""));
+        return a;
     }
 
     std::string sRow(CNADataAccess* pclAccess) {
@@ -344,11 +359,9 @@ TEST_F(BrowseNoIndexTest, TwoBrowsesInTurnDeclareOneCursorEach) {
 // not once for each working memory of rows.
 TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
     KX_REQUIRE_PG_SERVER();
-    CNADataAccess* pclAccess =
-        pclFresh(" SELECT i, (i * 37) % 101, repeat(chr(97 + i % 26), 100) FROM generate_series(1, 6000) AS i");
+    CNADataAccess* pclAccess = pclWithSmallWorkMem(6000);
     ASSERT_NE(pclAccess, nullptr);
     const long nPid = nBackendPid(pclAccess);
-    ASSERT_EQ(bExec(pclAccess, "SET work_mem = '64kB'"), 1) << sError();
     pgsandbox::CStatementLog clLog;
     const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared, nClosed = CPSQLPrefetch::s_nCursorsClosed;
     const std::string sTemporaryFiles =
@@ -368,10 +381,7 @@ TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
         if (bOut(pclAccess, L"v") || aIds.size() > 6000) break;
         aIds.push_back(sOf(wsValue(pclAccess, L"id")));
     }
-    std::vector<std::string> aPeer;
-    for (const pgtest::Row& r : m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY v, id"))
-        aPeer.push_back(r[0].value_or(""));
-    EXPECT_EQ(aIds, aPeer);
+    EXPECT_EQ(aIds, PeerIds("v"));
     // Eight cursors of a few blocks each, then the rest, all closed and their files gone.
     EXPECT_EQ(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, 9u);
     EXPECT_EQ(CPSQLPrefetch::s_nCursorsClosed - nClosed, CPSQLPrefetch::s_nCursorsDeclared - nDeclared);
@@ -397,11 +407,9 @@ TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
 // declared is closed.
 TEST_F(BrowseNoIndexTest, TheRestRefusedIsReadByCursorsOfTheSameSize) {
     KX_REQUIRE_PG_SERVER();
-    CNADataAccess* pclAccess =
-        pclFresh(" SELECT i, (i * 37) % 101, repeat(chr(97 + i % 26), 100) FROM generate_series(1, 3000) AS i");
+    CNADataAccess* pclAccess = pclWithSmallWorkMem(3000);
     ASSERT_NE(pclAccess, nullptr);
     const long nPid = nBackendPid(pclAccess);
-    ASSERT_EQ(bExec(pclAccess, "SET work_mem = '64kB'"), 1) << sError();
     ASSERT_EQ(bExec(pclAccess, "SET temp_file_limit = '64kB'"), 1) << sError();
     pgsandbox::CStatementLog clLog;
     const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared, nClosed = CPSQLPrefetch::s_nCursorsClosed;
@@ -411,10 +419,7 @@ TEST_F(BrowseNoIndexTest, TheRestRefusedIsReadByCursorsOfTheSameSize) {
         if (bOut(pclAccess, L"v")) break;
         aIds.push_back(sOf(wsValue(pclAccess, L"id")));
     }
-    std::vector<std::string> aPeer;
-    for (const pgtest::Row& r : m_clServer.Query("SELECT id FROM " + m_sTable + " ORDER BY v, id"))
-        aPeer.push_back(r[0].value_or(""));
-    EXPECT_EQ(aIds, aPeer);
+    EXPECT_EQ(aIds, PeerIds("v"));
     // Eight cursors served, the rest refused, then cursors of the same size to the end.
     EXPECT_GT(CPSQLPrefetch::s_nCursorsDeclared - nDeclared, 8u);
     EXPECT_EQ(CPSQLPrefetch::s_nCursorsClosed - nClosed, CPSQLPrefetch::s_nCursorsDeclared - nDeclared);
