@@ -148,15 +148,18 @@ public:
     virtual int bGetNbEnrCurrentParse(int64_t* pllCount, NA_WRITEPARSEFLAGS nFlags, int bWithFilter);
     virtual int bGetBLOB(const wchar_t* pszItem, CAny* pclValue);
     // bGetBLOB for the host's read of the memo at every row: the column the last read kept, while it
-    // stands (see m_stMemoColumn), without the call; else the look-up.
+    // stands, without the call; else the look-up.
     int bGetKeptBLOB(const wchar_t* pszItem, CAny* pclValue) {
-        const stMemoColumn& stLast = m_stMemoColumn;
-        CNAColumn* pclColumn = stLast.pclColumn;
-        if (pclColumn != nullptr && m_pclRecord != nullptr && stLast.pclRecord == m_pclRecord &&
-            stLast.nColumnsSerial == m_pclRecord->nGetColumnsSerial() && pszItem != nullptr &&
-            pclColumn->pszGetName() == pszItem)
-            return pclColumn->bGetBLOB(pclValue);
-        return bGetBLOB(pszItem, pclValue);
+        return _bKeptMemoColumnFor(pszItem) ? m_stMemoColumn.pclColumn->bGetBLOB(pclValue)
+                                            : bGetBLOB(pszItem, pclValue);
+    }
+    // Whether the column the last memo read kept is the one for pszItem: the same record, which
+    // kept its columns, and the name the column's very text.
+    bool _bKeptMemoColumnFor(const wchar_t* pszItem) const {
+        const stMemoColumn& st = m_stMemoColumn;
+        return st.pclColumn != nullptr && m_pclRecord != nullptr && st.pclRecord == m_pclRecord &&
+               st.nColumnsSerial == m_pclRecord->nGetColumnsSerial() && pszItem != nullptr &&
+               st.pclColumn->pszGetName() == pszItem;
     }
     virtual int bExtraitMemo(const wchar_t* pszItem, const wchar_t* pszFile);
     virtual int bGetPosition(CNAPosition* pclPosition, unsigned nKind);

@@ -795,17 +795,14 @@ int CNAStatement::_bSQLReadFailed() {
 
 int CNAStatement::bGetBLOB(const wchar_t* pszItem, CAny* pclValue) {
     if (m_pclRecord == nullptr) return 0;
-    // The host reads the memo of every row by the same item: the column found for it last time, while
-    // the record has the same columns and that column's name is the very text asked for.
-    stMemoColumn& stLast = m_stMemoColumn;
-    CNAColumn* pclColumn = stLast.pclColumn;
-    if (pclColumn == nullptr || stLast.pclRecord != m_pclRecord ||
-        stLast.nColumnsSerial != m_pclRecord->nGetColumnsSerial() || pszItem == nullptr ||
-        pclColumn->pszGetName() != pszItem) {
-        pclColumn = m_pclRecord->pclGetColumnNoRef(pszItem);
-        stLast = pclColumn != nullptr ? stMemoColumn{m_pclRecord, m_pclRecord->nGetColumnsSerial(), pclColumn}
-                                      : stMemoColumn{};
+    // The host reads the memo of every row by the same item: the column found for it last time while
+    // it stands (_bKeptMemoColumnFor).
+    if (!_bKeptMemoColumnFor(pszItem)) {
+        CNAColumn* pclFound = m_pclRecord->pclGetColumnNoRef(pszItem);
+        m_stMemoColumn = pclFound != nullptr ? stMemoColumn{m_pclRecord, m_pclRecord->nGetColumnsSerial(), pclFound}
+                                             : stMemoColumn{};
     }
+    CNAColumn* pclColumn = m_stMemoColumn.pclColumn;
     return pclColumn != nullptr ? pclColumn->bGetBLOB(pclValue) : 0;
 }
 

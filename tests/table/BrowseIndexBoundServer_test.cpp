@@ -214,24 +214,28 @@ TEST_F(BrowseIndexBoundServerTest, NullableItemBlocksReadAFewBlocksWorth) {
 // browse through the table each value's rows once a block: quadratic in the rows of a value. A block
 // that keeps to the value's rows past the last one read goes by the key's index, the rows past the
 // value left to a block of their own: after a seek of a value, forward inside it and backward into
-// the value before it, and under a filter from either end (the filter's bound beside the block).
+// the value before it, from either end of the table, and under a filter from either end (the
+// filter's bound beside the block).
 TEST_F(BrowseIndexBoundServerTest, LargeGroupBlocksReadAFewBlocksWorth) {
     KX_REQUIRE_PG_SERVER();
     const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
     const std::string sStates(STATES);
+    enum eStart { SEEK, END, FILTER };
     struct stCase {
         const char* pszName;
         eNA_PARSEDIRECTION eDirection;
-        bool bFilter;
+        eStart eFrom;
         std::string sPeer;  // psql's rows for the same place
     } astCases[] = {
-        {"forward after a seek", NA_PARSE_NEXT, false, "WHERE state >= 2 ORDER BY state, id"},
+        {"forward after a seek", NA_PARSE_NEXT, SEEK, "WHERE state >= 2 ORDER BY state, id"},
         // Backward from the value's first row: into the value before it.
-        {"backward after a seek", NA_PARSE_PREVIOUS, false,
+        {"backward after a seek", NA_PARSE_PREVIOUS, SEEK,
          "WHERE (state, id) <= (2, (SELECT min(id) FROM " + sStates +
              " WHERE state = 2)) ORDER BY state DESC, id DESC"},
-        {"forward under a filter", NA_PARSE_NEXT, true, "WHERE state BETWEEN 1 AND 3 ORDER BY state, id"},
-        {"backward under a filter", NA_PARSE_PREVIOUS, true,
+        {"forward from the first row", NA_PARSE_NEXT, END, "ORDER BY state, id"},
+        {"backward from the last row", NA_PARSE_PREVIOUS, END, "ORDER BY state DESC, id DESC"},
+        {"forward under a filter", NA_PARSE_NEXT, FILTER, "WHERE state BETWEEN 1 AND 3 ORDER BY state, id"},
+        {"backward under a filter", NA_PARSE_PREVIOUS, FILTER,
          "WHERE state BETWEEN 1 AND 3 ORDER BY state DESC, id DESC"},
     };
     for (const stCase& st : astCases) {
@@ -239,14 +243,16 @@ TEST_F(BrowseIndexBoundServerTest, LargeGroupBlocksReadAFewBlocksWorth) {
         CNADataAccess* pclAccess = pclOpen(wsOf(STATES).c_str(), wsOptions);
         ASSERT_NE(pclAccess, nullptr);
         pgsandbox::CStatementLog clLog;
-        if (st.bFilter) {
-            const CAny clLow = clInt(1), clHigh = clInt(3);
-            ASSERT_EQ(pclAccess->bHFiltre(L"state", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+        if (st.eFrom == SEEK) {
+            ASSERT_EQ(bSeek(pclAccess, L"state", clInt(2)), 1) << sError();
+        } else {
+            if (st.eFrom == FILTER) {
+                const CAny clLow = clInt(1), clHigh = clInt(3);
+                ASSERT_EQ(pclAccess->bHFiltre(L"state", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+            }
             const int bStart =
                 bRead(pclAccess, L"state", st.eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST);
             ASSERT_EQ(bStart, 1) << sError();
-        } else {
-            ASSERT_EQ(bSeek(pclAccess, L"state", clInt(2)), 1) << sError();
         }
         const std::vector<std::string> aRead =
             Read(pclAccess, L"state", st.eDirection, 4 * BLOCK - 50, L"state", L"id");
