@@ -421,8 +421,10 @@ public:
     // The followed writes from the nth on are forgotten.
     void _ForgetFollowedWrites(size_t nFrom = 0);
     void _GoBackFromUndoneWrites(bool bMoving);
-    bool _bSameTieBreakBytes(CNAColumn* pclItem, const CNARecordValue* pclOldValue,
-                             const CNARecordValue* pclWritten) const;
+    // Whether the keys after the item in the browse's order hold the values the row was read with;
+    // with bEveryColumn, every column of that order, key or not (a keyless table's are all ties).
+    bool _bSameTieBreakBytes(CNAColumn* pclItem, const CNARecordValue* pclOldValue, const CNARecordValue* pclWritten,
+                             bool bEveryColumn = false) const;
     // A twin added, or a row modified into one: places among the twins counted from the last one
     // (the browse's, the saved positions') are counted from the first one from now on.
     void _CountTwinPlacesFromFirst(eNAQUERYTYPE eType, CNAStatement* pclSource, const CNARecordValue* pclOldValue);
@@ -501,6 +503,7 @@ public:
         if (m_pnRecordSaveTab != nullptr) _ReleaseRecordSaveTab();
         m_nRecordSaveRows = 0;
         m_nDeletedInBlock = 0;
+        m_bKeptRowOutOfOrder = 0;
     }
     void _ReleaseRecordSaveTab();
     int bSetPositionInitParcours(CNAPosition* pclPosition, unsigned nKind);
@@ -866,6 +869,10 @@ protected:
     // One entry per row of the SQL result: -1 nothing kept, -2 row deleted, else a saved slot.
     int32_t* m_pnRecordSaveTab = nullptr;
     uint32_t m_nDeletedInBlock = 0;
+    // A row of the SQL result kept with the values a write gave it, which put it elsewhere in the
+    // browse's order (a column after the item changed): the result no longer runs in the server's
+    // order, and a return to a position in it finds its row again on the server.
+    uint32_t m_bKeptRowOutOfOrder = 0;
     // Entries of the record-save table: the rows of the SQL result it was made for.
     uint32_t m_nRecordSaveRows = 0;
     // What the statement asks of its data access, looked up once: every fetch asks it several

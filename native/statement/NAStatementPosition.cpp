@@ -241,7 +241,7 @@ int CNAStatement::bSetPosition(CNAPosition* pclPosition, unsigned nKind) {
     if (nSlot != -1) {
         const int bToRow = pclPosition->bRowIdValid() && !pclAccess->bRecordDeleted(m_pclDataAccess, nSlot) &&
                            !pclPosition->bRowDeleted() && pclPosition->nGetRowId() != -1 &&
-                           m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_REBUILD;
+                           m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_REBUILD && !m_bKeptRowOutOfOrder;
         const int bResult =
             bToRow ? _bGoToRowId(pclPosition->nGetRowId(), pclPosition) : _bSetPositionBySearch(pclPosition);
         // A position that could not be restored leaves the browse's search and filter as they are.
@@ -327,9 +327,9 @@ int CNAStatement::_bSetPositionBySearch(CNAPosition* pclPosition) {
                   pclAccess->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess);
     m_clBrowse.RowRestored();
     m_clBrowse.SetDuplicatePlace(pclPosition->nGetExtra());
-    if (bResult && eBefore != PARSENEEDUPDATE_REBUILD && !pclPosition->bRowDeleted() && bCacheEnabled() &&
-        m_pclTableCacheIndex == nullptr && pclPosition->pclGetFilterSave()->bFilterEquals(m_pclFilter) &&
-        m_pclRecord != nullptr) {
+    if (bResult && eBefore != PARSENEEDUPDATE_REBUILD && !m_bKeptRowOutOfOrder && !pclPosition->bRowDeleted() &&
+        bCacheEnabled() && m_pclTableCacheIndex == nullptr &&
+        pclPosition->pclGetFilterSave()->bFilterEquals(m_pclFilter) && m_pclRecord != nullptr) {
         const int nRow = m_pclRecordCache->nGetRecordIndice(m_pclRecord->pclGetCurrentRecordValueNoRef());
         if (nRow >= 0) return _bGoToRowId(nRow, pclPosition);
     }
@@ -587,7 +587,10 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
                 const int nSlot = _pclAccess()->nKeepCurrentRecordSave(m_pclDataAccess);
                 if (nSlot >= 0) {
                     const int64_t llSQLRow = m_pclStatementSQL != nullptr ? m_pclStatementSQL->llGetCurrentRow() : -1;
-                    if (llSQLRow >= 0) bKeepModifiedRecordSave(llSQLRow, nSlot);
+                    if (llSQLRow >= 0 && bKeepModifiedRecordSave(llSQLRow, nSlot) &&
+                        !_bSameTieBreakBytes(m_pclRecord->pclGetColumnNoRef(m_clItemName.pszGet()), pclOldValue,
+                                             _pclNotifiedValue(pclSource), true))
+                        m_bKeptRowOutOfOrder = 1;
                     _pclAccess()->nReleaseRecordSave(m_pclDataAccess, nSlot);
                 }
             }
@@ -803,8 +806,10 @@ bool _bUniqueKeyPart(const CNARecord* pclRecord, const CNAColumn* pclColumn) {
 // not read yet or back before rows it has. A block read afresh then goes on from the row as it was
 // read, not from where the write put it. (A column that is no key, which orders rows alike in every
 // column before it, as a view's do, moves the row past none of them: the browse follows it.)
+// Asked with bEveryColumn of a row the browse holds in its SQL result, every column counts: each
+// sets where the server now puts the row among the rows it holds, a keyless table's all of them.
 bool CNAStatement::_bSameTieBreakBytes(CNAColumn* pclItem, const CNARecordValue* pclOldValue,
-                                       const CNARecordValue* pclWritten) const {
+                                       const CNARecordValue* pclWritten, bool bEveryColumn) const {
     if (m_piDataSource == nullptr || pclOldValue == nullptr || pclWritten == nullptr) return true;
     INAItemDescription* piItem = m_piDataSource->piNAGetItem(m_clItemName.pszGet());
     if (piItem == nullptr) return true;
@@ -814,7 +819,7 @@ bool CNAStatement::_bSameTieBreakBytes(CNAColumn* pclItem, const CNARecordValue*
     if (!bOrder) return true;
     for (int i = 0; i < tabOrder.nGetNbElement(); i++) {
         CNAColumn* pcl = tabOrder.GetAt(i);
-        if (pcl == pclItem || !_bUniqueKeyPart(m_pclRecord, pcl)) continue;
+        if (pcl == pclItem || (!bEveryColumn && !_bUniqueKeyPart(m_pclRecord, pcl))) continue;
         if (pcl->bIsMemo() ? !pclOldValue->bSameMemo(pclWritten, pcl->nGetMemoIndice())
                            : !_bSameItemBytes(pcl, pclOldValue, pclWritten))
             return false;

@@ -281,6 +281,34 @@ TEST_F(PositionTest, PositionWhoseRowWasDeletedSearches) {
     EXPECT_FALSE(pcl->bRemoveSavedPosition(1));
 }
 
+// The browse's row written with its item's value kept stays at its place in the result, but its
+// key, which orders the rows of that value, put it past the next row on the server: a position saved
+// on another row of the result is found again from its saved record, not at its row of the result.
+TEST_F(PositionTest, PositionInAResultWhoseRowWasWrittenElsewhereInItsOrderSearches) {
+    stResult st;
+    st.aRows = {{"1", "a"}, {"2", "b"}, {"3", "b"}, {"4", "c"}};
+    m_stScript.aResults = {st};
+    CTestStatement* pcl = pclStatement(L"nom");
+    ASSERT_TRUE(Open(pcl, -1, false));
+    ASSERT_TRUE(pcl->bFetch(FIRST, 1, 1)) << sError();
+    CNAPosition* pclPos = pclPosition();
+    ASSERT_TRUE(pcl->bGetPosition(pclPos, 0));
+    ASSERT_TRUE(pcl->bFetch(NEXT, 1, 1)) << sError();
+    ASSERT_EQ(sCurrentId(), "2");
+    CNARecordValue* pclOld = pcl->pclGetStmtOriginalRecord()->pclGetClone(-1);
+    pclOld->AddRef();
+    SetId(9);
+    pcl->OnNotifyOperation(NAQUERYTYPE_UPDATE, -1, pclSource(), 0, pclOld);
+    pclOld->nRelease();
+    ASSERT_EQ(pcl->eParseNeedUpdate(), CNAStatement::PARSENEEDUPDATE_NONE) << "the row keeps its place";
+    const int nSeeks = nCalls("seek");
+    ASSERT_TRUE(pcl->bSetPosition(pclPos, 0)) << sError();
+    EXPECT_EQ(pcl->eParseNeedUpdate(), CNAStatement::PARSENEEDUPDATE_REPOSITION);
+    EXPECT_EQ(pcl->nGetRecordSaveID(), pclPos->nGetRecordSaveID());
+    EXPECT_EQ(nCalls("seek"), nSeeks) << "not gone to in the result";
+    EXPECT_EQ(sCurrentId(), "1") << "the host sees the saved record";
+}
+
 TEST_F(PositionTest, PositionTakenBeforeAnyReadSearches) {
     m_stScript.aResults = {Ids(1, 5)};
     CTestStatement* pcl = pclStatement();

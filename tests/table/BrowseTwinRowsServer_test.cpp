@@ -701,4 +701,57 @@ TEST_F(BrowseTwinRowsServerTest, ReturnToAPositionAmongTwinsAfterTheBrowseStarte
     }
 }
 
+// The browse's row, written by a modify through its own item or another one, keeps its place in
+// the rows the browse holds (its item's value is unchanged), though its new value of a column after
+// the item orders it elsewhere. A return to a position saved on another row reads on from there in
+// the server's order, not in the order of the rows held. With every block size, both ways.
+TEST_F(BrowseTwinRowsServerTest, ReturnToAPositionAfterTheBrowsesRowWasOrderedElsewhere) {
+    KX_REQUIRE_PG_SERVER();
+    for (const wchar_t* pszOptions : EVERY_BLOCK_SIZE) {
+        for (const wchar_t* pszWriteAlong : {L"a", L"b"}) {
+            for (eNA_PARSEDIRECTION eDirection : {NA_PARSE_NEXT, NA_PARSE_PREVIOUS}) {
+                SCOPED_TRACE(sOf(pszOptions) + " written along " + sOf(pszWriteAlong) +
+                             (eDirection == NA_PARSE_NEXT ? ", next" : ", previous"));
+                CreateTable(
+                    m_clServer, m_sTable, "a int, b varchar(10), c text",
+                    "INSERT INTO " + m_sTable + " VALUES (1, 'x', 'p'), (2, 'y', 'q'), (3, 'y', 'r'), (4, 'z', 's')");
+                CNADataAccess* pclAccess = pclOpen(wsOf(m_sTable).c_str(), pszOptions);
+                ASSERT_NE(pclAccess, nullptr);
+                // The position on the first row along b going forward, on the last going back; the
+                // browse then stands on 2|y|q.
+                int nPosition = -1;
+                if (eDirection == NA_PARSE_NEXT) {
+                    ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1, L"b"), Rows({"1|x|p"}));
+                    ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"b", 0), 1) << sError();
+                    ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1, L"b"), Rows({"2|y|q"}));
+                } else {
+                    ASSERT_EQ(Read(pclAccess, NA_PARSE_LAST, 1, L"b"), Rows({"4|z|s"}));
+                    ASSERT_EQ(pclAccess->bHSauvePosition(&nPosition, L"b", 0), 1) << sError();
+                    ASSERT_EQ(Read(pclAccess, NA_PARSE_PREVIOUS, 2, L"b"), Rows({"3|y|r", "2|y|q"}));
+                }
+                if (pszWriteAlong[0] == L'a') {
+                    ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+                    ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"2|y|q"}));
+                }
+                // Along b the row now comes after 3|y|r.
+                SetInt(pclAccess, L"a", 5);
+                ASSERT_EQ(bModify(pclAccess), 1) << sError();
+                Rows aOrder;
+                for (const pgtest::Row& r : m_clServer.Query(
+                         "SELECT concat_ws('|', a, b, c) FROM " + m_sTable +
+                         (eDirection == NA_PARSE_NEXT ? " ORDER BY b, a, c" : " ORDER BY b DESC, a DESC, c DESC")))
+                    aOrder.push_back(r[0].value_or(""));
+                ASSERT_EQ(aOrder.size(), 4u);
+                wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
+                ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 1, 0), 1) << sError();
+                EXPECT_EQ(sRow(pclAccess, L"b"), aOrder.front());
+                Rows aExpected(aOrder.begin() + 1, aOrder.end());
+                aExpected.push_back("(end)");
+                EXPECT_EQ(Read(pclAccess, eDirection, 4, L"b"), aExpected);
+                Release(pclAccess);
+            }
+        }
+    }
+}
+
 }  // namespace
