@@ -646,7 +646,8 @@ TEST_F(NAConvertVariantDBTest, HeldCopyOfABlocksNextRowLeavesWhatAWholeCopyLeave
     // date-time and its server's text; between two rows something changes the target or the
     // original, before or after the next row is written. The original's copy of that row leaves
     // what the whole copy leaves: that of a peer that took the same first copy and the same change,
-    // then was written to through its value, which no copy takes the short road after.
+    // then was told again that it hands no server's text on (it hands none): a call that may change
+    // it, which no copy takes the short road after.
     struct stCase {
         const char* pszWhat;
         bool bOnOriginal;
@@ -707,16 +708,24 @@ TEST_F(NAConvertVariantDBTest, HeldCopyOfABlocksNextRowLeavesWhatAWholeCopyLeave
                 ASSERT_TRUE(clPeer.bCopyHeldValue(pclTarget));
             }
             const uint64_t nSerial = clOriginal.nGetSerial();
-            if (bBeforeWrite) ASSERT_NO_FATAL_FAILURE(st.fnChange(st.bOnOriginal ? &clOriginal : pclTarget));
-            if (st.bOnOriginal) ASSERT_NO_FATAL_FAILURE(st.fnChange(&clPeer));
+            if (bBeforeWrite) {
+                ASSERT_NO_FATAL_FAILURE(st.fnChange(st.bOnOriginal ? &clOriginal : pclTarget));
+            }
+            if (st.bOnOriginal) {
+                ASSERT_NO_FATAL_FAILURE(st.fnChange(&clPeer));
+            }
             ASSERT_NO_FATAL_FAILURE(_WriteServerTextRow(&cl, pbySlot, pclBlock->pszField(asRows.size() - 1), pclBlock));
-            if (!bBeforeWrite) ASSERT_NO_FATAL_FAILURE(st.fnChange(st.bOnOriginal ? &clOriginal : pclTarget));
-            clPeer.pclGetValue();
+            if (!bBeforeWrite) {
+                ASSERT_NO_FATAL_FAILURE(st.fnChange(st.bOnOriginal ? &clOriginal : pclTarget));
+            }
+            clPeer.SetServerTextTarget(nullptr);
             const bool bCopied = clOriginal.bCopyHeldValue(pclTarget);
             EXPECT_EQ(bCopied, clPeer.bCopyHeldValue(pclTarget));
             EXPECT_EQ(sHeldState(&clOriginal), sHeldState(&clPeer));
             // A block's next row with nothing between takes the row's parts alone.
-            if (st.pszWhat == tabCases[0].pszWhat) EXPECT_EQ(clOriginal.nGetSerial(), nSerial);
+            if (st.pszWhat == tabCases[0].pszWhat) {
+                EXPECT_EQ(clOriginal.nGetSerial(), nSerial);
+            }
             cl.m_clConv.SetServerTextTarget(nullptr);
             pclTarget->nRelease();
             pclBlock->Release();

@@ -487,8 +487,9 @@ std::string sMemoState(const CNAConvertVariant& cl) {
 // An original copies a block's memos from the row's converter, as a browse's reads do; between two
 // rows something changes the row's converter or the original, before or after the next row's text
 // is left in the result. The original's copy of that row leaves what the whole copy leaves: that of
-// a peer that took the same first copy and the same change, then was written to through its value,
-// which no copy takes the short road after.
+// a peer that took the same first copy and the same change, then was told again that it hands no
+// server's text on (it hands none): a call that may change it, which no copy takes the short road
+// after.
 TEST_F(NAConvertVariantPendingTest, HeldCopyOfABlocksNextRowLeavesWhatAWholeCopyLeaves) {
     struct stCase {
         const char* pszWhat;
@@ -541,14 +542,22 @@ TEST_F(NAConvertVariantPendingTest, HeldCopyOfABlocksNextRowLeavesWhatAWholeCopy
             }
             const uint64_t nSerial = clOriginal.cl.nGetSerial();
             CNAConvertVariant* pclChanged = st.bOnOriginal ? &clOriginal.cl : &clRow.cl;
-            if (bBeforeWrite) ASSERT_NO_FATAL_FAILURE(st.fnChange(pclChanged));
-            if (st.bOnOriginal) ASSERT_NO_FATAL_FAILURE(st.fnChange(&clPeer.cl));
+            if (bBeforeWrite) {
+                ASSERT_NO_FATAL_FAILURE(st.fnChange(pclChanged));
+            }
+            if (st.bOnOriginal) {
+                ASSERT_NO_FATAL_FAILURE(st.fnChange(&clPeer.cl));
+            }
             clRow.cl.SetPendingText(pclResult, asRows.back().c_str(), 65001);
-            if (!bBeforeWrite) ASSERT_NO_FATAL_FAILURE(st.fnChange(pclChanged));
-            clPeer.cl.pclGetValue();
+            if (!bBeforeWrite) {
+                ASSERT_NO_FATAL_FAILURE(st.fnChange(pclChanged));
+            }
+            clPeer.cl.SetServerTextTarget(nullptr);
             EXPECT_EQ(clOriginal.cl.bCopyHeldValue(&clRow.cl), clPeer.cl.bCopyHeldValue(&clRow.cl));
             // A block's next row with nothing between takes the text's place alone.
-            if (st.pszWhat == tabCases[0].pszWhat) EXPECT_EQ(clOriginal.cl.nGetSerial(), nSerial);
+            if (st.pszWhat == tabCases[0].pszWhat) {
+                EXPECT_EQ(clOriginal.cl.nGetSerial(), nSerial);
+            }
             EXPECT_EQ(sMemoState(clOriginal.cl), sMemoState(clPeer.cl));
         }
     }
