@@ -43,6 +43,7 @@ CNAConvertVariant::~CNAConvertVariant() {
 // ------------------------------------------------------------------------------------------------
 
 void CNAConvertVariant::_SetVarType(eNAVARTYPE eState) {
+    _Touch();
     _DropPending();
     if (m_eVarType == NAVARTYPE_OWNBUFFER) free(m_pbyBuffer);
     m_pbyBuffer = nullptr;
@@ -56,6 +57,7 @@ void CNAConvertVariant::_SetVarType(eNAVARTYPE eState) {
 }
 
 void CNAConvertVariant::_ReleaseValDB() {
+    _Touch();
     free(m_pbyBufferDB);
     m_pbyBufferDB = nullptr;
     m_nBufferDBSize = 0;
@@ -63,6 +65,7 @@ void CNAConvertVariant::_ReleaseValDB() {
 }
 
 int CNAConvertVariant::_bInitBufferYF(unsigned char* pbyBuffer, unsigned long nSize) {
+    _Touch();
     switch (m_eVarType) {
         case NAVARTYPE_BUFFER:
         case NAVARTYPE_POINTER:
@@ -86,12 +89,14 @@ int CNAConvertVariant::_bInitBufferYF(unsigned char* pbyBuffer, unsigned long nS
 
 int CNAConvertVariant::bInitTypeVariant(eNAVARTYPE eState, unsigned char* pbyBuffer, unsigned long nSize,
                                         unsigned short nType) {
+    _Touch();
     _SetVarType(eState);
     m_clValue.__SetType(nType, 0);
     return _bInitBufferYF(pbyBuffer, nSize);
 }
 
 int CNAConvertVariant::bInitTypeVariantBuffer(unsigned short nType, unsigned long nSize) {
+    _Touch();
     _SetVarType(NAVARTYPE_OWNBUFFER);
     m_clValue.__SetType(nType, 0);
     if (!_bInitBufferYF(nullptr, nSize)) return 0;
@@ -100,6 +105,7 @@ int CNAConvertVariant::bInitTypeVariantBuffer(unsigned short nType, unsigned lon
 }
 
 void CNAConvertVariant::InitTypeVariantAny(unsigned short nType, unsigned long nMaxSize) {
+    _Touch();
     // The value moves into the CAny; the items it is bound to stay.
     _DropPending();
     if (m_eVarType == NAVARTYPE_OWNBUFFER) free(m_pbyBuffer);
@@ -116,6 +122,7 @@ void CNAConvertVariant::InitTypeVariantAny(unsigned short nType, unsigned long n
 
 void CNAConvertVariant::RenewAs(INAItemDescription* piAnalyse, INAItemDescription* piDatabase, unsigned short nType,
                                 unsigned long nMaxSize) {
+    _Touch();
     m_bParameter = 0;
     m_pszDateFormat = nullptr;
     delete m_pstServerText;
@@ -128,6 +135,7 @@ void CNAConvertVariant::RenewAs(INAItemDescription* piAnalyse, INAItemDescriptio
 
 int CNAConvertVariant::bRenewWithValue(INAItemDescription* piAnalyse, INAItemDescription* piDatabase,
                                        unsigned short nType, unsigned long nMaxSize, const CAny* pclValue) {
+    _Touch();
     const bool bStands = pclValue != nullptr && pclValue->nGetType() == nType && m_eVarType == NAVARTYPE_ANY &&
                          m_clValue.nGetType() == nType && m_piItemAnalyse == piAnalyse &&
                          m_piItemDatabase == piDatabase && m_bParameter == 0 && m_pszDateFormat == nullptr &&
@@ -147,6 +155,7 @@ int CNAConvertVariant::bRenewWithValue(INAItemDescription* piAnalyse, INAItemDes
 }
 
 void CNAConvertVariant::SetItemDesc(INAItemDescription* piAnalyse, INAItemDescription* piDatabase) {
+    _Touch();
     if (piAnalyse != m_piItemAnalyse) {
         if (piAnalyse != nullptr) piAnalyse->ExternalAddRef();
         if (m_piItemAnalyse != nullptr) m_piItemAnalyse->nExternalRelease();
@@ -231,11 +240,13 @@ bool CNAConvertVariant::_bBufferUTF16() const {
 // ------------------------------------------------------------------------------------------------
 
 int CNAConvertVariant::_bInitBufferDB_Ptr() {
+    _Touch();
     m_eStorageDB = NASTORAGEDB_VALUE;
     return 1;
 }
 
 int CNAConvertVariant::_bInitBufferDB_Any() {
+    _Touch();
     const unsigned short nType = m_clValue.nGetTypeCode();
     if (nType == VQTYPE_VIDE) {
         SetNull();
@@ -255,6 +266,7 @@ int CNAConvertVariant::_bInitBufferDB_Any() {
 }
 
 int CNAConvertVariant::bInitBufferDB() {
+    _Touch();
     if (m_eStorageDB != NASTORAGEDB_NONE) return 1;
     if (!_bInitTypeBind()) return 0;
     switch (m_eVarType) {
@@ -271,11 +283,13 @@ int CNAConvertVariant::bInitBufferDB() {
 }
 
 unsigned CNAConvertVariant::nGetTypeBind() {
+    _Touch();
     if (m_eStorageDB == NASTORAGEDB_NONE && !bInitBufferDB()) return 0;
     return m_nTypeBind;
 }
 
 int CNAConvertVariant::_bAllocBufferDB(unsigned long n) {
+    _Touch();
     if (m_pbyBufferDB != nullptr && m_nBufferDBSize >= n) {
         memset(m_pbyBufferDB, 0, m_nBufferDBSize);
         return 1;
@@ -295,6 +309,7 @@ int CNAConvertVariant::_bAllocBufferDB(unsigned long n) {
 }
 
 int CNAConvertVariant::bGetBufferDB(unsigned char** ppbyData, unsigned long* pnSize, unsigned long** ppnLength) {
+    _Touch();
     if (m_eVarType == NAVARTYPE_UNREAD) m_eVarType = NAVARTYPE_ANY;
     if (!bInitBufferDB()) return 0;
     if (m_eStorageDB == NASTORAGEDB_BUFFER) {
@@ -312,6 +327,7 @@ int CNAConvertVariant::bGetBufferDB(unsigned char** ppbyData, unsigned long* pnS
 }
 
 int CNAConvertVariant::bSetValueDB(const unsigned char* pby, unsigned long n) {
+    _Touch();
     if (!bInitBufferDB()) return 0;
     m_nDataLengthDB = n;
     if (m_eStorageDB == NASTORAGEDB_BUFFER && n > m_nBufferDBSize && !_bAllocBufferDB(n)) return 0;
@@ -340,11 +356,13 @@ int CNAConvertVariant::bSetValueDB(const unsigned char* pby, unsigned long n) {
 }
 
 int CNAConvertVariant::bSetValueDB(const wchar_t* psz, unsigned long n) {
+    _Touch();
     if (!bInitBufferDB()) return 0;
     return bSetValueFromDB(psz, n);
 }
 
 int CNAConvertVariant::bSetValueDB(const CAny* pclValue) {
+    _Touch();
     if (!bInitBufferDB()) return 0;
     const unsigned short nSource = pclValue->nGetTypeCode();
     if (m_eStorageDB == NASTORAGEDB_BUFFER) {
@@ -373,6 +391,7 @@ int CNAConvertVariant::bSetValueDB(const CAny* pclValue) {
 }
 
 int CNAConvertVariant::bConvertDataToDB() {
+    _Touch();
     if (m_eStorageDB == NASTORAGEDB_NONE && !bInitBufferDB()) return 0;
     if (m_eStorageDB == NASTORAGEDB_VALUE) return 1;
     return _bConvertDataToDB();
@@ -383,6 +402,7 @@ int CNAConvertVariant::bConvertDataToDB() {
 // ------------------------------------------------------------------------------------------------
 
 int CNAConvertVariant::bConvertDataToYF(CNAYFRecord* pclRecord) {
+    _Touch();
     if (m_eVarType == NAVARTYPE_UNREAD) m_eVarType = NAVARTYPE_ANY;
     m_bParameter = 0;
     if (m_eStorageDB == NASTORAGEDB_BUFFER) return _bConvertDataToYF();
@@ -400,6 +420,7 @@ int CNAConvertVariant::bConvertDataToYF(CNAYFRecord* pclRecord) {
 }
 
 void CNAConvertVariant::SetNull() {
+    _Touch();
     _DropPending();
     if (m_eVarType == NAVARTYPE_UNREAD) m_eVarType = NAVARTYPE_ANY;
     m_bParameter = 0;
@@ -412,12 +433,14 @@ void CNAConvertVariant::SetNull() {
 }
 
 void CNAConvertVariant::SetUnreadYet() {
+    _Touch();
     _DropPending();
     m_eVarType = NAVARTYPE_UNREAD;
     m_clValue.SetNull(1);
 }
 
 void CNAConvertVariant::_OnSetValue(int bNotNull) {
+    _Touch();
     if (m_eVarType == NAVARTYPE_UNREAD) m_eVarType = NAVARTYPE_ANY;
     m_bParameter = 0;
     if (bNotNull) m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
@@ -563,6 +586,7 @@ int CNAConvertVariant::bGetValue(CAny* pclOut) const {
 }
 
 void CNAConvertVariant::CompleteSpaces(long n) {
+    _Touch();
     _Settle();
     if (m_clValue.bIsNull()) return;
     const unsigned short nType = m_clValue.nGetTypeCode();
@@ -588,6 +612,7 @@ void CNAConvertVariant::CompleteSpaces(long n) {
 }
 
 int CNAConvertVariant::bLoadFile(const wchar_t* pszPath, CNAError* pclError, int bBinary) {
+    _Touch();
     if (!CNAVariant::bLoadFile(pszPath, pclError, bBinary)) return 0;
     if (m_eVarType == NAVARTYPE_UNREAD) m_eVarType = NAVARTYPE_ANY;
     return 1;
@@ -685,6 +710,7 @@ bool CNAVariant::g_bEqualsNAVariant(const CNAConvertVariant* pclA, const CNAConv
 }
 
 int CNAConvertVariant::bCopyVariant(const CNAConvertVariant* pclOther) {
+    _Touch();
     const int bOk = _bCopyVariant(pclOther);
     // The server's text of the value goes with it.
     if (pclOther != nullptr && pclOther != this && (pclOther->m_pstServerText != nullptr || m_pstServerText != nullptr))
@@ -693,6 +719,7 @@ int CNAConvertVariant::bCopyVariant(const CNAConvertVariant* pclOther) {
 }
 
 int CNAConvertVariant::_bCopyVariant(const CNAConvertVariant* pclOther) {
+    _Touch();
     if (pclOther == nullptr) {
         SetNull();
         return 1;
@@ -798,6 +825,7 @@ void _SetUserErrorWithText(CXError* pclError, unsigned nCode, unsigned nTextId, 
 }  // namespace
 
 void CNAConvertVariant::_SetErrorConversionFailed(int nSource, const wchar_t* pszValue, int nFileId, int nSite) {
+    _Touch();
     if (m_pclError == nullptr) return;
     _CXErrorModule39 clErr;
     const wchar_t* pszItem = pszGetItemName();
@@ -846,6 +874,7 @@ bool _bSameHostValue(const CAny& clA, const CAny& clB) {
 }  // namespace
 
 void CNAConvertVariant::SetServerText(const char* pszText, size_t n) {
+    _Touch();
     if (m_pstServerText == nullptr) {
         m_pstServerText = new (std::nothrow) stServerText;
         // Without it the value is written as the host holds it, as it always could be.
@@ -890,6 +919,7 @@ bool CNAConvertVariant::g_bSameServerTexts(const CNAConvertVariant* pclA, const 
 }
 
 void CNAConvertVariant::_CopyServerText(const CNAConvertVariant* pclOther) {
+    _Touch();
     if (pclOther == this) return;
     const stServerText* pstOther = pclOther != nullptr ? pclOther->m_pstServerText : nullptr;
     if (pstOther != nullptr && !pstOther->bEmpty()) {
@@ -924,7 +954,29 @@ void CNAConvertVariant::_CopyServerText(const CNAConvertVariant* pclOther) {
     if (m_pstServerText != nullptr) m_pstServerText->Clear();
 }
 
+void CNAConvertVariant::_NoteHeldCopy(const CNAConvertVariant* pclOther) {
+    m_eRowCopy = ROWCOPY_NONE;
+    const stServerText* pstOwn = m_pstServerText;
+    const stServerText* pstOther = pclOther->m_pstServerText;
+    if (m_pclPendingHold != nullptr) {
+        // The text left in the result both hold, with no server's text on either side.
+        if (m_pclPendingHold == pclOther->m_pclPendingHold && pstOwn == nullptr && pstOther == nullptr)
+            m_eRowCopy = ROWCOPY_PENDING;
+    } else if (pclOther->m_pclPendingHold == nullptr && m_clValue.nGetType() == VQTYPE_DATETIME &&
+               pclOther->m_clValue.nGetType() == VQTYPE_DATETIME && pstOwn != nullptr && pstOther != nullptr &&
+               pstOther->pclHold != nullptr && pstOwn->pclHold == pstOther->pclHold && pstOther->nHeld != 0 &&
+               pstOwn->pszHeld == pstOther->pszHeld && pstOwn->nHeld == pstOther->nHeld &&
+               pstOwn->clNamed.nGetType() == VQTYPE_DATETIME && pstOther->clNamed.nGetType() == VQTYPE_DATETIME &&
+               memcmp(m_clValue.pbyGetValeur(), pstOther->clNamed.pbyGetValeur(), DATETIME_BYTES) == 0) {
+        // A defined date-time and its text in the result both hold, the text naming the value.
+        m_eRowCopy = ROWCOPY_DATETIME;
+    }
+    m_nCopiedSerial = pclOther->m_nSerial;
+    m_nSerialAfterCopy = m_nSerial;
+}
+
 void CNAConvertVariant::SetServerTextTarget(CNAConvertVariant* pclTarget) {
+    _Touch();
     if (pclTarget == m_pclServerTextTarget) return;
     if (pclTarget != nullptr) pclTarget->AddRef();
     if (m_pclServerTextTarget != nullptr) m_pclServerTextTarget->nRelease();
@@ -932,6 +984,7 @@ void CNAConvertVariant::SetServerTextTarget(CNAConvertVariant* pclTarget) {
 }
 
 void CNAConvertVariant::_ForgetServerText() {
+    _Touch();
     if (m_pstServerText != nullptr) m_pstServerText->Clear();
     if (m_pclServerTextTarget != nullptr && !m_pclServerTextTarget->m_clValue.bIsNull())
         m_pclServerTextTarget->SetNull();
@@ -948,6 +1001,7 @@ void CNAConvertVariant::_HandDateTimeInPlace(CNAConvertVariant* pclTarget, const
                                              CNARowTextHold* pclHold) const {
     // The bytes of the value go where the general road below and SetServerText would put them,
     // without their type changes and checks.
+    pclTarget->_Touch();
     memcpy(pclTarget->m_clValue.pbyGetValeur(), m_pbyBuffer, sizeof(CDateTime));
     memcpy(pclTarget->m_pstServerText->clNamed.pbyGetValeur(), m_pbyBuffer, sizeof(CDateTime));
     pclTarget->m_bParameter = 0;
@@ -958,6 +1012,7 @@ void CNAConvertVariant::_HandDateTimeInPlace(CNAConvertVariant* pclTarget, const
 }
 
 void CNAConvertVariant::_HandRowDateTime(const char* pszText, unsigned long n, CNARowTextHold* pclHold) {
+    _Touch();
     CNAConvertVariant* pclTarget = m_pclServerTextTarget;
     if (_bTargetHoldsDateTime(pclTarget))
         _HandDateTimeInPlace(pclTarget, pszText, n, pclHold);
@@ -966,7 +1021,9 @@ void CNAConvertVariant::_HandRowDateTime(const char* pszText, unsigned long n, C
 }
 
 void CNAConvertVariant::_HandServerText(const char* pszText, unsigned long n, CNARowTextHold* pclHold) {
+    _Touch();
     CNAConvertVariant* pclTarget = m_pclServerTextTarget;
+    pclTarget->_Touch();
     if (m_clValue.bIsNull()) {
         pclTarget->SetNull();
         return;

@@ -262,7 +262,8 @@ public:
     void SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage) {
         // The row before's text still pending in the same result, as a browse leaves a memo whose
         // host's read made no value: the reference held stands for this one, and none of what the
-        // setters reset is set (no flag but NULL's, no server's text).
+        // setters reset is set (no flag but NULL's, no server's text). The serial stays: the
+        // text's place is what a copy by reference takes again.
         if (m_pclPendingHold == pclHold && m_eVarType == NAVARTYPE_ANY && m_pclServerTextTarget == nullptr &&
             m_pstServerText == nullptr) {
             m_bParameter = 0;
@@ -426,6 +427,22 @@ protected:
     struct stServerText;
     stServerText* m_pstServerText = nullptr;
     CNAConvertVariant* m_pclServerTextTarget = nullptr;
+
+    // What the last whole copy by bCopyHeldValue left (_NoteHeldCopy): the other's change serial
+    // and this value's own just after it, and the one road of a row's value by reference that the
+    // next copy from the other still takes while neither serial has moved: the text left in the
+    // result, or the date-time with its server's text; every other field is as that copy left it.
+    enum eROWCOPY : uint8_t {
+        ROWCOPY_NONE = 0,
+        ROWCOPY_PENDING = 1,
+        ROWCOPY_DATETIME = 2,
+    };
+    uint64_t m_nCopiedSerial = 0;
+    uint64_t m_nSerialAfterCopy = 0;
+    eROWCOPY m_eRowCopy = ROWCOPY_NONE;
+    // The whole copy of bCopyHeldValue, and the note of what it left.
+    [[gnu::always_inline]] inline bool _bCopyHeldWhole(const CNAConvertVariant* pclOther);
+    void _NoteHeldCopy(const CNAConvertVariant* pclOther);
 };
 
 // The server's text of a value (inline: a row's copy takes it at every read).
@@ -496,11 +513,47 @@ private:
 };
 
 inline bool CNAConvertVariant::bCopyHeldValue(const CNAConvertVariant* pclOther) {
-    if (pclOther == nullptr || pclOther == this || m_eStorageDB != NASTORAGEDB_NONE || m_eVarType != NAVARTYPE_ANY ||
-        pclOther->m_eVarType != NAVARTYPE_ANY || m_pbyBuffer != nullptr || m_pbyBufferDB != nullptr)
+    if (pclOther == nullptr || pclOther == this) return false;
+    // Neither changed since the last whole copy but by a row's roads by reference (a block's next
+    // row, at every read): the connection, the room, the type, the items, the server's length are
+    // as that copy left them, and so is the road; only the text's place, and a date-time's bytes,
+    // are taken again. The result held is asked all the same: the place taken must lie in the
+    // result this value holds.
+    if (m_nCopiedSerial == pclOther->m_nSerial && m_nSerialAfterCopy == m_nSerial) {
+        if (m_eRowCopy == ROWCOPY_PENDING) {
+            if (m_pclPendingHold != nullptr && m_pclPendingHold == pclOther->m_pclPendingHold) {
+                m_pszPending = pclOther->m_pszPending;
+                m_nPending = pclOther->m_nPending;
+                m_nPendingCodePage = pclOther->m_nPendingCodePage;
+                _EffaceDrapeaux();
+                return true;
+            }
+        } else if (m_eRowCopy == ROWCOPY_DATETIME) {
+            stServerText* pstOwn = m_pstServerText;
+            const stServerText* pstOther = pclOther->m_pstServerText;
+            if (pstOwn != nullptr && pstOther != nullptr && pstOther->pclHold != nullptr &&
+                pstOwn->pclHold == pstOther->pclHold &&
+                memcmp(pclOther->m_clValue.pbyGetValeur(), pstOther->clNamed.pbyGetValeur(), DATETIME_BYTES) == 0) {
+                memcpy(m_clValue.pbyGetValeur(), pclOther->m_clValue.pbyGetValeur(), DATETIME_BYTES);
+                memcpy(pstOwn->clNamed.pbyGetValeur(), m_clValue.pbyGetValeur(), DATETIME_BYTES);
+                pstOwn->pszHeld = pstOther->pszHeld;
+                pstOwn->nHeld = pstOther->nHeld;
+                return true;
+            }
+        }
+    }
+    if (!_bCopyHeldWhole(pclOther)) return false;
+    _NoteHeldCopy(pclOther);
+    return true;
+}
+
+inline bool CNAConvertVariant::_bCopyHeldWhole(const CNAConvertVariant* pclOther) {
+    if (m_eStorageDB != NASTORAGEDB_NONE || m_eVarType != NAVARTYPE_ANY || pclOther->m_eVarType != NAVARTYPE_ANY ||
+        m_pbyBuffer != nullptr || m_pbyBufferDB != nullptr)
         return false;
     const unsigned short nCode = pclOther->m_clValue.nGetTypeCode();
     if (m_clValue.nGetTypeCode() != nCode) return false;
+    _Touch();
     m_pclConnection = pclOther->m_pclConnection;
     m_nCapacity = pclOther->m_nCapacity;
     m_nDataSize = pclOther->m_nCapacity;
@@ -557,6 +610,7 @@ inline bool CNAConvertVariant::bCopyHeldValue(const CNAConvertVariant* pclOther)
 }
 
 inline void CNAConvertVariant::RowDateTimeSet(const char* pszServer, unsigned long nServer, CNARowTextHold* pclHold) {
+    _Touch();
     m_bParameter = 0;
     m_clValue.ClearFlags(VQTYPE_FLAG_NULL);
     if (m_nCapacity > 8) memset(m_pbyBuffer + 8, 0, m_nCapacity - 8);
@@ -569,6 +623,7 @@ inline void CNAConvertVariant::RowDateTimeSet(const char* pszServer, unsigned lo
     if (pclHold != nullptr && pszServer != nullptr && nServer != 0 && pst != nullptr && pst->pclHold == pclHold &&
         pclTarget->m_eVarType == NAVARTYPE_ANY && pclTarget->m_clValue.nGetType() == VQTYPE_DATETIME &&
         pst->clNamed.nGetType() == VQTYPE_DATETIME) {
+        // The target's serial stays: what changes is what a copy by reference takes again.
         memcpy(pclTarget->m_clValue.pbyGetValeur(), m_pbyBuffer, DATETIME_BYTES);
         memcpy(pst->clNamed.pbyGetValeur(), m_pbyBuffer, DATETIME_BYTES);
         pclTarget->m_bParameter = 0;

@@ -235,6 +235,7 @@ inline int nDeuxChiffres(const char* psz) {
 // ------------------------------------------------------------------------------------------------
 
 void CNAConvertVariant::_SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage) {
+    _Touch();
     // The text of the row before still pending in the same result (its memo not read, or read
     // without making the value): the reference held stands for this one too.
     const bool bSameHold = m_pclPendingHold == pclHold;
@@ -326,6 +327,7 @@ int CNAConvertVariant::nPendingEquals(const CAny* pclValue) const {
 }
 
 void CNAConvertVariant::_TakePending(const CNAConvertVariant* pclOther) {
+    _Touch();
     CNARowTextHold* pclHold = pclOther->m_pclPendingHold;
     // The result already held for a text of its own (the row before's) stands for this one too.
     if (pclHold != m_pclPendingHold) {
@@ -340,6 +342,7 @@ void CNAConvertVariant::_TakePending(const CNAConvertVariant* pclOther) {
 }
 
 void CNAConvertVariant::_MakePendingValue() {
+    _Touch();
     CNARowTextHold* pclHold = m_pclPendingHold;
     const char* psz = m_pszPending;
     const unsigned long n = m_nPending != PENDING_LENGTH_UNKNOWN ? m_nPending : strlen(psz);
@@ -397,6 +400,7 @@ bool CNAConvertVariant::_bGivePendingASCII(CAny* pclOut) const {
 }
 
 int CNAConvertVariant::_bSetBytesFromHexText(const char* pszDigits, unsigned long nDigits, unsigned nCodePage) {
+    _Touch();
     auto* pbyBytes = static_cast<unsigned char*>(malloc(nDigits / 2 + 1));
     if (pbyBytes == nullptr) {
         SetNull();
@@ -423,6 +427,7 @@ void CNAVariant::_SettlePending() const {
 }
 
 void CNAVariant::_ReleasePending() {
+    _Touch();
     CNARowTextHold* pclHold = m_pclPendingHold;
     m_pclPendingHold = nullptr;
     m_pszPending = nullptr;
@@ -434,6 +439,7 @@ void CNAVariant::_ReleasePending() {
 // ------------------------------------------------------------------------------------------------
 
 int CNAConvertVariant::bSetValueDB(const char* psz, unsigned long n, unsigned nCodePage) {
+    _Touch();
     if (m_eStorageDB == NASTORAGEDB_NONE && !bInitBufferDB()) return 0;
     if (n == 0) return bSetValue(static_cast<const unsigned char*>(nullptr), 0);
     _DebutSetter();
@@ -490,6 +496,7 @@ int CNAConvertVariant::bSetValueDB(const char* psz, unsigned long n, unsigned nC
 }
 
 bool CNAConvertVariant::bPrendValeurDBHexa(const char* pszChiffres, unsigned long nChiffres) {
+    _Touch();
     if (nChiffres == 0 || nChiffres % 2 != 0) return false;
     if (m_eStorageDB == NASTORAGEDB_NONE && !bInitBufferDB()) return false;
     if (m_clValue.nGetTypeCode() != VQTYPE_BIN || m_eVarType >= NAVARTYPE_BUFFER) return false;
@@ -528,6 +535,7 @@ bool CNAConvertVariant::bPrendValeurDBHexa(const char* pszChiffres, unsigned lon
 }
 
 int CNAConvertVariant::bSetRowValueDB(const char* psz, unsigned nCodePage) {
+    _Touch();
     if (m_eStorageDB != NASTORAGEDB_NONE && m_pbyBuffer != nullptr) {
         const unsigned short nType = m_clValue.nGetTypeCode();
         if (nType >= VQTYPE_UI2 && nType <= VQTYPE_I8) {
@@ -587,6 +595,7 @@ int CNAConvertVariant::bSetRowValueDB(const char* psz, unsigned nCodePage) {
 }
 
 int CNAConvertVariant::_bSetValue(const char* psz, unsigned long n, unsigned nCodePage) {
+    _Touch();
     const unsigned short nType = m_clValue.nGetTypeCode();
     const bool bNarrow = NA_bVQNarrow(nType);
     // The connection's code page matters to 8-bit texts alone.
@@ -636,6 +645,7 @@ int CNAConvertVariant::_bSetValue(const char* psz, unsigned long n, unsigned nCo
 // page, or the bytes as they are.
 int CNAConvertVariant::_bSetTextIntoValue(const char* psz, unsigned long n, unsigned nCodePage, unsigned nCnxCodePage,
                                           bool bUTF8) {
+    _Touch();
     const unsigned short nType = m_clValue.nGetTypeCode();
     const bool bNarrow = NA_bVQNarrow(nType);
     if (!bNarrow) {
@@ -685,6 +695,7 @@ int CNAConvertVariant::_bSetTextIntoValue(const char* psz, unsigned long n, unsi
 
 // The text into a slot of UTF-16 units, cut to the units that fit.
 int CNAConvertVariant::_bSetWideTextIntoSlot(const char* psz, unsigned long n, unsigned nCodePage) {
+    _Touch();
     const int nRoom = m_nCapacity >= 2 ? static_cast<int>(m_nCapacity / 2) - 1 : 0;
     int nUnites = 0;
     // A UTF-8 server's text decoded straight into the slot; damaged text takes the road below.
@@ -714,6 +725,7 @@ int CNAConvertVariant::_bSetWideTextIntoSlot(const char* psz, unsigned long n, u
 }
 
 int CNAConvertVariant::_bSetValueDB_AndConvertToDate(const char* psz, unsigned long n, unsigned) {
+    _Touch();
     if (m_pbyBuffer == nullptr) return 1;
     memset(m_pbyBuffer, 0, m_nCapacity);
     const eNA_ITEMTYPE eAnalyse = eNAGetItemTypeAnalyse();
@@ -771,6 +783,7 @@ int CNAConvertVariant::_bSetValueDB_AndConvertToDate(const char* psz, unsigned l
 
 int CNAConvertVariant::bSetValueDBKeepText(const char* psz, unsigned long n, unsigned nCodePage, const char* pszServer,
                                            unsigned long nServer) {
+    _Touch();
     // The road of bSetValueDB for a date-time slot with its item's type: the eight bytes written
     // in place.
     if (m_eStorageDB != NASTORAGEDB_NONE && n != 0 &&
@@ -793,6 +806,7 @@ int CNAConvertVariant::bSetValueDBKeepText(const char* psz, unsigned long n, uns
 }
 
 int CNAConvertVariant::bSetValueFromDB(const wchar_t* psz, unsigned long n) {
+    _Touch();
     if (psz == nullptr) {
         SetNull();
         return 1;

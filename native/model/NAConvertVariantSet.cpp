@@ -30,6 +30,7 @@ constexpr int FILE_ID_CONVERTER = 12;
 }  // namespace
 
 void CNAConvertVariant::_CopieDansBuffer(const void* p, unsigned long n, unsigned long nRoom) {
+    _Touch();
     const unsigned long nCopie = n < nRoom ? n : nRoom;
     if (nCopie > 0 && p != nullptr) memcpy(m_pbyBuffer, p, nCopie);
     m_nDataSize = p != nullptr ? nCopie : 0;
@@ -41,6 +42,7 @@ void CNAConvertVariant::_CopieDansBuffer(const void* p, unsigned long n, unsigne
 // ------------------------------------------------------------------------------------------------
 
 int CNAConvertVariant::bSetValue(const unsigned char* pby, unsigned long n) {
+    _Touch();
     _DebutSetter();
     const unsigned short nType = m_clValue.nGetTypeCode();
     switch (m_eVarType) {
@@ -82,6 +84,7 @@ int CNAConvertVariant::bSetValue(const unsigned char* pby, unsigned long n) {
 }
 
 int CNAConvertVariant::bSetValue(CVQBIN* pclBin) {
+    _Touch();
     if (m_eVarType == NAVARTYPE_ANY && m_clValue.nGetTypeCode() == VQTYPE_BIN) {
         _DebutSetter();
         m_clValue.pclGetValeur()->SetValue(pclBin);
@@ -94,6 +97,7 @@ int CNAConvertVariant::bSetValue(CVQBIN* pclBin) {
 }
 
 int CNAConvertVariant::bSetValue(const char* psz, unsigned long n) {
+    _Touch();
     if (n == static_cast<unsigned long>(-1)) n = psz != nullptr ? strlen(psz) : 0;
     _DebutSetter();
     if (NA_bVQText(m_clValue.nGetTypeCode())) return _bSetValue(psz, n, NA_nGetCodePage(m_pclConnection));
@@ -104,6 +108,7 @@ int CNAConvertVariant::bSetValue(const char* psz, unsigned long n) {
 }
 
 int CNAConvertVariant::bSetValue(const wchar_t* psz, unsigned long n) {
+    _Touch();
     if (n == static_cast<unsigned long>(-1)) n = psz != nullptr ? wcslen(psz) : 0;
     _DebutSetter();
     const unsigned short nType = m_clValue.nGetTypeCode();
@@ -188,6 +193,7 @@ int CNAConvertVariant::bSetValue(const wchar_t* psz, unsigned long n) {
 // ------------------------------------------------------------------------------------------------
 
 int CNAConvertVariant::bSetValue(CDateTime* pclDate) {
+    _Touch();
     if (m_clValue.nGetTypeCode() == VQTYPE_DATETIME) {
         _DebutSetter();
         if (m_eVarType == NAVARTYPE_BUFFER || m_eVarType == NAVARTYPE_OWNBUFFER) {
@@ -204,6 +210,7 @@ int CNAConvertVariant::bSetValue(CDateTime* pclDate) {
 }
 
 int CNAConvertVariant::bSetValue(_SYSTEMTIME* pst) {
+    _Touch();
     if (eNAGetItemType() == NA_IT_TEXTE) {
         CXTime clTime(*pst, -1);
         CTString clTexte;
@@ -233,6 +240,7 @@ int CNAConvertVariant::bSetValue(_SYSTEMTIME* pst) {
 }
 
 int CNAConvertVariant::_bSetValueDateToString(const CAny* pclIn) {
+    _Touch();
     CAny clDate(*pclIn);
     if (clDate.nGetTypeCode() != VQTYPE_DATETIME) {
         const int nCode = clDate.__nCastTo(VQTYPE_DATETIME, nullptr, 1);
@@ -275,6 +283,7 @@ int CNAConvertVariant::_bSetValueDateToString(const CAny* pclIn) {
 // ------------------------------------------------------------------------------------------------
 
 int CNAConvertVariant::bSetValue(const CAny* pclIn) {
+    _Touch();
     _DebutSetter();
     const unsigned short S = pclIn != nullptr ? pclIn->nGetTypeCode() : static_cast<unsigned short>(VQTYPE_VIDE);
     if (pclIn == nullptr || pclIn->bIsNull() || S == VQTYPE_VIDE) {
@@ -296,6 +305,7 @@ int CNAConvertVariant::bSetValue(const CAny* pclIn) {
 }
 
 int CNAConvertVariant::_bSetValueSameType(const CAny* pclIn) {
+    _Touch();
     const unsigned short S = pclIn->nGetTypeCode();
     switch (m_eVarType) {
         case NAVARTYPE_NONE:
@@ -347,6 +357,7 @@ int CNAConvertVariant::_bSetValueSameType(const CAny* pclIn) {
 }
 
 int CNAConvertVariant::_bSetDateTimeIntoSlot(const CAny* pclIn) {
+    _Touch();
     CDateTime cl;
     memcpy(&cl, pclIn->pbyGetValeur(), sizeof(cl));
     switch (eNAGetItemTypeAnalyse()) {
@@ -372,6 +383,7 @@ int CNAConvertVariant::_bSetDateTimeIntoSlot(const CAny* pclIn) {
 }
 
 int CNAConvertVariant::_bSetValueOtherType(const CAny* pclIn, unsigned short T) {
+    _Touch();
     const unsigned short S = pclIn->nGetTypeCode();
     if (NA_bVQNarrow(S) && NA_bVQText(T)) {
         const char* psz = nullptr;
@@ -430,6 +442,7 @@ int CNAConvertVariant::_bSetValueOtherType(const CAny* pclIn, unsigned short T) 
 
 template <typename T>
 int CNAConvertVariant::_bSetTyped(unsigned short nType, T t, void (CAny::*pfSet)(T)) {
+    _Touch();
     if (m_clValue.nGetTypeCode() == nType) {
         _DebutSetter();
         if (m_eVarType == NAVARTYPE_BUFFER || m_eVarType == NAVARTYPE_OWNBUFFER) {
@@ -445,6 +458,7 @@ int CNAConvertVariant::_bSetTyped(unsigned short nType, T t, void (CAny::*pfSet)
 }
 
 int CNAConvertVariant::bSetValue(bool b) {
+    _Touch();
     if (m_clValue.nGetTypeCode() == VQTYPE_BOOL) {
         _DebutSetter();
         if (m_eVarType == NAVARTYPE_BUFFER || m_eVarType == NAVARTYPE_OWNBUFFER) {
@@ -459,36 +473,47 @@ int CNAConvertVariant::bSetValue(bool b) {
     return bSetValue(&clTemp);
 }
 int CNAConvertVariant::bSetValue(unsigned char n) {
+    _Touch();
     return _bSetTyped<unsigned char>(VQTYPE_UI1, n, &CAny::SetUI1);
 }
 int CNAConvertVariant::bSetValue(unsigned short n) {
+    _Touch();
     return _bSetTyped<unsigned short>(VQTYPE_UI2, n, &CAny::SetUI2);
 }
 int CNAConvertVariant::bSetValue(unsigned int n) {
+    _Touch();
     return _bSetTyped<unsigned int>(VQTYPE_UI4, n, &CAny::SetUI4);
 }
 int CNAConvertVariant::bSetValue(unsigned long n) {
+    _Touch();
     return _bSetTyped<unsigned long>(VQTYPE_UI8, n, &CAny::SetUI8);
 }
 int CNAConvertVariant::bSetValue(char n) {
+    _Touch();
     return _bSetTyped<char>(VQTYPE_I1, n, &CAny::SetI1);
 }
 int CNAConvertVariant::bSetValue(short n) {
+    _Touch();
     return _bSetTyped<short>(VQTYPE_I2, n, &CAny::SetI2);
 }
 int CNAConvertVariant::bSetValue(int n) {
+    _Touch();
     return _bSetTyped<int>(VQTYPE_I4, n, &CAny::SetI4);
 }
 int CNAConvertVariant::bSetValue(long n) {
+    _Touch();
     return _bSetTyped<long>(VQTYPE_I8, n, &CAny::SetI8);
 }
 int CNAConvertVariant::bSetValue(CMoney cy) {
+    _Touch();
     return _bSetTyped<CMoney>(VQTYPE_CY, cy, &CAny::SetCY);
 }
 int CNAConvertVariant::bSetValue(float r) {
+    _Touch();
     return _bSetTyped<float>(VQTYPE_R4, r, &CAny::SetR4);
 }
 int CNAConvertVariant::bSetValue(double r) {
+    _Touch();
     return _bSetTyped<double>(VQTYPE_R8, r, &CAny::SetR8);
 }
 
@@ -497,6 +522,7 @@ int CNAConvertVariant::bSetValue(double r) {
 // ------------------------------------------------------------------------------------------------
 
 int CNAConvertVariant::vbChangeVQType(unsigned short nType, int bNoPadding) {
+    _Touch();
     CAny clTemp;
     if (!vbGetValue(&clTemp)) return 0;
     if (!clTemp.bIsNull() && NA_bVQTextNotDate(nType) && eNAGetItemTypeAnalyse() == NA_IT_HEURE) {

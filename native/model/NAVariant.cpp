@@ -2,6 +2,7 @@
 // checksum, trace text, and loading and storing a value from and to a file.
 #include "native/model/NAVariant.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -46,6 +47,11 @@ void AddErreurFichier(CNAError* pclError, const wchar_t* pszPath, const CXFile& 
 
 }  // namespace
 
+uint64_t CNAVariant::s_nBirthSerial() {
+    static std::atomic<uint64_t> s_nBirths{0};
+    return (s_nBirths.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
 bool CNAVariant::s_bNarrowText(unsigned short n) {
     return n == VQTYPE_CARA || n == VQTYPE_PSTRA || n == VQTYPE_DSTRA || n == 21 || n == 22 || n == 23 || n == 134;
 }
@@ -59,6 +65,7 @@ bool CNAVariant::s_bWideText(unsigned short n) {
 // ------------------------------------------------------------------------------------------------
 
 CNAVariant& CNAVariant::operator=(const CNAVariant& clOther) {
+    _Touch();
     if (&clOther == this) return *this;
     clOther._Settle();
     _DropPending();
@@ -67,6 +74,7 @@ CNAVariant& CNAVariant::operator=(const CNAVariant& clOther) {
 }
 
 int CNAVariant::vbChangeVQType(unsigned short nType, int) {
+    _Touch();
     _Settle();
     return m_clValue.__nCastTo(nType, nullptr, 1) <= VQERR_DERNIER_SUCCES_HOTE;
 }
@@ -86,6 +94,7 @@ int CNAVariant::bGetValue(CAny* pclOut) const {
 }
 
 int CNAVariant::bSetValue(const CAny* pclIn) {
+    _Touch();
     if (pclIn == &m_clValue) return 1;
     _DropPending();
     // An integer over one of its type, as a seek's value renewed seek after seek: without the
@@ -97,6 +106,7 @@ int CNAVariant::bSetValue(const CAny* pclIn) {
 }
 
 int CNAVariant::bCopyVariant(const CNAVariant* pclOther) {
+    _Touch();
     if (pclOther == this) return 1;
     if (pclOther == nullptr) {
         _DropPending();
@@ -144,6 +154,7 @@ unsigned long CNAVariant::nGetUtilDataSize() const {
 }
 
 int CNAVariant::bSetValue(const unsigned char* pby, unsigned long n) {
+    _Touch();
     _DropPending();
     m_clValue.pclGetValeur()->SetValue(pby, n);
     _EffaceDrapeaux();
@@ -151,61 +162,73 @@ int CNAVariant::bSetValue(const unsigned char* pby, unsigned long n) {
 }
 
 int CNAVariant::bSetValue(bool b) {
+    _Touch();
     _DropPending();
     m_clValue.SetBOOL(b ? 1 : 0);
     return 1;
 }
 int CNAVariant::bSetValue(unsigned char n) {
+    _Touch();
     _DropPending();
     m_clValue.SetUI1(n);
     return 1;
 }
 int CNAVariant::bSetValue(unsigned short n) {
+    _Touch();
     _DropPending();
     m_clValue.SetUI2(n);
     return 1;
 }
 int CNAVariant::bSetValue(unsigned int n) {
+    _Touch();
     _DropPending();
     m_clValue.SetUI4(n);
     return 1;
 }
 int CNAVariant::bSetValue(unsigned long n) {
+    _Touch();
     _DropPending();
     m_clValue.SetUI8(n);
     return 1;
 }
 int CNAVariant::bSetValue(char n) {
+    _Touch();
     _DropPending();
     m_clValue.SetI1(n);
     return 1;
 }
 int CNAVariant::bSetValue(short n) {
+    _Touch();
     _DropPending();
     m_clValue.SetI2(n);
     return 1;
 }
 int CNAVariant::bSetValue(int n) {
+    _Touch();
     _DropPending();
     m_clValue.SetI4(n);
     return 1;
 }
 int CNAVariant::bSetValue(long n) {
+    _Touch();
     _DropPending();
     m_clValue.SetI8(n);
     return 1;
 }
 int CNAVariant::bSetValue(CMoney cy) {
+    _Touch();
     _DropPending();
     m_clValue.SetCY(cy);
     return 1;
 }
 int CNAVariant::bSetValue(float r) {
+    _Touch();
     _DropPending();
     m_clValue.SetR4(r);
     return 1;
 }
 int CNAVariant::bSetValue(double r) {
+    _Touch();
     _DropPending();
     m_clValue.SetR8(r);
     return 1;
@@ -342,6 +365,7 @@ int CNAVariant::bStoreFile(const wchar_t* pszPath, CNAError* pclError) const {
 }
 
 int CNAVariant::bLoadFile(const wchar_t* pszPath, CNAError* pclError, int bBinary) {
+    _Touch();
     _DropPending();
     return gbLoadFile(&m_clValue, pszPath, pclError, bBinary);
 }

@@ -38,8 +38,10 @@ public:
     virtual CNAConnectionDescription* pclGetCnx() { return nullptr; }
 
     // ---- the held value
+    // Whoever takes the value to write may change anything in it.
     CAny* pclGetValue() {
         _Settle();
+        _Touch();
         return &m_clValue;
     }
     const CAny* pclGetValue() const {
@@ -53,6 +55,8 @@ public:
     }
     // Whether the value's text still waits in the server's result (it is not NULL then).
     bool bPending() const { return m_pclPendingHold != nullptr; }
+    // The change serial (_Touch).
+    uint64_t nGetSerial() const { return m_nSerial; }
     // The target takes a copy of the value (type code, value and flags); true.
     int bGetValue(CAny* pclOut) const;
     // The value takes a copy of the given one; true.
@@ -126,6 +130,7 @@ protected:
         if (m_pclPendingHold != nullptr) _SettlePending();
     }
     void _DropPending() {
+        _Touch();
         if (m_pclPendingHold != nullptr) _ReleasePending();
     }
     // The value made from the text (CNAConvertVariant's reading of a server's text).
@@ -146,4 +151,15 @@ protected:
     static bool s_bWideText(unsigned short nType);
 
     CAny m_clValue;
+
+    // ---- the change serial
+    // Moved by every change of the value, its type, its storage or its server's text, save the
+    // roads that take a block's next row by reference into the result already held (a memo's text
+    // left there, a date-time's server text): a value that copied another whole and kept both
+    // serials knows, while neither moved, that the next copy needs only what those roads write.
+    // Every value's serials are its own: the first is its birth number's, shifted past any count
+    // of changes it will see.
+    void _Touch() const { m_nSerial++; }
+    mutable uint64_t m_nSerial = s_nBirthSerial();
+    static uint64_t s_nBirthSerial();
 };

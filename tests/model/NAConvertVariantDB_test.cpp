@@ -623,6 +623,116 @@ TEST_F(NAConvertVariantDBTest, NextRowOfABlockGivesTheTargetItsValueWhateverWasD
     }
 }
 
+// What a copy can leave in a converter, field by field: the roads of its value and of the server's
+// values, its room, the server's length, its items and connection, whether a text still waits in a
+// result, the value with its type word, and the server's text it names.
+std::string sHeldState(CNAConvertVariant* pcl) {
+    auto sPtr = [](const void* p) { return std::to_string(reinterpret_cast<uintptr_t>(p)); };
+    std::string s = std::to_string(pcl->eGetVarType()) + "/" + std::to_string(pcl->eGetStorageDB()) + " room " +
+                    std::to_string(pcl->nGetCapacity()) + "/" + std::to_string(pcl->nGetDataSize()) + " server " +
+                    std::to_string(pcl->nGetDataLengthDB()) + " items " + sPtr(pcl->piGetItemAnalyseNoRef()) + "," +
+                    sPtr(pcl->piGetItemDatabaseNoRef()) + " cnx " + sPtr(pcl->pclGetCnx()) +
+                    (pcl->bPending() ? " pending " : " made ");
+    const CAny* pclValue = nullptr;
+    pcl->bGetValue(&pclValue);
+    s += std::to_string(pclValue->nGetType());
+    if (!pclValue->bIsNull() && pclValue->nGetTypeCode() == VQTYPE_DATETIME)
+        s += ":" + std::string(reinterpret_cast<const char*>(pclValue->pbyGetValeur()), sizeof(CDateTime));
+    return s + " text " + sHanded(pcl);
+}
+
+TEST_F(NAConvertVariantDBTest, HeldCopyOfABlocksNextRowLeavesWhatAWholeCopyLeaves) {
+    // An original copies a block's rows from the target, as a browse's reads copy the row's
+    // date-time and its server's text; between two rows something changes the target or the
+    // original, before or after the next row is written. The original's copy of that row leaves
+    // what the whole copy leaves: that of a peer that took the same first copy and the same change,
+    // then was told again that it hands no server's text on (it hands none): a call that may change
+    // it, which no copy takes the short road after.
+    struct stCase {
+        const char* pszWhat;
+        bool bOnOriginal;
+        std::function<void(CNAConvertVariant*)> fnChange;
+    };
+    CDateTime clHostDate;
+    clHostDate.m_dwDate = 2020u << 16 | 1u << 8 | 2u;
+    clHostDate.m_dwTime = 1000;
+    auto fnHostValue = [&](CNAConvertVariant* pcl) {
+        CAny clHost;
+        clHost.SetDATETIME(clHostDate);
+        ASSERT_TRUE(pcl->bSetValue(&clHost));
+    };
+    CSlotFixture clOtherItem(NA_IT_DATETIME, 8);
+    auto* pclOtherItem = clOtherItem.m_pclItem;
+    const std::vector<stCase> tabCases = {
+        {"nothing", false, [](CNAConvertVariant*) {}},
+        {"the target made NULL", false, [](CNAConvertVariant* pcl) { pcl->SetNull(); }},
+        {"the target given the host's value", false, fnHostValue},
+        {"the target's value made NULL in place", false,
+         [](CNAConvertVariant* pcl) { pcl->pclGetValue()->SetFlags(VQTYPE_FLAG_NULL); }},
+        {"the target's items changed", false, [&](CNAConvertVariant* pcl) { pcl->SetItemDesc(pclOtherItem, nullptr); }},
+        {"the target's own server text", false, [](CNAConvertVariant* pcl) { pcl->SetServerText("2020-01-02", 10); }},
+        {"the target made a text", false, [](CNAConvertVariant* pcl) { pcl->InitTypeVariantAny(VQTYPE_DSTRW, 0); }},
+        {"the original made NULL", true, [](CNAConvertVariant* pcl) { pcl->SetNull(); }},
+        {"the original given the host's value", true, fnHostValue},
+        {"the original's value made NULL in place", true,
+         [](CNAConvertVariant* pcl) { pcl->pclGetValue()->SetFlags(VQTYPE_FLAG_NULL); }},
+        {"the original's items changed", true,
+         [&](CNAConvertVariant* pcl) { pcl->SetItemDesc(pclOtherItem, nullptr); }},
+        {"the original's own server text", true, [](CNAConvertVariant* pcl) { pcl->SetServerText("2020-01-02", 10); }},
+        {"the original copied another date-time", true,
+         [&](CNAConvertVariant* pcl) {
+             CNAConvertVariant clOther(nullptr, nullptr);
+             clOther.InitTypeVariantAny(VQTYPE_DATETIME, 0);
+             fnHostValue(&clOther);
+             ASSERT_TRUE(pcl->bCopyHeldValue(&clOther));
+         }},
+    };
+    const std::vector<std::string> asRows = {"2024-03-05 10:20:30.000001", "2023-12-31 23:59:59.999",
+                                             "2025-06-07 08:09:10.5"};
+    for (const stCase& st : tabCases) {
+        for (const bool bBeforeWrite : {true, false}) {
+            SCOPED_TRACE(std::string(st.pszWhat) + (bBeforeWrite ? ", before the write" : ", after the write"));
+            CSlotFixture cl(NA_IT_DATETIME, 8);
+            auto* pclTarget = new CNAConvertVariant(nullptr, nullptr);
+            pclTarget->AddRef();
+            unsigned char* pbySlot = nullptr;
+            ASSERT_NO_FATAL_FAILURE(_StartServerTextRows(&cl, pclTarget, &pbySlot));
+            int nFreed = 0;
+            auto* pclBlock = new CBlockHold(asRows, &nFreed);
+            CNAConvertVariant clOriginal(nullptr, nullptr), clPeer(nullptr, nullptr);
+            clOriginal.InitTypeVariantAny(VQTYPE_DATETIME, 0);
+            clPeer.InitTypeVariantAny(VQTYPE_DATETIME, 0);
+            for (size_t n = 0; n + 1 < asRows.size(); n++) {
+                ASSERT_NO_FATAL_FAILURE(_WriteServerTextRow(&cl, pbySlot, pclBlock->pszField(n), pclBlock));
+                ASSERT_TRUE(clOriginal.bCopyHeldValue(pclTarget));
+                ASSERT_TRUE(clPeer.bCopyHeldValue(pclTarget));
+            }
+            const uint64_t nSerial = clOriginal.nGetSerial();
+            if (bBeforeWrite) {
+                ASSERT_NO_FATAL_FAILURE(st.fnChange(st.bOnOriginal ? &clOriginal : pclTarget));
+            }
+            if (st.bOnOriginal) {
+                ASSERT_NO_FATAL_FAILURE(st.fnChange(&clPeer));
+            }
+            ASSERT_NO_FATAL_FAILURE(_WriteServerTextRow(&cl, pbySlot, pclBlock->pszField(asRows.size() - 1), pclBlock));
+            if (!bBeforeWrite) {
+                ASSERT_NO_FATAL_FAILURE(st.fnChange(st.bOnOriginal ? &clOriginal : pclTarget));
+            }
+            clPeer.SetServerTextTarget(nullptr);
+            const bool bCopied = clOriginal.bCopyHeldValue(pclTarget);
+            EXPECT_EQ(bCopied, clPeer.bCopyHeldValue(pclTarget));
+            EXPECT_EQ(sHeldState(&clOriginal), sHeldState(&clPeer));
+            // A block's next row with nothing between takes the row's parts alone.
+            if (st.pszWhat == tabCases[0].pszWhat) {
+                EXPECT_EQ(clOriginal.nGetSerial(), nSerial);
+            }
+            cl.m_clConv.SetServerTextTarget(nullptr);
+            pclTarget->nRelease();
+            pclBlock->Release();
+        }
+    }
+}
+
 TEST_F(NAConvertVariantDBTest, EightBitServerTextKeepsItsBytes) {
     // A connection whose client code page is the host's: the bytes are copied, the last one a zero.
     CSlotFixture cl(NA_IT_TEXTE, 5);

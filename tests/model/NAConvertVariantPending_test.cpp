@@ -476,4 +476,92 @@ TEST_F(NAConvertVariantPendingTest, ComparedWithTheHostsValueAsTheHostWouldCompa
     }
 }
 
+// What a copy can leave in a memo's converter: the roads of its value and of the server's values,
+// its room, the server's length, whether its text still waits in a result, and its value.
+std::string sMemoState(const CNAConvertVariant& cl) {
+    return std::to_string(cl.eGetVarType()) + "/" + std::to_string(cl.eGetStorageDB()) + " room " +
+           std::to_string(cl.nGetCapacity()) + "/" + std::to_string(cl.nGetDataSize()) + " server " +
+           std::to_string(cl.nGetDataLengthDB()) + (cl.bPending() ? " pending " : " made ") + sValue(cl);
+}
+
+// An original copies a block's memos from the row's converter, as a browse's reads do; between two
+// rows something changes the row's converter or the original, before or after the next row's text
+// is left in the result. The original's copy of that row leaves what the whole copy leaves: that of
+// a peer that took the same first copy and the same change, then was told again that it hands no
+// server's text on (it hands none): a call that may change it, which no copy takes the short road
+// after.
+TEST_F(NAConvertVariantPendingTest, HeldCopyOfABlocksNextRowLeavesWhatAWholeCopyLeaves) {
+    struct stCase {
+        const char* pszWhat;
+        bool bOnOriginal;
+        std::function<void(CNAConvertVariant*)> fnChange;
+    };
+    auto fnHostValue = [](CNAConvertVariant* pcl) {
+        CAny clHost;
+        SetDSTRW(&clHost, L"the host's");
+        ASSERT_TRUE(pcl->bSetValue(&clHost));
+    };
+    auto fnRead = [](CNAConvertVariant* pcl) {
+        CAny clOut;
+        ASSERT_TRUE(pcl->bGetValue(&clOut));
+    };
+    int nOtherFreed = 0;
+    CNARowTextHold* pclOtherResult = new CCountedHold(&nOtherFreed);
+    const std::vector<stCase> tabCases = {
+        {"nothing", false, [](CNAConvertVariant*) {}},
+        {"the row's memo read", false, fnRead},
+        {"the row's memo made NULL", false, [](CNAConvertVariant* pcl) { pcl->SetNull(); }},
+        {"the row's memo given the host's value", false, fnHostValue},
+        {"the row's memo made NULL in place", false,
+         [](CNAConvertVariant* pcl) { pcl->pclGetValue()->SetFlags(VQTYPE_FLAG_NULL); }},
+        {"the row's memo a text of another result", false,
+         [&](CNAConvertVariant* pcl) { pcl->SetPendingText(pclOtherResult, "another result", 65001); }},
+        {"the row's memo made 8-bit", false, [](CNAConvertVariant* pcl) { pcl->InitTypeVariantAny(VQTYPE_DSTRA, 0); }},
+        {"the original read", true, fnRead},
+        {"the original made NULL", true, [](CNAConvertVariant* pcl) { pcl->SetNull(); }},
+        {"the original given the host's value", true, fnHostValue},
+        {"the original made NULL in place", true,
+         [](CNAConvertVariant* pcl) { pcl->pclGetValue()->SetFlags(VQTYPE_FLAG_NULL); }},
+        {"the original copied another memo", true,
+         [&](CNAConvertVariant* pcl) {
+             CMemo clOther(VQTYPE_DSTRW);
+             clOther.cl.SetPendingText(pclOtherResult, "another result", 65001);
+             ASSERT_TRUE(pcl->bCopyHeldValue(&clOther.cl));
+         }},
+    };
+    const std::vector<std::string> asRows = {"first \xC3\xA9", "second", "third \xE2\x82\xAC"};
+    for (const stCase& st : tabCases) {
+        for (const bool bBeforeWrite : {true, false}) {
+            SCOPED_TRACE(std::string(st.pszWhat) + (bBeforeWrite ? ", before the write" : ", after the write"));
+            CMemo clRow(VQTYPE_DSTRW), clOriginal(VQTYPE_DSTRW), clPeer(VQTYPE_DSTRW);
+            CNARowTextHold* pclResult = pclHold();
+            for (size_t n = 0; n + 1 < asRows.size(); n++) {
+                clRow.cl.SetPendingText(pclResult, asRows[n].c_str(), 65001);
+                ASSERT_TRUE(clOriginal.cl.bCopyHeldValue(&clRow.cl));
+                ASSERT_TRUE(clPeer.cl.bCopyHeldValue(&clRow.cl));
+            }
+            const uint64_t nSerial = clOriginal.cl.nGetSerial();
+            CNAConvertVariant* pclChanged = st.bOnOriginal ? &clOriginal.cl : &clRow.cl;
+            if (bBeforeWrite) {
+                ASSERT_NO_FATAL_FAILURE(st.fnChange(pclChanged));
+            }
+            if (st.bOnOriginal) {
+                ASSERT_NO_FATAL_FAILURE(st.fnChange(&clPeer.cl));
+            }
+            clRow.cl.SetPendingText(pclResult, asRows.back().c_str(), 65001);
+            if (!bBeforeWrite) {
+                ASSERT_NO_FATAL_FAILURE(st.fnChange(pclChanged));
+            }
+            clPeer.cl.SetServerTextTarget(nullptr);
+            EXPECT_EQ(clOriginal.cl.bCopyHeldValue(&clRow.cl), clPeer.cl.bCopyHeldValue(&clRow.cl));
+            // A block's next row with nothing between takes the text's place alone.
+            if (st.pszWhat == tabCases[0].pszWhat) {
+                EXPECT_EQ(clOriginal.cl.nGetSerial(), nSerial);
+            }
+            EXPECT_EQ(sMemoState(clOriginal.cl), sMemoState(clPeer.cl));
+        }
+    }
+    pclOtherResult->Release();
+}
+
 }  // namespace
