@@ -65,9 +65,10 @@ public:
     // The result just run is a full block of a browse: a statement that can,
     // sends the next block's SELECT ahead (bContinuing: this block continued the browse after the
     // one before; bOrderIndexed: the server has an index for the browse's order, else the next
-    // blocks may be read from a cursor over the rows sorted once; bMayKeepToValue: the next block
-    // keeps to the value of its first row value where this block lay within it, which bKeepsToValue
-    // tells of its rows already). Nothing here.
+    // blocks may be read from a cursor over the rows sorted once; bMayKeepToValue: this block goes
+    // on inside a value as a comparison of rows, and the next one keeps to that value where this
+    // one lay wholly within it, as the row it went on from may tell, or bKeepsToValue tells already
+    // of all its rows). Nothing here.
     virtual void PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue, int bKeepsToValue);
     // The browse whose blocks the statement ran is over: what it kept on the server for the next
     // ones goes. Nothing here.

@@ -1122,9 +1122,10 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, in
                                          bBackslashEscapes))
         return;
     if (m_bPrefetchMissed) return;
-    // A block that lay wholly within a value of an item whose ties the key breaks (the row it went
-    // on from and its last row hold the same value in the first place the row's values take): the
-    // next one keeps to that value, a text of another shape than the one foreseen.
+    // A block that lay wholly within a value of an item whose ties the key breaks (all its rows hold
+    // one value, or the row it went on from and its last row hold the same value in the first place
+    // the row's values take): the next one keeps to that value, a text of another shape than the
+    // one foreseen.
     if (bKeepsToValue) return;
     if (bMayKeepToValue) {
         for (const stNALiteralSpan& st : m_aLastSpans) {
