@@ -65,8 +65,11 @@ public:
     // The result just run is a full block of a browse: a statement that can,
     // sends the next block's SELECT ahead (bContinuing: this block continued the browse after the
     // one before; bOrderIndexed: the server has an index for the browse's order, else the next
-    // blocks may be read from a cursor over the rows sorted once). Nothing here.
-    virtual void PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue);
+    // blocks may be read from a cursor over the rows sorted once; bMayKeepToValue: this block goes
+    // on inside a value as a comparison of rows, and the next one keeps to that value where this
+    // one lay wholly within it, as the row it went on from may tell, or bKeepsToValue tells already
+    // of all its rows). Nothing here.
+    virtual void PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue, int bKeepsToValue);
     // The browse whose blocks the statement ran is over: what it kept on the server for the next
     // ones goes. Nothing here.
     virtual void EndBrowse();
@@ -88,6 +91,9 @@ public:
     // connection's statements are given one: here nothing runs.
     virtual int bExecuteWithValues(const char* pszSQL, const stNAValueApart* pastValues, size_t nValues,
                                    NA_WRITEPARSEFLAGS nFlags);
+    // The result's first and last rows hold the same value, not NULL, in field nField (from 0).
+    // False here.
+    virtual int bRowsHoldOneValue(int) { return 0; }
 
     // ------------------------------------------------------------------ other operations
     // Text already 8-bit in the connection's client code page. bReadsRows: the text only reads rows

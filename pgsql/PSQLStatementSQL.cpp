@@ -1079,7 +1079,24 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
     return true;
 }
 
-void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue) {
+int CPSQLStatementSQL::bRowsHoldOneValue(int nField) {
+    if (m_pResult == nullptr || m_llNbRow < 1 || nField < 0 || static_cast<unsigned>(nField) >= m_nNbColumn) return 0;
+    const int nLast = static_cast<int>(m_llNbRow - 1);
+    const char* pszFirst = nullptr;
+    const char* pszLast = nullptr;
+    int bNull = 1, nFormat = 1;
+    // A text field ends at its terminating zero; a binary one may hold zeros and is not compared.
+    if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETVALUE, [&] {
+            nFormat = __PQfformat(m_pResult, nField);
+            bNull = __PQgetisnull(m_pResult, 0, nField) || __PQgetisnull(m_pResult, nLast, nField);
+            pszFirst = __PQgetvalue(m_pResult, 0, nField);
+            pszLast = __PQgetvalue(m_pResult, nLast, nField);
+        }))
+        return 0;
+    return nFormat == 0 && !bNull && pszFirst != nullptr && pszLast != nullptr && strcmp(pszFirst, pszLast) == 0;
+}
+
+void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue, int bKeepsToValue) {
     m_sForeseen.clear();
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
     if (pclCnx == nullptr || m_pResult == nullptr || !CPSQLPrefetch::s_bAvailable() || _sLastSQL().empty()) return;
@@ -1105,9 +1122,11 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, in
                                          bBackslashEscapes))
         return;
     if (m_bPrefetchMissed) return;
-    // A block that lay wholly within a value of an item whose ties the key breaks (the row it went
-    // on from and its last row hold the same value in the first place the row's values take): the
-    // next one keeps to that value, a text of another shape than the one foreseen.
+    // A block that lay wholly within a value of an item whose ties the key breaks (all its rows hold
+    // one value, or the row it went on from and its last row hold the same value in the first place
+    // the row's values take): the next one keeps to that value, a text of another shape than the
+    // one foreseen.
+    if (bKeepsToValue) return;
     if (bMayKeepToValue) {
         for (const stNALiteralSpan& st : m_aLastSpans) {
             if (st.nRowField < 0) continue;

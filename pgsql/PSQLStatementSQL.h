@@ -63,7 +63,8 @@ public:
     int _bRecordConnectionLost(unsigned nFile, unsigned nSite, const char* pszResultMessage);
     int _bExecuteDirect(const char* pszSQL, CTabValParser* pclParameters, NA_WRITEPARSEFLAGS nFlags) override;
     using CNAStatementSQL::_bExecuteDirect;
-    void PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue) override;
+    void PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue, int bKeepsToValue) override;
+    int bRowsHoldOneValue(int nField) override;
     void EndBrowse() override;
     // The SELECT runs as a statement prepared on the server for its shape when the connection has
     // one for it (the text ran before), else as text (CPSQLPreparedStatements).

@@ -471,10 +471,21 @@ public:
     // on inside a value by that value only: the server would read and sort every row of the value
     // for each block. Such a block keeps to the value's rows instead, where the value is known to
     // hold many rows: the block before lay wholly within it (the row it went on from held the value
-    // too, noted here), or the condition beside it already holds the column to the value.
-    void SetKeepsToValue(bool b) { m_bKeepsToValue = b; }
-    bool bKeepsToValue() const { return m_bKeepsToValue; }
+    // too, noted here, or its rows all held it), or the condition beside it already holds the
+    // column to the value. The item's column is noted with it.
+    void SetKeepsToValue(const CNAColumn* pclColumn) { m_pclKeptColumn = pclColumn; }
+    bool bKeepsToValue() const { return m_pclKeptColumn != nullptr; }
+    const CNAColumn* pclGetKeptColumnNoRef() const { return m_pclKeptColumn; }
     void SetValueBefore(const CNAColumn* pclColumn, CNAConvertVariant* pclValue);
+    // The SELECT's rows, a whole block, all hold one value of the item's column (its first and last
+    // rows do): the block that reaches a value it does not go on from learns so that it lies
+    // within it. Noted on the SELECT once run, told to the condition of the block after it.
+    void SetRowsWithinOneValue(bool b) { m_bRowsWithinOneValue = b; }
+    bool bRowsWithinOneValue() const { return m_bRowsWithinOneValue; }
+    void SetBlockBeforeWithinValue(bool b) { m_bBlockBeforeWithinValue = b; }
+    bool bBlockBeforeWithinValue() const { return m_bBlockBeforeWithinValue; }
+    // The place of the column in the select list; -1 when it is not there.
+    int nDefineOf(const CNAColumn* pclColumn) const;
     // The condition goes on inside a value as a comparison of rows, and would have kept to that
     // value had the block before lain wholly within it: the next block may.
     void NoteMayKeepToValue() { m_bMayKeepToValue = true; }
@@ -503,8 +514,9 @@ public:
         m_clGroupAhead.Set(pclWhere->m_clGroupAhead.pszGet());
         m_bGroupAheadNulls = pclWhere->m_bGroupAheadNulls;
         _SetGroupAheadValue(pclWhere->m_nGroupAheadPast, pclWhere->m_pclGroupAheadValue);
-        m_bKeepsToValue = pclWhere->m_bKeepsToValue;
+        m_pclKeptColumn = pclWhere->m_pclKeptColumn;
         m_bMayKeepToValue = pclWhere->m_bMayKeepToValue;
+        m_bBlockBeforeWithinValue = pclWhere->m_bBlockBeforeWithinValue;
         m_aRowValues = pclWhere->m_aRowValues;
         m_apRowLeaves = pclWhere->m_apRowLeaves;
         m_apNullColumns = pclWhere->m_apNullColumns;
@@ -828,8 +840,10 @@ protected:
     void _SetGroupAheadValue(uint32_t nOp, CNAConvertVariant* pclValue);
     uint32_t m_nGroupAheadPast = 0;
     CNAConvertVariant* m_pclGroupAheadValue = nullptr;
-    bool m_bKeepsToValue = false;
+    const CNAColumn* m_pclKeptColumn = nullptr;
     bool m_bMayKeepToValue = false;
+    bool m_bRowsWithinOneValue = false;
+    bool m_bBlockBeforeWithinValue = false;
     const CNAColumn* m_pclColumnBefore = nullptr;
     CNAConvertVariant* m_pclValueBefore = nullptr;
     const CNAExpression* m_pclValueHeldFor = nullptr;

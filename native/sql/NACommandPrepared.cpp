@@ -31,11 +31,14 @@ bool _bTextColumn(CNAParameter* pclParameter) {
 
 int CNACommand::nRowField(const CNAParameter* pclParameter) const {
     for (const auto& [pclNoted, pclColumn] : m_aRowValues) {
-        if (pclNoted != pclParameter) continue;
-        for (int i = 0; i < m_tabDefines.nGetNbElement(); i++)
-            if (m_tabDefines[i]->pclGetColumnNoRef() == pclColumn) return i;
-        return -1;
+        if (pclNoted == pclParameter) return nDefineOf(pclColumn);
     }
+    return -1;
+}
+
+int CNACommand::nDefineOf(const CNAColumn* pclColumn) const {
+    for (int i = 0; pclColumn != nullptr && i < m_tabDefines.nGetNbElement(); i++)
+        if (m_tabDefines[i]->pclGetColumnNoRef() == pclColumn) return i;
     return -1;
 }
 

@@ -534,7 +534,8 @@ int CNAExpression::_bGetSQLLexicographic(CNACommand* pclCommand, eNAOperator ePa
 
     // Inside a value of an item whose ties the key breaks: the value's rows past the row alone (the
     // tie), by the key's index. Where a restriction holds the column to the value nothing else is
-    // read; otherwise the rows past the value are a group read by a block of its own.
+    // read; otherwise the rows past the value are a group read by a block of its own (with the
+    // NULLs the order puts past the value, which that group's block leaves to one more).
     if (pclCommand->bKeepsToValue() && (pclFirst->m_eOperator == NAOP_GREATER || pclFirst->m_eOperator == NAOP_LESS) &&
         pclFirst->m_pclValue != nullptr && !pclFirst->m_pclValue->bIsNull() && pclFirst->bWrittenAsOneValue() &&
         !NA_bServerTypeComparedAsText(pclFirst->m_pclColumn->nGetDBType())) {
@@ -542,10 +543,14 @@ int CNAExpression::_bGetSQLLexicographic(CNACommand* pclCommand, eNAOperator ePa
         const bool bHeld = pclHeld != nullptr && pclHeld->m_pclColumn == pclFirst->m_pclColumn &&
                            pclHeld->bWrittenAsOneValue() &&
                            pclFirst->m_pclValue->bSameValueExactly(pclHeld->m_pclValue);
-        const bool bMay = bSplit && s_bNeverNull(pclFirst->m_pclColumn);
-        if (bMay && !bHeld && !pclCommand->bValueBefore(pclFirst->m_pclColumn, pclFirst->m_pclValue))
+        // The block before lay wholly within the value: it went on from a row of the value, or its
+        // rows all held the one value of the row this block goes on from.
+        const bool bWithin =
+            pclCommand->bValueBefore(pclFirst->m_pclColumn, pclFirst->m_pclValue) ||
+            (pclCommand->bBlockBeforeWithinValue() && pclCommand->pclGetKeptColumnNoRef() == pclFirst->m_pclColumn);
+        if (bSplit && !bHeld && !bWithin)
             pclCommand->NoteMayKeepToValue();
-        else if (bHeld || bMay) {
+        else if (bHeld || bSplit) {
             *pbHandled = 1;
             if (!bHeld) {
                 CNAConvertVariant* pclPast = pclFirst->m_pclValue->pclGetCloneVariant();

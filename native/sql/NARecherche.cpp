@@ -544,8 +544,10 @@ int CNARecherche::bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pc
         m_eState = STATE_INACTIVE;
         return 0;
     }
+    // The values past the value go on from it as a browse does: the NULLs the order puts past them
+    // are read apart by a block read in blocks.
     if (bPast)
-        pclGroup->InitExpression(eOp, pclColumn, pclValue, 0);
+        pclGroup->InitExpression(eOp, pclColumn, pclValue, NAEXP_CONTINUES);
     else
         pclGroup->InitExpression(bNulls ? NAOP_ISNULL : NAOP_ISNOTNULL, pclColumn, nullptr, 0);
     pclGroup->AddRef();

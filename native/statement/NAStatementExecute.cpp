@@ -282,6 +282,12 @@ int CNAStatement::_bAfterSelectRun(int bResult) {
     const bool bMore =
         llLimit > 0 && (llRows == llLimit || (llRows > 0 && m_pclCommand->pszGetGroupAhead() != nullptr));
     m_clBrowse.SetBlock(bMore ? static_cast<int32_t>(llLimit) : NO_LIMIT, m_pclCommand->llGetRowOffset() < 1);
+    // A whole block within one value of an item whose ties the key breaks: the block after it may
+    // keep to that value.
+    const int nKeptField = bResult && llRows == llLimit && llLimit > 1 && m_pclStatementSQL != nullptr
+                               ? m_pclCommand->nDefineOf(m_pclCommand->pclGetKeptColumnNoRef())
+                               : -1;
+    m_pclCommand->SetRowsWithinOneValue(nKeptField >= 0 && m_pclStatementSQL->bRowsHoldOneValue(nKeptField));
     // A full block of a browse: the server may compute the next one while the host reads this one.
     // Not where the rows go into a table cache, the table as the host reads it both ways: a block
     // computed before another session's write, and read after it, would give a row that a read
@@ -289,7 +295,8 @@ int CNAStatement::_bAfterSelectRun(int bResult) {
     if (bResult && m_clBrowse.nGetBlockLimit() != NO_LIMIT && m_pclCommand->eGetQueryType() == NAQUERYTYPE_SELECT &&
         !_pclAccess()->bHasTableCache(m_pclDataAccess))
         m_pclStatementSQL->PrefetchNextBlock(m_clBrowse.bContinuing(), _bOrderIndexed(),
-                                             m_pclCommand->bMayKeepToValue());
+                                             m_pclCommand->bMayKeepToValue(),
+                                             m_pclCommand->bMayKeepToValue() && m_pclCommand->bRowsWithinOneValue());
     return bResult;
 }
 

@@ -114,9 +114,10 @@ bool CNAStatement::bRenewNextBlockSelect(const stNextBlockShape& stShape) {
             return false;
     }
     // A block that lay wholly within a value of an item whose ties the key breaks (its row before
-    // and its last row hold the same value): the next one may keep to that value, a condition of
-    // another shape, written afresh.
+    // and its last row hold the same value, or all its rows do): the next one may keep to that
+    // value, a condition of another shape, written afresh.
     if (pclKept->bMayKeepToValue()) {
+        if (pclKept->bRowsWithinOneValue()) return false;
         const CNAParameter* pcl = pclKept->pclGetRowValueParameterNoRef(0);
         const CNAExpression* pclLeaf = pclKept->pclGetRowValueLeafNoRef(0);
         if (pcl->pclGetValueNoRef() != nullptr &&

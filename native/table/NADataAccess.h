@@ -630,8 +630,9 @@ protected:
     // its values) is read from its start, by the statement's search set on that group alone, kept
     // within the restriction given (the host's search part the browse stays in), if any. Nothing
     // done (*pbRead 0) when the SELECT left no group or the read did not go out.
-    // An item of one column, not unique: its ties are broken by the key.
-    bool _bTiesBrokenByKey(const wchar_t* pszItem);
+    // The column of an item of one column, not unique, whose ties are broken by the key; null for
+    // any other item.
+    const CNAColumn* _pclColumnTiesBrokenByKey(const wchar_t* pszItem);
     int _bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* pszItem, CNARecherche* pclSearch,
                          CNAExpression* pclRestriction, eNA_PARSEDIRECTION eDirection, long nCount, int bReadRecord,
                          eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags, int* pbRead);

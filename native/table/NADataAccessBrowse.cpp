@@ -526,10 +526,19 @@ int CNADataAccess::_bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* p
     pclStatement->HEndehors(&bOut);
     if (pszColumn == nullptr || !bOut) return 1;
     CNAColumn* pclColumn = m_pclRecord != nullptr ? m_pclRecord->pclGetColumnNoRef(pszColumn) : nullptr;
-    // A part of the host's search that holds no NULL of the column has none to read.
+    // A part of the host's search that holds no NULL of the column has none to read, nor has a
+    // filter that holds none (as its condition was written last): the server would read the whole
+    // table along the key for them.
     if (bNulls && pclColumn != nullptr && pclRestriction != nullptr &&
         !pclRestriction->bColumnValuesNullSelected(pclColumn))
         return 1;
+    if (bNulls && pclColumn != nullptr && pclStatement->bExistFilter()) {
+        CNAFilter* pclFilter = pclStatement->pclGetFilter();
+        CNAExpression* pclFiltered = pclFilter != nullptr ? pclFilter->pclGetExpressionNoRef(0) : nullptr;
+        const bool bNone = pclFiltered != nullptr && !pclFiltered->bColumnValuesNullSelected(pclColumn);
+        if (pclFilter != nullptr) pclFilter->nRelease();
+        if (bNone) return 1;
+    }
     // The restriction and the value are held across the search's new conditions, which may release
     // them with the command.
     CNAConvertVariant* pclPast = nullptr;
@@ -538,12 +547,24 @@ int CNADataAccess::_bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* p
     if (pclPast != nullptr) pclPast->AddRef();
     int bResult = pclSearch->bSetGroup(pclColumn, bNulls, pclRestriction, ePast, pclPast);
     if (pclPast != nullptr) pclPast->nRelease();
-    if (pclRestriction != nullptr) pclRestriction->nRelease();
-    if (!bResult) return 0;
-    *pbRead = 1;
+    *pbRead = bResult;
     // The group is the end of the part it stands for: no search goes on past it from here.
-    return _bFetch(pclStatement, pszItem, eDirection, nCount, bReadRecord, eLock, peLockOut, nFlags | WPF_REPOSITIONING,
-                   1);
+    if (bResult)
+        bResult = _bFetch(pclStatement, pszItem, eDirection, nCount, bReadRecord, eLock, peLockOut,
+                          nFlags | WPF_REPOSITIONING, 1);
+    // Past the values past a value come the NULLs the order puts after them, which that group's
+    // SELECT left to a block of their own: read now when it held no row (one that held some went on
+    // to them as any block does).
+    CNAConvertVariant* pclPastNow = nullptr;
+    bool bNullsNow = false;
+    if (bResult && ePast != NAOP_EMPTY && pclStatement->pszGetGroupAhead(&bNullsNow) != nullptr && bNullsNow &&
+        pclStatement->eGetGroupAheadPast(&pclPastNow) == NAOP_EMPTY) {
+        int bNullsRead = 0;
+        bResult = _bReadGroupAhead(pclStatement, pszItem, pclSearch, pclRestriction, eDirection, nCount, bReadRecord,
+                                   eLock, peLockOut, nFlags, &bNullsRead);
+    }
+    if (pclRestriction != nullptr) pclRestriction->nRelease();
+    return bResult;
 }
 
 // ---------------------------------------------------------------------------------- the browse SELECT
@@ -614,13 +635,14 @@ bool CNADataAccess::_bItemIndexed(const wchar_t* pszItem) {
     return bKey;
 }
 
-bool CNADataAccess::_bTiesBrokenByKey(const wchar_t* pszItem) {
-    if (_bEmpty(pszItem)) return false;
+const CNAColumn* CNADataAccess::_pclColumnTiesBrokenByKey(const wchar_t* pszItem) {
+    if (_bEmpty(pszItem) || m_pclRecord == nullptr) return nullptr;
     INAItemDescription* piItem = piGetItemDescription(pszItem);
-    if (piItem == nullptr) return false;
-    const bool bTies = !piItem->bIsComposedKey() && !piItem->bUnique();
+    if (piItem == nullptr) return nullptr;
+    const CNAColumn* pclColumn =
+        !piItem->bIsComposedKey() && !piItem->bUnique() ? m_pclRecord->pclGetColumnNoRef(piItem) : nullptr;
     piItem->nExternalRelease();
-    return bTies;
+    return pclColumn;
 }
 
 int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStatement, const wchar_t* pszItem,
@@ -643,6 +665,9 @@ int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStateme
             pclColumnBefore = pclBefore->pclGetRowValueColumnNoRef(0);
         }
     }
+    // The block before's rows all held one value of the item's column, noted when it ran.
+    const CNAColumn* pclWithinBefore =
+        pclBefore != nullptr && pclBefore->bRowsWithinOneValue() ? pclBefore->pclGetKeptColumnNoRef() : nullptr;
     struct stValueGuard {
         CNAConvertVariant* pcl;
         ~stValueGuard() {
@@ -672,9 +697,11 @@ int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStateme
                               m_pclTableCache == nullptr && _bItemIndexed(pszItem);
     pclWhere->SetBrowseBlock(bBrowseBlock);
     // Along an item of its own whose ties the key breaks, a block may keep to one value's rows.
-    if (bBrowseBlock && _bTiesBrokenByKey(pszItem)) {
-        pclWhere->SetKeepsToValue(true);
+    const CNAColumn* pclTies = bBrowseBlock ? _pclColumnTiesBrokenByKey(pszItem) : nullptr;
+    if (pclTies != nullptr) {
+        pclWhere->SetKeepsToValue(pclTies);
         pclWhere->SetValueBefore(pclColumnBefore, pclValueBefore);
+        pclWhere->SetBlockBeforeWithinValue(pclWithinBefore == pclTies);
     }
     int bResult = pclStatement->bGetClauseWHERE(pclWhere);
     // A browse's next block whose condition holds several values (a row comparison, a filter's

@@ -2,7 +2,7 @@
 // three collations, microsecond and zoned date-time keys, composite keys, a nullable unique column,
 // a keyless table with twin rows, inheritance, partitions, an updatable view, server-made values,
 // char(n) and varchar(n) texts of characters of every plane, NULL groups of indexed items and
-// composite keys, an indexed item of a few values each held by many rows).
+// composite keys, indexed items of a few values each held by many rows, one with NULLs).
 // Fills are deterministic functions of the row number and the seed's parameter, so that a seed
 // gives the same rows every time and a script can make them again.
 #include "tests/differential/DiffTable.h"
@@ -313,14 +313,18 @@ std::vector<stDiffTable> aMakeTables() {
         a.push_back(st);
     }
     {
+        // Indexed items of a few values each held by many rows, one NOT NULL, one whose NULLs are as
+        // many as a value's rows: blocks keep to one value, the rows past it (and the NULLs past the
+        // last value) read by blocks of their own.
         stDiffTable st =
             Table("groups",
                   {Key(Col("id", EColumn::Int4, "int")), Col("g", EColumn::Int4, "int", false),
-                   Col("v", EColumn::Text, "text")},
-                  {Item("id", {"id"}, true), Item("g", {"g"}, false)}, {"id"},
-                  {"CREATE TABLE {T} (id int PRIMARY KEY, g int NOT NULL DEFAULT 0, v text)",
-                   "CREATE INDEX {T}_g ON {T} (g)"},
-                  {"INSERT INTO {T} SELECT i, (i * 7 + {S}) % 3, dx_word(i, {S}, 2) FROM generate_series(1, {N}) i"});
+                   Col("v", EColumn::Text, "text"), Col("h", EColumn::Int4, "int")},
+                  {Item("id", {"id"}, true), Item("g", {"g"}, false), Item("h", {"h"}, false)}, {"id"},
+                  {"CREATE TABLE {T} (id int PRIMARY KEY, g int NOT NULL DEFAULT 0, v text, h int)",
+                   "CREATE INDEX {T}_g ON {T} (g)", "CREATE INDEX {T}_h ON {T} (h)"},
+                  {"INSERT INTO {T} SELECT i, (i * 7 + {S}) % 3, dx_word(i, {S}, 2), CASE WHEN (i + {S}) % 4 = 0 THEN "
+                   "NULL ELSE (i * 5 + {S}) % 3 END FROM generate_series(1, {N}) i"});
         a.push_back(st);
     }
     return a;

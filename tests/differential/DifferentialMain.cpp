@@ -10,7 +10,9 @@
 // (The eighteenth table, "groups", came last: before it seed S took table S % 17 and block size
 // S / 17 % 5, before "nulls" S % 16 and S / 16 % 5, and before "chars" S % 15 and S / 15 % 5, so a
 // seed named in an older note without its tables replays another table now; the cases of
-// tests/kx/fuzz hold their sequences whole and do not depend on it.)
+// tests/kx/fuzz hold their sequences whole and do not depend on it. "groups" took its nullable item
+// "h" after it came: a seed of that table from before draws other operations now, the other
+// tables' seeds are as they were.)
 //   KX_FUZZ_SEED=S differential      that seed alone
 //   KX_FUZZ_SECONDS=N differential   new seeds for N seconds
 //   KX_FUZZ_SEED=S KX_FUZZ_REPLAY=FILE differential

@@ -3,6 +3,7 @@
 // there (from the server's statement log) is run again under EXPLAIN ANALYZE, and the rows the
 // server read for it must be a few blocks' worth, not every row before the block. The rows the
 // driver gave are psql's for the same place.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ const char* const SALARIES = "kx_i76_salaries";
 const wchar_t* const SALARIES_KEY = L"kx_i76_salaries_pkey";
 const char* const AMOUNTS = "kx_i76_amounts";
 const char* const STATES = "kx_i76_states";
+const char* const NULLABLE_STATES = "kx_i76_nstates";
+const char* const SMALL_STATES = "kx_i76_sstates";
+// Four values and NULL, as many rows each, in a table small enough to be read through whole.
+constexpr int SMALL_ROWS = 30000;
+constexpr int SMALL_VALUE_ROWS = SMALL_ROWS / 5;
 constexpr int ROWS = 1000000;
 constexpr int BLOCK = 100;
 // A block's worth of rows, a few times over: what a block the index bounds reads, with the rows of
@@ -54,6 +60,11 @@ protected:
         pgtest::SharedTable(STATES, "id int PRIMARY KEY, state int NOT NULL, note text",
                             "INSERT INTO {t} SELECT g, g % 5, 'n' || g FROM generate_series(1, " +
                                 std::to_string(ROWS) + ") g; CREATE INDEX ON {t} (state); ANALYZE {t}");
+        // The same with a fifth of the rows without a state, the others of four states.
+        for (const auto& [pszTable, nRows] : {std::pair{NULLABLE_STATES, ROWS}, std::pair{SMALL_STATES, SMALL_ROWS}})
+            pgtest::SharedTable(pszTable, "id int PRIMARY KEY, state int, note text",
+                                "INSERT INTO {t} SELECT g, NULLIF(g % 5, 0), 'n' || g FROM generate_series(1, " +
+                                    std::to_string(nRows) + ") g; CREATE INDEX ON {t} (state); ANALYZE {t}");
     }
 
     // The rows the server reads running the statement: what every scan of its plan gave and passed
@@ -215,39 +226,99 @@ TEST_F(BrowseIndexBoundServerTest, NullableItemBlocksReadAFewBlocksWorth) {
 // that keeps to the value's rows past the last one read goes by the key's index, the rows past the
 // value left to a block of their own: after a seek of a value, forward inside it and backward into
 // the value before it, from either end of the table, and under a filter from either end (the
-// filter's bound beside the block).
+// filter's bound beside the block). The same along an item that holds NULL in a fifth of its rows,
+// whose NULLs come last forward and first backward.
 TEST_F(BrowseIndexBoundServerTest, LargeGroupBlocksReadAFewBlocksWorth) {
     KX_REQUIRE_PG_SERVER();
     const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
-    const std::string sStates(STATES);
+    enum eStart { SEEK, END, FILTER };
+    for (const char* pszTable : {STATES, NULLABLE_STATES}) {
+        const std::string sTable(pszTable);
+        struct stCase {
+            const char* pszName;
+            eNA_PARSEDIRECTION eDirection;
+            eStart eFrom;
+            std::string sPeer;  // psql's rows for the same place
+        } astCases[] = {
+            {"forward after a seek", NA_PARSE_NEXT, SEEK, "WHERE state >= 2 OR state IS NULL ORDER BY state, id"},
+            // Backward from the value's first row: into the value before it.
+            {"backward after a seek", NA_PARSE_PREVIOUS, SEEK,
+             "WHERE (state, id) <= (2, (SELECT min(id) FROM " + sTable +
+                 " WHERE state = 2)) ORDER BY state DESC, id DESC"},
+            {"forward from the first row", NA_PARSE_NEXT, END, "ORDER BY state, id"},
+            {"backward from the last row", NA_PARSE_PREVIOUS, END, "ORDER BY state DESC, id DESC"},
+            {"forward under a filter", NA_PARSE_NEXT, FILTER, "WHERE state BETWEEN 1 AND 3 ORDER BY state, id"},
+            {"backward under a filter", NA_PARSE_PREVIOUS, FILTER,
+             "WHERE state BETWEEN 1 AND 3 ORDER BY state DESC, id DESC"},
+        };
+        for (const stCase& st : astCases) {
+            SCOPED_TRACE(sTable + ", " + st.pszName);
+            CNADataAccess* pclAccess = pclOpen(wsOf(pszTable).c_str(), wsOptions);
+            ASSERT_NE(pclAccess, nullptr);
+            pgsandbox::CStatementLog clLog;
+            if (st.eFrom == SEEK) {
+                ASSERT_EQ(bSeek(pclAccess, L"state", clInt(2)), 1) << sError();
+            } else {
+                if (st.eFrom == FILTER) {
+                    const CAny clLow = clInt(1), clHigh = clInt(3);
+                    ASSERT_EQ(pclAccess->bHFiltre(L"state", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+                }
+                const int bStart =
+                    bRead(pclAccess, L"state", st.eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST);
+                ASSERT_EQ(bStart, 1) << sError();
+            }
+            const std::vector<std::string> aRead =
+                Read(pclAccess, L"state", st.eDirection, 4 * BLOCK - 50, L"state", L"id");
+            EXPECT_EQ(aRead, Peer("SELECT coalesce(state::text, '<NULL>') || '/' || id FROM " + sTable + " " +
+                                  st.sPeer + " LIMIT " + std::to_string(aRead.size())));
+            const std::string sSelect = sLastSelect(pclAccess, clLog, pszTable);
+            const long nRead = nRowsRead(sSelect);
+            std::printf("%s, %s: the block read %ld rows\n", pszTable, st.pszName, nRead);
+            EXPECT_LE(nRead, FEW_BLOCKS) << sSelect;
+            Release(pclAccess);
+        }
+    }
+}
+
+// Through every value of a table of four values and NULL, 6,000 rows each, forward and backward,
+// after a seek and under a filter: every row once, in psql's order, and the rows of a value read
+// whole once, by the block that reaches the value (the server cannot know where the value starts
+// along the key without reading them all), never by the one after it: that block learns it lies
+// within the value and the next keeps to it. Past the last value, forward, the values past it are
+// none and the NULLs follow, read along the key (none where a filter holds none: the server would
+// read the whole table for them); backward the NULLs come first, the browse's first block ordered by
+// the item reading them all, the others along the key.
+TEST_F(BrowseIndexBoundServerTest, EachValueReadWholeOnceAtMost) {
+    KX_REQUIRE_PG_SERVER();
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    const std::string sTable(SMALL_STATES);
     enum eStart { SEEK, END, FILTER };
     struct stCase {
         const char* pszName;
         eNA_PARSEDIRECTION eDirection;
         eStart eFrom;
+        int nValues;        // the values it comes into from elsewhere, the NULLs too where it starts in them
         std::string sPeer;  // psql's rows for the same place
     } astCases[] = {
-        {"forward after a seek", NA_PARSE_NEXT, SEEK, "WHERE state >= 2 ORDER BY state, id"},
-        // Backward from the value's first row: into the value before it.
-        {"backward after a seek", NA_PARSE_PREVIOUS, SEEK,
-         "WHERE (state, id) <= (2, (SELECT min(id) FROM " + sStates +
-             " WHERE state = 2)) ORDER BY state DESC, id DESC"},
-        {"forward from the first row", NA_PARSE_NEXT, END, "ORDER BY state, id"},
-        {"backward from the last row", NA_PARSE_PREVIOUS, END, "ORDER BY state DESC, id DESC"},
-        {"forward under a filter", NA_PARSE_NEXT, FILTER, "WHERE state BETWEEN 1 AND 3 ORDER BY state, id"},
-        {"backward under a filter", NA_PARSE_PREVIOUS, FILTER,
-         "WHERE state BETWEEN 1 AND 3 ORDER BY state DESC, id DESC"},
+        {"forward from the first row", NA_PARSE_NEXT, END, 4, "ORDER BY state, id"},
+        {"backward from the last row", NA_PARSE_PREVIOUS, END, 5, "ORDER BY state DESC, id DESC"},
+        {"forward after a seek", NA_PARSE_NEXT, SEEK, 2, "WHERE state >= 2 OR state IS NULL ORDER BY state, id"},
+        {"backward after a seek", NA_PARSE_PREVIOUS, SEEK, 1, "WHERE state <= 2 ORDER BY state DESC, id DESC"},
+        {"forward under a filter", NA_PARSE_NEXT, FILTER, 3, "WHERE state BETWEEN 2 AND 4 ORDER BY state, id"},
+        {"backward under a filter", NA_PARSE_PREVIOUS, FILTER, 3,
+         "WHERE state BETWEEN 2 AND 4 ORDER BY state DESC, id DESC"},
     };
     for (const stCase& st : astCases) {
         SCOPED_TRACE(st.pszName);
-        CNADataAccess* pclAccess = pclOpen(wsOf(STATES).c_str(), wsOptions);
+        CNADataAccess* pclAccess = pclOpen(wsOf(SMALL_STATES).c_str(), wsOptions);
         ASSERT_NE(pclAccess, nullptr);
         pgsandbox::CStatementLog clLog;
         if (st.eFrom == SEEK) {
-            ASSERT_EQ(bSeek(pclAccess, L"state", clInt(2)), 1) << sError();
+            // Backward from the value's last row.
+            ASSERT_EQ(bSeek(pclAccess, L"state", clInt(2), 0, st.eDirection == NA_PARSE_NEXT), 1) << sError();
         } else {
             if (st.eFrom == FILTER) {
-                const CAny clLow = clInt(1), clHigh = clInt(3);
+                const CAny clLow = clInt(2), clHigh = clInt(4);
                 ASSERT_EQ(pclAccess->bHFiltre(L"state", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
             }
             const int bStart =
@@ -255,13 +326,24 @@ TEST_F(BrowseIndexBoundServerTest, LargeGroupBlocksReadAFewBlocksWorth) {
             ASSERT_EQ(bStart, 1) << sError();
         }
         const std::vector<std::string> aRead =
-            Read(pclAccess, L"state", st.eDirection, 4 * BLOCK - 50, L"state", L"id");
-        EXPECT_EQ(aRead, Peer("SELECT state || '/' || id FROM " + sStates + " " + st.sPeer + " LIMIT " +
-                              std::to_string(aRead.size())));
-        const std::string sSelect = sLastSelect(pclAccess, clLog, STATES);
-        const long nRead = nRowsRead(sSelect);
-        std::printf("%s, %s: the block read %ld rows\n", STATES, st.pszName, nRead);
-        EXPECT_LE(nRead, FEW_BLOCKS) << sSelect;
+            Read(pclAccess, L"state", st.eDirection, SMALL_ROWS + 1, L"state", L"id");
+        EXPECT_EQ(aRead, Peer("SELECT coalesce(state::text, '<NULL>') || '/' || id FROM " + sTable + " " + st.sPeer));
+        const long nPid = nBackendPid(pclAccess);
+        WaitLogged(pclAccess, clLog, nPid);
+        const std::vector<std::string> aSelects = Sent(clLog, nPid, "FROM \"" + sTable + "\"");
+        // The SELECTs that read half a value's rows or more, and the most any other read.
+        int nWhole = 0;
+        long nMostOther = 0;
+        for (const std::string& sSelect : aSelects) {
+            const long nRead = nRowsRead(sSelect);
+            if (nRead >= SMALL_VALUE_ROWS / 2)
+                nWhole++;
+            else
+                nMostOther = std::max(nMostOther, nRead);
+        }
+        std::printf("%s, %s: %zu blocks, %d of them read a value whole, the others at most %ld rows\n", SMALL_STATES,
+                    st.pszName, aSelects.size(), nWhole, nMostOther);
+        EXPECT_LE(nWhole, st.nValues);
         Release(pclAccess);
     }
 }
