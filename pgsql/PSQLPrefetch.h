@@ -12,7 +12,9 @@
 // A browse's cursor holds the next rows of the browse sorted once, as many as the server keeps in
 // its working memory (never spilled to temporary files, so that a cursor left open while the host
 // is idle costs that memory and nothing more); when they run out the browse declares the next one
-// from its last row. The browses' own reads leave each other's cursors open; any other statement
+// from its last row, and so it does when a cursor has served longer than a few times its
+// declaration took, so that the rows ahead of a browse are never much older than that. The
+// browses' own reads leave each other's cursors open; any other statement
 // (a write, a transaction, the host's SQL) closes them all first, and each browse goes on with the
 // SELECT of its next block, which sees what ran meanwhile.
 #pragma once

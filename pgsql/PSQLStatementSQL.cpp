@@ -996,6 +996,13 @@ int64_t CPSQLStatementSQL::_llLongestRowBytes() {
     return llLongest;
 }
 
+std::chrono::steady_clock::duration CPSQLStatementSQL::s_dCursorLifeFloor = CURSOR_LIFE_FLOOR;
+
+bool CPSQLStatementSQL::_bCursorOutlived() const {
+    return std::chrono::steady_clock::now() - m_tCursorDeclared >
+           std::max(s_dCursorLifeFloor, CURSOR_LIFE_FACTOR * m_dCursorDeclaring);
+}
+
 void CPSQLStatementSQL::_CloseOwnCursor(CPSQLPrefetch* pclPrefetch) {
     m_nCursorLeft = -1;
     pclPrefetch->CloseCursor(_pstGetPGConn(), m_nStmtNumber);
@@ -1004,11 +1011,14 @@ void CPSQLStatementSQL::_CloseOwnCursor(CPSQLPrefetch* pclPrefetch) {
 bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* pszSQL) {
     PGconn* pConn = _pstGetPGConn();
     const bool bOpen = m_nCursorLeft >= 0 && pclPrefetch->bCursorOpen(m_nStmtNumber);
+    // An open cursor that outlived its life is declared again, of the same size, from the browse's
+    // place; a block of it already sent ahead is read first (it came from the server meanwhile).
+    const bool bRenew = bOpen && m_nCursorLeft > 0 && _bCursorOutlived() && !pclPrefetch->bKept(m_nStmtNumber) &&
+                        !(pclPrefetch->bPending() && pclPrefetch->nGetOwner() == m_nStmtNumber);
+    const long nDeclareRows = bRenew ? m_nOpenCursorRows : bOpen ? _nNextCursorRows() : m_nCursorRows;
     std::string sDeclare, sFetch;
     long nBlock = 0;
-    if (!CPSQLPrefetch::s_bCursorTexts(pszSQL, m_nStmtNumber, bOpen ? _nNextCursorRows() : m_nCursorRows, &sDeclare,
-                                       &sFetch, &nBlock))
-        return false;
+    if (!CPSQLPrefetch::s_bCursorTexts(pszSQL, m_nStmtNumber, nDeclareRows, &sDeclare, &sFetch, &nBlock)) return false;
     if (!bOpen) {
         // The statement's cursor was closed before its rows ran out (something else ran, or the
         // browse turned): a cursor that did not serve enough blocks to pay for itself makes the
@@ -1024,12 +1034,13 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
         }
         if (++m_nQuietBlocks < m_nCursorPatience || m_nCursorRows < 1) return false;
     }
-    const bool bFetch = bOpen && m_nCursorLeft > 0;
+    const bool bFetch = bOpen && m_nCursorLeft > 0 && !bRenew;
     // A cursor whose rows ran out is declared again after the browse's last row, under its name.
     const std::string sRun = bFetch  ? sFetch
                              : bOpen ? CPSQLPrefetch::s_sCloseText(m_nStmtNumber) + "; " + sDeclare
                                      : sDeclare;
     bool bTaken = false;
+    const std::chrono::steady_clock::time_point tSent = std::chrono::steady_clock::now();
     PGresult* pResult = pclPrefetch->pTake(pConn, m_nStmtNumber, sRun.c_str(), &bTaken);
     if (!bTaken) {
         // A cursor the statement no longer reads from (a block of it dropped) is of no use.
@@ -1056,7 +1067,7 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
         _CloseOwnCursor(pclPrefetch);
         // A declaration the server refused is not tried at every block; the rest of the rows
         // refused, cursors of the working memory's size serve the browse on.
-        if (bOpen && !bFetch && _nNextCursorRows() == CPSQLPrefetch::CURSOR_REST)
+        if (bOpen && !bFetch && nDeclareRows == CPSQLPrefetch::CURSOR_REST)
             m_bRestRefused = true;
         else if (!bFetch)
             m_nCursorPatience = 64;
@@ -1067,9 +1078,13 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
         // A declaration sent ahead was counted when its answer was read.
         if (!bTaken) pclPrefetch->CursorDeclared(m_nStmtNumber);
         if (!bOpen) m_nCursorBlocks = 0;
-        m_nCursorLeft = bOpen ? _nNextCursorRows() : m_nCursorRows;
-        m_nCursorsRunOut = bOpen ? m_nCursorsRunOut + 1 : 0;
+        m_nCursorLeft = nDeclareRows;
+        // A cursor declared again for its age did not run out: the browse is no nearer the rest.
+        if (!bRenew) m_nCursorsRunOut = bOpen ? m_nCursorsRunOut + 1 : 0;
         m_nQuietBlocks = 0;
+        m_nOpenCursorRows = nDeclareRows;
+        m_tCursorDeclared = tSent;
+        m_dCursorDeclaring = std::chrono::steady_clock::now() - tSent;
     }
     m_nCursorBlocks++;
     m_nCursorLeft = std::max(0L, m_nCursorLeft - nRows);
@@ -1139,7 +1154,7 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, in
     }
     PGconn* pConn = _pstGetPGConn();
     const char* pszAhead = m_sForeseen.c_str();
-    std::string sDeclare, sFetch, sRedeclare;
+    std::string sFetch;
     long nBlock = 0;
     // Without an index the next block may come from the browse's cursor: its next rows, the next
     // cursor when they ran out, or the first one when the browse went on quietly long enough. The
@@ -1154,13 +1169,15 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, in
             // Too few rows fit: this browse reads no cursor.
             if (m_nCursorRows == 0) m_nCursorRows = -1;
         }
-        CPSQLPrefetch::s_bCursorTexts(m_sForeseen, m_nStmtNumber, bOpen ? _nNextCursorRows() : m_nCursorRows, &sDeclare,
-                                      &sFetch, &nBlock);
         if (bOpen && m_nCursorLeft > 0) {
-            pszAhead = sFetch.c_str();
+            // A cursor that outlived its life is declared again at the next block, not read ahead.
+            pszAhead = _bCursorOutlived() ? nullptr : sFetch.c_str();
         } else if (bOpen) {
-            sRedeclare = CPSQLPrefetch::s_sCloseText(m_nStmtNumber) + "; " + sDeclare;
-            pszAhead = sRedeclare.c_str();
+            // The next cursor is declared when the browse comes to it: a declaration sent ahead
+            // would be timed with the host's pause between the blocks, and a cursor declared
+            // before a long pause would hold rows older than its life allows. The server's sort
+            // dwarfs the host's work on one block, which is all that sending it ahead would hide.
+            pszAhead = nullptr;
         } else {
             // The next block may declare the first cursor: its SELECT sent ahead would sort the rows
             // once more for nothing, and a declaration sent ahead would be lost to whatever the host

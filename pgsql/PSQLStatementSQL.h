@@ -8,6 +8,7 @@
 // statement becomes user error 80 with the server's SQLSTATE and message.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -168,6 +169,11 @@ public:
         return bSet;
     }
 
+    // The shortest life of a browse's cursor (below); the tests that count declarations lengthen
+    // it, so that a slow machine does not declare cursors again under them.
+    static constexpr std::chrono::seconds CURSOR_LIFE_FLOOR{1};
+    static std::chrono::steady_clock::duration s_dCursorLifeFloor;
+
 private:
     // pclHoldResult's first call for the current result.
     CNARowTextHold* _pclHoldResult();
@@ -270,6 +276,14 @@ private:
     // most about twice what it would have paid knowing its length from the start; a host that
     // reads a few blocks and idles keeps no temporary file on the server.
     static constexpr unsigned CURSORS_BEFORE_REST = 8;
+    // A cursor gives the rows as they stood when it was declared, and another session's writes to
+    // the rows ahead go unseen while the browse reads from it. Once it has served for longer than
+    // CURSOR_LIFE_FACTOR times what its declaration took, and at least s_dCursorLifeFloor, the
+    // browse declares it again from its place: the rows ahead are never older than that, and the
+    // declarations made again cost at most about a quarter of the time the browse spends reading.
+    static constexpr int CURSOR_LIFE_FACTOR = 4;
+    // Whether the open cursor has outlived that life.
+    bool _bCursorOutlived() const;
 
     // Every field bReset sets already stands as it leaves it, nothing kept to let go: a reset would
     // change nothing (a kept seek's run follows the close that reset the statement).
@@ -362,6 +376,12 @@ private:
     long m_nCursorLeft = -1;
     unsigned m_nCursorsRunOut = 0;
     bool m_bRestRefused = false;
+    // The open cursor: its rows when declared (CURSOR_REST for the rest of the rows), when its
+    // declaration was sent and how long the server took to answer it. Declarations are never sent
+    // ahead, so that the time is the server's and not the host's between two blocks.
+    long m_nOpenCursorRows = 0;
+    std::chrono::steady_clock::time_point m_tCursorDeclared{};
+    std::chrono::steady_clock::duration m_dCursorDeclaring{};
     // A seek and the rows past its value: the equal form that came back empty in the host's
     // operation m_nMissedOperation; the pair of forms run as one (0: none) and its text; the result
     // of the pair whose rows are past the value (the equal part having none), with the text it

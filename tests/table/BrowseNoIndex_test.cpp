@@ -6,6 +6,7 @@
 // block is the one a client library without the asynchronous calls takes.
 
 #include <algorithm>
+#include <thread>
 
 #include "tests/table/BrowseRoadFixture.h"
 
@@ -399,6 +400,77 @@ TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
     EXPECT_NE(aLimits[0], "ALL");
     EXPECT_LT(std::stol(aLimits[0]), 1000);
     EXPECT_EQ(aLimits[8], "ALL");
+}
+
+// A cursor gives the rows as they stood when it was declared. Once it has served for longer than
+// its life (a second here, the time its sort took being far less), the browse declares it again from
+// its place, of the same size: a cursor of the working memory's rows stays one and does not bring
+// the rest of the rows nearer, and the rest of the rows stays the rest. Another session's write to
+// the rows ahead, made while the host idles past that life, is seen once the block at hand and the
+// one sent ahead are read; every row comes in the server's order and every cursor is closed.
+TEST_F(BrowseNoIndexTest, ACursorOlderThanItsLifeIsDeclaredAgainAndSeesOtherSessionsWrites) {
+    KX_REQUIRE_PG_SERVER();
+    CPSQLStatementSQL::s_dCursorLifeFloor = CPSQLStatementSQL::CURSOR_LIFE_FLOOR;
+    const auto dIdle = CPSQLStatementSQL::CURSOR_LIFE_FLOOR + std::chrono::milliseconds(300);
+    CNADataAccess* pclAccess = pclWithSmallWorkMem(6000);
+    ASSERT_NE(pclAccess, nullptr);
+    const long nPid = nBackendPid(pclAccess);
+    pgsandbox::CStatementLog clLog;
+    const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared;
+    std::vector<std::string> aIds;
+    // The writes of the other session, each with the rows read before it: the rows read after the
+    // latest, once the two blocks read before it went, hold its text.
+    std::vector<std::pair<size_t, std::string>> aWrites;
+    auto ReadOn = [&](size_t nUpTo) {
+        while (aIds.size() < nUpTo) {
+            ASSERT_EQ(bRead(pclAccess, L"v", aIds.empty() ? NA_PARSE_FIRST : NA_PARSE_NEXT), 1) << sError();
+            if (bOut(pclAccess, L"v")) break;
+            aIds.push_back(sOf(wsValue(pclAccess, L"id")));
+            if (!aWrites.empty() && aIds.size() > aWrites.back().first + 40) {
+                EXPECT_EQ(sOf(wsValue(pclAccess, L"s")), aWrites.back().second) << "row " << aIds.size();
+            }
+        }
+    };
+    auto WriteAndIdle = [&](const std::string& sText) {
+        m_clServer.Run("UPDATE " + m_sTable + " SET s = '" + sText + "'");
+        aWrites.emplace_back(aIds.size(), sText);
+        std::this_thread::sleep_for(dIdle);
+    };
+    // In the first cursor of the working memory's size (declared at the third block of 20 rows,
+    // four blocks long here), with two of its blocks to come after the one sent ahead.
+    ReadOn(50);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(CPSQLPrefetch::s_nCursorsDeclared, nDeclared + 1);
+    WriteAndIdle("first write");
+    // Past eight cursors that ran out, in the one over the rest of the rows.
+    ReadOn(5000);
+    ASSERT_FALSE(HasFatalFailure());
+    WriteAndIdle("second write");
+    ReadOn(6001);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(aIds, PeerIds("v"));
+    WaitLogged(pclAccess, clLog, nPid);
+    const std::vector<std::string> aStatements = StatementsThenRelease(pclAccess, clLog, nPid);
+    std::vector<std::string> aLimits;
+    for (const std::string& s : aStatements)
+        if (s.rfind("DECLARE kx_browse_", 0) == 0 || s.find("; DECLARE kx_browse_") != std::string::npos) {
+            const size_t nLimit = s.rfind(" LIMIT ");
+            aLimits.push_back(s.substr(nLimit + 7, s.find(';', nLimit) - nLimit - 7));
+        }
+    // The cursor declared again after the first idle is of the first one's size, and eight more
+    // ran out before the rest (on a slow machine some may have been declared again too); the rest
+    // declared again after the second idle is the rest.
+    std::string sLimits;
+    for (const std::string& s : aLimits) sLimits += s + " ";
+    SCOPED_TRACE("the cursors' limits: " + sLimits);
+    ASSERT_GE(aLimits.size(), 11u);
+    EXPECT_NE(aLimits[0], "ALL");
+    const auto nAll = static_cast<size_t>(std::count(aLimits.begin(), aLimits.end(), "ALL"));
+    EXPECT_GE(nAll, 2u);
+    for (size_t i = 0; i < aLimits.size(); i++)
+        EXPECT_EQ(aLimits[i], i < aLimits.size() - nAll ? aLimits[0] : "ALL") << i;
+    EXPECT_GE(aLimits.size() - nAll, 9u);
+    for (const auto& st : Cursors(aStatements)) EXPECT_TRUE(st.second) << st.first << " left open";
 }
 
 // A server that refuses the cursor over the rest of the rows (its temporary files over the limit

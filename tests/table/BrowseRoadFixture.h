@@ -13,6 +13,7 @@
 
 #include "native/driver/NAFunctionTable.h"
 #include "pgsql/PSQLPrefetch.h"
+#include "pgsql/PSQLStatementSQL.h"
 #include "tests/table/NADataAccessSeekFixture.h"
 
 namespace seektest {
@@ -34,11 +35,15 @@ private:
 class BrowseRoadTest : public SeekServerTest {
 protected:
     explicit BrowseRoadTest(const char* pszTablePrefix) : m_sTablePrefix(pszTablePrefix) {}
+    // The tests count the cursors declared: none is declared again for its age under them, however
+    // slow the machine; the one test of that sets the life back.
     void SetUp() override {
         SeekServerTest::SetUp();
         m_sTable = m_sTablePrefix + std::to_string(getpid());
+        CPSQLStatementSQL::s_dCursorLifeFloor = std::chrono::hours(24);
     }
     void TearDown() override {
+        CPSQLStatementSQL::s_dCursorLifeFloor = CPSQLStatementSQL::CURSOR_LIFE_FLOOR;
         RestoreAsynchronousCalls();
         SeekServerTest::TearDown();
         std::string sReason;
