@@ -640,7 +640,9 @@ bool _bWriteRowText(const CNARowPlan::stColumn& st, CNAConvertVariant* pclValue,
 int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
     const CNARowPlan::stColumn* const pstFirst = m_pclRowPlan->pstGetColumns();
     const CNARowPlan::stColumn* const pstEnd = pstFirst + m_pclRowPlan->nGetCount();
-    CNAYFRecord* pclImage = m_pclRecord->pclGetNAYFRecord();
+    // (CNARecord::pclGetNAYFRecord, whose road through the model's services is not needed here.)
+    const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
+    CNAYFRecord* pclImage = pclCurrent != nullptr ? pclCurrent->pclGetNAYFRecord() : nullptr;
     const unsigned nCodePage = pclRow->nGetRowCodePage();
     // The image's defined flags, when they hold every writer's bit: a written column sets its bit
     // there without asking the image. Asked again after any road but a writer's, which may have
