@@ -1291,6 +1291,16 @@ int CPSQLStatementSQL::bGetValue(CNAConvertVariant* pclValue, unsigned nColumn, 
     return bSet;
 }
 
+void CPSQLStatementSQL::_RecordRowCallFault(unsigned nSite) {
+    try {
+        throw;
+    } catch (const CTString& clMissingEntry) {
+        g_PSQLRecordFault(m_pclError, PSQL_FILE_STATEMENT, nSite, &clMissingEntry);
+    } catch (...) {
+        g_PSQLRecordFault(m_pclError, PSQL_FILE_STATEMENT, nSite, nullptr, m_pclConnection);
+    }
+}
+
 CNARowTextHold* CPSQLStatementSQL::_pclHoldResult() {
     // A hold left from an earlier result is that result's own to let go.
     if (m_pclResultHold != nullptr) m_pclResultHold->Release();

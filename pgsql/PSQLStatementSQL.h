@@ -139,11 +139,18 @@ public:
     // The two halves of bGetRowValue's plain and own-type roads: the text of field nColumn of the
     // current row as the client library gives it (false when the call faulted, which is
     // recorded), and that text into the converter.
+    // (g_bPSQLCall's guard, the fault told apart in its handler: the call, made for every field
+    // of every row, keeps nothing aside for a fault.)
     bool bGetRowText(unsigned nColumn, const char** ppszText) {
-        const int nRow = static_cast<int>(m_llCurrentRow);
-        const int nField = static_cast<int>(nColumn);
-        return g_bPSQLCall(m_pclError, m_pclConnection, PSQL_FILE_STATEMENT, PSQL_SITE_GETVALUE,
-                           [&] { *ppszText = __PQgetvalue(m_pResult, nRow, nField); }) != 0;
+        try {
+            *ppszText = __PQgetvalue(m_pResult, static_cast<int>(m_llCurrentRow), static_cast<int>(nColumn));
+            return true;
+        } catch (abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+            _RecordRowCallFault(PSQL_SITE_GETVALUE);
+        }
+        return false;
     }
     // Whether field nColumn of the current row, whose text bGetRowText gave empty, is NULL: 1 NULL,
     // 0 an empty text, -1 when the call faulted (recorded, as bSetRowText's question records it).
@@ -175,6 +182,9 @@ public:
     static std::chrono::steady_clock::duration s_dCursorLifeFloor;
 
 private:
+    // The fault being handled, caught around the client library's call at site nSite for the
+    // current row, recorded as g_bPSQLCall records it. Called from the handler only.
+    void _RecordRowCallFault(unsigned nSite);
     // pclHoldResult's first call for the current result.
     CNARowTextHold* _pclHoldResult();
     // What a block sent ahead or a browse's cursor left for this text is settled (pszSQL null: a

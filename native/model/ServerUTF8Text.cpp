@@ -63,6 +63,12 @@ inline bool _bSeizeASCIIVersUnites(const unsigned char* p, unsigned char* pby) {
     return true;
 }
 
+// Eight ASCII bytes at p (checked by the caller) as 16-bit units to pby (any address).
+inline void _HuitASCIIVersUnites(const unsigned char* p, unsigned char* pby) {
+    const __m128i nHuit = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pby), _mm_unpacklo_epi8(nHuit, _mm_setzero_si128()));
+}
+
 inline bool _bSeizeASCIIVersLarges(const unsigned char* p, wchar_t* psz) {
     static_assert(sizeof(wchar_t) == 4);
     const __m128i nSeize = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -109,13 +115,37 @@ int NA_nServerUTF8ToUTF16(const char* psz, unsigned long n, unsigned char* pbyDe
                 }
             }
 #endif
+            bool bHuit = false;
             while (i + 8 <= n && nUnits + 8 <= nRoom) {
                 uint64_t nHuit;
                 memcpy(&nHuit, p + i, 8);
                 if ((nHuit & HUIT_HAUTS) != 0) break;
+#if defined(__SSE2__)
+                _HuitASCIIVersUnites(p + i, pbyDestination + static_cast<size_t>(nUnits) * 2);
+#else
                 for (int k = 0; k < 8; k++) _PutUnit(pbyDestination, nUnits + k, p[i + static_cast<unsigned long>(k)]);
+#endif
                 nUnits += 8;
                 i += 8;
+                bHuit = true;
+            }
+            // The same for a run of eight the text ends a few bytes after, when they are ASCII: the
+            // text's last eight bytes at once, the first of them again with the same units.
+            if (bHuit && i < n && n - i < 8 && nUnits + static_cast<int>(n - i) <= nRoom) {
+                uint64_t nHuit;
+                memcpy(&nHuit, p + n - 8, 8);
+                if ((nHuit & HUIT_HAUTS) == 0) {
+                    const int nRetour = 8 - static_cast<int>(n - i);
+                    unsigned char* pby = pbyDestination + static_cast<size_t>(nUnits - nRetour) * 2;
+#if defined(__SSE2__)
+                    _HuitASCIIVersUnites(p + n - 8, pby);
+#else
+                    for (int k = 0; k < 8; k++) _PutUnit(pby, k, p[n - 8 + static_cast<unsigned long>(k)]);
+#endif
+                    nUnits += static_cast<int>(n - i);
+                    i = n;
+                    break;
+                }
             }
             if (i >= n) break;
         }

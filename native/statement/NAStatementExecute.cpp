@@ -638,9 +638,11 @@ bool _bWriteRowText(const CNARowPlan::stColumn& st, CNAConvertVariant* pclValue,
 }  // namespace
 
 int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
-    const CNARowPlan::stColumn* pstColumns = m_pclRowPlan->pstGetColumns();
-    const int nColumns = m_pclRowPlan->nGetCount();
-    CNAYFRecord* pclImage = m_pclRecord->pclGetNAYFRecord();
+    const CNARowPlan::stColumn* const pstFirst = m_pclRowPlan->pstGetColumns();
+    const CNARowPlan::stColumn* const pstEnd = pstFirst + m_pclRowPlan->nGetCount();
+    // (CNARecord::pclGetNAYFRecord, whose road through the model's services is not needed here.)
+    const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
+    CNAYFRecord* pclImage = pclCurrent != nullptr ? pclCurrent->pclGetNAYFRecord() : nullptr;
     const unsigned nCodePage = pclRow->nGetRowCodePage();
     // The image's defined flags, when they hold every writer's bit: a written column sets its bit
     // there without asking the image. Asked again after any road but a writer's, which may have
@@ -657,26 +659,23 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
     const uint64_t nFacts = NA_nGetItemFactsSerial();
     const bool bAskAll = !m_pclRowPlan->bItemsFoundAt(nFacts);
     bool bAsk = bAskAll;
-    for (int i = 0; i < nColumns; i++) {
-        const CNARowPlan::stColumn& st = pstColumns[i];
+    for (const CNARowPlan::stColumn* pst = pstFirst; pst != pstEnd; pst++) {
+        const CNARowPlan::stColumn& st = *pst;
         if (bAsk && !st.bItemUnchanged()) {
             // An item changed in place since the plan was made: this column and the next ones
             // are read as the general fill reads them, and the next row makes the plan again.
             m_pclRowPlan->Forget();
-            return _bUpdateNARecordColumnsFromDB(pclRow, i);
+            return _bUpdateNARecordColumnsFromDB(pclRow, static_cast<int>(pst - pstFirst));
         }
-        if (st.eStep <= CNARowPlan::STEP_PLAIN) {
-            // CNASQLColumn::bSetRowValueFromDB of a plain item, the facts and the road known.
-            CNAConvertVariant* pclValue = st.pclValue;
-            const unsigned nField = static_cast<unsigned>(st.stItem.nIndice);
+        // CNASQLColumn::bSetRowValueFromDB of a plain item, the facts and the road known: its
+        // writer's text first (the most common column), read by the converter's road when the
+        // writer does not take it.
+        int bRead;
+        if (st.eStep == CNARowPlan::STEP_WRITE) {
             const char* pszText = nullptr;
-            int bRead;
-            if (st.eRoad == CPSQLStatementSQL::ROWROAD_GENERAL) {
-                bRead = pclRow->bGetValue(pclValue, nField, 0);
-            } else if (!pclRow->bGetRowText(nField, &pszText)) {
+            if (!pclRow->bGetRowText(static_cast<unsigned>(st.stItem.nIndice), &pszText)) {
                 bRead = 0;
-            } else if (st.eStep == CNARowPlan::STEP_WRITE && *pszText != 0 &&
-                       _bWriteRowText(st, pclValue, pszText, nCodePage, pclRow)) {
+            } else if (*pszText != 0 && _bWriteRowText(st, st.pclValue, pszText, nCodePage, pclRow)) {
                 // Written, and so not NULL.
                 if (pbyDefined != nullptr)
                     pbyDefined[st.nDefinedByte] |= st.byDefinedMask;
@@ -684,84 +683,96 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
                     pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
                 continue;
             } else {
-                bRead = pclRow->bSetRowText(pclValue, nField, pszText, st.eRoad, nCodePage);
+                bRead = pclRow->bSetRowText(st.pclValue, static_cast<unsigned>(st.stItem.nIndice), pszText, st.eRoad,
+                                            nCodePage);
             }
-            bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
-            if (!bRead) _bSQLReadFailed();
-            if (pclImage != nullptr) {
-                if (!pclValue->bIsNull())
-                    pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
-                else
-                    pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, false, 0, 0);
-            }
-            if (!bRead) return 0;
-            pbyDefined = fnDefinedFlags();
-            continue;
-        }
-        switch (st.eStep) {
-            case CNARowPlan::STEP_MEMO: {
-                // CNASQLColumn::_bSetMemoFromDB, the memo's text left in the result for its first read.
-                CNAConvertVariant* pclValue = st.pclValue;
-                st.pclColumn->SetNotModified();
-                if (!pclValue->bIsVariantAnyOf(st.nVQType)) pclValue->InitTypeVariantAny(st.nVQType, 0);
-                const char* pszText = nullptr;
-                if (!pclRow->bGetRowText(static_cast<unsigned>(st.stItem.nIndice), &pszText)) {
-                    _bSQLReadFailed();
-                    pclValue->SetNull();
-                    return 0;
-                }
-                // The empty text and the bytes of another form take the general road.
-                CNARowTextHold* pclHold = nullptr;
-                if (*pszText != 0 &&
-                    (st.eWriter == CNARowPlan::WRITER_MEMO_TEXT || (pszText[0] == '\\' && pszText[1] == 'x')) &&
-                    (pclHold = pclRow->pclHoldResult()) != nullptr) {
-                    pclValue->SetPendingText(pclHold, pszText, nCodePage);
-                    if (pclImage != nullptr) pclImage->SetMemoDefinedAt(st.stItem.nIndice, st.nOffset, st.nSize);
-                    continue;
-                }
-                if (*pszText == 0) {
-                    // A NULL memo as the general road leaves it: the value NULL, the item not defined.
-                    const int nNull = pclRow->nRowFieldNull(static_cast<unsigned>(st.stItem.nIndice));
-                    if (nNull < 0) {
+        } else if (st.eStep == CNARowPlan::STEP_PLAIN) {
+            const unsigned nField = static_cast<unsigned>(st.stItem.nIndice);
+            const char* pszText = nullptr;
+            if (st.eRoad == CPSQLStatementSQL::ROWROAD_GENERAL)
+                bRead = pclRow->bGetValue(st.pclValue, nField, 0);
+            else if (!pclRow->bGetRowText(nField, &pszText))
+                bRead = 0;
+            else
+                bRead = pclRow->bSetRowText(st.pclValue, nField, pszText, st.eRoad, nCodePage);
+        } else {
+            switch (st.eStep) {
+                case CNARowPlan::STEP_MEMO: {
+                    // CNASQLColumn::_bSetMemoFromDB, the memo's text left in the result for its first read.
+                    CNAConvertVariant* pclValue = st.pclValue;
+                    st.pclColumn->SetNotModified();
+                    if (!pclValue->bIsVariantAnyOf(st.nVQType)) pclValue->InitTypeVariantAny(st.nVQType, 0);
+                    const char* pszText = nullptr;
+                    if (!pclRow->bGetRowText(static_cast<unsigned>(st.stItem.nIndice), &pszText)) {
                         _bSQLReadFailed();
                         pclValue->SetNull();
                         return 0;
                     }
-                    if (nNull == 1) {
-                        pclValue->SetNull();
-                        if (pclImage != nullptr)
-                            pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, true, 0, 0);
-                        bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
-                        pbyDefined = fnDefinedFlags();
+                    // The empty text and the bytes of another form take the general road.
+                    CNARowTextHold* pclHold = nullptr;
+                    if (*pszText != 0 &&
+                        (st.eWriter == CNARowPlan::WRITER_MEMO_TEXT || (pszText[0] == '\\' && pszText[1] == 'x')) &&
+                        (pclHold = pclRow->pclHoldResult()) != nullptr) {
+                        pclValue->SetPendingText(pclHold, pszText, nCodePage);
+                        if (pclImage != nullptr) pclImage->SetMemoDefinedAt(st.stItem.nIndice, st.nOffset, st.nSize);
                         continue;
                     }
+                    if (*pszText == 0) {
+                        // A NULL memo as the general road leaves it: the value NULL, the item not defined.
+                        const int nNull = pclRow->nRowFieldNull(static_cast<unsigned>(st.stItem.nIndice));
+                        if (nNull < 0) {
+                            _bSQLReadFailed();
+                            pclValue->SetNull();
+                            return 0;
+                        }
+                        if (nNull == 1) {
+                            pclValue->SetNull();
+                            if (pclImage != nullptr)
+                                pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, true, 0, 0);
+                            bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
+                            pbyDefined = fnDefinedFlags();
+                            continue;
+                        }
+                    }
+                    break;
                 }
-                break;
+                case CNARowPlan::STEP_END:
+                    // Every item asked and found as read, none changed meanwhile: the next rows need not ask.
+                    if (bAskAll && NA_nGetItemFactsSerial() == nFacts) m_pclRowPlan->ItemsFoundAt(nFacts);
+                    return 1;
+                case CNARowPlan::STEP_OWN:
+                    if (!_bSetColumnValueFromDB(st.pclColumn)) return 0;
+                    // A column's own read is not the plan's to foresee: what follows is read as the
+                    // general fill reads it when the columns or the table changed under it.
+                    if (!m_pclRowPlan->bFits(m_pclRecord, pclRow))
+                        return _bUpdateNARecordColumnsFromDB(pclRow, static_cast<int>(pst - pstFirst) + 1);
+                    bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
+                    pbyDefined = fnDefinedFlags();
+                    continue;
+                default:
+                    break;
             }
-            case CNARowPlan::STEP_END:
-                // (Here rather than a test before the switch, which every column would pay.) Every
-                // item asked and found as read, none changed meanwhile: the next rows need not ask.
-                if (bAskAll && NA_nGetItemFactsSerial() == nFacts) m_pclRowPlan->ItemsFoundAt(nFacts);
-                return 1;
-            case CNARowPlan::STEP_OWN:
-                if (!_bSetColumnValueFromDB(st.pclColumn)) return 0;
-                // A column's own read is not the plan's to foresee: what follows is read as the
-                // general fill reads it when the columns or the table changed under it.
-                if (!m_pclRowPlan->bFits(m_pclRecord, pclRow)) return _bUpdateNARecordColumnsFromDB(pclRow, i + 1);
-                bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
-                pbyDefined = fnDefinedFlags();
-                continue;
-            default:
-                break;
+            // The column's own fill of a row: any other result column, and a memo whose text the
+            // result does not keep for it.
+            const CPSQLStatementSQL::eROWROAD eRoad = st.eRoad;
+            auto fnRead = [this, pclRow, eRoad, nCodePage](CNAConvertVariant* pclValue, unsigned nField) {
+                return pclRow->bGetRowValue(pclValue, nField, eRoad, nCodePage) ? 1 : _bSQLReadFailed();
+            };
+            if (!static_cast<CNASQLColumn*>(st.pclColumn)->bSetRowValueFromDB(st.stItem, pclImage, 0, fnRead)) return 0;
+            bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
+            pbyDefined = fnDefinedFlags();
+            continue;
         }
-        // The column's own fill of a row: any other result column, and a memo whose text the
-        // result does not keep for it.
-        const CPSQLStatementSQL::eROWROAD eRoad = st.eRoad;
-        auto fnRead = [this, pclRow, eRoad, nCodePage](CNAConvertVariant* pclValue, unsigned nField) {
-            return pclRow->bGetRowValue(pclValue, nField, eRoad, nCodePage) ? 1 : _bSQLReadFailed();
-        };
-        if (!static_cast<CNASQLColumn*>(st.pclColumn)->bSetRowValueFromDB(st.stItem, pclImage, 0, fnRead)) return 0;
+        CNAConvertVariant* pclValue = st.pclValue;
         bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
+        if (!bRead) _bSQLReadFailed();
+        if (pclImage != nullptr) {
+            if (!pclValue->bIsNull())
+                pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
+            else
+                pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, false, 0, 0);
+        }
+        if (!bRead) return 0;
         pbyDefined = fnDefinedFlags();
     }
     // Every item asked and found as read, none changed meanwhile: the next rows need not ask.

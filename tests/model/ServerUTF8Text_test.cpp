@@ -44,6 +44,18 @@ TEST(ServerUTF8TextTest, UnitsAreThePlatformsAtEveryRoom) {
         "\xC3\xA9"
         "0123456789abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTU",
         "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt",
+        // Eight-byte runs and the ASCII bytes that end the text a few after them: eight to fifteen
+        // bytes alone, after a character (the units no longer in the bytes' places) and with a
+        // character among the last eight.
+        "abcdefgh",
+        "C4ca4 Johnson 1",
+        "abcdefghi",
+        "\xC3\xA9"
+        "abcdefghij",
+        "\xE2\x82\xAC"
+        "0123456789abc",
+        "abcdefghij\xC3\xA9k",
+        "abcdefgh\xC3\xA9",
     };
     for (const std::string& s : asTexts) {
         SCOPED_TRACE(s);

@@ -626,6 +626,31 @@ TEST_F(PSQLStatementSQLTest, FaultWhileAStatementRunsTellsTheDriver) {
         EXPECT_EQ(CNADriver::s_bGPFCatched, 1);
         CNADriver::s_bGPFCatched = 0;
     }
+    // The whole row's read of a field's text (a browse's fill) records its fault the same way, at
+    // the site of the field's read.
+    {
+        m_clError->Reset();
+        clDriver.aCalls.clear();
+        Script("Q", stRows({"a", "b"}, {}, {{"1", "x"}}));
+        CStatementRef clStatement(pclNew());
+        ASSERT_EQ(clStatement->bExecuteDirect(L"Q", nullptr, 0), 1);
+        ASSERT_EQ(clStatement->bFetch(0), 1);
+        ASSERT_TRUE(clStatement->bRowCurrent());
+        const char* pszText = nullptr;
+        ASSERT_TRUE(clStatement->bGetRowText(1, &pszText));
+        EXPECT_STREQ(pszText, "x");
+        st().sThrowIn = "PQgetvalue";
+        EXPECT_FALSE(clStatement->bGetRowText(0, &pszText));
+        st().sThrowIn.clear();
+        const stError stMain = stGetError(m_clError.p());
+        EXPECT_EQ(stMain.nCode, 23u);
+        EXPECT_TRUE(bContains(stMain.sDebug, wsDebugLine(100, 15)));
+        ASSERT_EQ(clDriver.aCalls.size(), 1u);
+        EXPECT_EQ(clDriver.aCalls[0].pclError, m_clError.p());
+        EXPECT_EQ(clDriver.aCalls[0].pclCnx, static_cast<CNAConnectionDescription*>(m_clCnx.pcl()));
+        EXPECT_EQ(CNADriver::s_bGPFCatched, 1);
+        CNADriver::s_bGPFCatched = 0;
+    }
     clDriver.aCalls.clear();
     EXPECT_EQ(g_bPSQLCall(m_clError.p(), m_clCnx.pcl(), 100, 1, [] { throw CTString(L"PQfinish"); }), 0);
     EXPECT_TRUE(clDriver.aCalls.empty());
