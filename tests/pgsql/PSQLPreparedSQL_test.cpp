@@ -342,20 +342,27 @@ TEST(PSQLPreparedSQLTest, IntegerFormFitGoesWithItsForm) {
     CPSQLPreparedSQL cl;
     std::vector<uint64_t> vForms;
     const std::string* psText = nullptr;
-    for (const std::string& sTail : {TAIL, std::string(" ORDER BY 1"), std::string(" ORDER BY 2")}) {
+    auto Build = [&](const std::string& sTail) {
         const std::string sSQL = HEAD + "5" + sTail;
         const stNALiteralSpan stSpan{HEAD.size(), 1, false};
         ASSERT_TRUE(cl.bBuild(sSQL.c_str(), sSQL.size(), &stSpan, 1, false));
         vForms.push_back(cl.nGetIntegerForm());
-        // Each form's fit asked as it is built, the one before it still kept.
-        ASSERT_TRUE(cl.bIntegerFormText(vForms.back(), 6, &psText));
-        EXPECT_EQ(*psText, cl.sGetText());
-        if (vForms.size() >= 2) {
-            ASSERT_TRUE(cl.bIntegerFormText(vForms[vForms.size() - 2], 6, &psText));
-            EXPECT_NE(*psText, cl.sGetText());
-        }
-    }
-    EXPECT_FALSE(cl.bIntegerFormText(vForms[0], 6, &psText));
+    };
+    Build(TAIL);
+    const std::string sFirst = cl.sGetText();
+    Build(" ORDER BY 1");
+    // The older form, still kept, asked after the newer one was built.
+    ASSERT_TRUE(cl.bIntegerFormText(vForms[1], 6, &psText));
+    EXPECT_EQ(*psText, cl.sGetText());
+    ASSERT_TRUE(cl.bIntegerFormText(vForms[0], 6, &psText));
+    EXPECT_EQ(*psText, sFirst);
+    ASSERT_TRUE(cl.bIntegerFormText(vForms[0], 7, &psText));
+    EXPECT_EQ(*psText, sFirst);
+    // Built over by the third text: it answers no more, with any integer.
+    Build(" ORDER BY 2");
+    EXPECT_FALSE(cl.bIntegerFormText(vForms[0], 7, &psText));
+    EXPECT_FALSE(cl.bIntegerFormText(vForms[0], 8, &psText));
+    ASSERT_TRUE(cl.bIntegerFormText(vForms[1], 8, &psText));
     ASSERT_TRUE(cl.bIntegerFormText(vForms[2], 8, &psText));
     EXPECT_EQ(*psText, cl.sGetText());
     // Another cast, a sign, too many digits: refused, as bTextWithInteger refuses them.
