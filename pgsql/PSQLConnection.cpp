@@ -2,6 +2,8 @@
 // encodings, set-up statements), the close, and the commit that tells a rolled-back transaction.
 #include "pgsql/PSQLConnection.h"
 
+#include <poll.h>
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +39,8 @@ constexpr unsigned SITE_TRANSACTIONSTATUS = 20;
 constexpr unsigned SITE_TRANSACTION_CANCELLED = 21;
 constexpr unsigned SITE_NOTICERECEIVER = 22;
 constexpr unsigned SITE_CONSUMEINPUT = 23;
+constexpr unsigned SITE_SOCKET = 24;
+constexpr unsigned SITE_ENCRYPTION = 25;
 
 constexpr unsigned USER_ERROR_TRANSACTION_CANCELLED = 76;
 
@@ -270,6 +274,7 @@ int CPSQLConnection::_bOpenEstablished(CNAError* pclError) {
         return 0;
     }
     m_bOpen = 1;
+    m_bPlainSocket = _bPlainSocket();
 
     // A fault of the client library on the way fails the encoding step below.
     int bFault = 0;
@@ -397,10 +402,35 @@ void CPSQLConnection::_ReceiveSessionEnd(const char* pszMessage, const char* psz
     snprintf(m_szSessionEndState, sizeof(m_szSessionEndState), "%s", pszState != nullptr ? pszState : "");
 }
 
+bool CPSQLConnection::_bPlainSocket() const {
+    // A library that cannot tell is taken to encrypt: its input is read as it always was.
+    if (m_pPGConn == nullptr || __PQsocket == &DefaultError_PQsocket || __PQsslInUse == &DefaultError_PQsslInUse ||
+        __PQgssEncInUse == &DefaultError_PQgssEncInUse)
+        return false;
+    PGconn* pConn = m_pPGConn;
+    int bSSL = 1, bGSS = 1;
+    if (!g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_ENCRYPTION, [&] {
+            bSSL = __PQsslInUse(pConn);
+            bGSS = __PQgssEncInUse(pConn);
+        }))
+        return false;
+    return bSSL == 0 && bGSS == 0;
+}
+
 void CPSQLConnection::ReadIdleInput() {
     // A library without the entry reports such an end as it always did: the connection closed.
     if (m_pPGConn == nullptr || __PQconsumeInput == &DefaultError_PQconsumeInput) return;
     PGconn* pConn = m_pPGConn;
+    if (m_bPlainSocket) {
+        // Most often nothing came: the socket says so without a read. A message, or the server's
+        // close, makes it ready and is read below.
+        int nSocket = -1;
+        g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_SOCKET, [&] { nSocket = __PQsocket(pConn); });
+        if (nSocket >= 0) {
+            pollfd stPoll{nSocket, POLLIN, 0};
+            if (poll(&stPoll, 1, 0) == 0) return;
+        }
+    }
     g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_CONSUMEINPUT, [&] { __PQconsumeInput(pConn); });
 }
 
@@ -408,6 +438,7 @@ int CPSQLConnection::_bFreeCnx(CNAError* pclError) {
     if (m_pPGConn == nullptr) return 1;
     PGconn* pConn = m_pPGConn;
     m_pPGConn = nullptr;
+    m_bPlainSocket = false;
     m_clPrefetch.Forget();
     // The server drops the session's prepared statements with it.
     m_clPrepared.Forget();

@@ -124,6 +124,7 @@ private:
 
     // The open's steps after the connection string is sent; on 0 the caller drops the connection.
     int _bOpenEstablished(CNAError* pclError);
+    bool _bPlainSocket() const;
     int _bSetClientEncoding(CNAError* pclError, int bEarlierFault);
     void _BuildCnxString(CTStringConcatAW* pclOut);
 
@@ -139,6 +140,9 @@ protected:
     unsigned m_nNotices = 0;
     CTString m_csSessionEnd;
     char m_szSessionEndState[6] = {};
+    // The connection reads its socket as it is, with no encryption layer that may hold bytes
+    // already taken off it: a socket with nothing to read then means nothing came.
+    bool m_bPlainSocket = false;
     CPSQLPrefetch m_clPrefetch;
     CPSQLPreparedStatements m_clPrepared;
 };

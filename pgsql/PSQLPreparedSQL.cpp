@@ -196,6 +196,15 @@ bool CPSQLPreparedSQL::bTextWithInteger(uint64_t nForm, int64_t llValue, std::st
     return true;
 }
 
+bool CPSQLPreparedSQL::_bIntegerFormTextFound(uint64_t nForm, int64_t llValue, const std::string** ppsText) const {
+    stNALiteralSpan stSpan{};
+    if (!bTextWithInteger(nForm, llValue, nullptr, &stSpan, ppsText)) return false;
+    m_nFitForm = nForm;
+    m_nFitSlot = *ppsText == &m_astForms[1].sText ? 1 : 0;
+    m_bFitInt4 = llValue <= 2147483647LL;
+    return true;
+}
+
 bool CPSQLPreparedSQL::bBuild(const char* pszSQL, size_t nLength, const stNALiteralSpan* pastSpans, size_t nSpans,
                               bool bBackslashEscapes) {
     if (nSpans > 0) {
@@ -212,6 +221,7 @@ bool CPSQLPreparedSQL::bBuild(const char* pszSQL, size_t nLength, const stNALite
     stForm& stBuilt = m_astForms[m_nForm];
     stBuilt.bKept = false;
     stBuilt.nNumber = ++s_nForms;
+    if (m_nFitSlot == m_nForm) m_nFitForm = 0;
     m_sText.clear();
     m_apszValues.clear();
     m_bValueMayBeRefused = false;

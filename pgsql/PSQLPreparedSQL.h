@@ -54,6 +54,17 @@ public:
     // the prepared text (*pstSpan and *pnHeldForm left alone).
     bool bTextWithInteger(uint64_t nForm, int64_t llValue, std::string* psSQL, stNALiteralSpan* pstSpan,
                           const std::string** ppsText, uint64_t* pnHeldForm = nullptr) const;
+    // bTextWithInteger with psSQL null, for a seek that runs the same form again and again: the
+    // answer for a form and the type its integer is cast to is kept until another form is built.
+    bool bIntegerFormText(uint64_t nForm, int64_t llValue, const std::string** ppsText) const {
+        const bool bInt4 = llValue >= 0 && llValue <= 2147483647LL;
+        if (nForm != 0 && nForm == m_nFitForm && bInt4 == m_bFitInt4 && llValue >= 0 &&
+            llValue <= 999999999999999999LL) {
+            *ppsText = &m_astForms[m_nFitSlot].sText;
+            return true;
+        }
+        return _bIntegerFormTextFound(nForm, llValue, ppsText);
+    }
 
     // The one SELECT that answers a seek and, when no row equals its value, the rows past it: the
     // prepared texts of the equal SELECT (sEqual) and of the one past the value (sAfter), each
@@ -114,4 +125,9 @@ private:
     // The last two texts built; m_nForm is the latest one's.
     stForm m_astForms[2];
     size_t m_nForm = 0;
+    // The form bIntegerFormText found last (0: none), its place and whether its cast is int4.
+    bool _bIntegerFormTextFound(uint64_t nForm, int64_t llValue, const std::string** ppsText) const;
+    mutable uint64_t m_nFitForm = 0;
+    mutable size_t m_nFitSlot = 0;
+    mutable bool m_bFitInt4 = false;
 };

@@ -550,8 +550,9 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
     // Its text is written now only for the part past the value kept, which answers that very text;
     // the run's own is written when the next block's foresight asks for it.
     const bool bTextNow = m_pAfterPart != nullptr;
-    if (!m_clPreparedSQL.bTextWithInteger(nForm, llValue, bTextNow ? &m_sIntegerSQL : nullptr, &stSpan, &psText,
-                                          bTextNow ? &m_nIntegerSQLForm : nullptr)) {
+    if (bTextNow
+            ? !m_clPreparedSQL.bTextWithInteger(nForm, llValue, &m_sIntegerSQL, &stSpan, &psText, &m_nIntegerSQLForm)
+            : !m_clPreparedSQL.bIntegerFormText(nForm, llValue, &psText)) {
         _DropAfterPart();
         return -1;
     }

@@ -110,6 +110,15 @@ PGresult* DefaultError_PQexecParams(PGconn*, const char*, int, const Oid*, const
 int DefaultError_PQconsumeInput(PGconn*) {
     throw CTString(L"PQconsumeInput");
 }
+int DefaultError_PQsocket(const PGconn*) {
+    throw CTString(L"PQsocket");
+}
+int DefaultError_PQsslInUse(PGconn*) {
+    throw CTString(L"PQsslInUse");
+}
+int DefaultError_PQgssEncInUse(PGconn*) {
+    throw CTString(L"PQgssEncInUse");
+}
 
 #define KX_PQ_DEFINE(name, optional) decltype(&::name) __##name = DefaultError_##name;
 KX_PQ_ENTRIES(KX_PQ_DEFINE)

@@ -45,7 +45,10 @@
     X(PQprepare, 1)            \
     X(PQexecPrepared, 1)       \
     X(PQexecParams, 1)         \
-    X(PQconsumeInput, 1)
+    X(PQconsumeInput, 1)       \
+    X(PQsocket, 1)             \
+    X(PQsslInUse, 1)           \
+    X(PQgssEncInUse, 1)
 
 #define KX_PQ_DECLARE(name, optional)     \
     decltype(::name) DefaultError_##name; \

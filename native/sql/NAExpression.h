@@ -164,6 +164,8 @@ public:
     // The value a converter gives (bGetValue): read where it lies when the converter holds it as a
     // value, else copied into *pclCopy.
     static const CAny* s_pclValueOf(const CNAConvertVariant* pclValue, CAny* pclCopy);
+    // The value where the value object holds it as it is; null when only a copy gives it.
+    static const CAny* _s_pclValueInPlace(const CNAConvertVariant* pclValue);
     // What the walk writes for an operator ("" above 14).
     static const wchar_t* s_pszDumpOp(eNAOperator eOp);
     static eNAOperator s_eInvertOperator(eNAOperator eOp);

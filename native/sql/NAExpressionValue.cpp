@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/XYString.h"
@@ -572,9 +573,12 @@ int CNAExpression::_bNewParameterValue(CNACommand* pclCommand, CNARecherche* pcl
     }
     pclCopy->AddRef();
     // The leaf's value and items, the value kept in its own type (a copy that took the items after
-    // the value would retype it to the item's type and lose it).
-    CAny clCopy;
-    const CAny* pclLeafValue = m_pclValue != nullptr ? s_pclValueOf(m_pclValue, &clCopy) : &clCopy;
+    // the value would retype it to the item's type and lose it). A value held as it is is read
+    // where it lies, with no copy made and let go.
+    std::optional<CAny> oCopy;
+    const CAny* pclLeafValue = m_pclValue != nullptr ? _s_pclValueInPlace(m_pclValue) : nullptr;
+    if (pclLeafValue == nullptr)
+        pclLeafValue = m_pclValue != nullptr ? s_pclValueOf(m_pclValue, &oCopy.emplace()) : &oCopy.emplace();
     INAItemDescription* piAnalyse = m_pclValue != nullptr ? m_pclValue->piGetItemAnalyseNoRef() : nullptr;
     INAItemDescription* piDatabase = m_pclValue != nullptr ? m_pclValue->piGetItemDatabaseNoRef() : nullptr;
     if (bReused && !pclLeafValue->bIsNull()) {
@@ -732,6 +736,11 @@ int CNAExpression::s_bGetBorneRechercheDateGenerique(eNA_ITEMTYPE eType, const C
 
 // ---------------------------------------------------------------------------------- the same leaf, another value
 
+const CAny* CNAExpression::_s_pclValueInPlace(const CNAConvertVariant* pclValue) {
+    const eNAVARTYPE eHeld = pclValue->eGetVarType();
+    return eHeld == NAVARTYPE_ANY || eHeld == NAVARTYPE_UNREAD ? pclValue->pclGetValue() : nullptr;
+}
+
 const CAny* CNAExpression::s_pclValueOf(const CNAConvertVariant* pclValue, CAny* pclCopy) {
     const eNAVARTYPE eHeld = pclValue->eGetVarType();
     if (eHeld == NAVARTYPE_ANY || eHeld == NAVARTYPE_UNREAD) return pclValue->pclGetValue();
@@ -750,8 +759,9 @@ int CNAExpression::_nOneValueType() const {
     // A boolean comparison is rewritten after its value; a date-time the host gives against a
     // finer column is written after its value too.
     if (eType == NA_IT_BOOLEEN || _bComparedAtHostPrecision(eType)) return -1;
-    CAny clCopy;
-    const CAny& clValue = *s_pclValueOf(m_pclValue, &clCopy);
+    std::optional<CAny> oCopy;
+    const CAny* pclHeld = _s_pclValueInPlace(m_pclValue);
+    const CAny& clValue = pclHeld != nullptr ? *pclHeld : *s_pclValueOf(m_pclValue, &oCopy.emplace());
     const unsigned short nType = clValue.nGetTypeCode();
     if (nType == VQTYPE_VIDE || nType == VQTYPE_BOOL || clValue.bIsNull()) return -1;
     // An empty 8-bit text is written as a literal of its own; a text date of zeros may stand for NULL.

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <new>
+#include <optional>
 
 #include "core/STRCompare.h"
 #include "native/driver/NAConnectionDescription.h"
@@ -165,11 +166,13 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
     if (!bStands(m_pclEqual, eOrdered(NAOP_EQUAL))) return 0;
     if (!bOnce && (!bStands(m_pclGreater, eOrdered(NAOP_GREATER)) || !bStands(m_pclLess, eOrdered(NAOP_LESS))))
         return 0;
-    CAny clValue;
-    const CAny* pclUsed = pclValue != nullptr ? pclValue : &clValue;
-    if (nFlags & (NARECH_CURRENTRECORD | NARECH_FROMRECORD)) {
-        if (!pclColumn->bGetCurrentValue(&clValue, 0)) return 0;
-        pclUsed = &clValue;
+    // The host's value is used where it lies; a value of the row read goes through a copy.
+    std::optional<CAny> oValue;
+    const CAny* pclUsed = pclValue;
+    if (pclUsed == nullptr || (nFlags & (NARECH_CURRENTRECORD | NARECH_FROMRECORD))) {
+        pclUsed = &oValue.emplace();
+        if ((nFlags & (NARECH_CURRENTRECORD | NARECH_FROMRECORD)) && !pclColumn->bGetCurrentValue(&*oValue, 0))
+            return 0;
     }
     CNADriver* pclDriver = CNADriver::s_pclDriver;
     if (pclDriver == nullptr) return 0;

@@ -65,10 +65,10 @@ int CNAStatement::bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nC
     // A command written in the order opposite to the browse reads it from the other end.
     // The rank among twins is the row's that is read: a read that finds none leaves the last one's.
     if (m_pclTableCacheIndex == nullptr && bInvertFetch()) eDirection = _eReversed(eDirection);
-    // The key's length (a count of its characters) is asked only of a browse that starts or must be
-    // brought up to date, not at every row of one under way.
+    // Only a browse that starts or must be brought up to date, not one under way, asks whether the
+    // key has a name: its first character tells, with no count of them.
     if ((m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_NONE || !m_clBrowse.bStarted()) &&
-        m_clKey.nTaille() != 0) {
+        m_clKey.pszGet()[0] != 0) {
         CNATableCache* pclTableCache = m_pclDataAccess != nullptr ? m_pclDataAccess->pclGetTableCacheNoRef() : nullptr;
         if (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) {
             bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);

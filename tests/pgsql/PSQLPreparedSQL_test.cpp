@@ -266,6 +266,10 @@ TEST(PSQLPreparedSQLTest, IntegerFormsGiveWhatAFreshFormGives) {
             stNALiteralSpan stGiven{};
             const std::string* psText = nullptr;
             ASSERT_EQ(cl.bTextWithInteger(nForm, llValue, &sGiven, &stGiven, &psText), bSameForm);
+            // The answer remembered from the value before, of the same form, is this one's.
+            const std::string* psFit = nullptr;
+            ASSERT_EQ(cl.bIntegerFormText(nForm, llValue, &psFit), bSameForm);
+            if (bSameForm) EXPECT_EQ(psFit, psText);
             stNALiteralSpan stHeld{};
             const std::string* psHeldText = nullptr;
             ASSERT_EQ(cl.bTextWithInteger(nForm, llValue, &sHeld, &stHeld, &psHeldText, &nHeldForm), bSameForm);
@@ -330,6 +334,42 @@ TEST(PSQLPreparedSQLTest, IntegerFormsGiveWhatAFreshFormGives) {
     EXPECT_EQ(nHeldForm, vForms[3]);
     ASSERT_TRUE(cl.bTextWithInteger(vForms[2], 612, &sGiven, &stGiven, &psText, &nHeldForm));
     EXPECT_EQ(sGiven, HEAD + "612 ORDER BY 2");
+}
+
+// The fit of an integer form is remembered while the form stands: asked again after other texts
+// were built, a form built over answers no more, and one still kept answers as before.
+TEST(PSQLPreparedSQLTest, IntegerFormFitGoesWithItsForm) {
+    CPSQLPreparedSQL cl;
+    std::vector<uint64_t> vForms;
+    const std::string* psText = nullptr;
+    auto Build = [&](const std::string& sTail) {
+        const std::string sSQL = HEAD + "5" + sTail;
+        const stNALiteralSpan stSpan{HEAD.size(), 1, false};
+        ASSERT_TRUE(cl.bBuild(sSQL.c_str(), sSQL.size(), &stSpan, 1, false));
+        vForms.push_back(cl.nGetIntegerForm());
+    };
+    Build(TAIL);
+    const std::string sFirst = cl.sGetText();
+    Build(" ORDER BY 1");
+    // The older form, still kept, asked after the newer one was built.
+    ASSERT_TRUE(cl.bIntegerFormText(vForms[1], 6, &psText));
+    EXPECT_EQ(*psText, cl.sGetText());
+    ASSERT_TRUE(cl.bIntegerFormText(vForms[0], 6, &psText));
+    EXPECT_EQ(*psText, sFirst);
+    ASSERT_TRUE(cl.bIntegerFormText(vForms[0], 7, &psText));
+    EXPECT_EQ(*psText, sFirst);
+    // Built over by the third text: it answers no more, with any integer.
+    Build(" ORDER BY 2");
+    EXPECT_FALSE(cl.bIntegerFormText(vForms[0], 7, &psText));
+    EXPECT_FALSE(cl.bIntegerFormText(vForms[0], 8, &psText));
+    ASSERT_TRUE(cl.bIntegerFormText(vForms[1], 8, &psText));
+    ASSERT_TRUE(cl.bIntegerFormText(vForms[2], 8, &psText));
+    EXPECT_EQ(*psText, cl.sGetText());
+    // Another cast, a sign, too many digits: refused, as bTextWithInteger refuses them.
+    EXPECT_FALSE(cl.bIntegerFormText(vForms[2], 2147483648LL, &psText));
+    EXPECT_FALSE(cl.bIntegerFormText(vForms[2], -6, &psText));
+    EXPECT_TRUE(cl.bIntegerFormText(vForms[2], 2147483647LL, &psText));
+    EXPECT_FALSE(cl.bIntegerFormText(0, 6, &psText));
 }
 
 // A seek's equal SELECT and the one past its value become one; any other shape stays apart: a
