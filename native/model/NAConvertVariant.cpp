@@ -961,7 +961,11 @@ void CNAConvertVariant::_NoteHeldCopy(const CNAConvertVariant* pclOther) {
     if (m_pclPendingHold != nullptr) {
         // The text left in the result both hold, with no server's text on either side.
         if (m_pclPendingHold == pclOther->m_pclPendingHold && pstOwn == nullptr && pstOther == nullptr)
-            m_eRowCopy = ROWCOPY_PENDING;
+            m_eRowCopy = ROWCOPY_MEMO;
+    } else if (pclOther->m_pclPendingHold == nullptr && pstOwn == nullptr && pstOther == nullptr &&
+               m_clValue.bIsNull() && pclOther->m_clValue.bIsNull()) {
+        // Both NULL, with no server's text: a NULL memo's row, whose next row leaves a text pending.
+        m_eRowCopy = ROWCOPY_MEMO;
     } else if (pclOther->m_pclPendingHold == nullptr && m_clValue.nGetType() == VQTYPE_DATETIME &&
                pclOther->m_clValue.nGetType() == VQTYPE_DATETIME && pstOwn != nullptr && pstOther != nullptr &&
                pstOther->pclHold != nullptr && pstOwn->pclHold == pstOther->pclHold && pstOther->nHeld != 0 &&
@@ -973,6 +977,28 @@ void CNAConvertVariant::_NoteHeldCopy(const CNAConvertVariant* pclOther) {
     }
     m_nCopiedSerial = pclOther->m_nSerial;
     m_nSerialAfterCopy = m_nSerial;
+}
+
+bool CNAConvertVariant::_bCopyRowMemoMoved(const CNAConvertVariant* pclOther) {
+    // The other moved since the last whole copy by the roads that keep its serial alone
+    // (SetPendingText's and SetRowMemoNull's): its text pending in a result, or NULL; every other
+    // field of both is as that copy left it, and so the whole copy would leave them again.
+    CNARowTextHold* pclHold = pclOther->m_pclPendingHold;
+    if (pclHold != nullptr) {
+        if (pclHold == m_pclPendingHold) return false;
+        // _bCopyHeldWhole's road for a text pending in another result than the own one's.
+        const unsigned short nCode = pclOther->m_clValue.nGetTypeCode();
+        if (m_clValue.nGetTypeCode() != nCode) return false;
+        if (m_clValue.nGetType() != nCode) m_clValue.__SetType(nCode, 0);
+        _TakePending(pclOther);
+    } else {
+        if (!pclOther->m_clValue.bIsNull()) return false;
+        // Its road for a NULL.
+        _DropPending();
+        pclOther->m_clValue.pclGetValeur()->Duplique(&m_clValue);
+    }
+    m_nSerialAfterCopy = m_nSerial;
+    return true;
 }
 
 void CNAConvertVariant::SetServerTextTarget(CNAConvertVariant* pclTarget) {

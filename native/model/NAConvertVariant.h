@@ -264,16 +264,42 @@ public:
         // host's read made no value: the reference held stands for this one, and none of what the
         // setters reset is set (no flag but NULL's, no server's text). The serial stays: the
         // text's place is what a copy by reference takes again.
-        if (m_pclPendingHold == pclHold && m_eVarType == NAVARTYPE_ANY && m_pclServerTextTarget == nullptr &&
-            m_pstServerText == nullptr) {
-            m_bParameter = 0;
-            m_pszPending = psz;
-            m_nPending = PENDING_LENGTH_UNKNOWN;
-            m_nPendingCodePage = nCodePage;
-            _EffaceDrapeaux();
-            return;
+        if (m_eVarType == NAVARTYPE_ANY && m_pclServerTextTarget == nullptr && m_pstServerText == nullptr) {
+            if (m_pclPendingHold == pclHold) {
+                m_bParameter = 0;
+                m_pszPending = psz;
+                m_nPending = PENDING_LENGTH_UNKNOWN;
+                m_nPendingCodePage = nCodePage;
+                _EffaceDrapeaux();
+                return;
+            }
+            // A text of another result pending (a block's first row), or the NULL a row before left
+            // (a NULL holds no text to keep): what the general road leaves, the reference moved to
+            // this result, and the serial stays too: a copy by reference follows either change
+            // (bCopyHeldValue).
+            if (m_pclPendingHold != nullptr || m_clValue.bIsNull()) {
+                _MovePendingTo(pclHold, psz, nCodePage);
+                return;
+            }
         }
         _SetPendingText(pclHold, psz, nCodePage);
+    }
+    // Whether the value stands as bIsVariantAnyOf(nType) asks, but for a NULL flag: a memo's value
+    // left NULL by the row before (SetRowMemoNull) takes the next row's text as it is.
+    bool bIsRowMemoOf(unsigned short nType) const {
+        return m_eVarType == NAVARTYPE_ANY && (m_clValue.nGetType() & ~VQTYPE_FLAG_NULL) == nType &&
+               m_pbyBuffer == nullptr && m_pbyBufferDB == nullptr && m_nCapacity == 0 && m_nDataSize == 0 &&
+               m_nDataLengthDB == 0 && m_eStorageDB != NASTORAGEDB_BUFFER;
+    }
+    // SetNull for a row's NULL memo: a value held in the converter that hands no server's text on
+    // and names none is made NULL with its serial kept, as a copy by reference makes its own NULL
+    // from it (bCopyHeldValue); any other takes SetNull.
+    void SetRowMemoNull() {
+        if (m_eVarType != NAVARTYPE_ANY || m_pclServerTextTarget != nullptr || m_pstServerText != nullptr) {
+            SetNull();
+            return;
+        }
+        _MakeRowMemoNull();
     }
     // Whether a pending value equals the host's value pclValue (a wide text for a wide text, bytes
     // for bytes), told from its text character by character (the host's strict equality of two
@@ -385,6 +411,15 @@ protected:
     void _MakePendingValue();
     // SetPendingText's general road.
     void _SetPendingText(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage);
+    // The roads that keep the serial, of a value held in the converter with no server's text: the
+    // text at psz of pclHold's result pending in place of another result's or of a NULL, and
+    // SetNull's effect.
+    void _MovePendingTo(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage);
+    void _MakeRowMemoNull();
+    // bCopyHeldValue's short road for a memo whose text moved to another result, or to or from a
+    // NULL, by those roads: what the whole copy would leave, the serials kept. False, nothing
+    // done, for any other value of the other's.
+    bool _bCopyRowMemoMoved(const CNAConvertVariant* pclOther);
     // A pending short ASCII text of a wide text value handed to the host's wide string pclOut as
     // bGetValue would hand the value made from it, without making it: the host reads the memo of
     // every row once, and the value the converter would keep is then read by nobody. The host's
@@ -430,11 +465,12 @@ protected:
 
     // What the last whole copy by bCopyHeldValue left (_NoteHeldCopy): the other's change serial
     // and this value's own just after it, and the one road of a row's value by reference that the
-    // next copy from the other still takes while neither serial has moved: the text left in the
-    // result, or the date-time with its server's text; every other field is as that copy left it.
+    // next copy from the other still takes while neither serial has moved: the memo's text left in
+    // the result or its NULL, or the date-time with its server's text; every other field is as
+    // that copy left it.
     enum eROWCOPY : uint8_t {
         ROWCOPY_NONE = 0,
-        ROWCOPY_PENDING = 1,
+        ROWCOPY_MEMO = 1,
         ROWCOPY_DATETIME = 2,
     };
     uint64_t m_nCopiedSerial = 0;
@@ -520,7 +556,7 @@ inline bool CNAConvertVariant::bCopyHeldValue(const CNAConvertVariant* pclOther)
     // are taken again. The result held is asked all the same: the place taken must lie in the
     // result this value holds.
     if (m_nCopiedSerial == pclOther->m_nSerial && m_nSerialAfterCopy == m_nSerial) {
-        if (m_eRowCopy == ROWCOPY_PENDING) {
+        if (m_eRowCopy == ROWCOPY_MEMO) {
             if (m_pclPendingHold != nullptr && m_pclPendingHold == pclOther->m_pclPendingHold) {
                 m_pszPending = pclOther->m_pszPending;
                 m_nPending = pclOther->m_nPending;
@@ -528,16 +564,24 @@ inline bool CNAConvertVariant::bCopyHeldValue(const CNAConvertVariant* pclOther)
                 _EffaceDrapeaux();
                 return true;
             }
+            // A NULL memo's row, the row after it, a block's first row.
+            if (_bCopyRowMemoMoved(pclOther)) return true;
         } else if (m_eRowCopy == ROWCOPY_DATETIME) {
             stServerText* pstOwn = m_pstServerText;
             const stServerText* pstOther = pclOther->m_pstServerText;
             if (pstOwn != nullptr && pstOther != nullptr && pstOther->pclHold != nullptr &&
-                pstOwn->pclHold == pstOther->pclHold &&
+                pstOwn->pclHold != nullptr &&
                 memcmp(pclOther->m_clValue.pbyGetValeur(), pstOther->clNamed.pbyGetValeur(), DATETIME_BYTES) == 0) {
                 memcpy(m_clValue.pbyGetValeur(), pclOther->m_clValue.pbyGetValeur(), DATETIME_BYTES);
                 memcpy(pstOwn->clNamed.pbyGetValeur(), m_clValue.pbyGetValeur(), DATETIME_BYTES);
-                pstOwn->pszHeld = pstOther->pszHeld;
-                pstOwn->nHeld = pstOther->nHeld;
+                if (pstOwn->pclHold == pstOther->pclHold) {
+                    pstOwn->pszHeld = pstOther->pszHeld;
+                    pstOwn->nHeld = pstOther->nHeld;
+                } else {
+                    // A block's first row: the text in the next result, which the copy holds in
+                    // place of the one before.
+                    pstOwn->TakeHeld(pstOther->pclHold, pstOther->pszHeld, pstOther->nHeld);
+                }
                 return true;
             }
         }
@@ -617,18 +661,23 @@ inline void CNAConvertVariant::RowDateTimeSet(const char* pszServer, unsigned lo
     CNAConvertVariant* pclTarget = m_pclServerTextTarget;
     if (pclTarget == nullptr) return;
     // The next row of a block, whose text lies in the result the target already holds for the row
-    // before: the bytes and the text's place taken where _HandRowDateTime would put them, without
-    // its calls. Every row of a block after its first comes here.
+    // before, or in the next result (a block's first row, whose reference then replaces the one
+    // before): the bytes and the text's place taken where _HandRowDateTime would put them, without
+    // its calls. Every row of a block comes here but the browse's first.
     stServerText* pst = pclTarget->m_pstServerText;
-    if (pclHold != nullptr && pszServer != nullptr && nServer != 0 && pst != nullptr && pst->pclHold == pclHold &&
+    if (pclHold != nullptr && pszServer != nullptr && nServer != 0 && pst != nullptr && pst->pclHold != nullptr &&
         pclTarget->m_eVarType == NAVARTYPE_ANY && pclTarget->m_clValue.nGetType() == VQTYPE_DATETIME &&
         pst->clNamed.nGetType() == VQTYPE_DATETIME) {
         // The target's serial stays: what changes is what a copy by reference takes again.
         memcpy(pclTarget->m_clValue.pbyGetValeur(), m_pbyBuffer, DATETIME_BYTES);
         memcpy(pst->clNamed.pbyGetValeur(), m_pbyBuffer, DATETIME_BYTES);
         pclTarget->m_bParameter = 0;
-        pst->pszHeld = pszServer;
-        pst->nHeld = nServer;
+        if (pst->pclHold == pclHold) {
+            pst->pszHeld = pszServer;
+            pst->nHeld = nServer;
+        } else {
+            pst->TakeHeld(pclHold, pszServer, nServer);
+        }
         return;
     }
     _HandRowDateTime(pszServer, nServer, pclHold);

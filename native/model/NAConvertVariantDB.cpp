@@ -253,6 +253,38 @@ void CNAConvertVariant::_SetPendingText(CNARowTextHold* pclHold, const char* psz
     _EffaceDrapeaux();
 }
 
+void CNAConvertVariant::_MovePendingTo(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage) {
+    // _SetPendingText's effect where the value holds no text of its own to keep (another result's
+    // text pending, or a NULL), the serial kept.
+    pclHold->AddRef();
+    if (m_pclPendingHold != nullptr) {
+        CNARowTextHold* pclBefore = m_pclPendingHold;
+        m_pclPendingHold = nullptr;
+        pclBefore->Release();
+    }
+    m_bParameter = 0;
+    m_pclPendingHold = pclHold;
+    m_pszPending = psz;
+    m_nPending = PENDING_LENGTH_UNKNOWN;
+    m_nPendingCodePage = nCodePage;
+    _EffaceDrapeaux();
+}
+
+void CNAConvertVariant::_MakeRowMemoNull() {
+    // SetNull's effect on a value held in the converter, with no server's text to forget.
+    if (m_pclPendingHold != nullptr) {
+        CNARowTextHold* pclBefore = m_pclPendingHold;
+        m_pclPendingHold = nullptr;
+        m_pszPending = nullptr;
+        pclBefore->Release();
+    }
+    m_bParameter = 0;
+    const unsigned short nType = m_clValue.nGetTypeCode();
+    m_clValue.__SetType(VQTYPE_VIDE, 0);
+    m_clValue.__SetType(nType, 0);
+    m_clValue.SetNull(1);
+}
+
 bool CNAConvertVariant::_bHoldsRowText(const char* psz, unsigned nCodePage, unsigned long* pnText) const {
     // The type with its flags: a NULL value holds nothing.
     const unsigned short nType = m_clValue.nGetType();

@@ -434,6 +434,10 @@ public:
     static bool _bSameMemoValue(CNAColumn* pclMemo, const CNARecordValue* pclOld, const CNARecordValue* pclNew);
     // Whether two rows are twins in the browse's order: equal in every column the browse orders by.
     bool bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pclB) const;
+    // bTwinOf's first test (two rows held): true when the browse item's slot or NULL bit differ,
+    // which makes them no twins on either road of the whole comparison; false when it cannot tell.
+    // Inline beside the fetch, whose rank compares every row read with the one before.
+    bool _bTwinItemTellsApart(const CNARecordValue* pclA, const CNARecordValue* pclB) const;
     // Whether the browse item's value lies in the record image (not a memo, not a composite key):
     // its place, offset and size then in m_stTwinItem, found once for the item and the record's
     // columns as they stand. The item is the first column of the browse's order.

@@ -701,7 +701,7 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
                     // CNASQLColumn::_bSetMemoFromDB, the memo's text left in the result for its first read.
                     CNAConvertVariant* pclValue = st.pclValue;
                     st.pclColumn->SetNotModified();
-                    if (!pclValue->bIsVariantAnyOf(st.nVQType)) pclValue->InitTypeVariantAny(st.nVQType, 0);
+                    if (!pclValue->bIsRowMemoOf(st.nVQType)) pclValue->InitTypeVariantAny(st.nVQType, 0);
                     const char* pszText = nullptr;
                     if (!pclRow->bGetRowText(static_cast<unsigned>(st.stItem.nIndice), &pszText)) {
                         _bSQLReadFailed();
@@ -726,7 +726,7 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
                             return 0;
                         }
                         if (nNull == 1) {
-                            pclValue->SetNull();
+                            pclValue->SetRowMemoNull();
                             if (pclImage != nullptr)
                                 pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, true, 0, 0);
                             bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;

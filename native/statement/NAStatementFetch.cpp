@@ -9,6 +9,7 @@
 #include "native/driver/NAError.h"
 #include "native/model/NAColumn.h"
 #include "native/model/NARecord.h"
+#include "native/model/NAYFRecord.h"
 #include "native/sql/NARecherche.h"
 #include "native/statement/NARecordCache.h"
 #include "native/statement/NARecordValue.h"
@@ -125,6 +126,39 @@ int CNAStatement::bFetchStep(eNA_PARSEDIRECTION eDirection, int bReadRecord, lon
     if (bResult && !bOut) bResult = _bUpdateNARecord(NA_PARSE_NEXT);
     bResult = _bReadOnPastBlock(NA_PARSE_NEXT, bReadRecord, bResult, &bOut, 1, pnFetched);
     return _bEndFetch(NA_PARSE_NEXT, bReadRecord, bResult, bOut);
+}
+
+// Most rows a browse compares differ in its item, whose value both roads of the whole comparison
+// compare (the whole image holds it, and it leads the browse's order): told apart by it alone, as
+// rows of a key always are, with nothing else asked.
+[[gnu::always_inline]] inline bool CNAStatement::_bTwinItemTellsApart(const CNARecordValue* pclA,
+                                                                      const CNARecordValue* pclB) const {
+    const CNAYFRecord* pclReadA = pclA->pclReadNAYFRecord();
+    const CNAYFRecord* pclReadB = pclB->pclReadNAYFRecord();
+    if (pclReadA == nullptr || pclReadB == nullptr || m_pclRecord == nullptr ||
+        !(m_nTwinItemSerial == m_pclRecord->nGetColumnsSerial() ? m_stTwinItem.bInImage : _bTwinItemInImage()))
+        return false;
+    const stTwinItem& st = m_stTwinItem;
+    const bool bDefined = pclReadA->bPlaceDefined(st.nPlace);
+    if (bDefined != pclReadB->bPlaceDefined(st.nPlace)) return true;
+    const long nEnd = st.nOffset + static_cast<long>(st.nSize);
+    auto bInside = [&](const CNAYFRecord* pcl) {
+        return st.nOffset >= 0 && pcl->pbyGetValues() != nullptr &&
+               nEnd <= static_cast<long>(pcl->nGetBufferSize()) - static_cast<long>(pcl->nGetFlagFieldSize());
+    };
+    if (bDefined && bInside(pclReadA) && bInside(pclReadB)) {
+        const unsigned char* pbyA = pclReadA->pbyGetValues() + st.nOffset;
+        const unsigned char* pbyB = pclReadB->pbyGetValues() + st.nOffset;
+        // A key's values differ in their first bytes: no call for them.
+        for (unsigned i = 0; i < st.nSize; i++)
+            if (pbyA[i] != pbyB[i]) return true;
+    }
+    return false;
+}
+
+bool CNAStatement::bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pclB) const {
+    if (pclA == nullptr || pclB == nullptr || _bTwinItemTellsApart(pclA, pclB)) return false;
+    return _bTwinOfWhole(pclA, pclB);
 }
 
 int CNAStatement::_bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int bResult, int bOut) {
@@ -463,7 +497,8 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
     return _bSetStmtOriginalRecord(eDirection, false, nullptr);
 }
 
-int CNAStatement::_bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection, bool bRecordTakesRow, bool* pbLend) {
+[[gnu::always_inline]] inline int CNAStatement::_bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection,
+                                                                        bool bRecordTakesRow, bool* pbLend) {
     if (m_clBrowse.eGetParseNeedUpdate() == PARSENEEDUPDATE_REPOSITION) bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
     CNAStatementAccess* pclAccess = _pclAccess();
     if (eDirection == NA_PARSE_CURRENT && m_clBrowse.nGetReferenceSlot() != -1) {
@@ -504,7 +539,9 @@ int CNAStatement::_bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection, bool bR
     } else if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
         // A twin of the row before moves the rank; any other row starts a rank of its own, from the
         // end of its twins the browse met first.
-        if (pclCurrent != nullptr && bTwinOf(pclCurrent, _pclStmtOriginalRow())) {
+        const CNARecordValue* pclBefore = _pclStmtOriginalRow();
+        if (pclCurrent != nullptr && pclBefore != nullptr && !_bTwinItemTellsApart(pclCurrent, pclBefore) &&
+            _bTwinOfWhole(pclCurrent, pclBefore)) {
             m_clBrowse.StepAmongTwins(bBackward);
         } else {
             m_clBrowse.StartRank(bBackward);
@@ -530,7 +567,7 @@ int CNAStatement::_bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection, bool bR
     return m_pclOriginalRecord->bCopyRecordValue(pclCurrent, -1);
 }
 
-int CNAStatement::_bTakeRowOfRecordOriginal(int bRead) {
+[[gnu::always_inline]] inline int CNAStatement::_bTakeRowOfRecordOriginal(int bRead) {
     CNARecordValue* pclOriginal = m_pclRecord->pclGetOriginalRecordValueNoRef();
     if (bRead && pclOriginal != nullptr && pclOriginal != m_pclOriginalRecord) {
         // The lending put aside for this row goes on, its references as they were.
@@ -573,7 +610,7 @@ void CNAStatement::_EndStmtOriginalLending(int bCopy) {
     pclLender->nRelease();
 }
 
-void CNAStatement::_PauseStmtOriginalLending() {
+[[gnu::always_inline]] inline void CNAStatement::_PauseStmtOriginalLending() {
     CNARecordValue* pclLender = m_pclOriginalLender;
     if (pclLender == nullptr || m_pclPausedBorrower != nullptr || !pclLender->bLentTo(m_pclOriginalRecord)) {
         _DropStmtOriginalLender();
@@ -582,7 +619,7 @@ void CNAStatement::_PauseStmtOriginalLending() {
     m_pclPausedBorrower = pclLender->pclPauseLending();
 }
 
-const CNARecordValue* CNAStatement::_pclStmtOriginalRow() const {
+[[gnu::always_inline]] inline const CNARecordValue* CNAStatement::_pclStmtOriginalRow() const {
     const CNARecordValue* pclLender = m_pclOriginalLender;
     return pclLender != nullptr && pclLender->bLentTo(m_pclOriginalRecord) ? pclLender : m_pclOriginalRecord;
 }

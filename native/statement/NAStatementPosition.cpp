@@ -882,34 +882,6 @@ bool CNAStatement::_bTwinItemInImage() const {
     return m_stTwinItem.bInImage;
 }
 
-bool CNAStatement::bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pclB) const {
-    if (pclA == nullptr || pclB == nullptr) return false;
-    // Most rows a browse compares differ in its item, whose value both roads of the whole
-    // comparison compare (the whole image holds it, and it leads the browse's order): told apart
-    // by it alone, as rows of a key always are, with nothing else asked.
-    const CNAYFRecord* pclReadA = pclA->pclReadNAYFRecord();
-    const CNAYFRecord* pclReadB = pclB->pclReadNAYFRecord();
-    if (pclReadA != nullptr && pclReadB != nullptr && m_pclRecord != nullptr &&
-        (m_nTwinItemSerial == m_pclRecord->nGetColumnsSerial() ? m_stTwinItem.bInImage : _bTwinItemInImage())) {
-        const stTwinItem& st = m_stTwinItem;
-        const bool bDefined = pclReadA->bPlaceDefined(st.nPlace);
-        if (bDefined != pclReadB->bPlaceDefined(st.nPlace)) return false;
-        const long nEnd = st.nOffset + static_cast<long>(st.nSize);
-        auto bInside = [&](const CNAYFRecord* pcl) {
-            return st.nOffset >= 0 && pcl->pbyGetValues() != nullptr &&
-                   nEnd <= static_cast<long>(pcl->nGetBufferSize()) - static_cast<long>(pcl->nGetFlagFieldSize());
-        };
-        if (bDefined && bInside(pclReadA) && bInside(pclReadB)) {
-            const unsigned char* pbyA = pclReadA->pbyGetValues() + st.nOffset;
-            const unsigned char* pbyB = pclReadB->pbyGetValues() + st.nOffset;
-            // A key's values differ in their first bytes: no call for them.
-            for (unsigned i = 0; i < st.nSize; i++)
-                if (pbyA[i] != pbyB[i]) return false;
-        }
-    }
-    return _bTwinOfWhole(pclA, pclB);
-}
-
 bool CNAStatement::_bTwinOfWhole(const CNARecordValue* pclA, const CNARecordValue* pclB) const {
     // Read with the rows of tables that inherit from its own, a table's key may be a row's of each:
     // rows alike in every column the browse orders by are twins, whatever else they hold (the

@@ -647,7 +647,8 @@ TEST_F(NAConvertVariantDBTest, HeldCopyOfABlocksNextRowLeavesWhatAWholeCopyLeave
     // original, before or after the next row is written. The original's copy of that row leaves
     // what the whole copy leaves: that of a peer that took the same first copy and the same change,
     // then was told again that it hands no server's text on (it hands none): a call that may change
-    // it, which no copy takes the short road after.
+    // it, which no copy takes the short road after. The next row in the same block, or the next
+    // block's first row.
     struct stCase {
         const char* pszWhat;
         bool bOnOriginal;
@@ -690,8 +691,10 @@ TEST_F(NAConvertVariantDBTest, HeldCopyOfABlocksNextRowLeavesWhatAWholeCopyLeave
     const std::vector<std::string> asRows = {"2024-03-05 10:20:30.000001", "2023-12-31 23:59:59.999",
                                              "2025-06-07 08:09:10.5"};
     for (const stCase& st : tabCases) {
-        for (const bool bBeforeWrite : {true, false}) {
-            SCOPED_TRACE(std::string(st.pszWhat) + (bBeforeWrite ? ", before the write" : ", after the write"));
+        for (const auto& [bBeforeWrite, bNextBlock] :
+             {std::pair{true, false}, std::pair{false, false}, std::pair{true, true}, std::pair{false, true}}) {
+            SCOPED_TRACE(std::string(st.pszWhat) + (bBeforeWrite ? ", before the write" : ", after the write") +
+                         (bNextBlock ? ", the next block" : ""));
             CSlotFixture cl(NA_IT_DATETIME, 8);
             auto* pclTarget = new CNAConvertVariant(nullptr, nullptr);
             pclTarget->AddRef();
@@ -714,7 +717,10 @@ TEST_F(NAConvertVariantDBTest, HeldCopyOfABlocksNextRowLeavesWhatAWholeCopyLeave
             if (st.bOnOriginal) {
                 ASSERT_NO_FATAL_FAILURE(st.fnChange(&clPeer));
             }
-            ASSERT_NO_FATAL_FAILURE(_WriteServerTextRow(&cl, pbySlot, pclBlock->pszField(asRows.size() - 1), pclBlock));
+            int nNextFreed = 0;
+            auto* pclNext = new CBlockHold(asRows, &nNextFreed);
+            CBlockHold* pclLast = bNextBlock ? pclNext : pclBlock;
+            ASSERT_NO_FATAL_FAILURE(_WriteServerTextRow(&cl, pbySlot, pclLast->pszField(asRows.size() - 1), pclLast));
             if (!bBeforeWrite) {
                 ASSERT_NO_FATAL_FAILURE(st.fnChange(st.bOnOriginal ? &clOriginal : pclTarget));
             }
@@ -729,6 +735,11 @@ TEST_F(NAConvertVariantDBTest, HeldCopyOfABlocksNextRowLeavesWhatAWholeCopyLeave
             cl.m_clConv.SetServerTextTarget(nullptr);
             pclTarget->nRelease();
             pclBlock->Release();
+            pclNext->Release();
+            clOriginal.SetNull();
+            clPeer.SetNull();
+            EXPECT_EQ(nFreed, 1);
+            EXPECT_EQ(nNextFreed, 1);
         }
     }
 }

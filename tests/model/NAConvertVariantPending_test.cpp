@@ -486,10 +486,11 @@ std::string sMemoState(const CNAConvertVariant& cl) {
 
 // An original copies a block's memos from the row's converter, as a browse's reads do; between two
 // rows something changes the row's converter or the original, before or after the next row's text
-// is left in the result. The original's copy of that row leaves what the whole copy leaves: that of
-// a peer that took the same first copy and the same change, then was told again that it hands no
-// server's text on (it hands none): a call that may change it, which no copy takes the short road
-// after.
+// is left in the result or its NULL set. The original's copy of that row leaves what the whole copy
+// leaves: that of a peer that took the same first copy and the same change, then was told again
+// that it hands no server's text on (it hands none): a call that may change it, which no copy takes
+// the short road after. The rows as the fill leaves them: texts of one block, NULLs among them, and
+// the next block's first row.
 TEST_F(NAConvertVariantPendingTest, HeldCopyOfABlocksNextRowLeavesWhatAWholeCopyLeaves) {
     struct stCase {
         const char* pszWhat;
@@ -530,37 +531,61 @@ TEST_F(NAConvertVariantPendingTest, HeldCopyOfABlocksNextRowLeavesWhatAWholeCopy
          }},
     };
     const std::vector<std::string> asRows = {"first \xC3\xA9", "second", "third \xE2\x82\xAC"};
-    for (const stCase& st : tabCases) {
-        for (const bool bBeforeWrite : {true, false}) {
-            SCOPED_TRACE(std::string(st.pszWhat) + (bBeforeWrite ? ", before the write" : ", after the write"));
-            CMemo clRow(VQTYPE_DSTRW), clOriginal(VQTYPE_DSTRW), clPeer(VQTYPE_DSTRW);
-            CNARowTextHold* pclResult = pclHold();
-            for (size_t n = 0; n + 1 < asRows.size(); n++) {
-                clRow.cl.SetPendingText(pclResult, asRows[n].c_str(), 65001);
-                ASSERT_TRUE(clOriginal.cl.bCopyHeldValue(&clRow.cl));
-                ASSERT_TRUE(clPeer.cl.bCopyHeldValue(&clRow.cl));
+    // Each row's memo: a text of the block (B), NULL (N), a text of the next block (X), the change
+    // made before the last row.
+    const std::vector<std::string> asSequences = {"BBB", "BBN", "BNB", "BNN", "NNB", "BBX", "BNX", "NBX"};
+    int nNextFreed = 0;
+    for (const std::string& sSequence : asSequences) {
+        for (const stCase& st : tabCases) {
+            for (const bool bBeforeWrite : {true, false}) {
+                SCOPED_TRACE(sSequence + ": " + st.pszWhat +
+                             (bBeforeWrite ? ", before the write" : ", after the write"));
+                CMemo clRow(VQTYPE_DSTRW), clOriginal(VQTYPE_DSTRW), clPeer(VQTYPE_DSTRW);
+                CNARowTextHold* pclResult = pclHold();
+                CNARowTextHold* pclNext = new CCountedHold(&nNextFreed);
+                // The memo's step of the row's fill.
+                auto fnFill = [&](size_t n) {
+                    if (!clRow.cl.bIsRowMemoOf(VQTYPE_DSTRW)) clRow.cl.InitTypeVariantAny(VQTYPE_DSTRW, 0);
+                    if (sSequence[n] == 'N')
+                        clRow.cl.SetRowMemoNull();
+                    else
+                        clRow.cl.SetPendingText(sSequence[n] == 'X' ? pclNext : pclResult, asRows[n].c_str(), 65001);
+                };
+                for (size_t n = 0; n + 1 < asRows.size(); n++) {
+                    fnFill(n);
+                    ASSERT_TRUE(clOriginal.cl.bCopyHeldValue(&clRow.cl));
+                    ASSERT_TRUE(clPeer.cl.bCopyHeldValue(&clRow.cl));
+                }
+                const uint64_t nSerial = clOriginal.cl.nGetSerial();
+                const uint64_t nRowSerial = clRow.cl.nGetSerial();
+                CNAConvertVariant* pclChanged = st.bOnOriginal ? &clOriginal.cl : &clRow.cl;
+                if (bBeforeWrite) {
+                    ASSERT_NO_FATAL_FAILURE(st.fnChange(pclChanged));
+                }
+                if (st.bOnOriginal) {
+                    ASSERT_NO_FATAL_FAILURE(st.fnChange(&clPeer.cl));
+                }
+                fnFill(asRows.size() - 1);
+                if (!bBeforeWrite) {
+                    ASSERT_NO_FATAL_FAILURE(st.fnChange(pclChanged));
+                }
+                clPeer.cl.SetServerTextTarget(nullptr);
+                EXPECT_EQ(clOriginal.cl.bCopyHeldValue(&clRow.cl), clPeer.cl.bCopyHeldValue(&clRow.cl));
+                if (st.pszWhat == tabCases[0].pszWhat) {
+                    // The fill's roads keep the row's serial, so that the copy may take its short road:
+                    // a block's next row with nothing between takes the text's place alone.
+                    EXPECT_EQ(clRow.cl.nGetSerial(), nRowSerial);
+                    if (sSequence == "BBB") {
+                        EXPECT_EQ(clOriginal.cl.nGetSerial(), nSerial);
+                    }
+                }
+                EXPECT_EQ(sMemoState(clOriginal.cl), sMemoState(clPeer.cl));
+                pclNext->Release();
             }
-            const uint64_t nSerial = clOriginal.cl.nGetSerial();
-            CNAConvertVariant* pclChanged = st.bOnOriginal ? &clOriginal.cl : &clRow.cl;
-            if (bBeforeWrite) {
-                ASSERT_NO_FATAL_FAILURE(st.fnChange(pclChanged));
-            }
-            if (st.bOnOriginal) {
-                ASSERT_NO_FATAL_FAILURE(st.fnChange(&clPeer.cl));
-            }
-            clRow.cl.SetPendingText(pclResult, asRows.back().c_str(), 65001);
-            if (!bBeforeWrite) {
-                ASSERT_NO_FATAL_FAILURE(st.fnChange(pclChanged));
-            }
-            clPeer.cl.SetServerTextTarget(nullptr);
-            EXPECT_EQ(clOriginal.cl.bCopyHeldValue(&clRow.cl), clPeer.cl.bCopyHeldValue(&clRow.cl));
-            // A block's next row with nothing between takes the text's place alone.
-            if (st.pszWhat == tabCases[0].pszWhat) {
-                EXPECT_EQ(clOriginal.cl.nGetSerial(), nSerial);
-            }
-            EXPECT_EQ(sMemoState(clOriginal.cl), sMemoState(clPeer.cl));
         }
     }
+    // Each next block went with its last holder, once.
+    EXPECT_EQ(nNextFreed, static_cast<int>(asSequences.size() * tabCases.size() * 2));
     pclOtherResult->Release();
 }
 
