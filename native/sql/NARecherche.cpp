@@ -559,9 +559,29 @@ int CNARecherche::bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pc
     }
     // The values past the value go on from it as a browse does: the NULLs the order puts past them
     // are read apart by a block read in blocks.
-    if (pclFirst != nullptr)
-        pclGroup->InitExpression(NAOP_EQUAL, pclColumn, pclFirst, 0);
-    else if (bPast)
+    if (pclFirst != nullptr) {
+        // The value's rows, still past the value gone past: however the value found is spelt, no
+        // row read before comes again.
+        CNAExpression* pclValue1 = pclAllocExpression();
+        CNAExpression* pclBound = pclAllocExpression();
+        for (CNAExpression* pcl : {pclValue1, pclBound})
+            if (pcl != nullptr) pcl->AddRef();
+        if (pclValue1 == nullptr || pclBound == nullptr) {
+            for (CNAExpression* pcl : {pclValue1, pclBound})
+                if (pcl != nullptr) pcl->nRelease();
+            // Made with no reference: one taken and given back lets it go.
+            pclGroup->AddRef();
+            pclGroup->nRelease();
+            if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclConnection);
+            m_eState = STATE_INACTIVE;
+            return 0;
+        }
+        pclValue1->InitExpression(NAOP_EQUAL, pclColumn, pclFirst, 0);
+        pclBound->InitExpression(eOp, pclColumn, pclValue, NAEXP_CONTINUES);
+        pclGroup->InitExpression(NAOP_AND, pclValue1, pclBound, 0);
+        pclValue1->nRelease();
+        pclBound->nRelease();
+    } else if (bPast)
         pclGroup->InitExpression(eOp, pclColumn, pclValue, NAEXP_CONTINUES);
     else
         pclGroup->InitExpression(bNulls ? NAOP_ISNULL : NAOP_ISNOTNULL, pclColumn, nullptr, 0);
