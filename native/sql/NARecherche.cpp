@@ -90,6 +90,18 @@ void CNARecherche::_ReleaseExpressions() {
         if (*ppcl != nullptr) (*ppcl)->nRelease();
         *ppcl = nullptr;
     }
+    _SetFirstOfPast(nullptr, NAOP_EMPTY, nullptr);
+}
+
+void CNARecherche::_SetFirstOfPast(const wchar_t* pszColumn, eNAOperator eOp, CNAConvertVariant* pclValue) {
+    if (pclValue != nullptr) pclValue->AddRef();
+    if (m_pclFirstOfPast != nullptr) m_pclFirstOfPast->nRelease();
+    m_pclFirstOfPast = pclValue;
+    m_eFirstOfPast = pclValue != nullptr ? eOp : NAOP_EMPTY;
+    if (pclValue != nullptr)
+        m_clFirstOfPast.Set(pszColumn);
+    else
+        m_clFirstOfPast.Vide();
 }
 
 void CNARecherche::_SetFetchItem(INAItemDescription* piItem) {
@@ -536,8 +548,9 @@ bool _bPastValueHolds(const CNAExpression* pcl, const CNAColumn* pclColumn, eNAO
 }  // namespace
 
 int CNARecherche::bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pclRestriction, eNAOperator eOp,
-                            CNAConvertVariant* pclValue) {
+                            CNAConvertVariant* pclValue, CNAConvertVariant* pclFirst) {
     const bool bPast = pclValue != nullptr && (eOp == NAOP_GREATER || eOp == NAOP_LESS);
+    if (!bPast) pclFirst = nullptr;
     // Groups past one value after another would otherwise pile up their conditions.
     if (bPast && _bPastValueHolds(pclRestriction, pclColumn, eOp)) pclRestriction = nullptr;
     _ReleaseExpressions();
@@ -549,7 +562,29 @@ int CNARecherche::bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pc
     }
     // The values past the value go on from it as a browse does: the NULLs the order puts past them
     // are read apart by a block read in blocks.
-    if (bPast)
+    if (pclFirst != nullptr) {
+        // The value's rows, still past the value gone past: however the value found is spelt, no
+        // row read before comes again.
+        CNAExpression* pclValue1 = pclAllocExpression();
+        CNAExpression* pclBound = pclAllocExpression();
+        for (CNAExpression* pcl : {pclValue1, pclBound})
+            if (pcl != nullptr) pcl->AddRef();
+        if (pclValue1 == nullptr || pclBound == nullptr) {
+            for (CNAExpression* pcl : {pclValue1, pclBound})
+                if (pcl != nullptr) pcl->nRelease();
+            // Made with no reference: one taken and given back lets it go.
+            pclGroup->AddRef();
+            pclGroup->nRelease();
+            if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclConnection);
+            m_eState = STATE_INACTIVE;
+            return 0;
+        }
+        pclValue1->InitExpression(NAOP_EQUAL, pclColumn, pclFirst, 0);
+        pclBound->InitExpression(eOp, pclColumn, pclValue, NAEXP_CONTINUES);
+        pclGroup->InitExpression(NAOP_AND, pclValue1, pclBound, 0);
+        pclValue1->nRelease();
+        pclBound->nRelease();
+    } else if (bPast)
         pclGroup->InitExpression(eOp, pclColumn, pclValue, NAEXP_CONTINUES);
     else
         pclGroup->InitExpression(bNulls ? NAOP_ISNULL : NAOP_ISNOTNULL, pclColumn, nullptr, 0);
@@ -562,6 +597,7 @@ int CNARecherche::bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pc
     m_eState = STATE_EQUAL;
     m_bFound = 0;
     m_dwFlags = NARECH_CURRENTRECORD | NARECH_FROMRECORD | NARECH_ONCE;
+    if (pclFirst != nullptr) _SetFirstOfPast(pclColumn->pszGetName(), eOp, pclValue);
     return bRestrictTo(pclRestriction);
 }
 
@@ -585,6 +621,7 @@ void CNARecherche::TakeBack(const CNARecherche* pclAside) {
     m_pclGreater = apcl[1];
     m_pclLess = apcl[2];
     m_pclCurrent = apcl[3];
+    _SetFirstOfPast(pclAside->m_clFirstOfPast.pszGet(), pclAside->m_eFirstOfPast, pclAside->m_pclFirstOfPast);
     m_tabParameters.SupprimeTout();
     for (int i = 0; i < pclAside->m_tabParameters.nGetNbElement(); i++)
         m_tabParameters.Ajoute(pclAside->m_tabParameters[i]);
@@ -651,6 +688,10 @@ int CNARecherche::bGetSQL(CNACommand* pclCommand, CNAFilter* pclFilter, CNARecor
         bResult = pclCommand->bCopyColumnValuesNullSelected(pclCondition->pclGetNullStateNoRef());
     }
     pclCondition->nRelease();
+    // The rows past the first value past another, which this group's block leaves to the one after
+    // it, as a block kept to a value does.
+    if (bResult && m_pclFirstOfPast != nullptr && pclCommand->bSplitsGroups())
+        pclCommand->SetGroupAheadPast(m_clFirstOfPast.pszGet(), m_eFirstOfPast, m_pclFirstOfPast);
     // A text that lost a piece to memory says so, as the other failures do.
     if (!bResult && !pclCommand->bComplete(L"") && m_pclError != nullptr &&
         m_pclError->eGetErrorType() == NA_ERRORTYPE_NONE)

@@ -102,9 +102,12 @@ public:
     // The driver's own search for one group of a column, its NULLs (bNulls) or its values, kept
     // within pclRestriction when one is given: the rows a browse read in blocks reads apart once the
     // other group is done. With a comparison (eOp, strict) and a value, the group is the column's
-    // values past that value. False (error set) when it cannot be made.
+    // values past that value; given pclFirst as well, the first of those values the server found
+    // (see CNADataAccess::_pclFirstValuePast): the group is that value's rows alone, and a block
+    // of it leaves the rows past that value to the block after it. False (error set) when it cannot
+    // be made.
     int bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pclRestriction, eNAOperator eOp = NAOP_EMPTY,
-                  CNAConvertVariant* pclValue = nullptr);
+                  CNAConvertVariant* pclValue = nullptr, CNAConvertVariant* pclFirst = nullptr);
 
     // ---- setting aside
     // A search holding the same conditions (shared), state, value, flags and item, with one
@@ -248,6 +251,12 @@ protected:
     CNAExpression* m_pclGreater = nullptr;
     CNAExpression* m_pclLess = nullptr;
     CNAExpression* m_pclCurrent = nullptr;
+    // A group of the first value past another (bSetGroup with pclFirst): the column, the comparison
+    // and the value it went past, noted on the block's command as the group ahead of it.
+    CTString m_clFirstOfPast;
+    eNAOperator m_eFirstOfPast = NAOP_EMPTY;
+    CNAConvertVariant* m_pclFirstOfPast = nullptr;
+    void _SetFirstOfPast(const wchar_t* pszColumn, eNAOperator eOp, CNAConvertVariant* pclValue);
     CRefArray<CNAParameter> m_tabParameters;
     CAny m_clValue;
     INAItemDescription* m_piFetchItem = nullptr;

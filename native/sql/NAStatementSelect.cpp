@@ -222,6 +222,31 @@ int CNAStatement::_bBuildQuerySELECTAroundQuery(CSQLParserInfo* pclParser, NA_WR
     return _bFormatOrderBy(nullptr, pclParser, nFlags, pszItem, bAscending, 1);
 }
 
+// ---------------------------------------------------------------------------------- the first value along the
+// condition
+
+int CNAStatement::bBuildQueryFirstValue(CNACommand* pclCommand, CNAColumn* pclColumn, int bAscending) {
+    if (pclCommand == nullptr || pclColumn == nullptr) return 0;
+    CNACommand* pclCondition = _pclAllocCommand();
+    if (pclCondition == nullptr) return 0;
+    // Written as a block's condition: a comparison that goes on past a value keeps to the values,
+    // within the index's range, as the block that reads them does.
+    pclCondition->SetBrowseBlock(true);
+    int bResult = bGetClauseWHERE(pclCondition);
+    pclCommand->ResetCommand(0);
+    pclCommand->SetNAQueryType(NAQUERYTYPE_SELECT);
+    const CTString clName(pclColumn->pszGetFormatedSelectName(0));
+    // A sub-query: one row however many pass, its value NULL when none does.
+    bResult = bResult && pclCommand->bComplete(L"SELECT (SELECT ") && pclCommand->bComplete(clName.pszGet()) &&
+              pclCommand->bComplete(L" FROM ") && pclCommand->bComplete(_pszGetDBTableName());
+    if (bResult && !pclCondition->bIsEmpty())
+        bResult = pclCommand->bComplete(L" WHERE ") && pclCommand->bAdd(pclCondition, CNACommand::ADDMODE_SHARE);
+    bResult = bResult && pclCommand->bComplete(L" ORDER BY ") && pclCommand->bComplete(clName.pszGet()) &&
+              pclCommand->bComplete(bAscending ? L" LIMIT 1)" : L" DESC LIMIT 1)");
+    pclCondition->nRelease();
+    return bResult;
+}
+
 // ---------------------------------------------------------------------------------- COUNT
 
 int CNAStatement::_bBuildQueryCOUNT(CNACommand* pclCommand, unsigned int, int bAllRows) {

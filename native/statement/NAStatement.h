@@ -293,6 +293,15 @@ public:
     // those values, so that a row left by the write is there again only if a rollback brought it
     // back (or one the very same, which the browse cannot tell from it).
     int nRowFoundByValues();
+    // Into pclCommand, the SELECT of the first value of the column along the browse's condition
+    // (the search and the filter, the NULL group the order puts past a value left out as a block
+    // leaves it), in the order bAscending tells: one row, NULL when no row passes. Nothing of the
+    // statement's own command nor result is touched.
+    int bBuildQueryFirstValue(CNACommand* pclCommand, CNAColumn* pclColumn, int bAscending);
+    // bGetResultValue into a converter, by the road a row's field takes.
+    int bGetResultField(CNAConvertVariant* pclValue, unsigned n) {
+        return _bFetchSQL() ? bGetSQLColumnValue(pclValue, n) : 0;
+    }
     // The count a COUNT(*) run by bGetRequestedValue gave (the server's integer, cast to 64 bits);
     // -1 when the value is no count.
     static int64_t s_llRequestedCount(CAny* pclValue);

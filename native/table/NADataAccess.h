@@ -625,17 +625,26 @@ protected:
     int _bContinueSearch(const stFetchRead& st, CNARecherche* pclSearch, eNA_PARSEDIRECTION eOther, long nLeft);
     // Whether the item is one of the catalogue's indexes.
     bool _bItemIndexed(const wchar_t* pszItem);
+    // The column of an item of one column, not unique, whose ties are broken by the key; null for
+    // any other item.
+    const CNAColumn* _pclColumnTiesBrokenByKey(const wchar_t* pszItem);
     // After a read that went out of its rows, in the read's direction (first: forward, last:
     // backward): the group of a column that its SELECT left to a block of its own (its NULLs, or
     // its values) is read from its start, by the statement's search set on that group alone, kept
     // within the restriction given (the host's search part the browse stays in), if any. Nothing
-    // done (*pbRead 0) when the SELECT left no group or the read did not go out.
-    // The column of an item of one column, not unique, whose ties are broken by the key; null for
-    // any other item.
-    const CNAColumn* _pclColumnTiesBrokenByKey(const wchar_t* pszItem);
+    // done (*pbRead 0) when the SELECT left no group or the read did not go out. The values past a
+    // value of many rows are read from the first of them alone, which the server is asked first,
+    // unless bWhole: then all of them, as one block ordered by the value reads them.
     int _bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* pszItem, CNARecherche* pclSearch,
                          CNAExpression* pclRestriction, eNA_PARSEDIRECTION eDirection, long nCount, int bReadRecord,
-                         eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags, int* pbRead);
+                         eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags, int* pbRead,
+                         bool bWhole = false);
+    // The first value of the column past the one the statement's search (set on the group past it)
+    // goes on from, in the order eOp (strict) tells, under the browse's filter: a new converter
+    // with one reference, as a row's field would hold it; null when no row passes or where the value
+    // could not be written back exactly. *pbResult 0 (error set) when the server could not be asked.
+    CNAConvertVariant* _pclFirstValuePast(CNAStatement* pclStatement, CNAColumn* pclColumn, eNAOperator eOp,
+                                          int* pbResult);
 
     static const wchar_t* _pszOrEmpty(const CTString& cl) {
         const wchar_t* psz = cl.pszGet();

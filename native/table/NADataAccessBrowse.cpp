@@ -518,7 +518,7 @@ int CNADataAccess::_bContinueSearch(const stFetchRead& st, CNARecherche* pclSear
 int CNADataAccess::_bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* pszItem, CNARecherche* pclSearch,
                                     CNAExpression* pclRestriction, eNA_PARSEDIRECTION eDirection, long nCount,
                                     int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
-                                    NA_WRITEPARSEFLAGS nFlags, int* pbRead) {
+                                    NA_WRITEPARSEFLAGS nFlags, int* pbRead, bool bWhole) {
     *pbRead = 0;
     bool bNulls = false;
     const wchar_t* pszColumn = pclStatement->pszGetGroupAhead(&bNulls);
@@ -546,12 +546,39 @@ int CNADataAccess::_bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* p
     if (pclRestriction != nullptr) pclRestriction->AddRef();
     if (pclPast != nullptr) pclPast->AddRef();
     int bResult = pclSearch->bSetGroup(pclColumn, bNulls, pclRestriction, ePast, pclPast);
+    // The group past a value follows a block kept to that value, which held a block's rows: the
+    // values past it are likely as large, and a block ordered by the value would make the server
+    // read and sort every row of the next one. Its first value is asked for (one descent of the
+    // item's index), and its rows alone read along the key; the rows past it follow as they follow
+    // any block kept to a value.
+    // Not for a read that skips rows: its block reads both groups at once (see bBuildSelect).
+    bool bFirstOnly = false;
+    const int64_t llLimit = _llGetBlockLimit();
+    if (bResult && !bWhole && ePast != NAOP_EMPTY && pclColumn != nullptr && llLimit >= 1 && nCount < llLimit) {
+        CNAConvertVariant* pclFirst = _pclFirstValuePast(pclStatement, pclColumn, ePast, &bResult);
+        if (pclFirst != nullptr) {
+            bResult = pclSearch->bSetGroup(pclColumn, false, pclRestriction, ePast, pclPast, pclFirst);
+            bFirstOnly = bResult != 0;
+            pclFirst->nRelease();
+        }
+    }
     if (pclPast != nullptr) pclPast->nRelease();
     *pbRead = bResult;
     // The group is the end of the part it stands for: no search goes on past it from here.
     if (bResult)
         bResult = _bFetch(pclStatement, pszItem, eDirection, nCount, bReadRecord, eLock, peLockOut,
                           nFlags | WPF_REPOSITIONING, 1);
+    // The first value's rows gone meanwhile (another session's write): the values past the value
+    // are read whole.
+    int bOutOfFirst = 0;
+    if (bResult && bFirstOnly) pclStatement->HEndehors(&bOutOfFirst);
+    if (bOutOfFirst) {
+        int bWholeRead = 0;
+        bResult = _bReadGroupAhead(pclStatement, pszItem, pclSearch, pclRestriction, eDirection, nCount, bReadRecord,
+                                   eLock, peLockOut, nFlags, &bWholeRead, true);
+        if (pclRestriction != nullptr) pclRestriction->nRelease();
+        return bResult;
+    }
     // Past the values past a value come the NULLs the order puts after them, which that group's
     // SELECT left to a block of their own: read now when it held no row (one that held some went on
     // to them as any block does).
@@ -565,6 +592,46 @@ int CNADataAccess::_bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* p
     }
     if (pclRestriction != nullptr) pclRestriction->nRelease();
     return bResult;
+}
+
+CNAConvertVariant* CNADataAccess::_pclFirstValuePast(CNAStatement* pclStatement, CNAColumn* pclColumn, eNAOperator eOp,
+                                                     int* pbResult) {
+    *pbResult = 1;
+    CNADriver* pclDriver = CNADriver::s_pclDriver;
+    // A value whose host copy may name another one than the server's (a date-time finer than the
+    // host's) would be sought at the host's precision: such an item reads the values past whole.
+    if (pclDriver == nullptr || pclColumn->bKeepsServerText() || (eOp != NAOP_GREATER && eOp != NAOP_LESS))
+        return nullptr;
+    CNACommand* pclCommand = pclAllocCommand();
+    if (pclCommand == nullptr) {
+        *pbResult = 0;
+        return nullptr;
+    }
+    // A statement of its own: the browse's holds the block just read, and the access's other ones
+    // may hold a browse of their own.
+    CNAStatement* pclProbe = _pclAllocStatement();
+    if (pclProbe != nullptr) pclProbe->AddRef();
+    CNAConvertVariant* pclFirst =
+        pclProbe != nullptr
+            ? pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclCnx, pclColumn, static_cast<unsigned short>(0))
+            : nullptr;
+    if (pclFirst != nullptr) pclFirst->AddRef();
+    int bResult = pclFirst != nullptr &&
+                  pclStatement->bBuildQueryFirstValue(pclCommand, pclColumn, eOp == NAOP_GREATER ? 1 : 0) &&
+                  pclProbe->bExecuteDirectNewCommand(pclCommand, 0, CNAStatement::NA_ST_PREPARE) &&
+                  pclProbe->bGetResultField(pclFirst, 0);
+    if (pclProbe != nullptr) {
+        pclProbe->ResetStatement();
+        pclProbe->nRelease();
+    }
+    pclCommand->nRelease();
+    if (!bResult || pclFirst->bIsNull()) {
+        // No row past the value: the group's own block finds none, as it always did.
+        *pbResult = bResult;
+        if (pclFirst != nullptr) pclFirst->nRelease();
+        return nullptr;
+    }
+    return pclFirst;
 }
 
 // ---------------------------------------------------------------------------------- the browse SELECT

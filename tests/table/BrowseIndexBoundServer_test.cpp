@@ -22,6 +22,7 @@ const char* const AMOUNTS = "kx_i76_amounts";
 const char* const STATES = "kx_i76_states";
 const char* const NULLABLE_STATES = "kx_i76_nstates";
 const char* const SMALL_STATES = "kx_i76_sstates";
+const char* const SKEWED_STATES = "kx_i76_skewed";
 // Four values and NULL, as many rows each, in a table small enough to be read through whole.
 constexpr int SMALL_ROWS = 30000;
 constexpr int SMALL_VALUE_ROWS = SMALL_ROWS / 5;
@@ -61,6 +62,12 @@ protected:
                             "INSERT INTO {t} SELECT g, g % 5, 'n' || g FROM generate_series(1, " +
                                 std::to_string(ROWS) + ") g; CREATE INDEX ON {t} (state); ANALYZE {t}");
         // The same with a fifth of the rows without a state, the others of four states.
+        // Half the rows of one state, a quarter of another, the quarter left spread over a thousand
+        // states of a few rows each between them.
+        pgtest::SharedTable(SKEWED_STATES, "id int PRIMARY KEY, state int NOT NULL, note text",
+                            "INSERT INTO {t} SELECT g, CASE WHEN g % 2 = 0 THEN 0 WHEN g % 4 = 1 THEN 1 + g % 1000 "
+                            "ELSE 5000 END, 'n' || g FROM generate_series(1, " +
+                                std::to_string(SMALL_ROWS) + ") g; CREATE INDEX ON {t} (state); ANALYZE {t}");
         for (const auto& [pszTable, nRows] : {std::pair{NULLABLE_STATES, ROWS}, std::pair{SMALL_STATES, SMALL_ROWS}})
             pgtest::SharedTable(pszTable, "id int PRIMARY KEY, state int, note text",
                                 "INSERT INTO {t} SELECT g, NULLIF(g % 5, 0), 'n' || g FROM generate_series(1, " +
@@ -281,13 +288,16 @@ TEST_F(BrowseIndexBoundServerTest, LargeGroupBlocksReadAFewBlocksWorth) {
 }
 
 // Through every value of a table of four values and NULL, 6,000 rows each, forward and backward,
-// after a seek and under a filter: every row once, in psql's order, and the rows of a value read
-// whole once, by the block that reaches the value (the server cannot know where the value starts
-// along the key without reading them all), never by the one after it: that block learns it lies
-// within the value and the next keeps to it. Past the last value, forward, the values past it are
-// none and the NULLs follow, read along the key (none where a filter holds none: the server would
-// read the whole table for them); backward the NULLs come first, the browse's first block ordered by
-// the item reading them all, the others along the key.
+// after a seek and under a filter: every row once, in psql's order, and every block reading about a
+// block's worth of rows but where the browse comes into a value otherwise than from the value before
+// it: its first block, ordered by the item (the server cannot know where the value starts along the
+// key without reading its rows), the rows past the value a seek found (the host's search goes on
+// past it), and backward the values after the NULLs. A block inside a value keeps to it, and past a
+// value of many rows the next value is asked for first, its rows then read along the key, so that
+// the block that reaches a value reads no more than the others. Past the last value, forward, the
+// values past it are none and the NULLs follow, read along the key (none where a filter holds none:
+// the server would read the whole table for them); backward the NULLs come first, the browse's first
+// block ordered by the item reading them all, the others along the key.
 TEST_F(BrowseIndexBoundServerTest, EachValueReadWholeOnceAtMost) {
     KX_REQUIRE_PG_SERVER();
     const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
@@ -297,15 +307,15 @@ TEST_F(BrowseIndexBoundServerTest, EachValueReadWholeOnceAtMost) {
         const char* pszName;
         eNA_PARSEDIRECTION eDirection;
         eStart eFrom;
-        int nValues;        // the values it comes into from elsewhere, the NULLs too where it starts in them
+        int nValues;        // the values it comes into otherwise than from the value before, the NULLs too
         std::string sPeer;  // psql's rows for the same place
     } astCases[] = {
-        {"forward from the first row", NA_PARSE_NEXT, END, 4, "ORDER BY state, id"},
-        {"backward from the last row", NA_PARSE_PREVIOUS, END, 5, "ORDER BY state DESC, id DESC"},
-        {"forward after a seek", NA_PARSE_NEXT, SEEK, 2, "WHERE state >= 2 OR state IS NULL ORDER BY state, id"},
+        {"forward from the first row", NA_PARSE_NEXT, END, 1, "ORDER BY state, id"},
+        {"backward from the last row", NA_PARSE_PREVIOUS, END, 2, "ORDER BY state DESC, id DESC"},
+        {"forward after a seek", NA_PARSE_NEXT, SEEK, 1, "WHERE state >= 2 OR state IS NULL ORDER BY state, id"},
         {"backward after a seek", NA_PARSE_PREVIOUS, SEEK, 1, "WHERE state <= 2 ORDER BY state DESC, id DESC"},
-        {"forward under a filter", NA_PARSE_NEXT, FILTER, 3, "WHERE state BETWEEN 2 AND 4 ORDER BY state, id"},
-        {"backward under a filter", NA_PARSE_PREVIOUS, FILTER, 3,
+        {"forward under a filter", NA_PARSE_NEXT, FILTER, 1, "WHERE state BETWEEN 2 AND 4 ORDER BY state, id"},
+        {"backward under a filter", NA_PARSE_PREVIOUS, FILTER, 1,
          "WHERE state BETWEEN 2 AND 4 ORDER BY state DESC, id DESC"},
     };
     for (const stCase& st : astCases) {
@@ -344,6 +354,58 @@ TEST_F(BrowseIndexBoundServerTest, EachValueReadWholeOnceAtMost) {
         std::printf("%s, %s: %zu blocks, %d of them read a value whole, the others at most %ld rows\n", SMALL_STATES,
                     st.pszName, aSelects.size(), nWhole, nMostOther);
         EXPECT_LE(nWhole, st.nValues);
+        EXPECT_LE(nMostOther, FEW_BLOCKS);
+        Release(pclAccess);
+    }
+}
+
+// A value of many rows followed by a thousand values of a few rows each, then another value of many
+// rows, read through forward and backward, alone and under a filter that leaves the last value out:
+// every row once, in psql's order, with about one SELECT a block (the next value asked for past a
+// value of many rows costs no SELECT a value of few rows), and the large values' rows read whole
+// only where the browse starts in one, or comes to one from values of few rows (the block that
+// reaches it, whose rows lie in several values, and the one after it).
+TEST_F(BrowseIndexBoundServerTest, FewRowsAValueCostNoSelectAValue) {
+    KX_REQUIRE_PG_SERVER();
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    const std::string sTable(SKEWED_STATES);
+    struct stCase {
+        const char* pszName;
+        eNA_PARSEDIRECTION eDirection;
+        bool bFilter;
+        std::string sPeer;  // psql's rows for the same place
+    } astCases[] = {
+        {"forward", NA_PARSE_NEXT, false, "ORDER BY state, id"},
+        {"backward", NA_PARSE_PREVIOUS, false, "ORDER BY state DESC, id DESC"},
+        {"forward under a filter", NA_PARSE_NEXT, true, "WHERE state BETWEEN 0 AND 4999 ORDER BY state, id"},
+        {"backward under a filter", NA_PARSE_PREVIOUS, true,
+         "WHERE state BETWEEN 0 AND 4999 ORDER BY state DESC, id DESC"},
+    };
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(st.pszName);
+        CNADataAccess* pclAccess = pclOpen(wsOf(SKEWED_STATES).c_str(), wsOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        pgsandbox::CStatementLog clLog;
+        if (st.bFilter) {
+            const CAny clLow = clInt(0), clHigh = clInt(4999);
+            ASSERT_EQ(pclAccess->bHFiltre(L"state", &clLow, 1, &clHigh, 1, nullptr), 1) << sError();
+        }
+        const int bStart = bRead(pclAccess, L"state", st.eDirection == NA_PARSE_NEXT ? NA_PARSE_FIRST : NA_PARSE_LAST);
+        ASSERT_EQ(bStart, 1) << sError();
+        const std::vector<std::string> aRead =
+            Read(pclAccess, L"state", st.eDirection, SMALL_ROWS + 1, L"state", L"id");
+        const std::vector<std::string> aPeer = Peer("SELECT state || '/' || id FROM " + sTable + " " + st.sPeer);
+        EXPECT_EQ(aRead, aPeer);
+        const long nPid = nBackendPid(pclAccess);
+        WaitLogged(pclAccess, clLog, nPid);
+        const std::vector<std::string> aSelects = Sent(clLog, nPid, "FROM \"" + sTable + "\"");
+        int nWhole = 0;
+        for (const std::string& sSelect : aSelects)
+            if (nRowsRead(sSelect) >= SMALL_ROWS / 8) nWhole++;
+        std::printf("%s, %s: %zu rows, %zu SELECTs, %d of them read a large value whole\n", SKEWED_STATES, st.pszName,
+                    aRead.size(), aSelects.size(), nWhole);
+        EXPECT_LE(aSelects.size(), aPeer.size() / BLOCK + 10);
+        EXPECT_LE(nWhole, 3);
         Release(pclAccess);
     }
 }
