@@ -269,7 +269,9 @@ TEST(PSQLPreparedSQLTest, IntegerFormsGiveWhatAFreshFormGives) {
             // The answer remembered from the value before, of the same form, is this one's.
             const std::string* psFit = nullptr;
             ASSERT_EQ(cl.bIntegerFormText(nForm, llValue, &psFit), bSameForm);
-            if (bSameForm) EXPECT_EQ(psFit, psText);
+            if (bSameForm) {
+                EXPECT_EQ(psFit, psText);
+            }
             stNALiteralSpan stHeld{};
             const std::string* psHeldText = nullptr;
             ASSERT_EQ(cl.bTextWithInteger(nForm, llValue, &sHeld, &stHeld, &psHeldText, &nHeldForm), bSameForm);
