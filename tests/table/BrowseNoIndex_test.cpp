@@ -70,6 +70,17 @@ protected:
         return pclAccess;
     }
 
+    // The LIMIT of each cursor the statements declared, in turn ("ALL" for the rest of the rows).
+    static std::vector<std::string> CursorLimits(const std::vector<std::string>& aStatements) {
+        std::vector<std::string> aLimits;
+        for (const std::string& s : aStatements)
+            if (s.rfind("DECLARE kx_browse_", 0) == 0 || s.find("; DECLARE kx_browse_") != std::string::npos) {
+                const size_t nLimit = s.rfind(" LIMIT ");
+                aLimits.push_back(s.substr(nLimit + 7, s.find(';', nLimit) - nLimit - 7));
+            }
+        return aLimits;
+    }
+
     // psql's ids of the table in the order of a browse along the column.
     std::vector<std::string> PeerIds(const std::string& sColumn) {
         std::vector<std::string> a;
@@ -389,12 +400,7 @@ TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
     EXPECT_EQ(m_clServer.sValue(sTemporaryFiles), "0");
     WaitLogged(pclAccess, clLog, nPid);
     const std::vector<std::string> aStatements = StatementsThenRelease(pclAccess, clLog, nPid);
-    std::vector<std::string> aLimits;
-    for (const std::string& s : aStatements)
-        if (s.rfind("DECLARE kx_browse_", 0) == 0 || s.find("; DECLARE kx_browse_") != std::string::npos) {
-            const size_t nLimit = s.rfind(" LIMIT ");
-            aLimits.push_back(s.substr(nLimit + 7, s.find(';', nLimit) - nLimit - 7));
-        }
+    const std::vector<std::string> aLimits = CursorLimits(aStatements);
     ASSERT_EQ(aLimits.size(), 9u);
     for (size_t i = 1; i < 8; i++) EXPECT_EQ(aLimits[i], aLimits[0]);
     EXPECT_NE(aLimits[0], "ALL");
@@ -451,12 +457,7 @@ TEST_F(BrowseNoIndexTest, ACursorOlderThanItsLifeIsDeclaredAgainAndSeesOtherSess
     EXPECT_EQ(aIds, PeerIds("v"));
     WaitLogged(pclAccess, clLog, nPid);
     const std::vector<std::string> aStatements = StatementsThenRelease(pclAccess, clLog, nPid);
-    std::vector<std::string> aLimits;
-    for (const std::string& s : aStatements)
-        if (s.rfind("DECLARE kx_browse_", 0) == 0 || s.find("; DECLARE kx_browse_") != std::string::npos) {
-            const size_t nLimit = s.rfind(" LIMIT ");
-            aLimits.push_back(s.substr(nLimit + 7, s.find(';', nLimit) - nLimit - 7));
-        }
+    const std::vector<std::string> aLimits = CursorLimits(aStatements);
     // The cursor declared again after the first idle is of the first one's size, and eight more
     // ran out before the rest (on a slow machine some may have been declared again too); the rest
     // declared again after the second idle is the rest.
