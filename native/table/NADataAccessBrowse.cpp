@@ -1020,8 +1020,11 @@ int CNADataAccess::_bGoToOriginalRecord(int bKeep, CNAStatement* pclStatement, i
     // Still to be found again, the record keeps its place among its twins too.
     if (!bResult || bOut) pclStatement->KeepPlaceOfRowNotFound(stPlace);
     if (!bResult || bOut) _MarkOnFreshSave(this, pclStatement, CNAStatement::PARSENEEDUPDATE_REPOSITION);
-    _GiveBackKeptRecordValue(pclKeptCurrent);
+    // Given back in the reverse order of their taking, so that the next block's keeps take each the
+    // value that copied the same row's value before: its memos then take the short road of a copy
+    // from the same variants (CNAConvertVariant::bCopyHeldValue), not a whole copy from the other's.
     _GiveBackKeptRecordValue(pclKeptOriginal);
+    _GiveBackKeptRecordValue(pclKeptCurrent);
     return bResult;
 }
 
