@@ -296,7 +296,8 @@ int CNATable::bHEnDehors(INAContext* piContext, const wchar_t* pszItem, int* pbO
 }
 
 int CNATable::bEvalHTrouve(INAContext* piContext, const wchar_t* pszItem, int* pbFound, int* pbInside) {
-    KX_FORWARD_ASK(piContext, bEvalHTrouve(pszItem, pbFound, pbInside));
+    // A question about the last read, as the out-of-file one: it changes nothing a read finds.
+    KX_FORWARD_READ(piContext, bEvalHTrouve(pszItem, pbFound, pbInside));
 }
 
 int CNATable::bSetNextOperation(INAContext* piContext, eNA_OPERATION eOperation) {
