@@ -161,14 +161,16 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
         // The current record by the browse item itself, which the comparisons continue on.
         if (!piItem->bUnique() || !pclColumn->bValueDefined() || (!bOnce && !_bItemUniqueNotNull(piItem))) return 0;
     }
-    const bool bDescending = CNAExpression::s_eGetSensTriColonne(pclRecord, pclColumn) == 1;
+    // Asked once for the three leaves and the order: the record's source is reached through its
+    // data access. A column of a record without a source query is ordered ascending.
+    const CSQLParserInfo* pclSource = pclColumn->pclGetSourceQueryNoRef();
+    const bool bDescending = (pclSource != nullptr || pclColumn->pclGetRecordNoRef() != pclRecord) &&
+                             CNAExpression::s_eGetSensTriColonne(pclRecord, pclColumn) == 1;
     auto eOrdered = [bDescending](eNAOperator eOp) {
         return bDescending ? CNAExpression::s_eInvertOperator(eOp) : eOp;
     };
     // The flags a build gives its leaves (no prefix: they are the search's own).
     const unsigned nLeafFlags = nFlags;
-    // Asked once for the three leaves: the record's source is reached through its data access.
-    const CSQLParserInfo* pclSource = pclColumn->pclGetSourceQueryNoRef();
     auto bStands = [&](CNAExpression* pcl, eNAOperator eOp) {
         const unsigned nHolders = 1 + (m_pclCurrent == pcl ? 1 : 0);
         return pcl != nullptr && pcl->bIsLeaf() && pcl->pclGetColumnNoRef() == pclColumn &&

@@ -570,7 +570,8 @@ public:
     };
     // The kept SELECT of that shape, whose text around the value the current search writes the
     // same, made the statement's command with the search's value as its parameter; *pnCount
-    // becomes what the build gave. False (nothing changed) when no kept SELECT fits.
+    // becomes what the build gave. False (nothing changed) when no kept SELECT fits. Asked only
+    // where the statement's search is active and no filter is (the data access's seek of a table).
     int bReuseSeekSelect(const stSeekAccessShape& stAccess, long* pnCount);
     // Whether the statement's command is a kept seek SELECT: nothing else ran since.
     bool bCommandIsKeptSeek() const;
@@ -836,7 +837,8 @@ protected:
     uint64_t m_nLastRunIntegerForm = 0;
     const CNACommand* m_pclLastRunCommand = nullptr;
     // The search's leaf and its shape when the statement's WHERE is that leaf alone; -1 otherwise.
-    int _nSeekLeafShape(CNAExpression** ppclLeaf) const;
+    // bSearchAlone: the caller has just found the search active and no filter.
+    int _nSeekLeafShape(CNAExpression** ppclLeaf, bool bSearchAlone = false) const;
     bool _bSeekSelectFits(const stSeekSelect& st, const stSeekAccessShape& stAccess, const CNAExpression* pclLeaf,
                           int nShape) const;
     CNARecord* m_pclRecord = nullptr;

@@ -316,9 +316,9 @@ bool _bSameText(const std::wstring& s, const wchar_t* psz) {
 
 }  // namespace
 
-int CNAStatement::_nSeekLeafShape(CNAExpression** ppclLeaf) const {
+int CNAStatement::_nSeekLeafShape(CNAExpression** ppclLeaf, bool bSearchAlone) const {
     *ppclLeaf = nullptr;
-    if (m_pclTableCacheIndex != nullptr || bExistFilter() || !bExistRechercheObject()) return -1;
+    if (m_pclTableCacheIndex != nullptr || (!bSearchAlone && (bExistFilter() || !bExistRechercheObject()))) return -1;
     CNAExpression* pclLeaf = m_pclRecherche->pclGetExpressionNoRef(3);
     if (pclLeaf == nullptr) return -1;
     const int nShape = pclLeaf->nReusableValueShape();
@@ -376,7 +376,7 @@ int CNAStatement::bReuseSeekSelect(const stSeekAccessShape& stAccess, long* pnCo
     // statement since may have changed what they were built from.
     if (!bCommandIsKeptSeek()) return 0;
     CNAExpression* pclLeaf = nullptr;
-    const int nShape = _nSeekLeafShape(&pclLeaf);
+    const int nShape = _nSeekLeafShape(&pclLeaf, true);
     if (nShape < 0) return 0;
     for (stSeekSelect& st : m_aSeekSelect) {
         if (!_bSeekSelectFits(st, stAccess, pclLeaf, nShape)) continue;

@@ -82,7 +82,8 @@ int CNADataAccess::bHRecherche(const wchar_t* pszItem, const wchar_t* pszSearchI
             _FreeTableCache();
         }
     }
-    _ForgetTwinGapsGivenBack(pclStatement);
+    // Most seeks follow no rollback that gave twins back: the call is spared.
+    if (!pclStatement->clGetBrowse().astGetTwinGaps().empty()) _ForgetTwinGapsGivenBack(pclStatement);
     pclStatement->SetBrowseFlags(nFlags);
     int bResult = pclStatement->bSetUserSearch(pszSearchItem, pclValue, eDirection, nSearchMode);
     if (bResult) bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags, 0);

@@ -86,8 +86,8 @@ inline bool _bLastDataAccessOf(INAContext* piContext) {
 // nothing of the server's rows.
 #define KX_FORWARD_ASK(piContext, call) KX_FORWARD(piContext, true, 0, false, call)
 
-// KX_FORWARD_F for the reads the host makes after every row (out of the file, the record image,
-// a memo):
+// KX_FORWARD_F for the reads the host makes after every row (out of the file, found, the record
+// image, a memo):
 // they run nothing that could close the access, which the one found last answers without a
 // reference of its own, and change nothing a read finds: the read stamp stays.
 #define KX_FORWARD_READ(piContext, call)                                      \
@@ -296,7 +296,7 @@ int CNATable::bHEnDehors(INAContext* piContext, const wchar_t* pszItem, int* pbO
 }
 
 int CNATable::bEvalHTrouve(INAContext* piContext, const wchar_t* pszItem, int* pbFound, int* pbInside) {
-    KX_FORWARD_ASK(piContext, bEvalHTrouve(pszItem, pbFound, pbInside));
+    KX_FORWARD_READ(piContext, bEvalHTrouve(pszItem, pbFound, pbInside));
 }
 
 int CNATable::bSetNextOperation(INAContext* piContext, eNA_OPERATION eOperation) {
