@@ -152,6 +152,25 @@ public:
         }
         return false;
     }
+    // The current row's result and number, taken once by a reader of a whole row for bGetRowTextAt,
+    // while nothing but the row's texts is asked of the statement.
+    struct stRowPlace {
+        PGresult* pResult;
+        int nRow;
+    };
+    stRowPlace stGetRowPlace() const { return {m_pResult, static_cast<int>(m_llCurrentRow)}; }
+    // bGetRowText of the row stPlace was taken for.
+    bool bGetRowTextAt(const stRowPlace& stPlace, unsigned nColumn, const char** ppszText) {
+        try {
+            *ppszText = __PQgetvalue(stPlace.pResult, stPlace.nRow, static_cast<int>(nColumn));
+            return true;
+        } catch (abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+            _RecordRowCallFault(PSQL_SITE_GETVALUE);
+        }
+        return false;
+    }
     // Whether field nColumn of the current row, whose text bGetRowText gave empty, is NULL: 1 NULL,
     // 0 an empty text, -1 when the call faulted (recorded, as bSetRowText's question records it).
     int nRowFieldNull(unsigned nColumn) {

@@ -103,7 +103,10 @@ public:
     unsigned long nGetCapacity() const { return m_nCapacity; }
     unsigned long nGetDataSize() const { return m_nDataSize; }
     int bIsParameter() const { return m_bParameter != 0; }
-    void SetParameter(int b) { m_bParameter = b ? 1u : 0u; }
+    void SetParameter(int b) {
+        _Touch();
+        m_bParameter = b ? 1u : 0u;
+    }
     bool bIsNull() const { return m_clValue.bIsNull(); }
     CNAError* pclGetErrorNoRef() const { return m_pclError; }
     INAItemDescription* piGetItemAnalyseNoRef() const { return m_piItemAnalyse; }
@@ -336,11 +339,19 @@ public:
     }
     unsigned long nGetRowSlotRoom() const { return m_nCapacity; }
     // A value written into the slot: the converter stands as its setters leave it (read, no
-    // parameter, not NULL, with no server's text of an earlier value).
-    void RowSlotSet() { _DebutSetter(); }
+    // parameter, not NULL, with no server's text of an earlier value). Nothing changed since the
+    // row before's value was written so (a browse's next row): it still stands so, the serial alone
+    // moved.
+    void RowSlotSet() {
+        if (m_nSerial == m_nRowSlotSerial)
+            _Touch();
+        else
+            _DebutSetter();
+        m_nRowSlotSerial = m_nSerial;
+    }
     // The same for nUnits UTF-16 units written into a text slot, the rest of which is cleared.
     void RowSlotSetUnits(unsigned long nUnits) {
-        _DebutSetter();
+        RowSlotSet();
         m_nDataSize = nUnits * 2;
         memset(m_pbyBuffer + m_nDataSize, 0, m_nCapacity - m_nDataSize);
     }
@@ -476,6 +487,8 @@ protected:
     uint64_t m_nCopiedSerial = 0;
     uint64_t m_nSerialAfterCopy = 0;
     eROWCOPY m_eRowCopy = ROWCOPY_NONE;
+    // The serial just after the last value a row's writer wrote into the slot (RowSlotSet).
+    uint64_t m_nRowSlotSerial = 0;
     // The whole copy of bCopyHeldValue, and the note of what it left.
     [[gnu::always_inline]] inline bool _bCopyHeldWhole(const CNAConvertVariant* pclOther);
     void _NoteHeldCopy(const CNAConvertVariant* pclOther);

@@ -255,7 +255,8 @@ void CNAConvertVariant::_SetPendingText(CNARowTextHold* pclHold, const char* psz
 
 void CNAConvertVariant::_MovePendingTo(CNARowTextHold* pclHold, const char* psz, unsigned nCodePage) {
     // _SetPendingText's effect where the value holds no text of its own to keep (another result's
-    // text pending, or a NULL), the serial kept.
+    // text pending, or a NULL), the serial kept; a row's writer of the slot sets its state anew.
+    m_nRowSlotSerial = 0;
     pclHold->AddRef();
     if (m_pclPendingHold != nullptr) {
         CNARowTextHold* pclBefore = m_pclPendingHold;
@@ -271,7 +272,9 @@ void CNAConvertVariant::_MovePendingTo(CNARowTextHold* pclHold, const char* psz,
 }
 
 void CNAConvertVariant::_MakeRowMemoNull() {
-    // SetNull's effect on a value held in the converter, with no server's text to forget.
+    // SetNull's effect on a value held in the converter, with no server's text to forget; a row's
+    // writer of the slot sets its state anew.
+    m_nRowSlotSerial = 0;
     if (m_pclPendingHold != nullptr) {
         CNARowTextHold* pclBefore = m_pclPendingHold;
         m_pclPendingHold = nullptr;

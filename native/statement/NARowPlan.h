@@ -111,6 +111,8 @@ public:
     // The bytes of an image's defined flags the writers' columns set a bit in (their last byte's
     // place and one).
     unsigned nGetDefinedBytes() const { return m_nDefinedBytes; }
+    // The columns the plan begins with that are all of STEP_WRITE.
+    int nGetLeadingWriters() const { return m_nLeadingWriters; }
     const stColumn* pstGetColumns() const { return m_tabColumns.data(); }
 
     // The plan of pclRecord's columns for pclSQL's current column table.
@@ -123,6 +125,7 @@ public:
         m_nFactsSerial = NA_nGetItemFactsSerial();
         m_bUsable = m_nTableSerial != 0;
         m_nDefinedBytes = 0;
+        m_nLeadingWriters = 0;
         const int nColumns = pclRecord->nGetNumColumns();
         for (int i = 0; i < nColumns && m_bUsable; i++) {
             CNAColumn* pclColumn = pclRecord->pclGetColumnAt(i);
@@ -178,6 +181,7 @@ public:
                     st.eStep = STEP_MEMO;
                 }
             }
+            if (st.eStep == STEP_WRITE && m_nLeadingWriters == nGetCount()) m_nLeadingWriters++;
             m_tabColumns.push_back(st);
         }
     }
@@ -239,4 +243,5 @@ private:
     uint64_t m_nFactsSerial = 0;
     bool m_bUsable = false;
     unsigned m_nDefinedBytes = 0;
+    int m_nLeadingWriters = 0;
 };

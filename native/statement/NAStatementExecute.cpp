@@ -559,8 +559,8 @@ bool _bISODate(const char* psz) {
 // slot of its converter, which then stands as its own road would leave it; false, the converter's
 // road left to read the text, when the converter no longer holds a value of the planned type in a
 // slot or the writer does not read that text.
-bool _bWriteRowText(const CNARowPlan::stColumn& st, CNAConvertVariant* pclValue, const char* pszText,
-                    unsigned nCodePage, CPSQLStatementSQL* pclRow) {
+[[gnu::always_inline]] inline bool _bWriteRowText(const CNARowPlan::stColumn& st, CNAConvertVariant* pclValue,
+                                                  const char* pszText, unsigned nCodePage, CPSQLStatementSQL* pclRow) {
     switch (st.eWriter) {
         case CNARowPlan::WRITER_INTEGER: {
             unsigned char* pbySlot = pclValue->pbyRowSlot(st.nVQType);
@@ -659,7 +659,30 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
     const uint64_t nFacts = NA_nGetItemFactsSerial();
     const bool bAskAll = !m_pclRowPlan->bItemsFoundAt(nFacts);
     bool bAsk = bAskAll;
-    for (const CNARowPlan::stColumn* pst = pstFirst; pst != pstEnd; pst++) {
+    const CNARowPlan::stColumn* pst = pstFirst;
+    // The writers' columns the plan begins with, while no item is to be asked and the image's flags
+    // hold their bits: each field's text into its slot, without the step's or the item's question.
+    // The first the writer does not take (a NULL, a fault of the call, a text of another form) is
+    // the walk's below, with its text taken here (nTaken: 1 the text, 2 the call's fault).
+    const char* pszTaken = nullptr;
+    int nTaken = 0;
+    if (!bAskAll && pbyDefined != nullptr) {
+        const CNARowPlan::stColumn* const pstWriters = pstFirst + m_pclRowPlan->nGetLeadingWriters();
+        const CPSQLStatementSQL::stRowPlace stPlace = pclRow->stGetRowPlace();
+        for (; pst != pstWriters; pst++) {
+            const CNARowPlan::stColumn& st = *pst;
+            if (!pclRow->bGetRowTextAt(stPlace, static_cast<unsigned>(st.stItem.nIndice), &pszTaken)) {
+                nTaken = 2;
+                break;
+            }
+            if (*pszTaken == 0 || !_bWriteRowText(st, st.pclValue, pszTaken, nCodePage, pclRow)) {
+                nTaken = 1;
+                break;
+            }
+            pbyDefined[st.nDefinedByte] |= st.byDefinedMask;
+        }
+    }
+    for (; pst != pstEnd; pst++) {
         const CNARowPlan::stColumn& st = *pst;
         if (bAsk && !st.bItemUnchanged()) {
             // An item changed in place since the plan was made: this column and the next ones
@@ -671,7 +694,15 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
         // writer's text first (the most common column), read by the converter's road when the
         // writer does not take it.
         int bRead;
-        if (st.eStep == CNARowPlan::STEP_WRITE) {
+        if (nTaken != 0) {
+            // A leading writer's column whose text the writer did not take, its text taken above.
+            const char* pszText = pszTaken;
+            const int nText = nTaken;
+            nTaken = 0;
+            bRead = nText == 2 ? 0
+                               : pclRow->bSetRowText(st.pclValue, static_cast<unsigned>(st.stItem.nIndice), pszText,
+                                                     st.eRoad, nCodePage);
+        } else if (st.eStep == CNARowPlan::STEP_WRITE) {
             const char* pszText = nullptr;
             if (!pclRow->bGetRowText(static_cast<unsigned>(st.stItem.nIndice), &pszText)) {
                 bRead = 0;

@@ -1317,3 +1317,47 @@ TEST_F(NAConvertVariantDBTest, RowReadAsTheGeneralRead) {
     EXPECT_TRUE(clBool.m_clConv.bSetRowBoolDB(true));
     EXPECT_EQ(clBool.sSlot(), "\x01");
 }
+
+// A row's writer writes the next row's value into the slot and leaves the converter as its setters
+// would, whatever was done to it since the row before: asked again only when something changed it,
+// so every change must be seen (a parameter's flag, a NULL, a value not read yet, a value of the
+// host's). Each converter after its rows stands as a twin that took the same change and wrote the
+// same value without rows before.
+TEST_F(NAConvertVariantDBTest, ARowWritersSlotStandsAsTheSettersLeaveItAfterEachChangeBetweenRows) {
+    const std::vector<std::pair<const char*, std::function<void(CNAConvertVariant&)>>> tabChanges = {
+        {"nothing", [](CNAConvertVariant&) {}},
+        {"made a parameter", [](CNAConvertVariant& cl) { cl.SetParameter(1); }},
+        {"made NULL", [](CNAConvertVariant& cl) { cl.SetNull(); }},
+        {"to be read again", [](CNAConvertVariant& cl) { cl.SetUnreadYet(); }},
+        {"the host's value", [](CNAConvertVariant& cl) { cl.bSetValue(41); }},
+    };
+    // The value written as the writer writes it, then what the converter and the record hold.
+    auto sWrite = [](CSlotFixture& cl, int32_t n) {
+        CNAConvertVariant& clConv = cl.m_clConv;
+        unsigned char* pbySlot = clConv.pbyRowSlot(clConv.nGetTypeCode());
+        if (pbySlot == nullptr) return std::string("no slot");
+        memcpy(pbySlot, &n, sizeof(n));
+        clConv.RowSlotSet();
+        CAny clValue;
+        const int bValue = clConv.bGetValue(&clValue);
+        std::string s = testing::PrintToString(
+            std::make_tuple(clConv.bIsParameter(), clConv.bIsNull(), clConv.bPending(),
+                            static_cast<int>(clConv.eGetVarType()), bValue, clValue.nGetType(), clConv.nGetDataSize()));
+        clConv.bConvertDataToYF(&cl.m_clRecord);
+        return s + (cl.bDefined() ? " defined " : " undefined ") + testing::PrintToString(cl.sSlot());
+    };
+    for (const auto& [pszChange, fnChange] : tabChanges) {
+        SCOPED_TRACE(pszChange);
+        CSlotFixture cl(NA_IT_I4, 4);
+        ASSERT_TRUE(cl.bFetch("5"));
+        EXPECT_EQ(sWrite(cl, 6), sWrite(cl, 6));
+        sWrite(cl, 7);
+        fnChange(cl.m_clConv);
+        CSlotFixture clTwin(NA_IT_I4, 4);
+        ASSERT_TRUE(clTwin.bFetch("5"));
+        fnChange(clTwin.m_clConv);
+        EXPECT_EQ(sWrite(cl, 8), sWrite(clTwin, 8));
+        EXPECT_FALSE(cl.m_clConv.bIsParameter());
+        EXPECT_FALSE(cl.m_clConv.bIsNull());
+    }
+}

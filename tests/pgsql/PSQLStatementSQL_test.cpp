@@ -627,8 +627,9 @@ TEST_F(PSQLStatementSQLTest, FaultWhileAStatementRunsTellsTheDriver) {
         CNADriver::s_bGPFCatched = 0;
     }
     // The whole row's read of a field's text (a browse's fill) records its fault the same way, at
-    // the site of the field's read.
-    {
+    // the site of the field's read, whether the row is asked at each field or its place taken once.
+    for (const bool bByPlace : {false, true}) {
+        SCOPED_TRACE(bByPlace ? "by the row's place" : "by the current row");
         m_clError->Reset();
         clDriver.aCalls.clear();
         Script("Q", stRows({"a", "b"}, {}, {{"1", "x"}}));
@@ -636,11 +637,16 @@ TEST_F(PSQLStatementSQLTest, FaultWhileAStatementRunsTellsTheDriver) {
         ASSERT_EQ(clStatement->bExecuteDirect(L"Q", nullptr, 0), 1);
         ASSERT_EQ(clStatement->bFetch(0), 1);
         ASSERT_TRUE(clStatement->bRowCurrent());
+        const CPSQLStatementSQL::stRowPlace stPlace = clStatement->stGetRowPlace();
+        auto fnRead = [&](unsigned nColumn, const char** ppsz) {
+            return bByPlace ? clStatement->bGetRowTextAt(stPlace, nColumn, ppsz)
+                            : clStatement->bGetRowText(nColumn, ppsz);
+        };
         const char* pszText = nullptr;
-        ASSERT_TRUE(clStatement->bGetRowText(1, &pszText));
+        ASSERT_TRUE(fnRead(1, &pszText));
         EXPECT_STREQ(pszText, "x");
         st().sThrowIn = "PQgetvalue";
-        EXPECT_FALSE(clStatement->bGetRowText(0, &pszText));
+        EXPECT_FALSE(fnRead(0, &pszText));
         st().sThrowIn.clear();
         const stError stMain = stGetError(m_clError.p());
         EXPECT_EQ(stMain.nCode, 23u);
