@@ -364,9 +364,9 @@ public:
 
     // ------------------------------------------------------------------ fetching
     int bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched = nullptr);
-    // bFetch of one row along the browse, by a read that knows nothing ran since the last one: a
-    // step to the next row of the block the statement holds takes its steps alone, any other move
-    // the whole fetch.
+    // bFetch of one row along the browse, by a read that knows nothing ran since the last one and
+    // moves along the order the statement reads in: a step to the next row of the block the
+    // statement holds takes its steps alone, any other move the whole fetch.
     int bFetchStep(eNA_PARSEDIRECTION eDirection, int bReadRecord, long* pnFetched);
     void EvalHTrouve(int* pbFound, int* pbInside) const;
     void HEndehors(int* pbOut) const {
@@ -464,6 +464,8 @@ public:
     // The steps every fetch opens with: the found and fill flags cleared, the host's step noted.
     void _OpenFetch();
     int _bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int bResult, int bOut);
+    // _bEndFetch's body, inline where the direction is known.
+    int _bEndFetchInline(eNA_PARSEDIRECTION eDirection, int bReadRecord, int bResult, int bOut);
     // A move that met its block's end reads on into the next block where the browse has one.
     int _bReadOnPastBlock(eNA_PARSEDIRECTION eDirection, int bReadRecord, int bResult, int* pbOut, long nCount,
                           long* pnFetched);

@@ -108,15 +108,15 @@ int CNAStatement::bFetchStep(eNA_PARSEDIRECTION eDirection, int bReadRecord, lon
     CNAStatementSQL* pclSQL = m_pclStatementSQL;
     // Only the row after the current one of a block read without a cache, none of its rows passed
     // over, the browse under way as it stands: whatever else the move meets (an end, a block to
-    // read, a cache, a place to find again) is the whole fetch's.
+    // read, a cache, a place to find again) is the whole fetch's. The move goes along the order
+    // the statement reads in (its caller sends the others to the whole fetch).
     if (pclSQL == nullptr || m_pclTableCacheIndex != nullptr || bCacheEnabled() || !m_clBrowse.bStarted() ||
         m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_NONE ||
         (m_pnRecordSaveTab != nullptr && m_nDeletedInBlock != 0) || pclSQL->llGetCurrentRow() < -1 ||
         pclSQL->llGetCurrentRow() + 1 >= pclSQL->llGetNbRow())
         return bFetch(eDirection, bReadRecord, 1, pnFetched);
-    const eNA_PARSEDIRECTION eStep = bInvertFetch() ? _eReversed(eDirection) : eDirection;
-    if (eStep != NA_PARSE_NEXT) return bFetch(eDirection, bReadRecord, 1, pnFetched);
-    // The whole fetch's steps for this move, in its order.
+    // The whole fetch's steps for this move, in its order, its end inline: the direction known
+    // folds its questions about the direction away.
     _OpenFetch();
     m_clBrowse.BeginFetch(NA_PARSE_NEXT);
     int bOut = 1;
@@ -125,7 +125,7 @@ int CNAStatement::bFetchStep(eNA_PARSEDIRECTION eDirection, int bReadRecord, lon
     m_clBrowse.StandOn(m_clBrowse.nGetBlockBase() + pclSQL->llGetCurrentRow());
     if (bResult && !bOut) bResult = _bUpdateNARecord(NA_PARSE_NEXT);
     bResult = _bReadOnPastBlock(NA_PARSE_NEXT, bReadRecord, bResult, &bOut, 1, pnFetched);
-    return _bEndFetch(NA_PARSE_NEXT, bReadRecord, bResult, bOut);
+    return _bEndFetchInline(NA_PARSE_NEXT, bReadRecord, bResult, bOut);
 }
 
 // Most rows a browse compares differ in its item, whose value both roads of the whole comparison
@@ -162,6 +162,11 @@ bool CNAStatement::bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pcl
 }
 
 int CNAStatement::_bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int bResult, int bOut) {
+    return _bEndFetchInline(eDirection, bReadRecord, bResult, bOut);
+}
+
+[[gnu::always_inline]] inline int CNAStatement::_bEndFetchInline(eNA_PARSEDIRECTION eDirection, int bReadRecord,
+                                                                 int bResult, int bOut) {
     // The access the statement was made for, remembered at its construction.
     CNAStatementAccess* pclAccess = _pclAccess();
     if (bResult && !bOut) {

@@ -74,9 +74,10 @@ int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
     return bResult;
 }
 
-bool CNADataAccess::_bReadOnFromLastRow(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirection, int bReadRecord,
-                                        eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags,
-                                        int* pbResult) {
+[[gnu::always_inline]] inline bool CNADataAccess::_bReadOnFromLastRow(const wchar_t* pszItem,
+                                                                      eNA_PARSEDIRECTION eDirection, int bReadRecord,
+                                                                      eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
+                                                                      NA_WRITEPARSEFLAGS nFlags, int* pbResult) {
     const stPlainRead& stLast = m_stPlainRead;
     CNAStatement* pclStatement = stLast.pclStatement;
     if (pclStatement == nullptr || CNAReadStamp::nGet() != stLast.nStamp + 1 || eDirection != stLast.eDirection ||
@@ -103,7 +104,8 @@ bool CNADataAccess::_bReadOnFromLastRow(const wchar_t* pszItem, eNA_PARSEDIRECTI
         // asked; a search goes on only from a read that went out of its rows.
         long nFetched = 0;
         pclStatement->GoBackFromUndoneWrites(true);
-        bResult = pclStatement->bFetchStep(eDirection, bReadRecord, &nFetched);
+        bResult = bAgainstOrder ? pclStatement->bFetch(eDirection, bReadRecord, 1, &nFetched)
+                                : pclStatement->bFetchStep(eDirection, bReadRecord, &nFetched);
         if (bResult && !pclStatement->clGetBrowse().bOutOfFile() &&
             !bLockUnlockRecord(pclStatement, eLock, 0, peLockOut))
             bResult = 0;
