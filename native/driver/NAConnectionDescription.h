@@ -211,6 +211,9 @@ public:
     // that asked for it.
     void NewHostOperation() { m_nHostOperation++; }
     uint64_t nGetHostOperation() const { return m_nHostOperation; }
+    // Moved by every transaction the server committed: a row's version from before a committed
+    // write never comes back, where a rollback gives it back.
+    uint64_t nGetCommits() const { return m_nCommits; }
 
     // ------------------------------------------------------------------ transactions (NAConnectionServices.cpp)
     // Opens the connection if needed, then begins the named transaction, nested inside the open
@@ -355,6 +358,7 @@ protected:
     eCURSORLOCATION m_eCursorLocation = CURSORLOCATION_DEFAULT;
     unsigned m_bNestedTransaction = 1;
     uint64_t m_nHostOperation = 0;
+    uint64_t m_nCommits = 0;
     CTString m_csExtendedInfo;
     int m_nConnectionTimeout = -1;
     int m_nCommandTimeout = -1;

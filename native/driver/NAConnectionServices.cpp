@@ -132,6 +132,8 @@ int CNAConnectionDescription::bTransactionCommit(CNAError* pclError, const wchar
     }
     int bResult = m_pclTransaction->bCommit(pclError, pszName);
     if (bResult) _CancelRecordLock(m_pclTransaction);
+    // Only the outermost transaction's end stores its writes for good.
+    if (bResult && !_bTransactionOpened()) m_nCommits++;
     return bResult;
 }
 

@@ -5,9 +5,11 @@
 //
 // Every piece of text appended is checked: a DELETE or an UPDATE that lost its WHERE would reach
 // every row, and a column list that lost a name would pair the values with the wrong columns.
+#include <cstring>
 #include <cwchar>
 
 #include "native/driver/NAConnectionDescription.h"
+#include "native/driver/NADriver.h"
 #include "native/driver/NAError.h"
 #include "native/model/ColumnList.h"
 #include "native/model/NAColumn.h"
@@ -420,7 +422,33 @@ int CNAStatement::bHasRowLocatorBefore() {
     if (pclLatest == nullptr || !_bDesignatesByRowLocator()) return 0;
     const int n = _nRowLocatorIndex() + ROWLOCATOR_VALUES;
     const CNAConvertVariant* pclCtid = pclLatest->pclGetMemoValueNoRef(n);
-    return pclCtid != nullptr && !pclCtid->bIsNull();
+    if (pclCtid == nullptr || pclCtid->bIsNull()) return 0;
+    // Kept in a transaction committed since: the version it names is gone for good, and a twin
+    // stored anew in its place (VACUUM FULL) would have its place, table, version and values.
+    const CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+    const CNAConvertVariant* pclCommits = pclLatest->pclGetMemoValueNoRef(_nRowLocatorIndex() + ROWLOCATOR_COMMITS);
+    if (pclCnx == nullptr || pclCommits == nullptr || pclCommits->bIsNull() ||
+        pclCommits->nGetSize() != sizeof(uint64_t))
+        return 0;
+    uint64_t nCommits = 0;
+    memcpy(&nCommits, pclCommits->pGetData(), sizeof(nCommits));
+    return nCommits == pclCnx->nGetCommits() ? 1 : 0;
+}
+
+CNAConvertVariant* CNAStatement::pclNewCommitsValue() {
+    const CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+    CNAConvertVariant* pclValue = CNADriver::s_pclDriver != nullptr && pclCnx != nullptr
+                                      ? CNADriver::s_pclDriver->pclAllocVariant(m_pclError, pclGetConnectionNoRef())
+                                      : nullptr;
+    if (pclValue == nullptr) return nullptr;
+    pclValue->AddRef();
+    pclValue->InitTypeVariantAny(VQTYPE_UI8, 0);
+    if (!pclValue->bSetValue(static_cast<unsigned long>(pclCnx->nGetCommits())) ||
+        pclValue->nGetSize() != sizeof(uint64_t)) {
+        pclValue->nRelease();
+        return nullptr;
+    }
+    return pclValue;
 }
 
 int CNAStatement::nRowLocatorFound(const CNARecordValue* pclRow, bool bMoved, int64_t* pllCount) {

@@ -269,6 +269,11 @@ public:
     // row had before the writes of the transaction open follows them (ROWLOCATOR_VALUES further).
     int _nRowLocatorIndex() const;
     static constexpr int ROWLOCATOR_VALUES = 2;
+    // After the locator from before, the connection's count of commits when it was kept: once a
+    // transaction is committed, the version it was kept for never comes back.
+    static constexpr int ROWLOCATOR_COMMITS = 2 * ROWLOCATOR_VALUES;
+    // The value kept there for the commits counted now (a new variant, referenced once), or null.
+    CNAConvertVariant* pclNewCommitsValue();
     // The locator's columns as a SELECT or a RETURNING lists them: "ctid,<digest>".
     void _RowLocatorColumns(CTString* pclOut) const;
     // The locator's nValues values at result column n (ctid, then the digest at n + 1; or

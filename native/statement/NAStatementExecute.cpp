@@ -956,8 +956,8 @@ int CNAStatement::_bReadRowLocator(unsigned n, int nValues) {
     }
     // The row as read now is designated by its own locator only.
     if (nValues == ROWLOCATOR_VALUES && pclCurrent->pclGetMemoValueNoRef(nIndex + ROWLOCATOR_VALUES) != nullptr)
-        for (int k = 0; k < ROWLOCATOR_VALUES; k++)
-            if (!pclCurrent->bShareMemoValue(nIndex + ROWLOCATOR_VALUES + k, nullptr)) return 0;
+        for (int k = ROWLOCATOR_VALUES; k <= ROWLOCATOR_COMMITS; k++)
+            if (!pclCurrent->bShareMemoValue(nIndex + k, nullptr)) return 0;
     return 1;
 }
 

@@ -332,7 +332,7 @@ void CNADataAccess::_ForgetRowLocator(CNAStatement* pclStatement, eNAQUERYTYPE e
         pclStatement->_nRowLocatorValues() == 0)
         return;
     const int n = pclStatement->_nRowLocatorIndex();
-    for (int k = 0; k < 2 * CNAStatement::ROWLOCATOR_VALUES; k++)
+    for (int k = 0; k <= CNAStatement::ROWLOCATOR_COMMITS; k++)
         if (pclCurrent->pclGetMemoValueNoRef(n + k) != nullptr) pclCurrent->bShareMemoValue(n + k, nullptr);
 }
 
@@ -381,6 +381,12 @@ int CNADataAccess::_bExecuteInScope(CNAStatement* pclStatement, CNACommand* pclC
         for (int k = 0; pclCurrent != nullptr && k < CNAStatement::ROWLOCATOR_VALUES; k++)
             if (!pclCurrent->bShareMemoValue(nLocator + CNAStatement::ROWLOCATOR_VALUES + k, apclBefore[k]))
                 bResult = 0;
+        CNAConvertVariant* pclCommits = pclStatement->pclNewCommitsValue();
+        if (pclCurrent != nullptr &&
+            (pclCommits == nullptr ||
+             !pclCurrent->bShareMemoValue(nLocator + CNAStatement::ROWLOCATOR_COMMITS, pclCommits)))
+            bResult = 0;
+        if (pclCommits != nullptr) pclCommits->nRelease();
     }
     Release();
     return bResult;
