@@ -1346,12 +1346,21 @@ TEST_F(NAConvertVariantDBTest, ARowWritersSlotStandsAsTheSettersLeaveItAfterEach
         clConv.bConvertDataToYF(&cl.m_clRecord);
         return s + (cl.bDefined() ? " defined " : " undefined ") + testing::PrintToString(cl.sSlot());
     };
+    // Written as the fill writes a browse's rows, nothing else asked of the converter after it.
+    auto bWriteOnly = [](CSlotFixture& cl, int32_t n) {
+        unsigned char* pbySlot = cl.m_clConv.pbyRowSlot(cl.m_clConv.nGetTypeCode());
+        if (pbySlot == nullptr) return false;
+        memcpy(pbySlot, &n, sizeof(n));
+        cl.m_clConv.RowSlotSet();
+        return true;
+    };
     for (const auto& [pszChange, fnChange] : tabChanges) {
         SCOPED_TRACE(pszChange);
         CSlotFixture cl(NA_IT_I4, 4);
         ASSERT_TRUE(cl.bFetch("5"));
         EXPECT_EQ(sWrite(cl, 6), sWrite(cl, 6));
-        sWrite(cl, 7);
+        ASSERT_TRUE(bWriteOnly(cl, 7));
+        ASSERT_TRUE(bWriteOnly(cl, 7));
         fnChange(cl.m_clConv);
         CSlotFixture clTwin(NA_IT_I4, 4);
         ASSERT_TRUE(clTwin.bFetch("5"));
