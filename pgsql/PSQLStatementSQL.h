@@ -136,22 +136,6 @@ public:
         if (!bGetRowText(nColumn, &pszText)) return 0;
         return bSetRowText(pclValue, nColumn, pszText, eRoad, nCodePage);
     }
-    // The two halves of bGetRowValue's plain and own-type roads: the text of field nColumn of the
-    // current row as the client library gives it (false when the call faulted, which is
-    // recorded), and that text into the converter.
-    // (g_bPSQLCall's guard, the fault told apart in its handler: the call, made for every field
-    // of every row, keeps nothing aside for a fault.)
-    bool bGetRowText(unsigned nColumn, const char** ppszText) {
-        try {
-            *ppszText = __PQgetvalue(m_pResult, static_cast<int>(m_llCurrentRow), static_cast<int>(nColumn));
-            return true;
-        } catch (abi::__forced_unwind&) {
-            throw;
-        } catch (...) {
-            _RecordRowCallFault(PSQL_SITE_GETVALUE);
-        }
-        return false;
-    }
     // The current row's result and number, taken once by a reader of a whole row for bGetRowTextAt,
     // while nothing but the row's texts is asked of the statement.
     struct stRowPlace {
@@ -159,7 +143,9 @@ public:
         int nRow;
     };
     stRowPlace stGetRowPlace() const { return {m_pResult, static_cast<int>(m_llCurrentRow)}; }
-    // bGetRowText of the row stPlace was taken for.
+    // The text of field nColumn of the row stPlace was taken for, as the client library gives it
+    // (false when the call faulted, which is recorded). (g_bPSQLCall's guard, the fault told apart
+    // in its handler: the call, made for every field of every row, keeps nothing aside for a fault.)
     bool bGetRowTextAt(const stRowPlace& stPlace, unsigned nColumn, const char** ppszText) {
         try {
             *ppszText = __PQgetvalue(stPlace.pResult, stPlace.nRow, static_cast<int>(nColumn));
@@ -170,6 +156,11 @@ public:
             _RecordRowCallFault(PSQL_SITE_GETVALUE);
         }
         return false;
+    }
+    // The two halves of bGetRowValue's plain and own-type roads: the text of field nColumn of the
+    // current row, and that text into the converter (bSetRowText).
+    bool bGetRowText(unsigned nColumn, const char** ppszText) {
+        return bGetRowTextAt(stGetRowPlace(), nColumn, ppszText);
     }
     // Whether field nColumn of the current row, whose text bGetRowText gave empty, is NULL: 1 NULL,
     // 0 an empty text, -1 when the call faulted (recorded, as bSetRowText's question records it).
