@@ -436,9 +436,9 @@ int CNAStatement::bHasRowLocatorBefore() {
 }
 
 CNAConvertVariant* CNAStatement::pclNewCommitsValue() {
-    const CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+    CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
     CNAConvertVariant* pclValue = CNADriver::s_pclDriver != nullptr && pclCnx != nullptr
-                                      ? CNADriver::s_pclDriver->pclAllocVariant(m_pclError, pclGetConnectionNoRef())
+                                      ? CNADriver::s_pclDriver->pclAllocVariant(m_pclError, pclCnx)
                                       : nullptr;
     if (pclValue == nullptr) return nullptr;
     pclValue->AddRef();
