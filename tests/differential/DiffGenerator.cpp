@@ -160,6 +160,12 @@ std::optional<std::string> CDiffGenerator::_oValue(const stDiffTable& stTable, c
             return sz;
         case EColumn::TimestampTz: {
             const long n = bFresh ? ++m_nFresh : _nRandom(0, 80000);
+            // Now and then a local time the spring change skips (02:00 to 03:00 on 31 March): the
+            // server takes it for the hour after, and so must what the host reads back.
+            if (bFresh && _bChance(0.15)) {
+                snprintf(sz, sizeof(sz), "2024-03-31 02:%02ld:%02ld.%03ld", n / 60 % 60, n % 60, _nRandom(0, 999));
+                return sz;
+            }
             snprintf(sz, sizeof(sz), "2024-11-%02ld %02ld:%02ld:%02ld.%03ld", 5 + n / 86400, n / 3600 % 24, n / 60 % 60,
                      n % 60, _nRandom(0, 999));
             return sz;

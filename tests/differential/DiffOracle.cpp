@@ -461,7 +461,7 @@ bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
     m_setUniqueItems.clear();
     for (const stDiffItem& stItem : m_stTable.aItems) {
         std::vector<std::string> asNames;
-        for (const std::string& sColumn : stItem.asColumns) asNames.push_back(pgtest::sLiteral(sColumn));
+        for (const std::string& sColumn : stItem.asColumns) asNames.push_back(pgtest::sLiteral(g_sHostName(sColumn)));
         if (_nScalar(
                 "SELECT count(*) FROM pg_index i WHERE i.indrelid = to_regclass(" +
                 pgtest::sLiteral(m_stTable.sReal()) +
@@ -1075,7 +1075,19 @@ stDiffAnswer CDiffOracle::_ExpectTransaction(const stDiffOperation& st) {
             m_aTwinsWritten.erase(m_aTwinsWritten.begin() + static_cast<long>(n));
         }
         if (bTwinTakenAway) m_stCursor = stCursor();
-        for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;
+        // A position on a row the rolled back work left alone is taken back as it was saved, inside
+        // the work or before it; one on a row it added is gone with the row (one on a row it
+        // wrote was given up at the write). Twins of a keyless table are told apart by their place
+        // alone, which the rollback may have given another of them.
+        for (auto& [sName, stPosition] : m_mapPositions) {
+            if (!stPosition.bValid) continue;
+            Rows aNow;
+            stPosition.bValid = !m_stTable.bKeyless &&
+                                _bQuery("SELECT " + _sPrintExpression() + " FROM " + sMirror + " WHERE " +
+                                            _sIdentityWhere(stPosition.aIdentity),
+                                        &aNow) &&
+                                aNow.size() == 1 && aNow[0][0].value_or("") == stPosition.sPrinted;
+        }
     }
     return stExpected;
 }
