@@ -93,7 +93,8 @@ std::string CDiffCaseWriter::s_sCase(uint64_t nSeed, const stDiffRun& stRun,
             s += sStatement(g_sDiffInstantiate(sPart, stTable.sReal(), stRun.nRows, stRun.nSeedParameter));
 
     std::string sHeader;
-    for (const stDiffColumn& stColumn : stTable.aColumns) sHeader += (sHeader.empty() ? "" : "|") + stColumn.sName;
+    for (const stDiffColumn& stColumn : stTable.aColumns)
+        sHeader += (sHeader.empty() ? "" : "|") + g_sHostName(stColumn.sName);
     s += "\n--- kxhost --null '<NULL>'";
     for (const std::string& sOption : stRun.asOptions) s += " --option \"" + sOption + "\"";
     s += "\n";

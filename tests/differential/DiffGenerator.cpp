@@ -160,6 +160,12 @@ std::optional<std::string> CDiffGenerator::_oValue(const stDiffTable& stTable, c
             return sz;
         case EColumn::TimestampTz: {
             const long n = bFresh ? ++m_nFresh : _nRandom(0, 80000);
+            // Now and then a local time the spring change skips (02:00 to 03:00 on 31 March): the
+            // server takes it for the hour after, and so must what the host reads back.
+            if (bFresh && _bChance(0.15)) {
+                snprintf(sz, sizeof(sz), "2024-03-31 02:%02ld:%02ld.%03ld", n / 60 % 60, n % 60, _nRandom(0, 999));
+                return sz;
+            }
             snprintf(sz, sizeof(sz), "2024-11-%02ld %02ld:%02ld:%02ld.%03ld", 5 + n / 86400, n / 3600 % 24, n / 60 % 60,
                      n % 60, _nRandom(0, 999));
             return sz;
@@ -460,7 +466,8 @@ std::optional<stDiffOperation> CDiffGenerator::_oKind(CDiffOracle* pclOracle) {
     const stDiffTable& stTable = pclOracle->Table();
     const bool bOther = _bAllowed(EOpClass::Other) && pclOracle->nDepth() == 0 && !pclOracle->bInPhase();
     // 1 a refused write, 2 the row written gone or given a twin by another client first, 3 an
-    // integer item switched, 4 another client's writes among the blocks ahead of a browse.
+    // integer item switched, 4 another client's writes among the blocks ahead of a browse, 5
+    // another client's write inside the host's transaction.
     std::vector<int> anKinds;
     if (_bAllowed(EOpClass::Write)) anKinds.push_back(1);
     if (bOther && _bAllowed(EOpClass::Write) && pclOracle->oCurrentIdentity().has_value()) anKinds.push_back(2);
@@ -469,6 +476,9 @@ std::optional<stDiffOperation> CDiffGenerator::_oKind(CDiffOracle* pclOracle) {
     if (bOther && _bAllowed(EOpClass::Browse) && pclOracle->nBlockRows() >= 0 && !pclOracle->sAheadItem().empty() &&
         !pclOracle->oFilterItem().has_value())
         anKinds.push_back(4);
+    if (_bAllowed(EOpClass::Other) && _bAllowed(EOpClass::Write) && pclOracle->nDepth() > 0 && !pclOracle->bInPhase() &&
+        !stTable.bKeyless)
+        anKinds.push_back(5);
     if (anKinds.empty()) return std::nullopt;
     m_nKind = anKinds[static_cast<size_t>(_nRandom(0, static_cast<long>(anKinds.size()) - 1))];
     m_nKindStep = 0;
@@ -596,6 +606,38 @@ std::optional<stDiffOperation> CDiffGenerator::_oKindStep(CDiffOracle* pclOracle
             st.eOp = EOp::Next;
             st.nCount = _nRandom(1, nBlock > 0 && nBlock < 20 ? 2 * nBlock + 3 : 25);
             return st;
+        }
+        case 5: {
+            // Inside the host's transaction, another client commits a write: often of the host's
+            // own record (deleted, or a column that is no key changed), else of another row or a
+            // row added; the host then writes its record, and reads on from a new start.
+            if (nStep == 0) {
+                if (pclOracle->nDepth() == 0) break;
+                const std::optional<std::vector<std::optional<std::string>>> oIdentity = pclOracle->oCurrentIdentity();
+                if (!oIdentity.has_value() || _bChance(0.5)) return _OtherClient(pclOracle);
+                const std::vector<std::string> asIdentity = stTable.asIdentity();
+                std::string sWhere;
+                for (size_t n = 0; n < asIdentity.size(); n++)
+                    sWhere += (n > 0 ? " AND " : "") + asIdentity[n] + " = " +
+                              ((*oIdentity)[n].has_value() ? pgtest::sLiteral(*(*oIdentity)[n]) : "NULL");
+                st.eOp = EOp::Other;
+                st.sSQL = "DELETE FROM {T} WHERE " + sWhere;
+                // (A row designated by the values the host read is refused its write once another
+                // client changed them, which the model follows in the phase alone.)
+                if (!stTable.bDesignatedByValues && _bChance(0.6))
+                    for (const stDiffColumn& stColumn : stTable.aColumns) {
+                        if (stColumn.bKey || stColumn.bServerValue || !_bChance(0.5)) continue;
+                        const std::optional<std::string> o = _oValue(stTable, stColumn, false);
+                        st.sSQL = "UPDATE {T} SET " + stColumn.sName + " = " +
+                                  (o.has_value() ? pgtest::sLiteral(*o) : std::string("NULL")) + " WHERE " + sWhere;
+                        break;
+                    }
+                return st;
+            }
+            if (nStep == 1 && pclOracle->bHasCurrentRow() && pclOracle->nDepth() > 0)
+                return _Write(pclOracle, _bChance(0.6) ? EOp::Modify : EOp::Delete);
+            Done();
+            return _Start(pclOracle, nullptr);
         }
         default:
             break;

@@ -116,7 +116,8 @@ std::string g_sKxhostLine(const stDiffOperation& st, const stDiffTable& stTable)
         case EOp::Modify: {
             std::string s = (st.eOp == EOp::Add ? "add " : "modify ") + sTable;
             for (const auto& [sItem, oValue] : st.aAssignments)
-                s += " " + sItem + "=" + (oValue.has_value() ? g_sKxhostWord(*oValue) : std::string("NULL"));
+                s += " " + g_sHostName(sItem) + "=" +
+                     (oValue.has_value() ? g_sKxhostWord(*oValue) : std::string("NULL"));
             return s;
         }
         case EOp::Delete:
@@ -162,7 +163,7 @@ std::string sReplayLineFault(EOp eOp, const std::vector<std::string>& as, const 
             for (size_t n = 2; n < as.size(); n++) {
                 const size_t nEqual = as[n].find('=');
                 if (nEqual == std::string::npos) return "not an assignment: " + as[n];
-                if (stTable.nColumn(as[n].substr(0, nEqual)) < 0)
+                if (stTable.nColumnOfHostName(as[n].substr(0, nEqual)) < 0)
                     return "no column " + as[n].substr(0, nEqual) + " in " + stTable.sReal();
             }
             break;
@@ -297,10 +298,14 @@ bool g_bReadKxhostScript(const std::string& sText, const stDiffTable& stTable,
                     for (size_t n = 2; n < as.size(); n++) {
                         const size_t nEqual = as[n].find('=');
                         const std::string sValue = as[n].substr(nEqual + 1);
+                        // The host's name of the column, its SQL name in the operation.
+                        const std::string& sColumn =
+                            stTable.aColumns[static_cast<size_t>(stTable.nColumnOfHostName(as[n].substr(0, nEqual)))]
+                                .sName;
                         if (sValue == "NULL" && !abQuoted[n])
-                            st.aAssignments.emplace_back(as[n].substr(0, nEqual), std::nullopt);
+                            st.aAssignments.emplace_back(sColumn, std::nullopt);
                         else
-                            st.aAssignments.emplace_back(as[n].substr(0, nEqual), sValue);
+                            st.aAssignments.emplace_back(sColumn, sValue);
                     }
                     break;
                 case EOp::SavePosition:

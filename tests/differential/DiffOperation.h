@@ -55,7 +55,7 @@ struct stDiffOperation {
     // texts of the values (an open end is the extreme value of the item's type).
     std::vector<std::string> asValues;
     std::vector<std::string> asLow, asHigh;
-    // Items written by add and modify (nullopt: NULL).
+    // Items written by add and modify, by their columns' SQL names (nullopt: NULL).
     std::vector<std::pair<std::string, std::optional<std::string>>> aAssignments;
     // The name of a saved position.
     std::string sName;

@@ -461,7 +461,7 @@ bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
     m_setUniqueItems.clear();
     for (const stDiffItem& stItem : m_stTable.aItems) {
         std::vector<std::string> asNames;
-        for (const std::string& sColumn : stItem.asColumns) asNames.push_back(pgtest::sLiteral(sColumn));
+        for (const std::string& sColumn : stItem.asColumns) asNames.push_back(pgtest::sLiteral(g_sHostName(sColumn)));
         if (_nScalar(
                 "SELECT count(*) FROM pg_index i WHERE i.indrelid = to_regclass(" +
                 pgtest::sLiteral(m_stTable.sReal()) +
@@ -605,7 +605,11 @@ bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
         case EOp::AheadEnd:
             return m_oAhead.has_value();
         case EOp::Other:
-            return m_nDepth == 0;
+            // Inside the host's transaction: a write of rows, committed at once (the table stored
+            // anew or a column's type changed would wait for the host's locks; twins of a keyless
+            // table are told apart by the transaction's own rules).
+            return m_nDepth == 0 || (!m_stTable.bKeyless && !m_bInPhase && !m_oAhead.has_value() &&
+                                     st.sSQL != m_stTable.sVacuum && st.sSQL.rfind("ALTER TABLE ", 0) != 0);
         default:
             return true;
     }
@@ -1075,7 +1079,19 @@ stDiffAnswer CDiffOracle::_ExpectTransaction(const stDiffOperation& st) {
             m_aTwinsWritten.erase(m_aTwinsWritten.begin() + static_cast<long>(n));
         }
         if (bTwinTakenAway) m_stCursor = stCursor();
-        for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;
+        // A position on a row the rolled back work left alone is taken back as it was saved, inside
+        // the work or before it; one on a row it added is gone with the row (one on a row it
+        // wrote was given up at the write). Twins of a keyless table are told apart by their place
+        // alone, which the rollback may have given another of them.
+        for (auto& [sName, stPosition] : m_mapPositions) {
+            if (!stPosition.bValid) continue;
+            Rows aNow;
+            stPosition.bValid = !m_stTable.bKeyless &&
+                                _bQuery("SELECT " + _sPrintExpression() + " FROM " + sMirror + " WHERE " +
+                                            _sIdentityWhere(stPosition.aIdentity),
+                                        &aNow) &&
+                                aNow.size() == 1 && aNow[0][0].value_or("") == stPosition.sPrinted;
+        }
     }
     return stExpected;
 }
@@ -1104,6 +1120,12 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
     const std::string sReal = g_sDiffInstantiate(st.sSQL, m_stTable.sReal(), 0, 0);
     const std::string sOnMirror = g_sDiffInstantiate(st.sSQL, sMirror, 0, 0);
     if (m_oAhead.has_value()) _WaitSentAhead();
+    // Inside the host's transaction the other client's write is committed on the mirror too by a
+    // session apart, so that the host's rollback leaves it. A row the host wrote in the
+    // transaction is locked in the table and in the mirror alike: the write waits a little and
+    // is refused on both.
+    const bool bInTransaction = m_nDepth > 0;
+    if (bInTransaction) m_pclOther->bExec("SET lock_timeout = '2s'");
     m_pclOther->bExec(sReal);
     // A column's type changed: the mirror's changes too (its rows stay as they are).
     if (st.sSQL.rfind("ALTER TABLE ", 0) == 0) {
@@ -1116,7 +1138,10 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
         for (auto& [sName, stPosition] : m_mapPositions) stPosition.bMoved = true;
         return stExpected;
     }
-    if (m_pclSession->bQuery(sOnMirror + " RETURNING " + _sTextList(m_stTable.asIdentity()), &a))
+    const bool bMirrored = (bInTransaction ? m_pclOther : m_pclSession)
+                               ->bQuery(sOnMirror + " RETURNING " + _sTextList(m_stTable.asIdentity()), &a);
+    if (bInTransaction) m_pclOther->bExec("SET lock_timeout = 0");
+    if (bMirrored)
         for (const auto& aRow : a) {
             const Values aIdentity(aRow.begin(), aRow.end());
             m_setTouched.insert(aIdentity);

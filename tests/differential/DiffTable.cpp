@@ -2,7 +2,8 @@
 // three collations, microsecond and zoned date-time keys, composite keys, a nullable unique column,
 // a keyless table with twin rows, inheritance, partitions, an updatable view, server-made values,
 // char(n) and varchar(n) texts of characters of every plane, NULL groups of indexed items and
-// composite keys, indexed items of a few values each held by many rows, one with NULLs).
+// composite keys, indexed items of a few values each held by many rows, one with NULLs; names of
+// capitals, dots, quotes and accents over a key of a text and a zoned instant).
 // Fills are deterministic functions of the row number and the seed's parameter, so that a seed
 // gives the same rows every time and a script can make them again.
 #include "tests/differential/DiffTable.h"
@@ -327,6 +328,33 @@ std::vector<stDiffTable> aMakeTables() {
                    "NULL ELSE (i * 5 + {S}) % 3 END FROM generate_series(1, {N}) i"});
         a.push_back(st);
     }
+    {
+        // Names as people give them: a table's with a dot, a quote and accents, columns of capitals,
+        // accents, a dot and quotes, and a key of a text and an instant with a zone across the autumn
+        // change of Europe/Paris (local times from 02:00 to 03:00 occur twice). Every name reaches
+        // the server as the one identifier it is, in reads, seeks, filters and writes alike.
+        stDiffTable st = Table(
+            "names",
+            {Key(Col("\"Nom\"", EColumn::Text, "text")), Key(Col("\"À\"", EColumn::TimestampTz, "timestamptz")),
+             Col("\"q.t\"", EColumn::Int4, "int"), Col("\"\"\"x\"\"\"", EColumn::Text, "text")},
+            {Item("dx_Ré.g\"ion_clé", {"\"Nom\"", "\"À\""}, true), Item("q.t", {"\"q.t\""}, false),
+             Item("\"x\"", {"\"\"\"x\"\"\""}, false)},
+            {"\"Nom\"", "\"À\""},
+            {"CREATE TABLE {T} (\"Nom\" text, \"À\" timestamptz, \"q.t\" int, \"\"\"x\"\"\" text, CONSTRAINT "
+             "\"{U}_clé\" PRIMARY KEY (\"Nom\", \"À\"))",
+             "CREATE INDEX \"{U}.q\" ON {T} (\"q.t\")"},
+            {"INSERT INTO {T} SELECT dx_word((g - 1) / 5, {S}, 1 + g % 2), timestamptz '2024-10-26 23:30:00+00' + "
+             "(g * 97 + (g * 7919 + {S}) % 30) * interval '1 second' + ((g * 31 + {S}) % 1000000) * interval "
+             "'1 microsecond', CASE WHEN g % 9 = 0 THEN NULL ELSE (g * 7 + {S}) % 20 END, CASE WHEN g % 7 = 0 THEN "
+             "NULL ELSE dx_word(g + 2, {S}, 2) END FROM generate_series(1, {N}) g ON CONFLICT DO NOTHING"});
+        st.sQuotedName = "Ré.g\"ion";
+        // (The phase's rule finds a row by what the host printed: a local time to the millisecond
+        // names no one instant of this key.)
+        st.bOtherClient = false;
+        st.bDaylightSaving = true;
+        st.nMaxRows = 300;
+        a.push_back(st);
+    }
     return a;
 }
 
@@ -353,6 +381,29 @@ std::vector<std::string> stDiffTable::asOrder(const stDiffItem& stItem) const {
     for (const std::string& s : asTieBreak)
         if (std::find(as.begin(), as.end(), s) == as.end()) as.push_back(s);
     return as;
+}
+
+int stDiffTable::nColumnOfHostName(const std::string& sHostName) const {
+    for (size_t n = 0; n < aColumns.size(); n++)
+        if (g_sHostName(aColumns[n].sName) == sHostName) return static_cast<int>(n);
+    return -1;
+}
+
+std::string stDiffTable::_sName(const std::string& sPrefix) const {
+    if (sQuotedName.empty()) return sPrefix + sKind;
+    std::string s = "\"" + sPrefix;
+    for (char c : sQuotedName) s += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return s + "\"";
+}
+
+std::string g_sHostName(const std::string& sSqlName) {
+    if (sSqlName.size() < 2 || sSqlName.front() != '"' || sSqlName.back() != '"') return sSqlName;
+    std::string s;
+    for (size_t n = 1; n + 1 < sSqlName.size(); n++) {
+        s += sSqlName[n];
+        if (sSqlName[n] == '"') n++;
+    }
+    return s;
 }
 
 std::vector<std::string> stDiffTable::asIdentity() const {
@@ -384,6 +435,11 @@ std::string g_sDiffInstantiate(const std::string& sTemplate, const std::string& 
     for (size_t n = 0; n < sTemplate.size(); n++) {
         if (sTemplate[n] == '{' && n + 2 < sTemplate.size() && sTemplate[n + 2] == '}') {
             const char c = sTemplate[n + 1];
+            if (c == 'U') {
+                s += sTable.size() >= 2 && sTable.front() == '"' ? sTable.substr(1, sTable.size() - 2) : sTable;
+                n += 2;
+                continue;
+            }
             if (c == 'T' || c == 'N' || c == 'S') {
                 s += c == 'T' ? sTable : std::to_string(c == 'N' ? nRows : nSeedParameter);
                 n += 2;

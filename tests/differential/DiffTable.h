@@ -16,6 +16,8 @@ namespace difftest {
 enum class EColumn { Int4, Int8, Text, Money, Bool, Timestamp, TimestampTz, Date };
 
 struct stDiffColumn {
+    // The name as SQL writes it: quoted where it holds capitals, dots, quotes or letters beyond
+    // ASCII ("Nom", "q.t"); the host names the column without the quotes (g_sHostName).
     std::string sName;
     EColumn eKind;
     // The column's SQL type as declared (collation included), for the oracle's own tables.
@@ -38,6 +40,7 @@ struct stDiffColumn {
 
 // An item the host browses, seeks and filters along: a column or a composite key.
 struct stDiffItem {
+    // The item's name as the driver gives it (a column's without SQL's quotes, an index's own).
     std::string sName;
     std::vector<std::string> asColumns;
     // The item's values are unique (then no tie-break is needed to order its rows).
@@ -47,6 +50,9 @@ struct stDiffItem {
 struct stDiffTable {
     // Short name: the tables are dx_<kind> and dm_<kind>.
     std::string sKind;
+    // A name of capitals, dots, quotes or letters beyond ASCII in place of the kind's: the tables
+    // are "dx_<name>" and "dm_<name>", quoted.
+    std::string sQuotedName;
     std::vector<stDiffColumn> aColumns;
     std::vector<stDiffItem> aItems;
     // The columns that order rows of equal item values, after the item's own columns.
@@ -92,8 +98,13 @@ struct stDiffTable {
     // children's oids differ, not their names' ends).
     static std::string sChildMarker() { return "(tableoid::regclass::text LIKE '%_child')"; }
     // The table's real name and its mirror's, and the names of the items as the driver gives them.
-    std::string sReal() const { return "dx_" + sKind; }
-    std::string sMirror() const { return "dm_" + sKind; }
+    std::string sReal() const { return _sName("dx_"); }
+    std::string sMirror() const { return _sName("dm_"); }
+    // The column of that name as the host names it, or -1.
+    int nColumnOfHostName(const std::string& sHostName) const;
+
+private:
+    std::string _sName(const std::string& sPrefix) const;
 };
 
 // Every table of the test, in a fixed order (a seed picks one by its place).
@@ -102,7 +113,11 @@ const std::vector<stDiffTable>& g_aDiffTables();
 // The statement that makes the function the fills use for words (its text is in the scripts).
 const std::string& g_sDiffWordFunction();
 
-// A text with {T}, {N} and {S} replaced.
+// A column's name as the host and the driver give it: SQL's quotes taken off.
+std::string g_sHostName(const std::string& sSqlName);
+
+// A text with {T}, {N} and {S} replaced, and {U} with the table's name inside SQL's quotes (its
+// quotes doubled), for the names of its constraints.
 std::string g_sDiffInstantiate(const std::string& sTemplate, const std::string& sTable, int nRows, int nSeedParameter);
 
 }  // namespace difftest

@@ -53,7 +53,8 @@ fi
 # A browse whose row was written away from its place, then a row added at that place: along the key
 # or a unique item whose value there is not NULL, the browse goes on after that value and passes
 # the row added there. The case a random run found (a unique item that allows NULL), then the key
-# of two columns. Each line: the seed, its tables (none: all of them; the tables there were when
+# of two columns. Last, the table of quoted names: its columns written and its items read by the
+# names the host gives them (a dot, quotes, accents), which a replay takes back to SQL's names. Each line: the seed, its tables (none: all of them; the tables there were when
 # the seed was found, which a table added since would change), then the case (a file of tests/kx,
 # or operations separated by ";").
 while IFS='|' read -r seed tables what; do
@@ -71,6 +72,7 @@ while IFS='|' read -r seed tables what; do
 done <<'CASES'
 232942543|serial,text_db,text_c,text_icu,ts6,tstz,cint,ctext,cts,nullu,keyless,inherit,part,view,rich,chars,nulls|fuzz/seed-232942543-unique-item-row-moved-away-then-one-added-at-its-place.kx
 0|cint|first dx_cint dx_cint_pkey; next dx_cint dx_cint_pkey 2; modify dx_cint line_no=100; add dx_cint order_id=1 line_no=5 qty=1; next dx_cint dx_cint_pkey 2
+0|names|first "dx_Ré.g""ion" dx_Ré.g"ion_clé; next "dx_Ré.g""ion" dx_Ré.g"ion_clé 3; begin; modify "dx_Ré.g""ion" q.t='7' "x"=NULL; add "dx_Ré.g""ion" Nom='n#1' À='2024-03-31 02:30:00.250' "x"='é'; rollback; first "dx_Ré.g""ion" q.t; next "dx_Ré.g""ion" q.t 2; seek "dx_Ré.g""ion" "x" 'é'
 CASES
 
 exit $fail
