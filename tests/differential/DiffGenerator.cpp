@@ -539,9 +539,10 @@ std::optional<stDiffOperation> CDiffGenerator::_oKindStep(CDiffOracle* pclOracle
             // meets the table changed, and is prepared afresh, and so may those the seek runs
             // next); the integer switched back, the same seek again (its statements meet the table
             // changed again); a transaction begins and seeks along the item. (A statement that ran
-            // before a switch and not since is refused by the server: inside a transaction the
-            // driver answers the refusal, and the host's transaction is aborted, a fault still
-            // open. Here each statement the switches changed runs again outside a transaction.)
+            // before a switch and not since is refused by the server; inside a transaction the
+            // driver sends its first run there as text, which kx/errors/prepared-seek-after-integer-
+            // switch-in-transaction walks. Here each statement the switches changed runs again
+            // outside a transaction first.)
             const stDiffItem* pstItem = stTable.pItem(m_sKindItem);
             if (nStep == 0 || nStep == 1) return _SeekAlong(pclOracle, *pstItem);
             if (nStep == 3) {
