@@ -119,9 +119,9 @@ protected:
         return set;
     }
     // Whether a backend of that process id is still there: its end follows the client's by a
-    // moment, so it is given a few seconds.
+    // moment, seconds on a loaded machine, so it is given up to a minute (a guard against a hang).
     bool bBackendGone(const std::string& sPid) {
-        for (int i = 0; i < 100; i++) {
+        for (int i = 0; i < 1200; i++) {
             if (server().sValue("SELECT count(*) FROM pg_stat_activity WHERE pid = " + sPid) == "0") return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

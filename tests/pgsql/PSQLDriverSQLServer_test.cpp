@@ -460,8 +460,9 @@ TEST_F(PSQLDriverSQLServerTest, CloseWithATransactionOpenRollsBack) {
         // The row the transaction held is free: another session writes it at once.
         clOther.Run("SET lock_timeout = '2s'");
         clOther.Run("UPDATE " + sTable + " SET v = 10 WHERE k = 1");
-        for (int i = 0; i < 100 && clOther.sValue("SELECT count(*) FROM pg_stat_activity WHERE pid = " +
-                                                  std::to_string(nPid)) != "0";
+        // The session ends a moment after the client, seconds on a loaded machine: a minute at most.
+        for (int i = 0; i < 3000 && clOther.sValue("SELECT count(*) FROM pg_stat_activity WHERE pid = " +
+                                                   std::to_string(nPid)) != "0";
              i++)
             usleep(20000);
         EXPECT_EQ(clOther.sValue("SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(nPid)), "0");

@@ -204,8 +204,9 @@ protected:
         RunThreads(st, [&](std::atomic<int>* pnPhase) {
             RunFor(tPhase);
             *pnPhase = STRESS_SERVER_LOST;
-            // The operations under way finish before the server goes.
-            bMovedOn = bEveryThreadMovedOn(std::chrono::seconds(10));
+            // The operations under way finish before the server goes (however slowly a loaded
+            // machine runs them; the limit only ends a hang).
+            bMovedOn = bEveryThreadMovedOn(PHASE_PATIENCE);
             bRestarted = clSandbox.bRestart();
             // Each phase lasts until every thread has met what it is there for, however slowly a
             // loaded machine runs them (under a fixed time, a thread still opening its connection

@@ -6,6 +6,7 @@
 // block is the one a client library without the asynchronous calls takes.
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "tests/table/BrowseRoadFixture.h"
@@ -417,7 +418,15 @@ TEST_F(BrowseNoIndexTest, ACursorKeepsNoTemporaryFile) {
 TEST_F(BrowseNoIndexTest, ACursorOlderThanItsLifeIsDeclaredAgainAndSeesOtherSessionsWrites) {
     KX_REQUIRE_PG_SERVER();
     CPSQLStatementSQL::s_dCursorLifeFloor = CPSQLStatementSQL::CURSOR_LIFE_FLOOR;
-    const auto dIdle = CPSQLStatementSQL::CURSOR_LIFE_FLOOR + std::chrono::milliseconds(300);
+    // A cursor lives four times what its declaration took, and at least the floor. A declaration
+    // takes place within one read, so the longest read so far bounds it: the idle outlasts the
+    // life of whichever cursor is open however slowly a loaded machine declared it (a fixed idle
+    // just past the floor fell short of it once a declaration took more than a quarter of it).
+    std::chrono::steady_clock::duration dLongestRead{};
+    auto dIdle = [&] {
+        return std::max<std::chrono::steady_clock::duration>(CPSQLStatementSQL::CURSOR_LIFE_FLOOR, 4 * dLongestRead) +
+               std::chrono::milliseconds(300);
+    };
     CNADataAccess* pclAccess = pclWithSmallWorkMem(6000);
     ASSERT_NE(pclAccess, nullptr);
     const long nPid = nBackendPid(pclAccess);
@@ -429,7 +438,9 @@ TEST_F(BrowseNoIndexTest, ACursorOlderThanItsLifeIsDeclaredAgainAndSeesOtherSess
     std::vector<std::pair<size_t, std::string>> aWrites;
     auto ReadOn = [&](size_t nUpTo) {
         while (aIds.size() < nUpTo) {
+            const auto tRead = std::chrono::steady_clock::now();
             ASSERT_EQ(bRead(pclAccess, L"v", aIds.empty() ? NA_PARSE_FIRST : NA_PARSE_NEXT), 1) << sError();
+            dLongestRead = std::max(dLongestRead, std::chrono::steady_clock::now() - tRead);
             if (bOut(pclAccess, L"v")) break;
             aIds.push_back(sOf(wsValue(pclAccess, L"id")));
             if (!aWrites.empty() && aIds.size() > aWrites.back().first + 40) {
@@ -440,7 +451,7 @@ TEST_F(BrowseNoIndexTest, ACursorOlderThanItsLifeIsDeclaredAgainAndSeesOtherSess
     auto WriteAndIdle = [&](const std::string& sText) {
         m_clServer.Run("UPDATE " + m_sTable + " SET s = '" + sText + "'");
         aWrites.emplace_back(aIds.size(), sText);
-        std::this_thread::sleep_for(dIdle);
+        std::this_thread::sleep_for(dIdle());
     };
     // In the first cursor of the working memory's size (declared at the third block of 20 rows,
     // four blocks long here), with two of its blocks to come after the one sent ahead.

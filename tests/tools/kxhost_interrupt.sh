@@ -78,11 +78,14 @@ expect_interrupted SIGINT "no transaction was open on the tables"
 # the modify is cancelled and both transactions rolled back, so the modify before it is undone too.
 psql -X -q -c "BEGIN; UPDATE kxi_t SET name = 'held' WHERE id = 2; SELECT pg_sleep(60);" >/dev/null 2>&1 &
 holder=$!
-for ((i = 0; i < 100; i++)); do
-  [ "$(q "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
-          WHERE a.query LIKE '%pg_sleep(60)%' AND l.mode = 'RowExclusiveLock'")" != 0 ] && break
-  sleep 0.1
-done
+# The modify must find the row held: the holder's lock is waited for (a minute at most, a guard
+# against a hang), and its absence fails the test rather than let the modify run unhindered.
+held() {
+  q "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
+     WHERE a.query LIKE '%pg_sleep(60)%' AND l.mode = 'RowExclusiveLock'"
+}
+for ((i = 0; i < 600 && $(held) == 0; i++)); do sleep 0.1; done
+[ "$(held)" != 0 ] || problem "the other session never held the row"
 interrupt TERM 'UPDATE "kxi_t"' \
   "begin; seek kxi_t id 1; modify kxi_t name='a'; begin; seek kxi_t id 2; modify kxi_t name='b'; count kxi_t"
 expect_interrupted SIGTERM "the 2 transactions open on the tables (nested) rolled back"
