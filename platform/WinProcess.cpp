@@ -240,9 +240,19 @@ int WaitPid(int nPid, unsigned nTimeoutMs, unsigned* pnExitCode) {
         nResult = waitpid(nPid, &nStatus, WNOHANG);
         if (nResult != 0 || nWaited >= nTimeoutMs) break;
         __EnsureAlarmHandler();
+        // The alarm is held back from its arming to the wait, which lets it in: an alarm that rang
+        // before the wait began (the thread held up for a second in between), or one the caller
+        // blocks, would leave a plain pause waiting for ever.
+        sigset_t stAlarm, stBefore;
+        sigemptyset(&stAlarm);
+        sigaddset(&stAlarm, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &stAlarm, &stBefore);
+        sigset_t stWait = stBefore;
+        sigdelset(&stWait, SIGALRM);
         alarm(1);
-        pause();
+        sigsuspend(&stWait);
         alarm(0);
+        pthread_sigmask(SIG_SETMASK, &stBefore, nullptr);
         nWaited += 1000;
     }
     if (nResult > 0 && pnExitCode != nullptr) *pnExitCode = (static_cast<unsigned>(nStatus) >> 8) & 0xFF;

@@ -344,6 +344,44 @@ TEST(WinChildWait, CustomAlarmHandlerIsCalled) {
     EXPECT_EQ(st.sa_flags & SA_RESTART, 0);
 }
 
+// A caller that holds the alarm back (as threads of a program that leaves signals to one thread
+// do), or that is held up past the second between the alarm's arming and the wait, still has each
+// second's wait end. Checked in a child of its own, which a wait that never ends leaves running.
+TEST(WinChildWait, AWaitEndsWhenTheCallerBlocksTheAlarm) {
+    const pid_t nChild = fork();
+    ASSERT_GE(nChild, 0);
+    if (nChild == 0) {
+        InitAlarmHandler(nullptr);
+        sigset_t stAlarm;
+        sigemptyset(&stAlarm);
+        sigaddset(&stAlarm, SIGALRM);
+        pthread_sigmask(SIG_BLOCK, &stAlarm, nullptr);
+        int nPid = 0;
+        if (CreateProcess(L"/bin/sh", L"-c \"exec sleep 30\"", &nPid, 0, nullptr, nullptr) != 1) _exit(2);
+        const int nWaited = WaitPid(nPid, 2000, nullptr);
+        kill(nPid, SIGKILL);
+        waitpid(nPid, nullptr, 0);
+        // The caller's mask is as it was.
+        sigset_t stNow;
+        pthread_sigmask(SIG_BLOCK, nullptr, &stNow);
+        _exit(nWaited == 0 && sigismember(&stNow, SIGALRM) == 1 ? 0 : 1);
+    }
+    int nStatus = 0;
+    bool bEnded = false;
+    // Two seconds of waiting, and far more than that for a loaded machine.
+    for (int i = 0; i < 600 && !bEnded; i++) {
+        bEnded = waitpid(nChild, &nStatus, WNOHANG) == nChild;
+        if (!bEnded) usleep(100000);
+    }
+    if (!bEnded) {
+        kill(nChild, SIGKILL);
+        waitpid(nChild, &nStatus, 0);
+    }
+    ASSERT_TRUE(bEnded) << "the wait never ended";
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0);
+}
+
 // ---- Threads ----
 
 std::atomic<int> g_nThreadRuns{0};
