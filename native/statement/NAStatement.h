@@ -900,6 +900,9 @@ protected:
     // What the statement asks of its data access, looked up once: every fetch asks it several
     // times.
     CNAStatementAccess* m_pclAccessServices;
+    // The services pass every question on to m_pclDataAccess (not null): the fetch of every row
+    // asks the access straight.
+    bool m_bAccessPassesOn = false;
     // The columns the RETURNING clause of the last INSERT or UPDATE built lists, in its order:
     // the row the server stored is read back into them.
     CRefArray<CNAColumn> m_tabReturned{4, 30};
