@@ -64,6 +64,11 @@ public:
     virtual int bHAttacheMemo(const wchar_t* pszPath);
     virtual int bHExtraitMemo(const wchar_t* pszPath);
     virtual int bGetBLOB(CAny* pclOut) { return bGetCurrentValue(pclOut, 0); }
+    // The converter whose value bGetBLOB hands over as it stands (a memo column with no file
+    // attached to it), for a reader that asks it straight; null where bGetBLOB takes its whole road.
+    CNAConvertVariant* pclMemoValueAsItStands() const {
+        return m_pclValue != nullptr && m_clMemoFile.nTaille() == 0 && bIsMemo() ? m_pclValue : nullptr;
+    }
     virtual int bMustDefine(unsigned nFlag) const;
     virtual int bMustBind(unsigned nFlag) const;
     virtual int bGetCacheValue(CAny* pclOut, unsigned n) { return bGetCurrentValue(pclOut, n); }

@@ -86,6 +86,9 @@ public:
     int bCopyCurrentRecordToOriginalRecord();
     int bEquals(const CNARecordValue* pclValue, int bMemos) const;
     bool bOriginalExists() const { return m_bOriginalExists != 0; }
+    // What bCopyCurrentRecordToOriginalRecord marks before its copy, for a caller that copies the
+    // current value into the original itself.
+    void SetOriginalExists() { m_bOriginalExists = 1; }
     // The record value's memo k becomes the converter's value (a memo column binding itself).
     int bShareMemoValue(unsigned k, CNAConvertVariant* pclConverter);
     int bUpdateChangedTypeInCurrentRecord(INADataSourceDescription* piHost);

@@ -47,6 +47,7 @@ CNAStatement::CNAStatement(CNADataAccess* pclDataAccess, CNAError* pclError)
       m_tabSavedPositions(7),
       m_pclAccessServices(CNAStatementAccess::s_pclOf(pclDataAccess)) {
     if (m_pclError != nullptr) m_pclError->AddRef();
+    m_bAccessPassesOn = m_pclDataAccess != nullptr && CNAStatementAccess::s_bPassesOn(m_pclAccessServices);
     if (m_pclDataAccess != nullptr) {
         m_piDataSource = m_pclDataAccess->piGetDataSourceDescriptionNoRef();
         m_pclOwnDataSource = dynamic_cast<CNADataSourceDescription*>(m_piDataSource);

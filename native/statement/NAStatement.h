@@ -147,12 +147,6 @@ public:
     virtual int bGetNbEnr(int64_t* pllCount, NA_WRITEPARSEFLAGS nFlags, int nOption);
     virtual int bGetNbEnrCurrentParse(int64_t* pllCount, NA_WRITEPARSEFLAGS nFlags, int bWithFilter);
     virtual int bGetBLOB(const wchar_t* pszItem, CAny* pclValue);
-    // bGetBLOB for the host's read of the memo at every row: the column the last read kept, while it
-    // stands, without the call; else the look-up.
-    int bGetKeptBLOB(const wchar_t* pszItem, CAny* pclValue) {
-        return _bKeptMemoColumnFor(pszItem) ? m_stMemoColumn.pclColumn->bGetBLOB(pclValue)
-                                            : bGetBLOB(pszItem, pclValue);
-    }
     // Whether the column the last memo read kept is the one for pszItem: the same record, which
     // kept its columns, and the name the column's very text.
     bool _bKeptMemoColumnFor(const wchar_t* pszItem) const {
@@ -160,6 +154,11 @@ public:
         return st.pclColumn != nullptr && m_pclRecord != nullptr && st.pclRecord == m_pclRecord &&
                st.nColumnsSerial == m_pclRecord->nGetColumnsSerial() && pszItem != nullptr &&
                st.pclColumn->pszGetName() == pszItem;
+    }
+    // The column the last memo read kept, while it is the one for pszItem; else null. The host reads
+    // the memo of every row through it, without the look-up.
+    CNAColumn* pclKeptMemoColumnFor(const wchar_t* pszItem) const {
+        return _bKeptMemoColumnFor(pszItem) ? m_stMemoColumn.pclColumn : nullptr;
     }
     virtual int bExtraitMemo(const wchar_t* pszItem, const wchar_t* pszFile);
     virtual int bGetPosition(CNAPosition* pclPosition, unsigned nKind);
@@ -900,6 +899,9 @@ protected:
     // What the statement asks of its data access, looked up once: every fetch asks it several
     // times.
     CNAStatementAccess* m_pclAccessServices;
+    // The services pass every question on to m_pclDataAccess (not null): the fetch of every row
+    // asks the access straight.
+    bool m_bAccessPassesOn = false;
     // The columns the RETURNING clause of the last INSERT or UPDATE built lists, in its order:
     // the row the server stored is read back into them.
     CRefArray<CNAColumn> m_tabReturned{4, 30};

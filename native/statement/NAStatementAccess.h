@@ -32,6 +32,9 @@ class CNAStatementAccess {
 public:
     // The services of this access: its own when it answers them, else the access's operations.
     static CNAStatementAccess* s_pclOf(CNADataAccess* pclAccess);
+    // Whether these services are the ones that only pass each question on to the access: a
+    // statement may then ask the access itself, without the virtual call.
+    static bool s_bPassesOn(const CNAStatementAccess* pcl) { return pcl != nullptr && pcl == s_pclOf(nullptr); }
 
     virtual ~CNAStatementAccess() = default;
 

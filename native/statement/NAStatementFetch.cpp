@@ -175,10 +175,15 @@ int CNAStatement::_bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int
         m_clBrowse.SetFoundThisFetch(bSearching ? m_pclRecherche->bHTrouve() : 1);
         // The row read goes into the record's original and the statement's: the statement reads it
         // in the record's while no one changes that, so that each row is copied once.
-        const bool bRecordTakesRow = bReadRecord && pclAccess->pclGetCurrentRecordNoRef(m_pclDataAccess) == m_pclRecord;
+        const bool bPassesOn = m_bAccessPassesOn;
+        const bool bRecordTakesRow =
+            bReadRecord && (bPassesOn ? m_pclDataAccess->pclGetCurrentRecordNoRef()
+                                      : pclAccess->pclGetCurrentRecordNoRef(m_pclDataAccess)) == m_pclRecord;
         bool bLend = false;
         bResult = _bSetStmtOriginalRecord(eDirection, bRecordTakesRow, &bLend);
-        if (bResult && bReadRecord) bResult = pclAccess->bSetCurrentRecordRead(m_pclDataAccess, 0);
+        if (bResult && bReadRecord)
+            bResult = bPassesOn ? m_pclDataAccess->bSetFetchedRecordRead()
+                                : pclAccess->bSetCurrentRecordRead(m_pclDataAccess, 0);
         if (bLend && !_bTakeRowOfRecordOriginal(bResult)) bResult = 0;
     } else {
         m_clBrowse.SetFoundThisFetch(false);

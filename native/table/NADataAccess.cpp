@@ -461,15 +461,7 @@ int CNADataAccess::nSetRecordDeletedInCache(CNARecordCache* pclCache) {
 }
 
 int CNADataAccess::bSetCurrentRecordRead(int bKeep) {
-    if (m_pclRecord == nullptr) return 0;
-    CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
-    if (pclCurrent != nullptr) pclCurrent->SetRecordState(NA_RECORDSTATE_PRESENT);
-    const int bResult = m_pclRecord->bCopyCurrentRecordToOriginalRecord();
-    if (!bKeep) {
-        nReleaseRecordSave(m_nLastReadSave);
-        m_nLastReadSave = -1;
-    }
-    return bResult;
+    return _bSetCurrentRecordRead(bKeep);
 }
 
 int CNADataAccess::bCopyOriginalRecordToCurrentRecord() {

@@ -33,9 +33,11 @@
 #include "native/driver/INAConnectionDescription.h"
 #include "native/driver/INAError.h"
 #include "native/model/Interf.h"
+#include "native/model/NARecord.h"
 #include "native/sql/NABrowseTypes.h"
 #include "native/sql/NACommand.h"
 #include "native/statement/NARecordID.h"
+#include "native/statement/NARecordValue.h"
 #include "native/statement/NAStatement.h"
 
 class CAny;
@@ -181,6 +183,9 @@ public:
     virtual eNA_RECORDIDTYPE eEvaluateRecordIdType();
     virtual int bHChangeCle(const wchar_t* pszItem, NA_WRITEPARSEFLAGS nFlags);
     virtual int bSetCurrentRecordRead(int bKeep);
+    // bSetCurrentRecordRead(0) as a statement's fetch runs it at every row it reads: no virtual
+    // call, the copy into the original made here.
+    int bSetFetchedRecordRead() { return _bSetCurrentRecordRead(0); }
     virtual int bFichierExiste(int* pbExists, int* pbCompatible);
     virtual CNAPosition* pclAllocPosition();
     virtual eNA_ERRORTYPE eGetNAErrorType();
@@ -531,6 +536,8 @@ public:
     static int ms_nIndexNameCounter;
 
 protected:
+    // bSetCurrentRecordRead's work, inline (below the class) for a statement's fetch.
+    int _bSetCurrentRecordRead(int bKeep);
     // ---- the steps of a read along an item (see NADataAccessBrowse.cpp)
     // The statement a read along the item goes to: the current one when the host resumes its browse
     // (which then may read only what is already there), else the item's, made current.
@@ -744,3 +751,22 @@ struct CRefTraits<CNADataAccess> {
     static void _AddRef(CNADataAccess* p) { p->AddRef(); }
     static void _Release(CNADataAccess* p) { p->nRelease(); }
 };
+
+// The record's current row marked present and copied into its original (as
+// CNARecord::bCopyCurrentRecordToOriginalRecord copies it, without its road to the value layer);
+// without bKeep the save of the last row read is let go.
+[[gnu::always_inline]] inline int CNADataAccess::_bSetCurrentRecordRead(int bKeep) {
+    CNARecord* pclRecord = m_pclRecord;
+    if (pclRecord == nullptr) return 0;
+    CNARecordValue* pclCurrent = pclRecord->pclGetCurrentRecordValueNoRef();
+    if (pclCurrent != nullptr) pclCurrent->SetRecordState(NA_RECORDSTATE_PRESENT);
+    pclRecord->SetOriginalExists();
+    CNARecordValue* pclOriginal = pclRecord->pclGetOriginalRecordValueNoRef();
+    const int bResult =
+        pclOriginal != nullptr && pclOriginal->bCopyRecordValue(pclCurrent, CNARecordValue::COPY_ALL) != 0;
+    if (!bKeep) {
+        if (m_nLastReadSave >= 0) nReleaseRecordSave(m_nLastReadSave);
+        m_nLastReadSave = -1;
+    }
+    return bResult;
+}

@@ -11,6 +11,7 @@
 #include "native/driver/NAError.h"
 #include "native/driver/NAIDAuto.h"
 #include "native/model/NAColumn.h"
+#include "native/model/NAConvertVariant.h"
 #include "native/model/NADataSourceDescription.h"
 #include "native/model/NAInterfaces.h"
 #include "native/model/NARecord.h"
@@ -775,7 +776,13 @@ int CNADataAccess::bGetBLOB(unsigned nItem, CAny* pclValue) {
         const CNADataSourceDescription* pclOwn = _pclOwnDescription();
         if (pclOwn != nullptr) {
             const CNAItemDescription* pclMemo = pclOwn->pclGetMemoNoRef(nItem);
-            return pclMemo != nullptr ? m_pclCurrentStatement->bGetKeptBLOB(pclMemo->pszGetName(), pclValue) : 0;
+            if (pclMemo == nullptr) return 0;
+            const wchar_t* pszName = pclMemo->pszGetName();
+            CNAColumn* pclKept = m_pclCurrentStatement->pclKeptMemoColumnFor(pszName);
+            if (pclKept == nullptr) return m_pclCurrentStatement->bGetBLOB(pszName, pclValue);
+            // The memo's value as the column's read would hand it over, without the calls to it.
+            const CNAConvertVariant* pclMemoValue = pclKept->pclMemoValueAsItStands();
+            return pclMemoValue != nullptr ? pclMemoValue->bGetValue(pclValue) : pclKept->bGetBLOB(pclValue);
         }
     }
     INAItemDescription* piMemo = m_piDescription->piNAGetMemo(nItem);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "tests/host/StandInParsedQuery.h"
 #include "tests/host/StandInQueryExecution.h"
 #include "tests/host/StandInVM.h"
+#include "tests/host/TempDir.h"
 #include "tests/host/TestSupport.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/sql/ParsedQueryTestSupport.h"
@@ -69,6 +71,7 @@ enum : int {
     E_LLGETRECNUM = 35,
     E_BHFILTRE_PARSED = 37,
     E_BGETBLOB = 48,
+    E_BHATTACHEMEMO = 52,
     E_BGETRECORD = 50,
     E_BHINTERDITMODIF = 57,
     E_BSUPPRIMEFICHIER = 79,
@@ -1673,6 +1676,51 @@ TEST_F(NATableServerTest, MemosReadThroughTheTable) {
     CAny clNone;
     EXPECT_EQ(bGetBLOB(nMemoT, &clNone), 0);
     EXPECT_EQ(stLastError(pi, &clContext).nCode, 19u);
+}
+
+// A file the host attaches to the memo it has just read is what its next read of that memo hands
+// over, read from the file then: not the row's text, nor the NULL the attachment leaves until the
+// file is read.
+TEST_F(NATableServerTest, MemoReadAfterAFileIsAttachedIsTheFile) {
+    KX_REQUIRE_PG_SERVER();
+    INATable* pi = piTable(TABLE_MEMOS);
+    ASSERT_NE(pi, nullptr);
+    const std::vector<std::string> asMemos = MemoNames(pi);
+    const unsigned nMemoT = static_cast<unsigned>(std::find(asMemos.begin(), asMemos.end(), "t") - asMemos.begin());
+    ASSERT_LT(nMemoT, asMemos.size());
+    CTempDir clDir;
+    ASSERT_TRUE(clDir.bMade());
+    const std::string sFile = "from the file \x01 end";
+    {
+        std::ofstream os(clDir.sPath() + "/memo", std::ios::binary | std::ios::trunc);
+        os << sFile;
+    }
+    const std::wstring wsFile = clDir.wsPath() + L"/memo";
+
+    standin::CStandInContext clContext(132, 1);
+    ASSERT_EQ(bOpen(pi, &clContext), 1) << stLastError(pi, &clContext).sMessage;
+    auto bGetBLOB = [&](CAny* pcl) { return Call<int>(pi, E_BGETBLOB, &clContext, nMemoT, pcl); };
+    // The third row's text, read twice as the host reads the memo of every row.
+    ASSERT_EQ(bRead(pi, &clContext, L"id", NA_PARSE_FIRST), 1);
+    ASSERT_EQ(bRead(pi, &clContext, L"id", NA_PARSE_NEXT), 1);
+    ASSERT_EQ(bRead(pi, &clContext, L"id", NA_PARSE_NEXT), 1);
+    ASSERT_EQ(nValue(pi, &clContext, L"id"), 3);
+    for (int i = 0; i < 2; i++) {
+        CAny clText;
+        ASSERT_EQ(bGetBLOB(&clText), 1) << stLastError(pi, &clContext).sMessage;
+        EXPECT_EQ(sTexteW(clText), L"\u00E9t\u00E9 \u4E2D \U0001F600");
+    }
+    ASSERT_EQ(Call<int>(pi, E_BHATTACHEMEMO, &clContext, nMemoT, wsFile.c_str()), 1)
+        << stLastError(pi, &clContext).sMessage;
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(::testing::Message() << "read " << i + 1 << " after the attachment");
+        CAny clRead;
+        ASSERT_EQ(bGetBLOB(&clRead), 1) << stLastError(pi, &clContext).sMessage;
+        ASSERT_FALSE(clRead.bIsNull());
+        const std::vector<unsigned char> aby = abyOf(clRead);
+        EXPECT_EQ(std::string(aby.begin() + 2, aby.end()), sFile);
+    }
+    EXPECT_EQ(Call<int>(pi, E_BHFERME, &clContext), 1);
 }
 
 // A memo number the description does not have reads nothing and leaves the variant and the row as
