@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -438,9 +439,19 @@ TEST(WinSystemInfo, VersionAndWindowsTests) {
 }
 
 TEST(WinSystemInfo, TimeBasedIdentifiers) {
+    // The identifiers' clock read on both sides of them, in 100-ns units since 1582. (time() reads a
+    // coarser clock, which may still tell the second before just after one begins.)
+    auto nClock = [] {
+        struct timeval tv;
+        gettimeofday(&tv, nullptr);
+        return static_cast<uint64_t>(tv.tv_sec) * 10000000ull + static_cast<uint64_t>(tv.tv_usec) * 10ull +
+               0x01B21DD213814000ull;
+    };
+    const uint64_t nBefore = nClock();
     _GUID a, b;
     EXPECT_EQ(UuidCreate(&a), 1824);  // first call of the process
     EXPECT_EQ(UuidCreate(&b), 0);
+    const uint64_t nAfter = nClock();
     EXPECT_EQ(IsEqualGUID(a, b), 0);
     EXPECT_EQ(IsEqualGUID(a, a), 1);
     const unsigned char* pa = reinterpret_cast<const unsigned char*>(&a);
@@ -457,10 +468,9 @@ TEST(WinSystemInfo, TimeBasedIdentifiers) {
         return n | static_cast<uint64_t>(p[0]) << 24 | static_cast<uint64_t>(p[1]) << 16 |
                static_cast<uint64_t>(p[2]) << 8 | p[3];
     };
-    const uint64_t nNow = (static_cast<uint64_t>(time(nullptr)) * 10000000ull) + 0x01B21DD213814000ull;
-    EXPECT_LE(nTime(pa), nNow + 10000000ull);
-    EXPECT_GE(nTime(pa), nNow - 20000000ull);
+    EXPECT_GE(nTime(pa), nBefore);
     EXPECT_GT(nTime(pb), nTime(pa));
+    EXPECT_LE(nTime(pb), nAfter + 9);  // a later 100-ns step of the microsecond read last
 
     // Made as fast as possible, they never repeat (several in one microsecond take the next 100-ns
     // steps, and the clock is waited for once those are used up).
