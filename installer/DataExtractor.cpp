@@ -346,8 +346,14 @@ bool CDataExtractor::_bInstalFile(const wchar_t* pszRepertoire, long nIndice, ui
     if (nRepertoire < 0) return false;
     const std::string sFeuille = _sUTF8(pszFeuille);
 
-    // A zero-length entry over an existing regular file leaves its content in place.
+    // A zero-length entry over an existing regular file leaves its content in place, once the
+    // archive shows that the entry is indeed empty.
     if (pclEntree->oLitTailleOriginale() == 0) {
+        const int eResultat = m_clZip.eExtraitVersFlux(pszEntree, nullptr, 0);
+        if (eResultat != 0) {
+            _ShowErrorExtraction(pszEntree, eResultat);
+            return false;
+        }
         const int n = _nInstalVideSurPlace(nRepertoire, sFeuille.c_str(), szCible, *pclEntree, nMode, nUid, nGid);
         if (n >= 0) return n == 1;
     }

@@ -269,6 +269,45 @@ TEST_F(DataExtractorTest, DamagedEntryKeepsThePreviousFileAndStops) {
     }
 }
 
+// An entry whose recorded size was damaged to 0 in both headers is not installed as an empty file
+// (the CRC-32 of its data is not that of no bytes): reported as damaged, a file already there keeps
+// its content, the later entries are not attempted.
+TEST_F(DataExtractorTest, EntryDamagedToZeroLengthIsRefused) {
+    for (const bool bExistant : {false, true}) {
+        SCOPED_TRACE(bExistant ? "over an existing file" : "no file there");
+        std::filesystem::remove_all(m_sProg);
+        MakeArchive("z.zip", {{"a.txt", "first"}, {"lib.so", "library data"}, {"z.txt", "last"}}, "-0");
+        std::string s = sReadFile(sPath("z.zip"));
+        size_t nTrouves = 0;
+        for (size_t n = s.find("lib.so"); n != std::string::npos; n = s.find("lib.so", n + 1)) {
+            // The name follows the 30 bytes of a local header (size at 22) or the 46 of a central one (at 24).
+            size_t nTaille = std::string::npos;
+            if (n >= 30 && s.compare(n - 30, 4, "PK\x03\x04") == 0) nTaille = n - 30 + 22;
+            if (n >= 46 && s.compare(n - 46, 4, "PK\x01\x02") == 0) nTaille = n - 46 + 24;
+            if (nTaille == std::string::npos) continue;
+            ASSERT_EQ(12, s[nTaille]);
+            s[nTaille] = 0;
+            nTrouves++;
+        }
+        ASSERT_EQ(2u, nTrouves);
+        ASSERT_TRUE(WriteFile(sPath("z.zip"), s));
+        ASSERT_EQ(0, mkdir(m_sProg.c_str(), 0755));
+        if (bExistant) {
+            ASSERT_TRUE(WriteFile(m_sProg + "/lib.so", "old library"));
+        }
+
+        EXPECT_FALSE(bInstalle("z.zip"));
+        EXPECT_EQ(texte::sRapport("lib.so", "", texte::CRC), m_sErreur);
+        EXPECT_EQ("first", sReadFile(m_sProg + "/a.txt"));
+        if (bExistant) {
+            EXPECT_EQ((std::vector<std::string>{"a.txt", "lib.so"}), aListe(m_sProg));
+            EXPECT_EQ("old library", sReadFile(m_sProg + "/lib.so"));
+        } else {
+            EXPECT_EQ((std::vector<std::string>{"a.txt"}), aListe(m_sProg));
+        }
+    }
+}
+
 // An encrypted entry: the installer has no password to give, and says why the entry failed.
 TEST_F(DataExtractorTest, EncryptedEntryIsReported) {
     MakeEncryptedArchive("c.zip", {{"secret.txt", std::string(1000, 's')}});
