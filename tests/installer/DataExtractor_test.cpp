@@ -7,9 +7,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,6 +40,17 @@ extern "C" FILE* fopen(const char* pszChemin, const char* pszMode) {
     }
     using PFN = FILE* (*)(const char*, const char*);
     return reinterpret_cast<PFN>(dlsym(RTLD_NEXT, "fopen"))(pszChemin, pszMode);
+}
+
+// While set, giving a file its owner raises this signal once the number of calls given has passed,
+// as an administrator's interrupt would come while an entry's temporary file is there.
+static int g_nSignalAuProprietaire = 0;
+static int g_nProprietairesAvantSignal = 0;
+
+extern "C" int fchown(int nFd, uid_t nUid, gid_t nGid) {
+    if (g_nSignalAuProprietaire != 0 && g_nProprietairesAvantSignal-- == 0) raise(g_nSignalAuProprietaire);
+    using PFN = int (*)(int, uid_t, gid_t);
+    return reinterpret_cast<PFN>(dlsym(RTLD_NEXT, "fchown"))(nFd, nUid, nGid);
 }
 
 namespace {
@@ -305,6 +318,48 @@ TEST_F(DataExtractorTest, EntryDamagedToZeroLengthIsRefused) {
         } else {
             EXPECT_EQ((std::vector<std::string>{"a.txt"}), aListe(m_sProg));
         }
+    }
+}
+
+// An installation ended by a signal (an interrupt, the end of the session, a kill) takes away the
+// temporary file of the entry it was writing, then ends by that signal as it would have; the files
+// already installed stay. A signal that was ignored before the installation stays ignored.
+TEST_F(DataExtractorTest, InterruptedInstallationLeavesNoTemporaryFile) {
+    struct Case {
+        int nSignal;
+        bool bIgnore;
+    };
+    const Case aCases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+    MakeArchive("i.zip", {{"a.txt", "first"}, {"sub/b.txt", "second"}});
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(std::string(strsignal(c.nSignal)) + (c.bIgnore ? ", ignored" : ""));
+        std::filesystem::remove_all(m_sProg);
+        fflush(nullptr);
+        const pid_t nPid = fork();
+        ASSERT_GE(nPid, 0);
+        if (nPid == 0) {
+            // The first entry is installed whole; the signal comes while the second is written.
+            if (c.bIgnore) signal(c.nSignal, SIG_IGN);
+            CDataExtractor clExtracteur(0);
+            if (!clExtracteur.bInitChemin(wsPath(L"i.zip").c_str())) _exit(2);
+            g_nSignalAuProprietaire = c.nSignal;
+            g_nProprietairesAvantSignal = 1;
+            const bool bOk = clExtracteur.bInstall(wsDe(m_sProg).c_str(), MODE_REPERTOIRE, getuid(), getgid(),
+                                                   MODE_FICHIER, getuid(), getgid());
+            _exit(bOk ? 0 : 1);
+        }
+        int nStatut = 0;
+        ASSERT_EQ(nPid, waitpid(nPid, &nStatut, 0));
+        if (c.bIgnore) {
+            ASSERT_TRUE(WIFEXITED(nStatut)) << nStatut;
+            EXPECT_EQ(0, WEXITSTATUS(nStatut));
+            EXPECT_EQ((std::vector<std::string>{"a.txt", "sub/", "sub/b.txt"}), aListe(m_sProg));
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(nStatut)) << nStatut;
+            EXPECT_EQ(c.nSignal, WTERMSIG(nStatut));
+            EXPECT_EQ((std::vector<std::string>{"a.txt", "sub/"}), aListe(m_sProg));
+        }
+        EXPECT_EQ("first", sReadFile(m_sProg + "/a.txt"));
     }
 }
 
