@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 #include "core/CodePageCnvW.h"
@@ -138,6 +141,68 @@ int _nCreeTemporaire(int nRepertoire, uint64_t* pqGraine, std::string* psNom, wc
     return -1;
 }
 
+// The temporary file being written, for the handler of the signals that end the process: the
+// descriptor of its directory and its name, valid while s_bTemporaireArme is set. An interrupted
+// installation would otherwise leave a hidden file of part of an entry in the program directory,
+// which no later run takes away.
+volatile sig_atomic_t s_bTemporaireArme = 0;
+int s_nRepertoireTemporaire = -1;
+char s_szTemporaire[64];
+const int s_anSignauxFin[] = {SIGHUP, SIGINT, SIGTERM};
+
+void _FinSurSignal(int nSignal) {
+    if (s_bTemporaireArme) unlinkat(s_nRepertoireTemporaire, s_szTemporaire, 0);
+    // The handler was reset on entry: the signal, raised again, ends the process once it returns.
+    raise(nSignal);
+}
+
+// While it lives, the temporary file of that name in that directory is the one the handler takes
+// away. Made once the file exists: a name that another file held would not be this run's to remove.
+class CTemporaireArme {
+public:
+    CTemporaireArme(int nRepertoire, const std::string& sNom) {
+        if (sNom.size() >= sizeof(s_szTemporaire)) return;
+        s_nRepertoireTemporaire = nRepertoire;
+        memcpy(s_szTemporaire, sNom.c_str(), sNom.size() + 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        s_bTemporaireArme = 1;
+    }
+    // After the rename or the removal: a signal in between finds no file of that name.
+    ~CTemporaireArme() {
+        s_bTemporaireArme = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    CTemporaireArme(const CTemporaireArme&) = delete;
+    CTemporaireArme& operator=(const CTemporaireArme&) = delete;
+};
+
+// While it lives, the signals that end the process take the temporary file away first. Only those
+// left to their default action: a signal the process ignores, or handles itself, is left alone.
+class CGardeSignaux {
+public:
+    CGardeSignaux() {
+        for (size_t i = 0; i < std::size(s_anSignauxFin); i++) {
+            struct sigaction stAction {};
+            stAction.sa_handler = _FinSurSignal;
+            sigemptyset(&stAction.sa_mask);
+            stAction.sa_flags = SA_RESETHAND;
+            m_abInstalle[i] = sigaction(s_anSignauxFin[i], nullptr, &m_astAvant[i]) == 0 &&
+                              (m_astAvant[i].sa_flags & SA_SIGINFO) == 0 && m_astAvant[i].sa_handler == SIG_DFL &&
+                              sigaction(s_anSignauxFin[i], &stAction, nullptr) == 0;
+        }
+    }
+    ~CGardeSignaux() {
+        for (size_t i = 0; i < std::size(s_anSignauxFin); i++)
+            if (m_abInstalle[i]) sigaction(s_anSignauxFin[i], &m_astAvant[i], nullptr);
+    }
+    CGardeSignaux(const CGardeSignaux&) = delete;
+    CGardeSignaux& operator=(const CGardeSignaux&) = delete;
+
+private:
+    struct sigaction m_astAvant[std::size(s_anSignauxFin)]{};
+    bool m_abInstalle[std::size(s_anSignauxFin)] = {};
+};
+
 }  // namespace
 
 // An entry's time for futimens, through a memory of the last time converted: each conversion looks
@@ -222,6 +287,7 @@ bool CDataExtractor::bInstall(const wchar_t* pszRepertoire, uint32_t nModeRep, u
         return false;
     }
     bool bResultat = true;
+    const CGardeSignaux clGarde;
     for (long nIndice = 0; bResultat && nIndice < static_cast<long>(m_clZip.dwNombreFichier()); nIndice++)
         bResultat = _bInstalFile(pszRepertoire, nIndice, nModeFic, nUidFic, nGidFic) && bResultat;
     _FermeRepertoires();
@@ -346,8 +412,14 @@ bool CDataExtractor::_bInstalFile(const wchar_t* pszRepertoire, long nIndice, ui
     if (nRepertoire < 0) return false;
     const std::string sFeuille = _sUTF8(pszFeuille);
 
-    // A zero-length entry over an existing regular file leaves its content in place.
+    // A zero-length entry over an existing regular file leaves its content in place, once the
+    // archive shows that the entry is indeed empty.
     if (pclEntree->oLitTailleOriginale() == 0) {
+        const int eResultat = m_clZip.eExtraitVersFlux(pszEntree, nullptr, 0);
+        if (eResultat != 0) {
+            _ShowErrorExtraction(pszEntree, eResultat);
+            return false;
+        }
         const int n = _nInstalVideSurPlace(nRepertoire, sFeuille.c_str(), szCible, *pclEntree, nMode, nUid, nGid);
         if (n >= 0) return n == 1;
     }
@@ -403,6 +475,8 @@ bool CDataExtractor::_bInstalParFichierTemporaire(int nRepertoire, const char* p
         return false;
     }
 
+    // From here to the end, an ending signal takes the temporary file away.
+    const CTemporaireArme clArme(nRepertoire, sTemp);
     CFluxDescripteur clFlux(nFd);
     const int eResultat = m_clZip.eExtraitVersFlux(pszEntree, &clFlux, 0);
     if (eResultat != 0) {

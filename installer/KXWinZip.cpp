@@ -128,6 +128,18 @@ _eKXzipResult CKXWinZip::_eOuvreEntree(const wchar_t* pszNom, int bExact) {
     return nRes == CWinZip::ZIP_BADPASSWORD ? eKXzipMotDePasse : eKXzipArchiveInvalide;
 }
 
+_eKXzipResult CKXWinZip::_eVerifieEntreeVide(const wchar_t* pszNom, int bExact) {
+    // An entry whose recorded size was damaged to 0 would otherwise give an empty file as a success:
+    // its local header or its CRC-32 (not that of no bytes) tells it.
+    const _eKXzipResult e = _eOuvreEntree(pszNom, bExact);
+    if (e != eKXzipOk) return e;
+    if (m_clWinZip.CloseCurrentFileInZip(1) == CWinZip::ZIP_CRCERROR) {
+        m_nResultatLecteur = CWinZip::ZIP_CRCERROR;
+        return eKXzipLecture;
+    }
+    return eKXzipOk;
+}
+
 _eKXzipResult CKXWinZip::_eExtraireFichier(IXStream* pclCible, int64_t oTaille, int64_t* poEcrit) {
     // One buffer for all the extractions of the archive.
     if (m_pbyCopie == nullptr) m_pbyCopie = static_cast<uint8_t*>(malloc(s_nTailleBufferCopie));
@@ -231,6 +243,8 @@ _eKXzipResult CKXWinZip::eExtraitFichier(const wchar_t* pszNom, const wchar_t* p
         e = _eExtraireFichier(&clCible, oTaille, &oEcrit);
         if (e != eKXzipOk) return _eResultat(e);
     } else {
+        e = _eVerifieEntreeVide(pszNom, (nFlags & s_nNomExact) ? 1 : 0);
+        if (e != eKXzipOk) return _eResultat(e);
         e = _eExtraireFichierVide(pszCible, clCible, *pclEntree, &oEcrit);
         if (e != eKXzipOk) return _eResultat(e);
     }
@@ -250,7 +264,8 @@ _eKXzipResult CKXWinZip::eExtraitVersFlux(const wchar_t* pszNom, IXStream* pclCi
     int64_t oTaille = 0;
     const CRepEntree* pclEntree = nullptr;
     _eKXzipResult e = _ePrepare(pszNom, &oTaille, &pclEntree);
-    if (e != eKXzipOk || oTaille == 0) return _eResultat(e);
+    if (e != eKXzipOk) return _eResultat(e);
+    if (oTaille == 0) return _eResultat(_eVerifieEntreeVide(pszNom, (nFlags & s_nNomExact) ? 1 : 0));
     if (pclCible == nullptr) return _eResultat(eKXzipOuvertureFichier);
     e = _eOuvreEntree(pszNom, (nFlags & s_nNomExact) ? 1 : 0);
     if (e != eKXzipOk) return _eResultat(e);
@@ -270,7 +285,7 @@ _eKXzipResult CKXWinZip::eExtraitFichier(const wchar_t* pszNom, CVQBIN* pclBuffe
     if (pclBuffer == nullptr || oTaille < 0 || oTaille > INT_MAX ||
         pclBuffer->nSetSize(static_cast<int>(oTaille), 0) != 0)
         return _eResultat(eKXzipMemoire);
-    if (oTaille == 0) return _eResultat(eKXzipOk);
+    if (oTaille == 0) return _eResultat(_eVerifieEntreeVide(pszNom, 0));
 
     e = _eOuvreEntree(pszNom, 0);
     if (e != eKXzipOk) return _eResultat(e);

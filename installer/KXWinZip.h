@@ -44,7 +44,8 @@ public:
 
     // Extracts the entry into a stream the caller has opened, and nothing more: no time, no
     // attribute, no close. For a caller that makes the file itself and puts it in place once it is
-    // whole (the installer). A zero-length entry writes nothing. Results as eExtraitFichier.
+    // whole (the installer). A zero-length entry writes nothing and needs no stream: it is only
+    // checked. Results as eExtraitFichier.
     _eKXzipResult eExtraitVersFlux(const wchar_t* pszNom, IXStream* pclCible, int nFlags);
 
     // What lies behind the last failure, for a report: the system's error code (errno) of the call
@@ -61,6 +62,9 @@ private:
     _eKXzipResult _ePrepare(const wchar_t* pszNom, int64_t* poTaille, const CRepEntree** ppclEntree);
     // Makes the reader's entry of that name current and opens it (5, 21, 3).
     _eKXzipResult _eOuvreEntree(const wchar_t* pszNom, int bExact);
+    // Checks a zero-length entry through the reader as extraction checks the others (its local
+    // header, its password, its CRC-32), since no data are read from it (5, 21, 3, 30).
+    _eKXzipResult _eVerifieEntreeVide(const wchar_t* pszNom, int bExact);
     // Copies the open entry into the stream, at most oTaille bytes; *poEcrit counts what was written.
     _eKXzipResult _eExtraireFichier(IXStream* pclCible, int64_t oTaille, int64_t* poEcrit);
     // A zero-length entry: an empty file (an existing one keeps its content) or a directory.

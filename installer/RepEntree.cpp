@@ -217,6 +217,10 @@ int CRepEntree::bLit(CDiskFile& clFichier) {
     if (!clFichier.bRead(abyFixe + 4, s_nTailleFixeApresTaille, &nLu) || nLu < s_nTailleFixeApresTaille) return 0;
 
     const uint32_t nReste = nTaille - dwTailleFixe();
+    // The rest must lie in the file before a buffer is sized from a length the file gives.
+    const int64_t oOffset = clFichier.oGetOffset();
+    const int64_t oTailleFichier = clFichier.oGetSize();
+    if (oOffset < 0 || oTailleFichier < oOffset || static_cast<uint64_t>(oTailleFichier - oOffset) < nReste) return 0;
     std::vector<uint8_t> aReste(nReste + 1u, 0);
     if (nReste != 0 && (!clFichier.bRead(aReste.data(), nReste, &nLu) || nLu < nReste)) return 0;
 

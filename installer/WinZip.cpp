@@ -346,7 +346,10 @@ int CWinZip::_nLitEndRecords() {
 
 int CWinZip::_nChargeRepertoire() {
     uint64_t ulPosition = m_ulOffsetRepertoire;
-    if (ulPosition == m_ulPosEndRecord - m_ulOffsetDepart) return ZIP_OK;
+    // An empty directory is an archive without entries only when the end record counts none: one
+    // that counts entries over a directory of no bytes has lost them, and would install nothing as
+    // a success.
+    if (ulPosition == m_ulPosEndRecord - m_ulOffsetDepart) return m_ulNbEntreesTotal == 0 ? ZIP_OK : ZIP_BADZIPFILE;
     // Every header takes at least 46 bytes of the directory: a count that cannot fit is a lie, and
     // so is a count of 0 over a directory that holds bytes (its entries would be silently dropped).
     if (m_ulNbEntreesTotal == 0 || m_ulNbEntreesTotal > m_ulTailleRepertoire / TAILLE_CENTRAL) return ZIP_BADZIPFILE;

@@ -7,9 +7,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,6 +40,17 @@ extern "C" FILE* fopen(const char* pszChemin, const char* pszMode) {
     }
     using PFN = FILE* (*)(const char*, const char*);
     return reinterpret_cast<PFN>(dlsym(RTLD_NEXT, "fopen"))(pszChemin, pszMode);
+}
+
+// While set, giving a file its owner raises this signal once the number of calls given has passed,
+// as an administrator's interrupt would come while an entry's temporary file is there.
+static int g_nSignalAuProprietaire = 0;
+static int g_nProprietairesAvantSignal = 0;
+
+extern "C" int fchown(int nFd, uid_t nUid, gid_t nGid) {
+    if (g_nSignalAuProprietaire != 0 && g_nProprietairesAvantSignal-- == 0) raise(g_nSignalAuProprietaire);
+    using PFN = int (*)(int, uid_t, gid_t);
+    return reinterpret_cast<PFN>(dlsym(RTLD_NEXT, "fchown"))(nFd, nUid, nGid);
 }
 
 namespace {
@@ -266,6 +279,87 @@ TEST_F(DataExtractorTest, DamagedEntryKeepsThePreviousFileAndStops) {
         } else {
             EXPECT_EQ(sRapport, m_sErreur);
         }
+    }
+}
+
+// An entry whose recorded size was damaged to 0 in both headers is not installed as an empty file
+// (the CRC-32 of its data is not that of no bytes): reported as damaged, a file already there keeps
+// its content, the later entries are not attempted.
+TEST_F(DataExtractorTest, EntryDamagedToZeroLengthIsRefused) {
+    for (const bool bExistant : {false, true}) {
+        SCOPED_TRACE(bExistant ? "over an existing file" : "no file there");
+        std::filesystem::remove_all(m_sProg);
+        MakeArchive("z.zip", {{"a.txt", "first"}, {"lib.so", "library data"}, {"z.txt", "last"}}, "-0");
+        std::string s = sReadFile(sPath("z.zip"));
+        size_t nTrouves = 0;
+        for (size_t n = s.find("lib.so"); n != std::string::npos; n = s.find("lib.so", n + 1)) {
+            // The name follows the 30 bytes of a local header (size at 22) or the 46 of a central one (at 24).
+            size_t nTaille = std::string::npos;
+            if (n >= 30 && s.compare(n - 30, 4, "PK\x03\x04") == 0) nTaille = n - 30 + 22;
+            if (n >= 46 && s.compare(n - 46, 4, "PK\x01\x02") == 0) nTaille = n - 46 + 24;
+            if (nTaille == std::string::npos) continue;
+            ASSERT_EQ(12, s[nTaille]);
+            s[nTaille] = 0;
+            nTrouves++;
+        }
+        ASSERT_EQ(2u, nTrouves);
+        ASSERT_TRUE(WriteFile(sPath("z.zip"), s));
+        ASSERT_EQ(0, mkdir(m_sProg.c_str(), 0755));
+        if (bExistant) {
+            ASSERT_TRUE(WriteFile(m_sProg + "/lib.so", "old library"));
+        }
+
+        EXPECT_FALSE(bInstalle("z.zip"));
+        EXPECT_EQ(texte::sRapport("lib.so", "", texte::CRC), m_sErreur);
+        EXPECT_EQ("first", sReadFile(m_sProg + "/a.txt"));
+        if (bExistant) {
+            EXPECT_EQ((std::vector<std::string>{"a.txt", "lib.so"}), aListe(m_sProg));
+            EXPECT_EQ("old library", sReadFile(m_sProg + "/lib.so"));
+        } else {
+            EXPECT_EQ((std::vector<std::string>{"a.txt"}), aListe(m_sProg));
+        }
+    }
+}
+
+// An installation ended by a signal (an interrupt, the end of the session, a kill) takes away the
+// temporary file of the entry it was writing, then ends by that signal as it would have; the files
+// already installed stay. A signal that was ignored before the installation stays ignored.
+TEST_F(DataExtractorTest, InterruptedInstallationLeavesNoTemporaryFile) {
+    struct Case {
+        int nSignal;
+        bool bIgnore;
+    };
+    const Case aCases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+    MakeArchive("i.zip", {{"a.txt", "first"}, {"sub/b.txt", "second"}});
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(std::string(strsignal(c.nSignal)) + (c.bIgnore ? ", ignored" : ""));
+        std::filesystem::remove_all(m_sProg);
+        fflush(nullptr);
+        const pid_t nPid = fork();
+        ASSERT_GE(nPid, 0);
+        if (nPid == 0) {
+            // The first entry is installed whole; the signal comes while the second is written.
+            if (c.bIgnore) signal(c.nSignal, SIG_IGN);
+            CDataExtractor clExtracteur(0);
+            if (!clExtracteur.bInitChemin(wsPath(L"i.zip").c_str())) _exit(2);
+            g_nSignalAuProprietaire = c.nSignal;
+            g_nProprietairesAvantSignal = 1;
+            const bool bOk = clExtracteur.bInstall(wsDe(m_sProg).c_str(), MODE_REPERTOIRE, getuid(), getgid(),
+                                                   MODE_FICHIER, getuid(), getgid());
+            _exit(bOk ? 0 : 1);
+        }
+        int nStatut = 0;
+        ASSERT_EQ(nPid, waitpid(nPid, &nStatut, 0));
+        if (c.bIgnore) {
+            ASSERT_TRUE(WIFEXITED(nStatut)) << nStatut;
+            EXPECT_EQ(0, WEXITSTATUS(nStatut));
+            EXPECT_EQ((std::vector<std::string>{"a.txt", "sub/", "sub/b.txt"}), aListe(m_sProg));
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(nStatut)) << nStatut;
+            EXPECT_EQ(c.nSignal, WTERMSIG(nStatut));
+            EXPECT_EQ((std::vector<std::string>{"a.txt", "sub/"}), aListe(m_sProg));
+        }
+        EXPECT_EQ("first", sReadFile(m_sProg + "/a.txt"));
     }
 }
 

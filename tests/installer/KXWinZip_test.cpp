@@ -286,6 +286,47 @@ TEST_F(KXWinZipTest, DamagedEntries) {
     EXPECT_EQ(clZip.eExtraitFichier(L"sub\\a.txt", &clBuffer, 0, nullptr, 0), eKXzipArchiveInvalide);
 }
 
+// An entry whose recorded size was damaged to 0 is not taken for an empty file: its local header
+// (which still says 3) or its CRC-32 (that of "abc", not of no bytes) refuses it, on every road,
+// before the target is touched.
+TEST_F(KXWinZipTest, DamagedZeroLengthEntries) {
+    struct Case {
+        const char* pszQuoi;
+        bool bLocal;  // the local header's size is set to 0 too
+        _eKXzipResult eAttendu;
+        int nLecteur;  // the reader's own result
+    };
+    const Case aCases[] = {
+        {"size 0 in the central header only", false, eKXzipArchiveInvalide, CWinZip::ZIP_BADZIPFILE},
+        {"size 0 in both headers", true, eKXzipLecture, CWinZip::ZIP_CRCERROR},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.pszQuoi);
+        Zip("-0 -D", "zero.zip", "sub/a.txt");
+        std::string s = sReadFile(sPath("zero.zip"));
+        const size_t nCentral = s.find(std::string("PK\x01\x02", 4));
+        ASSERT_NE(nCentral, std::string::npos);
+        ASSERT_EQ(s[22], 3);
+        ASSERT_EQ(s[nCentral + 24], 3);
+        s[nCentral + 24] = 0;
+        if (c.bLocal) s[22] = 0;
+        ASSERT_TRUE(WriteFile(sPath("zero.zip"), s));
+        ASSERT_TRUE(WriteFile(sPath("old.txt"), "previous content"));
+
+        CKXWinZip clZip;
+        ASSERT_EQ(eOuvre(clZip, "zero.zip"), eKXzipOk);
+        ASSERT_EQ(clZip.dwTailleOriginale(0), 0u);
+        EXPECT_EQ(eExtrait(clZip, L"sub\\a.txt", "new.txt"), c.eAttendu);
+        EXPECT_EQ(clZip.nGetResultatLecteur(), c.nLecteur);
+        EXPECT_FALSE(bExists(sPath("new.txt")));
+        EXPECT_EQ(eExtrait(clZip, L"sub\\a.txt", "old.txt"), c.eAttendu);
+        EXPECT_EQ(sReadFile(sPath("old.txt")), "previous content");
+        CVQBIN clBuffer;
+        EXPECT_EQ(clZip.eExtraitFichier(L"sub\\a.txt", &clBuffer, 0, nullptr, 0), c.eAttendu);
+        EXPECT_EQ(clZip.eExtraitVersFlux(L"sub\\a.txt", nullptr, 0), c.eAttendu);
+    }
+}
+
 TEST_F(KXWinZipTest, EncryptedEntries) {
     Zip("-D -P secret", "enc.zip", "text.txt");
     CKXWinZip clZip;

@@ -4,6 +4,7 @@
 #include "installer/Repertoire.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <string>
@@ -164,6 +165,21 @@ TEST_F(RepertoireTest, MalformedRecords) {
             EXPECT_EQ(clRep[0]->dwLitAttribut(), 0x20u);
         }
     }
+}
+
+// A record size that the file cannot hold fails the record before anything is sized from it: a
+// directory file of a few bytes that claims a record of 256 MiB took that much memory (and one of
+// nearly 4 GiB nearly 4 GiB) before the short read failed it.
+TEST_F(RepertoireTest, RecordLongerThanTheFileTakesNoMemory) {
+    const std::string sFixe = Le32(5) + Le32(3) + std::string(24, '\0') + Le32(0x20);
+    struct rusage stAvant {};
+    ASSERT_EQ(0, getrusage(RUSAGE_SELF, &stAvant));
+    CRepertoire clRep;
+    EXPECT_EQ(bLit(clRep, Le32(1) + Le32(0x10000000) + sFixe + "abc"), 0);
+    struct rusage stApres {};
+    ASSERT_EQ(0, getrusage(RUSAGE_SELF, &stApres));
+    // The peak of the process's resident memory, in KiB.
+    EXPECT_LT(stApres.ru_maxrss - stAvant.ru_maxrss, 64 * 1024);
 }
 
 // A path the 8-bit code page cannot hold fails the record before any of its bytes is written, so the

@@ -614,10 +614,15 @@ TEST_F(WinZipTest, EntryCountMustUseUpTheDirectory) {
     Put16(sMoins, l.nEnd + 10, nEntrees - 1);
     Bytes sTotalMoins = sBase;
     Put16(sTotalMoins, l.nEnd + 10, nEntrees - 1);
+    // The directory's size cut to 0: the entries counted lie nowhere (read as an archive without
+    // entries, it would install nothing and succeed).
+    Bytes sRepertoireVide = sBase;
+    Put32(sRepertoireVide, l.nEnd + 12, 0);
     const Case aCases[] = {
         {"as zipped", sBase, 0, nEntrees},
         {"both counts one below", sMoins, 3, 0},
         {"total count one below", sTotalMoins, 3, 0},
+        {"entries counted over a directory of no bytes", sRepertoireVide, 3, 0},
         {"65,535 entries, count 0xFFFF, no Zip64 records", ManyEntriesZip(65535, 0xFFFF, false), 3, 0},
         {"65,540 entries, count 0xFFFF, no Zip64 records", ManyEntriesZip(65540, 0xFFFF, false), 3, 0},
         {"3 entries, count 2", ManyEntriesZip(3, 2, false), 3, 0},
