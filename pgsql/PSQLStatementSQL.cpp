@@ -84,6 +84,8 @@ constexpr int OID_BOOL = 16;
 constexpr int OID_DATE = 1082;
 constexpr int OID_MONEY = 790;
 constexpr int OID_NUMERIC = 1700;
+constexpr int OID_TIMESTAMPTZ = 1184;
+constexpr int OID_TIMETZ = 1266;
 constexpr unsigned CODEPAGE_BOOLEAN = 1252;
 constexpr unsigned CODEPAGE_UTF8 = 65001;
 // The blocks a browse cursor serves to pay for itself: declaring it sorts the rows once, as the
@@ -131,6 +133,17 @@ const char* _pszInfinity(const char* pszText, int nType) {
     if (strcmp(pszText, "infinity") == 0) return bDate ? "9999-12-31" : "9999-12-31 23:59:59.999";
     if (strcmp(pszText, "-infinity") == 0) return bDate ? "0001-01-01" : "0001-01-01 00:00:00";
     return pszText;
+}
+
+// Where the '-' of a negative zone offset stands in the server's text of a timestamptz or a
+// timetz, or -1: it follows the time of day ("2024-01-01 00:00:00-03:30", "10:00:00-05"), whose
+// first ':' comes before it; a date's own dashes come before that ':'.
+long _nZoneOffsetMinus(const wchar_t* psz, int nType) {
+    if (psz == nullptr || (nType != OID_TIMESTAMPTZ && nType != OID_TIMETZ)) return -1;
+    const wchar_t* pszColon = wcschr(psz, L':');
+    if (pszColon == nullptr) return -1;
+    const wchar_t* pszMinus = wcschr(pszColon, L'-');
+    return pszMinus != nullptr ? static_cast<long>(pszMinus - psz) : -1;
 }
 
 // A money text as lc_monetary writes it ("-$1,234.56", "-1.234,56 EUR", "($1,234.56)") made the
@@ -1419,7 +1432,21 @@ int CPSQLStatementSQL::_bSetDateTime(CNAConvertVariant* pclValue, const char* ps
     // The SQL-command functions hand dates and times to the host as their digits alone.
     CTString clText;
     clText.SetANSI(pszRead, m_pclConnection->nGetClientCodePage());
-    CNAConnectionDescription::s_DateStandardise(&clText);
+    // A zone west of Greenwich keeps the sign of its offset, as one east of it keeps its '+':
+    // without it "-03:30" would read as the digits 0330 following the seconds, another instant.
+    const long nMinus = _nZoneOffsetMinus(clText.pszGet(), nType);
+    if (nMinus >= 0) {
+        CTString clTime, clOffset;
+        clTime.Set(clText.pszGet(), static_cast<unsigned long>(nMinus));
+        clOffset.Set(clText.pszGet() + nMinus + 1);
+        CNAConnectionDescription::s_DateStandardise(&clTime);
+        CNAConnectionDescription::s_DateStandardise(&clOffset);
+        clTime.Add(L'-');
+        clTime.Add(clOffset.pszGet());
+        clText.Transfert(clTime);
+    } else {
+        CNAConnectionDescription::s_DateStandardise(&clText);
+    }
     const wchar_t* psz = clText.pszGet() != nullptr ? clText.pszGet() : L"";
     return pclValue->bSetValue(psz, wcslen(psz));
 }

@@ -12,6 +12,7 @@
 #include "native/driver/NADriver.h"
 #include "native/driver/NAError.h"
 #include "native/model/DriverServices.h"
+#include "native/model/ItemAsRead.h"
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NAConvertVariantTypes.h"
 #include "native/model/NARecord.h"
@@ -548,6 +549,8 @@ int CNAColumn::bValueModified() const {
         return 0;
     }
     if (bIsMemo()) return m_bModified != 0;
+    // An item the host left as it was read is no change, even where its value stands for NULL.
+    if (!bIsComposedKey() && NA_bItemAsRead(_pclCurrentImage(), _pclOriginalImage(), m_piItem)) return 0;
     if (bValueDefined() != bOriginalValueDefined()) return 1;
     const CNAYFRecord* pclCurrent = _pclCurrentImage();
     const CNAYFRecord* pclOriginal = _pclOriginalImage();

@@ -10,6 +10,7 @@
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NAError.h"
 #include "native/driver/NAIDAuto.h"
+#include "native/model/ItemAsRead.h"
 #include "native/model/NAColumn.h"
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NADataSourceDescription.h"
@@ -138,12 +139,18 @@ int CNADataAccess::_bHAjoute(NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTYPE eLock) {
 
 int CNADataAccess::bHModifie(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTYPE eLock) {
     if (!_bIsValidRecordNumber(nRecord) || m_pclRecord == nullptr) return 0;
+    if (m_nLastReadSave != -1 && !bRestoreOriginalRecordSave(m_nLastReadSave)) return 0;
     for (int i = 0; i < m_pclRecord->nGetNumColumns(); i++) {
         CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(i);
         if (pclColumn == nullptr || pclColumn->bIsComposedKey()) continue;
+        // An item as it was read is left as the server gave it: one that stands for NULL in the
+        // host (a date it cannot hold) made NULL here would be written so.
+        if (!pclColumn->bIsMemo() && !pclColumn->bValueDefined() &&
+            NA_bItemAsRead(m_pclRecord->pclGetNAYFRecord(), m_pclRecord->pclGetOriginalNAYFRecord(),
+                           pclColumn->piGetItemNoRef()))
+            continue;
         if (!pclColumn->bCheckAndCorrectYFRecordValues()) return 0;
     }
-    if (m_nLastReadSave != -1 && !bRestoreOriginalRecordSave(m_nLastReadSave)) return 0;
     if (!_bRefuseComputedValue(false)) return 0;
     CNARecordValue* pclOriginal = m_pclRecord->pclGetOriginalRecordValueNoRef();
     CNARecordValue* pclCopy = pclOriginal != nullptr ? pclOriginal->pclGetClone(-1) : nullptr;

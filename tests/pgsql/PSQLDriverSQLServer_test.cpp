@@ -217,6 +217,33 @@ TEST_F(PSQLDriverSQLServerTest, ValuesOfEachServerType) {
     }
 }
 
+// A zone offset west of Greenwich keeps its sign among the digits, as one east of it keeps its '+':
+// without it "-03:30" reads as four more digits after the seconds. A date's own dashes, and those
+// of a date before year 1, still go.
+TEST_F(PSQLDriverSQLServerTest, ZoneOffsetsKeepTheirSign) {
+    KX_REQUIRE_PG_SERVER();
+    const int nCnx = nOpen();
+    bFree(nCnx, nRun(nCnx, L"SET TimeZone = 'America/St_Johns'"));
+    const struct {
+        const wchar_t* pszExpression;
+        const wchar_t* pszExpected;
+    } tabCases[] = {
+        {L"'03:04:05-03:30'::timetz", L"030405-0330"},
+        {L"'03:04:05.5-12'::timetz", L"0304055-12"},
+        {L"'03:04:05+05:30'::timetz", L"030405+0530"},
+        {L"'2024-01-02 03:04:05-03:30'::timestamptz", L"20240102030405-0330"},
+        {L"'2024-07-02 03:04:05.25-02:30'::timestamptz", L"2024070203040525-0230"},
+        {L"'1850-01-02 00:00:00-03:30:52'::timestamptz", L"18500102000000-033052"},
+        {L"'0044-03-15 12:00:00-03:30:52 BC'::timestamptz", L"00440315120000-033052BC"},
+        {L"'2024-01-02 03:04:05'::timestamp", L"20240102030405"},
+        {L"'0044-03-15 BC'::date", L"00440315BC"},
+    };
+    for (const auto& stCase : tabCases) {
+        SCOPED_TRACE(sOf(stCase.pszExpression));
+        EXPECT_EQ(osQuery(nCnx, std::wstring(L"SELECT ") + stCase.pszExpression), std::wstring(stCase.pszExpected));
+    }
+}
+
 // ------------------------------------------------------------------------------------ rows, columns, parameters
 
 // A row as one text, column names (numbered from 1), the column list and a description of the

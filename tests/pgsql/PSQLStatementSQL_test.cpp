@@ -335,7 +335,7 @@ TEST_F(PSQLStatementSQLTest, MoneyTextsAsNumbers) {
 }
 
 // Dates and times pass as the server wrote them, except on the SQL-command functions' connections,
-// where only their digits remain.
+// where only their digits remain, and the sign of a zone offset.
 TEST_F(PSQLStatementSQLTest, DatesAndTimesOnTheTwoKindsOfConnection) {
     const struct {
         unsigned nType;
@@ -346,7 +346,8 @@ TEST_F(PSQLStatementSQLTest, DatesAndTimesOnTheTwoKindsOfConnection) {
         {1082, "2024-01-02", L"20240102"},
         {1083, "03:04:05", L"030405"},
         {1184, "2024-01-02 03:04:05+01", L"20240102030405+01"},
-        {1266, "03:04:05-02", L"03040502"},
+        {1266, "03:04:05-02", L"030405-02"},
+        {1184, "2024-01-02 03:04:05.5-03:30", L"202401020304055-0330"},
         {702, "1999/12/31 23:59", L"199912312359"},
     };
     for (unsigned bSQL : {0u, 1u}) {
