@@ -458,6 +458,9 @@ IInfoLocale* piGetInfoLocale() {
 void SetCodePage(int nCodePage) {
     g_clLocale.m_nCodePage = nCodePage;
 }
+int nGetCodePage() {
+    return g_clLocale.m_nCodePage;
+}
 void SetCharset(int nCharset) {
     g_clLocale.m_nCharset = nCharset;
 }

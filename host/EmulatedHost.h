@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/HostInterfaces.h"
 
@@ -58,6 +59,11 @@ STANDIN_API bool bSetBlockKeeping(bool bKeep);
 // Locale services.
 STANDIN_API IInfoLocale* piGetInfoLocale();
 STANDIN_API void SetCodePage(int nCodePage);
+// The code page the host's 8-bit texts are in, as vnGetCurrentCodePage answers but unrecorded (the
+// VM's own conversions read it).
+STANDIN_API int nGetCodePage();
+// The host's 8-bit text widened through that code page, as the VM's conversions widen it.
+STANDIN_API std::wstring sWidenHostText(std::string_view s);
 STANDIN_API void SetCharset(int nCharset);
 STANDIN_API void SetCurrentLocale(unsigned dwLocale);
 

@@ -3,6 +3,8 @@
 // written in the value-area layout of their type code.
 #include "host/EmulatedVM.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -16,7 +18,11 @@
 #include <cwctype>
 #include <functional>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 #include "host/EmulatedDecimal.h"
 
@@ -168,11 +174,132 @@ T tLire(const void* p) {
     return t;
 }
 
+// The host's 8-bit texts are in its current code page, as a real host's are: a wide text is narrowed
+// through it, a character it lacks refused rather than written as another (a plain cast made '€'
+// the byte 0xAC, which the driver reads back as '¬'), and 8-bit text is widened through it. A
+// byte the code page leaves undefined reads as the character of its own number, as Windows reads it.
+class CCodePageHote {
+public:
+    static const CCodePageHote& s_rDe(int nCodePage) {
+        static std::mutex s_mutex;
+        static std::map<int, std::unique_ptr<CCodePageHote>> s_map;
+        std::lock_guard lock(s_mutex);
+        std::unique_ptr<CCodePageHote>& rp = s_map[nCodePage];
+        if (rp == nullptr) rp.reset(new CCodePageHote(nCodePage));
+        return *rp;
+    }
+
+    // False when a character has no form in the code page.
+    bool bEtroit(std::wstring_view s, std::string* ps) const {
+        ps->clear();
+        if (m_bOctet) {
+            ps->reserve(s.size());
+            for (wchar_t c : s) {
+                if (c < 0x80) {
+                    *ps += static_cast<char>(c);
+                    continue;
+                }
+                const auto it = m_mapVers.find(c);
+                if (it == m_mapVers.end()) return false;
+                *ps += static_cast<char>(it->second);
+            }
+            return true;
+        }
+        return bIconv(m_sNom.c_str(), "WCHAR_T", reinterpret_cast<const char*>(s.data()), s.size() * sizeof(wchar_t),
+                      ps, false);
+    }
+
+    std::wstring sLarge(std::string_view s) const {
+        std::wstring ws;
+        if (m_bOctet) {
+            ws.reserve(s.size());
+            for (char c : s) ws += m_awDepuis[static_cast<unsigned char>(c)];
+            return ws;
+        }
+        std::string sOctets;
+        bIconv("WCHAR_T", m_sNom.c_str(), s.data(), s.size(), &sOctets, true);
+        ws.assign(reinterpret_cast<const wchar_t*>(sOctets.data()), sOctets.size() / sizeof(wchar_t));
+        return ws;
+    }
+
+private:
+    explicit CCodePageHote(int nCodePage) {
+        for (int b = 0; b < 256; b++) m_awDepuis[b] = static_cast<wchar_t>(b);
+        if (nCodePage == 65001)
+            m_sNom = "UTF-8";
+        else if (nCodePage == 20127)
+            m_sNom = "ASCII";
+        else if (nCodePage >= 28591 && nCodePage <= 28599)
+            m_sNom = "ISO-8859-" + std::to_string(nCodePage - 28590);
+        else if (nCodePage > 0 && nCodePage != 1200 && nCodePage != 1201)
+            m_sNom = "CP" + std::to_string(nCodePage);
+        iconv_t h = m_sNom.empty() ? reinterpret_cast<iconv_t>(-1) : iconv_open("WCHAR_T", m_sNom.c_str());
+        if (h == reinterpret_cast<iconv_t>(-1)) {
+            // A code page the system does not know: its bytes stand for the first 256 characters.
+            m_sNom.clear();
+            for (int b = 0x80; b < 256; b++) m_mapVers.emplace(static_cast<wchar_t>(b), static_cast<unsigned char>(b));
+            return;
+        }
+        for (int b = 0x80; b < 256 && m_bOctet; b++) {
+            char cIn = static_cast<char>(b);
+            wchar_t wOut = 0;
+            char* pIn = &cIn;
+            char* pOut = reinterpret_cast<char*>(&wOut);
+            size_t nIn = 1, nOut = sizeof(wOut);
+            iconv(h, nullptr, nullptr, nullptr, nullptr);
+            if (iconv(h, &pIn, &nIn, &pOut, &nOut) != static_cast<size_t>(-1) && nOut == 0)
+                m_awDepuis[b] = wOut;
+            else if (errno == EINVAL)
+                m_bOctet = false;  // a lead byte: a code page of several bytes a character
+        }
+        iconv_close(h);
+        if (!m_bOctet) return;
+        for (int b = 0xFF; b >= 0x80; b--) m_mapVers[m_awDepuis[b]] = static_cast<unsigned char>(b);
+    }
+
+    // Converts through iconv; a sequence it cannot convert stops it (false), or with bPasser is
+    // taken as the character of its first byte's number.
+    static bool bIconv(const char* pszVers, const char* pszDepuis, const char* p, size_t n, std::string* ps,
+                       bool bPasser) {
+        ps->clear();
+        iconv_t h = iconv_open(pszVers, pszDepuis);
+        if (h == reinterpret_cast<iconv_t>(-1)) return false;
+        char* pIn = const_cast<char*>(p);
+        size_t nIn = n;
+        bool bOk = true;
+        char ach[256];
+        while (nIn > 0) {
+            char* pOut = ach;
+            size_t nOut = sizeof(ach);
+            const size_t nRes = iconv(h, &pIn, &nIn, &pOut, &nOut);
+            const int nErreur = errno;
+            ps->append(ach, static_cast<size_t>(pOut - ach));
+            if (nRes != static_cast<size_t>(-1) || nErreur == E2BIG) continue;
+            if (!bPasser) {
+                bOk = false;
+                break;
+            }
+            const wchar_t w = static_cast<unsigned char>(*pIn);
+            ps->append(reinterpret_cast<const char*>(&w), sizeof(w));
+            pIn++;
+            nIn--;
+        }
+        iconv_close(h);
+        return bOk;
+    }
+
+    std::string m_sNom;    // iconv's name of the code page; empty for one the system does not know
+    bool m_bOctet = true;  // one byte a character: the two tables below, else iconv at each text
+    wchar_t m_awDepuis[256];
+    std::unordered_map<wchar_t, unsigned char> m_mapVers;
+};
+
+const CCodePageHote& rCodePageHote() {
+    return CCodePageHote::s_rDe(nGetCodePage());
+}
+
 std::wstring sElargir(const char* psz) {
-    std::wstring s;
-    if (psz != nullptr)
-        for (; *psz != 0; psz++) s += static_cast<wchar_t>(static_cast<unsigned char>(*psz));
-    return s;
+    return psz != nullptr ? rCodePageHote().sLarge(psz) : std::wstring();
 }
 
 // Money (CY): the 80-bit two's-complement integer of five little-endian words over 1,000,000. The
@@ -349,7 +476,7 @@ stValeur stLire(const void* pArea, unsigned short nType, bool bCompare = false) 
             texte(sElargir(tLire<const char*>(pArea)));
             break;
         case T_CARA:
-            texte(std::wstring(1, static_cast<wchar_t>(*static_cast<const unsigned char*>(pArea))));
+            texte(rCodePageHote().sLarge(std::string_view(static_cast<const char*>(pArea), 1)));
             break;
         case T_CARW:
             texte(std::wstring(1, tLire<wchar_t>(pArea)));
@@ -380,8 +507,8 @@ stValeur stLire(const void* pArea, unsigned short nType, bool bCompare = false) 
 }
 
 // A shared string made the way the host makes one: from its allocator, one reference, terminated.
-template <typename T>
-bool bPartage(void* pArea, std::wstring_view s) {
+template <typename T, typename C>
+bool bPartageDe(void* pArea, std::basic_string_view<C> s) {
     IStrMemAlloc* pi = piGetAllocator();
     unsigned char* pby = nullptr;
     size_t nBytes = s.size() * sizeof(T);
@@ -392,6 +519,17 @@ bool bPartage(void* pArea, std::wstring_view s) {
     reinterpret_cast<int32_t*>(pby)[-1] = static_cast<int32_t>(nBytes);
     memcpy(pArea, &pby, sizeof(pby));
     return true;
+}
+
+template <typename T>
+bool bPartage(void* pArea, std::wstring_view s) {
+    return bPartageDe<T>(pArea, s);
+}
+
+// An 8-bit shared string of a wide text, through the host's code page; false for a character it lacks.
+bool bPartageEtroit(void* pArea, std::wstring_view s) {
+    std::string sOctets;
+    return rCodePageHote().bEtroit(s, &sOctets) && bPartageDe<char>(pArea, std::string_view(sOctets));
 }
 
 void LibererPartage(void* pArea) {
@@ -746,17 +884,19 @@ int nEcrireTexte(void* pArea, unsigned short nType, const stValeur& st) {
         case T_CARA:
         case T_CARW:
             // One character, no more and no less.
-            if (s.size() != 1 || (nType == T_CARA && static_cast<unsigned long>(s[0]) > 0xFF))
-                return ERR_NOT_CONVERTIBLE;
-            if (nType == T_CARA)
-                *static_cast<unsigned char*>(pArea) = static_cast<unsigned char>(s[0]);
-            else
+            if (s.size() != 1) return ERR_NOT_CONVERTIBLE;
+            if (nType == T_CARA) {
+                std::string sOctet;
+                if (!rCodePageHote().bEtroit(s, &sOctet) || sOctet.size() != 1) return ERR_NOT_CONVERTIBLE;
+                *static_cast<char*>(pArea) = sOctet[0];
+            } else {
                 ecrire(s[0]);
+            }
             return 0;
         case T_DSTRW:
             return bPartage<wchar_t>(pArea, s) ? 0 : ERR_NOT_CONVERTIBLE;
         case T_DSTRA:
-            return bPartage<char>(pArea, s) ? 0 : ERR_NOT_CONVERTIBLE;
+            return bPartageEtroit(pArea, s) ? 0 : ERR_NOT_CONVERTIBLE;
         case T_PSTRW: {
             auto* psz = static_cast<wchar_t*>(malloc((s.size() + 1) * sizeof(wchar_t)));
             if (psz == nullptr) return ERR_NOT_CONVERTIBLE;
@@ -765,9 +905,11 @@ int nEcrireTexte(void* pArea, unsigned short nType, const stValeur& st) {
             return 0;
         }
         case T_PSTRA: {
-            auto* psz = static_cast<char*>(malloc(s.size() + 1));
+            std::string sOctets;
+            if (!rCodePageHote().bEtroit(s, &sOctets)) return ERR_NOT_CONVERTIBLE;
+            auto* psz = static_cast<char*>(malloc(sOctets.size() + 1));
             if (psz == nullptr) return ERR_NOT_CONVERTIBLE;
-            for (size_t i = 0; i <= s.size(); i++) psz[i] = static_cast<char>(s.c_str()[i]);
+            memcpy(psz, sOctets.c_str(), sOctets.size() + 1);
             ecrire(psz);
             return 0;
         }
@@ -1022,6 +1164,10 @@ int nEgalSansCasse(const stValeur& a, const stValeur& b, int* pnErreur) {
 }
 
 }  // namespace
+
+std::wstring sWidenHostText(std::string_view s) {
+    return rCodePageHote().sLarge(s);
+}
 
 void NotifyDecimalPrecision(int nDigits, int nDecimals) {
     if (IVMObserver* pi = piObserver()) pi->vOnDecimalPrecision(nDigits, nDecimals);

@@ -1,7 +1,8 @@
 // The emulated host's conversions against known answers: reals to the shortest text that reads
 // back to the same number, integers refused out of their type's range, decimals exact to 38 digits
 // with their scale, dates and times with their milliseconds in both directions and in leap years,
-// date-times compared, money from text with its six decimals and its 80-bit bound.
+// date-times compared, money from text with its six decimals and its 80-bit bound, 8-bit texts
+// through the host's code page.
 #include "host/EmulatedVM.h"
 
 #include <dlfcn.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr unsigned short T_CY = 10, T_PSTRA = 18;
+constexpr unsigned short T_CY = 10, T_CARA = 17, T_PSTRA = 18;
 constexpr unsigned short T_UI1 = 2, T_UI2 = 3, T_UI4 = 4, T_UI8 = 5, T_I1 = 6, T_I2 = 7, T_I4 = 8, T_I8 = 9, T_R4 = 11,
                          T_R8 = 12, T_DECIMAL = 13, T_DATETIME = 26, T_PSTRW = 110, T_DATEA = 128, T_TIMEA = 129;
 
@@ -423,6 +424,52 @@ TEST_F(EmulatedVMTest, MoneyFromTextKeepsSixDecimalsWithinEightyBits) {
             for (int b = 0; b < 10; b++) EXPECT_EQ(aby[b], static_cast<unsigned char>(u >> (8 * b))) << "byte " << b;
         }
     }
+}
+
+// The host's 8-bit texts are in its code page: a wide text narrowed through it (a character it
+// lacks refused, where a plain cast wrote U+20AC as 0xAC, U+00AC once read back) and widened back.
+TEST_F(EmulatedVMTest, EightBitTextsGoThroughTheHostsCodePage) {
+    struct stCase {
+        int nCodePage;
+        const wchar_t* pszWide;
+        const char* pszBytes;  // nullptr: refused
+    };
+    const stCase aCases[] = {
+        {1252, L"\u20ACuro", "\x80uro"},
+        {1252, L"\u00E9\u2030\u0178", "\xE9\x89\x9F"},
+        {1252, L"plain", "plain"},
+        {1252, L"\u0416\u0443\u043A", nullptr},
+        {1252, L"a\u0100", nullptr},
+        {1251, L"\u0416\u0443\u043A", "\xC6\xF3\xEA"},
+        {1251, L"\u00E9", nullptr},
+        {65001, L"\u20AC\U0001F600", "\xE2\x82\xAC\xF0\x9F\x98\x80"},
+    };
+    for (const auto& st : aCases) {
+        SCOPED_TRACE(std::to_string(st.nCodePage) + " " + (st.pszBytes != nullptr ? st.pszBytes : "(refused)"));
+        standin::SetCodePage(st.nCodePage);
+        const wchar_t* pszWide = st.pszWide;
+        char* pszNarrow = nullptr;
+        const int n = nConversionDepassementExt(&pszWide, T_PSTRW, &pszNarrow, T_PSTRA, 0, nullptr);
+        if (st.pszBytes == nullptr) {
+            EXPECT_GT(n, 99);
+            continue;
+        }
+        ASSERT_EQ(n, 0);
+        ASSERT_NE(pszNarrow, nullptr);
+        EXPECT_STREQ(pszNarrow, st.pszBytes);
+        EXPECT_EQ(sText(&pszNarrow, T_PSTRA), st.pszWide);
+        FinConversion(&pszNarrow, T_PSTRA);
+    }
+    // One character: one byte of the code page or refused.
+    standin::SetCodePage(1252);
+    char c = 0;
+    EXPECT_EQ(nFromText(L"\u20AC", T_CARA, &c), 0);
+    EXPECT_EQ(static_cast<unsigned char>(c), 0x80);
+    EXPECT_EQ(sText(&c, T_CARA), L"\u20AC");
+    EXPECT_GT(nFromText(L"\u0416", T_CARA, &c), 99);
+    // A byte the code page leaves undefined reads as the character of its number.
+    const char* pszUndefined = "\x81";
+    EXPECT_EQ(sText(&pszUndefined, T_PSTRA), L"\u0081");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 # cases of tests/kx/characters show values of every plane read, sought, written and refused when
 # too long): a value holding U+0000 (a script line read whole, "-f -" and "-f FILE") refused
 # before anything is sent, the error naming its item, nothing in the statement log; a script line
-# that is not UTF-8 an error on standard error naming its file and line, the script stopped there.
+# that is not UTF-8 an error on standard error naming its file and line, the script stopped there;
+# in a database of 8-bit text (WIN1252, LATIN1) a text written as the host's code page holds it,
+# what the code page or the server cannot hold refused, nothing written in its place.
 #
 #   kxhost_characters.sh KXHOST
 #
@@ -14,7 +16,8 @@ kxhost=$1
 
 . "$(dirname "$0")/kxhost_test_lib.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+dbs=()
+trap 'rm -rf "$work"; for d in "${dbs[@]}"; do dropdb --if-exists "$d" >/dev/null 2>&1; done' EXIT
 q() { psql -X -q -At -F'|' -v ON_ERROR_STOP=1 -c "$1"; }
 # Runs kxhost on a script given on standard input ("-f -") or in a file (the first argument
 # "file"): standard output in $out, standard error in $err, the status in $status.
@@ -75,5 +78,29 @@ printf "count kxc_nul\n\xc3\x28\n" | { "$kxhost" -f - >"$work/out" 2>"$work/err"
   problem "standard input's line 2 that is not UTF-8 should fail naming it: $(cat "$work/err")"
 [ "$(q "SELECT count(*) FROM kxc_nul")" = 1 ] || problem "the lines after one that is not UTF-8 ran"
 
+# ---- Databases of 8-bit text: the host's 8-bit items hold its code page (1252). A character it
+# holds is written as it is ('€' is 0x80 there, and was once written as 0xAC, '¬'); one it lacks is
+# refused by the host's conversion, and one the server's encoding lacks by the server; the table
+# holds what was written, nothing in place of what was refused.
+for enc in WIN1252 LATIN1; do
+  db="kxc_${enc,,}_$$"
+  dbs+=("$db")
+  createdb -E "$enc" -T template0 --locale=C "$db" &&
+    PGDATABASE=$db q "CREATE TABLE kxc_8bit (id int PRIMARY KEY, v varchar(10))" >/dev/null ||
+    { problem "the $enc database could not be made"; continue; }
+  if [ "$enc" = WIN1252 ]; then euro="add"; else euro="!add"; fi
+  PGDATABASE=$db run < <(printf "%s kxc_8bit id=1 v='€uro ‰'\n!add kxc_8bit id=2 v='Жук'\nadd kxc_8bit id=3 v='éÿ'\n%s\n" \
+    "$euro" $'first kxc_8bit id\nnext kxc_8bit id 2')
+  [ "$status" -eq 0 ] || problem "($enc) the adds should do as expected (status $status): $out $err"
+  [[ "$err" == *"item v"*"Жук"* ]] || problem "($enc) 'Жук' should be refused naming item v: $err"
+  if [ "$enc" = WIN1252 ]; then expected=$'1|€uro ‰\n3|éÿ'; else expected='3|éÿ'; fi
+  [ "$(PGDATABASE=$db PGCLIENTENCODING=UTF8 q "SELECT id, v FROM kxc_8bit ORDER BY id")" = "$expected" ] ||
+    problem "($enc) the table should hold $expected: $(PGDATABASE=$db PGCLIENTENCODING=UTF8 q "SELECT id, v FROM kxc_8bit ORDER BY id")"
+  # The host reads back what it wrote.
+  while read -r row; do
+    [ "$(grep -c -x -F "$row" <<<"$out")" -ge 2 ] || problem "($enc) kxhost should add and read back $row: $out"
+  done <<<"$expected"
+done
+
 [ "$fail" -eq 0 ] || exit 1
-echo "kxhost refused what the server cannot hold and what is not UTF-8"
+echo "kxhost refused what the server cannot hold and what is not UTF-8, and kept 8-bit texts as written"

@@ -12,6 +12,7 @@
 #include "core/BaseStrMem.h"
 #include "core/ManipAUB.h"
 #include "host/EmulatedDecimal.h"
+#include "host/EmulatedHost.h"
 #include "native/model/NAInterfaces.h"
 #include "tools/kxhost/DriverHost.h"
 #include "variant/Any.h"
@@ -291,7 +292,9 @@ std::wstring g_wsValueText(const CAny& clValue, const INAItemDescription* piItem
             return clValue.nGetTypeCode() == VQTYPE_DATEW ? wsCompactDate(ws) : wsCompactTime(ws);
         }
         case VQTYPE_CARA:
-            return *clValue.pbyGetValeur() != 0 ? std::wstring(1, static_cast<wchar_t>(*clValue.pbyGetValeur())) : L"";
+            return *clValue.pbyGetValeur() != 0 ? standin::sWidenHostText(std::string_view(
+                                                      reinterpret_cast<const char*>(clValue.pbyGetValeur()), 1))
+                                                : L"";
         case VQTYPE_CARW:
             return tArea<wchar_t>(clValue) != 0 ? std::wstring(1, tArea<wchar_t>(clValue)) : L"";
         case VQTYPE_DSTRW:
@@ -302,7 +305,8 @@ std::wstring g_wsValueText(const CAny& clValue, const INAItemDescription* piItem
             if (clValue.nGetTypeCode() == VQTYPE_DSTRW) return stManip.pszGetStringW();
             unsigned long nSize = 0;
             const unsigned char* pby = stManip.pbyGetContenuUtile(nSize);
-            if (clValue.nGetTypeCode() == VQTYPE_DSTRA) return std::wstring(pby, pby + nSize);
+            if (clValue.nGetTypeCode() == VQTYPE_DSTRA)
+                return standin::sWidenHostText(std::string_view(reinterpret_cast<const char*>(pby), nSize));
             static const wchar_t s_szHexa[] = L"0123456789abcdef";
             std::wstring ws(2 + 2 * static_cast<size_t>(nSize), L'x');
             ws[0] = L'\\';
