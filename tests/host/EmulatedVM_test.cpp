@@ -435,14 +435,10 @@ TEST_F(EmulatedVMTest, EightBitTextsGoThroughTheHostsCodePage) {
         const char* pszBytes;  // nullptr: refused
     };
     const stCase aCases[] = {
-        {1252, L"\u20ACuro", "\x80uro"},
-        {1252, L"\u00E9\u2030\u0178", "\xE9\x89\x9F"},
-        {1252, L"plain", "plain"},
-        {1252, L"\u0416\u0443\u043A", nullptr},
-        {1252, L"a\u0100", nullptr},
-        {1251, L"\u0416\u0443\u043A", "\xC6\xF3\xEA"},
-        {1251, L"\u00E9", nullptr},
-        {65001, L"\u20AC\U0001F600", "\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {1252, L"\u20ACuro", "\x80uro"}, {1252, L"\u00E9\u2030\u0178", "\xE9\x89\x9F"},
+        {1252, L"plain", "plain"},       {1252, L"\u0416\u0443\u043A", nullptr},
+        {1252, L"a\u0100", nullptr},     {1251, L"\u0416\u0443\u043A", "\xC6\xF3\xEA"},
+        {1251, L"\u00E9", nullptr},      {65001, L"\u20AC\U0001F600", "\xE2\x82\xAC\xF0\x9F\x98\x80"},
     };
     for (const auto& st : aCases) {
         SCOPED_TRACE(std::to_string(st.nCodePage) + " " + (st.pszBytes != nullptr ? st.pszBytes : "(refused)"));
