@@ -55,6 +55,8 @@ struct stScript {
     bool bRefuseDataAccess = false;
     // What the connections answer to bTransactionEndCloseParse.
     int bTransactionEndCloseParse = 0;
+    // An SQL text the connections' server refuses (empty: none).
+    std::wstring sRefusedSQL;
     // In order: the SQL texts the connections sent ("SQL <text>"), the accesses told that the
     // transaction ended ("ENDED <logical name>") and those asked to give up their record locks
     // ("CANCEL <logical name>").
@@ -121,7 +123,7 @@ public:
     int bExecuteQueryNoResult(CNAError*, const wchar_t* pszQuery) override {
         m_pstScript->Check();
         m_pstScript->asEvents.push_back(L"SQL " + std::wstring(pszQuery != nullptr ? pszQuery : L""));
-        return 1;
+        return m_pstScript->sRefusedSQL.empty() || pszQuery == nullptr || m_pstScript->sRefusedSQL != pszQuery ? 1 : 0;
     }
 
 private:

@@ -310,7 +310,8 @@ TEST_F(NADriverListsTest, ListsWithoutAnSQLLayer) {
 
 // A connection whose server ends its result sets with the transaction tells its tables: a rollback
 // before it is sent (the tables still see the work that goes), a commit after. Tables of other
-// connections hear nothing; a connection that keeps its result sets tells no table.
+// connections hear nothing; a connection that keeps its result sets tells no table of a commit, but
+// does of a commit the server refused.
 TEST_F(NADriverListsTest, TablesLearnTheEndOfTheTransaction) {
     CStandInConnectionDescription clOther;
     clOther.m_sConnectionName = L"CNX2";
@@ -369,6 +370,13 @@ TEST_F(NADriverListsTest, TablesLearnTheEndOfTheTransaction) {
     EXPECT_EQ(events(SLOT_TRANSACTIONROLLBACK, L"E", 1, &asTold),
               (std::vector<std::wstring>{L"ENDED", L"ENDED", L"SQL ROLLBACK"}));
     EXPECT_EQ(asTold, asBothTables);
+    // A COMMIT the server refuses undid the work as a rollback does: the tables are told.
+    events(SLOT_TRANSACTIONBEGIN, L"F");
+    m_stScript.sRefusedSQL = L"COMMIT";
+    EXPECT_EQ(events(SLOT_TRANSACTIONCOMMIT, L"F", 0, &asTold),
+              (std::vector<std::wstring>{L"SQL COMMIT", L"ENDED", L"ENDED"}));
+    EXPECT_EQ(asTold, asBothTables);
+    m_stScript.sRefusedSQL.clear();
 
     for (INATable* pi : apiTables) pi->nExternalRelease();
     // The host's descriptions of this test go with it: the driver object goes first.
