@@ -18,6 +18,7 @@
 #include "core/MyModuleInfo.h"
 #include "native/driver/NADriver.h"
 #include "native/driver/NAExports.h"
+#include "native/model/NATransactionWork.h"
 #include "tests/driver/DriverTestSupport.h"
 #include "tests/driver/HostCall.h"
 #include "tests/host/StandInConnectionDescription.h"
@@ -39,6 +40,8 @@ using standin::CStandInDataSourceDescription;
 
 // Slots of INADriver.
 enum : int {
+    SLOT_OPENCONNECTION = 10,
+    SLOT_CLOSECONNECTION = 11,
     SLOT_GETTABLE = 15,
     SLOT_GETTABLELIST = 16,
     SLOT_TRANSACTIONBEGIN = 20,
@@ -382,6 +385,50 @@ TEST_F(NADriverListsTest, TablesLearnTheEndOfTheTransaction) {
     // The host's descriptions of this test go with it: the driver object goes first.
     EXPECT_EQ(m_pclDriver->nExternalRelease(), 0);
     m_pclDriver = nullptr;
+}
+
+// A connection the host opens again after its server session was lost: a transaction open on it
+// went with the session, rolled back by the server. The tables of the connection learn it (what
+// their browses read inside it may be gone), its work is undone, and a commit finds no transaction
+// open. A session lost outside a transaction tells no table.
+TEST_F(NADriverListsTest, TablesLearnOfATransactionLostWithItsSession) {
+    CStandInConnectionDescription clOther;
+    clOther.m_sConnectionName = L"CNX2";
+    CStandInDataSourceDescription clOrders(L"Orders", L"ORDERS"), clElsewhere(L"Elsewhere", L"ELSEWHERE");
+    CStandInContext clContext1, clContext2;
+    INATable* apiTables[] = {piTableWithAccess(&m_clHost, &clOrders, &clContext1),
+                             piTableWithAccess(&clOther, &clElsewhere, &clContext2)};
+    CNAConnectionDescription* pclCnx = static_cast<CNATable*>(apiTables[0])->pclGetConnectionNoRef();
+    ASSERT_EQ(HostCall<int>(m_p, SLOT_OPENCONNECTION, piHost()), 1);
+    ASSERT_EQ(HostCall<int>(m_p, SLOT_OPENCONNECTION, piHost(&clOther)), 1);
+
+    m_stScript.bLost = true;
+    m_stScript.asEvents.clear();
+    const long nOpens = m_stScript.nOpens, nCloses = m_stScript.nCloses;
+    ASSERT_EQ(HostCall<int>(m_p, SLOT_OPENCONNECTION, piHost()), 1);
+    EXPECT_TRUE(m_stScript.asEvents.empty());
+    EXPECT_EQ(m_stScript.nCloses, nCloses + 1);
+    EXPECT_EQ(m_stScript.nOpens, nOpens + 1);
+    m_stScript.bLost = false;
+
+    ASSERT_EQ(HostCall<int>(m_p, SLOT_TRANSACTIONBEGIN, piHost(), L"T"), 1);
+    ASSERT_EQ(HostCall<int>(m_p, SLOT_TRANSACTIONBEGIN, piHost(), L"U"), 1);
+    CNATransactionWork* pclWork = pclCnx->pclGetCurrentWorkNoRef();
+    ASSERT_NE(pclWork, nullptr);
+    pclWork->AddRef();
+    m_stScript.bLost = true;
+    m_stScript.asEvents.clear();
+    ASSERT_EQ(HostCall<int>(m_p, SLOT_OPENCONNECTION, piHost()), 1);
+    m_stScript.bLost = false;
+    EXPECT_EQ(m_stScript.asEvents, (std::vector<std::wstring>{L"ENDED Orders"}));
+    EXPECT_TRUE(pclWork->bUndone());
+    pclWork->nRelease();
+    EXPECT_EQ(HostCall<int>(m_p, SLOT_TRANSACTIONCOMMIT, piHost(), nullptr), 0);
+    EXPECT_EQ(pclError()->dwGetErrorId(), 9u);
+
+    for (int i = 0; i < 3; i++) EXPECT_EQ(HostCall<int>(m_p, SLOT_CLOSECONNECTION, piHost()), 1);
+    EXPECT_EQ(HostCall<int>(m_p, SLOT_CLOSECONNECTION, piHost(&clOther)), 1);
+    for (INATable* pi : apiTables) pi->nExternalRelease();
 }
 
 // The record locks of a transaction are given up by every registered table, each for its accesses
