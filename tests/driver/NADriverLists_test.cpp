@@ -429,6 +429,9 @@ TEST_F(NADriverListsTest, TablesLearnOfATransactionLostWithItsSession) {
     for (int i = 0; i < 3; i++) EXPECT_EQ(HostCall<int>(m_p, SLOT_CLOSECONNECTION, piHost()), 1);
     EXPECT_EQ(HostCall<int>(m_p, SLOT_CLOSECONNECTION, piHost(&clOther)), 1);
     for (INATable* pi : apiTables) pi->nExternalRelease();
+    // The host's descriptions of this test go with it: the driver object goes first.
+    EXPECT_EQ(m_pclDriver->nExternalRelease(), 0);
+    m_pclDriver = nullptr;
 }
 
 // The record locks of a transaction are given up by every registered table, each for its accesses
