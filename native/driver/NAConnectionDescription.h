@@ -157,8 +157,10 @@ public:
     const wchar_t* pszGetLogicalConnectionName() const { return m_piHostDescription->pszGetLogicalConnectionName(); }
     // A connection whose server session is lost is closed, and the transaction it had open is over
     // (the server ended it with the session): the next open connects afresh, and a commit of the
-    // lost transaction fails rather than commit nothing as a success. Nothing for any other.
-    void CloseLostSession();
+    // lost transaction fails rather than commit nothing as a success. Nothing for any other. The
+    // server rolled that transaction back: its work is undone, and the answer is 1 when there was
+    // one.
+    int CloseLostSession();
     // The name text of the host's connection record (null when the host gives none).
     const wchar_t* pszGetConnectionName() const;
     INAConnectionDescription* piGetHostDescription() const { return m_piHostDescription; }

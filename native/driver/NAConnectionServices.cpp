@@ -14,6 +14,7 @@
 #include "native/driver/NATransaction.h"
 #include "native/model/NAInterfaces.h"
 #include "native/model/NAMapConvertType.h"
+#include "native/model/NATransactionWork.h"
 #include "pgsql/NADriverSQL.h"
 #include "variant/Any.h"
 
@@ -168,10 +169,14 @@ int CNAConnectionDescription::bServerTransactionOpen(CNAError*) {
     return _bTransactionOpened();
 }
 
-void CNAConnectionDescription::CloseLostSession() {
-    if (!bIsOpen() || !bSessionLost()) return;
+int CNAConnectionDescription::CloseLostSession() {
+    if (!bIsOpen() || !bSessionLost()) return 0;
+    const int bTransaction = _bTransactionOpened();
+    // The work of the nested levels is held by the outermost one's.
+    if (bTransaction && m_pclTransaction->pclGetWorkNoRef() != nullptr) m_pclTransaction->pclGetWorkNoRef()->Undo();
     _CloseTransactions();
     bClose(nullptr);
+    return bTransaction;
 }
 
 int CNAConnectionDescription::bResumeCurrentTransaction(CNAError* pclError) {

@@ -158,8 +158,10 @@ int CNADriver::bTransactionCommit(INAConnectionDescription* piCnx, const wchar_t
         return 0;
     }
     const int bResult = clCnx->bTransactionCommit(m_pclError, pszName);
-    // The tables learn it once the work is committed.
-    if (clCnx->bTransactionEndCloseParse()) _SetTransactionTermined(clCnx.pcl());
+    // The tables learn it once the work is committed. A COMMIT the server refused (a deferred
+    // constraint, a serialization failure, an aborted transaction) undid the work as a rollback
+    // does: what a browse read inside it may be values the server no longer holds.
+    if (!bResult || clCnx->bTransactionEndCloseParse()) _SetTransactionTermined(clCnx.pcl());
     return bResult;
 }
 

@@ -71,7 +71,9 @@ int CNADriver::bOpenConnection(INAConnectionDescription* piCnx) {
 int CNADriver::_bOpenConnection(CNAConnectionDescription* pclCnx) {
     // The host opens a connection again to go on after its server session was lost (a server
     // restart): tables and contexts that still hold the connection then work on a new session.
-    pclCnx->CloseLostSession();
+    // A transaction lost with the session was rolled back by the server: what the tables' browses
+    // read inside it may be values the server no longer holds, as after a rollback.
+    if (pclCnx->CloseLostSession()) _SetTransactionTermined(pclCnx);
     int bResult = pclCnx->bOpen(m_pclError);
     if (bResult) {
         if (_bAddOpenReference(pclCnx)) {

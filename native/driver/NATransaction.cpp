@@ -133,7 +133,11 @@ bool CNATransaction::_bSameName(const wchar_t* pszName) const {
 
 int CNATransaction::_bCommit(CNAError* pclError) {
     m_bActive = 0;
-    return _bNACommit(pclError);
+    if (_bNACommit(pclError)) return 1;
+    // The server ends a transaction whose COMMIT fails by rolling it back: its writes are undone,
+    // those of the levels it holds with them.
+    if (!m_bInternal && m_pclWork != nullptr) m_pclWork->Undo();
+    return 0;
 }
 
 int CNATransaction::_bRollBack(CNAError* pclError) {

@@ -55,6 +55,10 @@ struct stScript {
     bool bRefuseDataAccess = false;
     // What the connections answer to bTransactionEndCloseParse.
     int bTransactionEndCloseParse = 0;
+    // An SQL text the connections' server refuses (empty: none).
+    std::wstring sRefusedSQL;
+    // Whether the server session of the open connections is lost.
+    bool bLost = false;
     // In order: the SQL texts the connections sent ("SQL <text>"), the accesses told that the
     // transaction ended ("ENDED <logical name>") and those asked to give up their record locks
     // ("CANCEL <logical name>").
@@ -118,10 +122,11 @@ public:
         return m_pstScript->bDiagnoseResult;
     }
     int bTransactionEndCloseParse() override { return m_pstScript->bTransactionEndCloseParse; }
+    int bSessionLost() override { return m_bOpen && m_pstScript->bLost ? 1 : 0; }
     int bExecuteQueryNoResult(CNAError*, const wchar_t* pszQuery) override {
         m_pstScript->Check();
         m_pstScript->asEvents.push_back(L"SQL " + std::wstring(pszQuery != nullptr ? pszQuery : L""));
-        return 1;
+        return m_pstScript->sRefusedSQL.empty() || pszQuery == nullptr || m_pstScript->sRefusedSQL != pszQuery ? 1 : 0;
     }
 
 private:

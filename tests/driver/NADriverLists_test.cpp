@@ -18,6 +18,7 @@
 #include "core/MyModuleInfo.h"
 #include "native/driver/NADriver.h"
 #include "native/driver/NAExports.h"
+#include "native/model/NATransactionWork.h"
 #include "tests/driver/DriverTestSupport.h"
 #include "tests/driver/HostCall.h"
 #include "tests/host/StandInConnectionDescription.h"
@@ -39,6 +40,8 @@ using standin::CStandInDataSourceDescription;
 
 // Slots of INADriver.
 enum : int {
+    SLOT_OPENCONNECTION = 10,
+    SLOT_CLOSECONNECTION = 11,
     SLOT_GETTABLE = 15,
     SLOT_GETTABLELIST = 16,
     SLOT_TRANSACTIONBEGIN = 20,
@@ -310,7 +313,8 @@ TEST_F(NADriverListsTest, ListsWithoutAnSQLLayer) {
 
 // A connection whose server ends its result sets with the transaction tells its tables: a rollback
 // before it is sent (the tables still see the work that goes), a commit after. Tables of other
-// connections hear nothing; a connection that keeps its result sets tells no table.
+// connections hear nothing; a connection that keeps its result sets tells no table of a commit, but
+// does of a commit the server refused.
 TEST_F(NADriverListsTest, TablesLearnTheEndOfTheTransaction) {
     CStandInConnectionDescription clOther;
     clOther.m_sConnectionName = L"CNX2";
@@ -369,7 +373,61 @@ TEST_F(NADriverListsTest, TablesLearnTheEndOfTheTransaction) {
     EXPECT_EQ(events(SLOT_TRANSACTIONROLLBACK, L"E", 1, &asTold),
               (std::vector<std::wstring>{L"ENDED", L"ENDED", L"SQL ROLLBACK"}));
     EXPECT_EQ(asTold, asBothTables);
+    // A COMMIT the server refuses undid the work as a rollback does: the tables are told.
+    events(SLOT_TRANSACTIONBEGIN, L"F");
+    m_stScript.sRefusedSQL = L"COMMIT";
+    EXPECT_EQ(events(SLOT_TRANSACTIONCOMMIT, L"F", 0, &asTold),
+              (std::vector<std::wstring>{L"SQL COMMIT", L"ENDED", L"ENDED"}));
+    EXPECT_EQ(asTold, asBothTables);
+    m_stScript.sRefusedSQL.clear();
 
+    for (INATable* pi : apiTables) pi->nExternalRelease();
+    // The host's descriptions of this test go with it: the driver object goes first.
+    EXPECT_EQ(m_pclDriver->nExternalRelease(), 0);
+    m_pclDriver = nullptr;
+}
+
+// A connection the host opens again after its server session was lost: a transaction open on it
+// went with the session, rolled back by the server. The tables of the connection learn it (what
+// their browses read inside it may be gone), its work is undone, and a commit finds no transaction
+// open. A session lost outside a transaction tells no table.
+TEST_F(NADriverListsTest, TablesLearnOfATransactionLostWithItsSession) {
+    CStandInConnectionDescription clOther;
+    clOther.m_sConnectionName = L"CNX2";
+    CStandInDataSourceDescription clOrders(L"Orders", L"ORDERS"), clElsewhere(L"Elsewhere", L"ELSEWHERE");
+    CStandInContext clContext1, clContext2;
+    INATable* apiTables[] = {piTableWithAccess(&m_clHost, &clOrders, &clContext1),
+                             piTableWithAccess(&clOther, &clElsewhere, &clContext2)};
+    CNAConnectionDescription* pclCnx = static_cast<CNATable*>(apiTables[0])->pclGetConnectionNoRef();
+    ASSERT_EQ(HostCall<int>(m_p, SLOT_OPENCONNECTION, piHost()), 1);
+    ASSERT_EQ(HostCall<int>(m_p, SLOT_OPENCONNECTION, piHost(&clOther)), 1);
+
+    m_stScript.bLost = true;
+    m_stScript.asEvents.clear();
+    const long nOpens = m_stScript.nOpens, nCloses = m_stScript.nCloses;
+    ASSERT_EQ(HostCall<int>(m_p, SLOT_OPENCONNECTION, piHost()), 1);
+    EXPECT_TRUE(m_stScript.asEvents.empty());
+    EXPECT_EQ(m_stScript.nCloses, nCloses + 1);
+    EXPECT_EQ(m_stScript.nOpens, nOpens + 1);
+    m_stScript.bLost = false;
+
+    ASSERT_EQ(HostCall<int>(m_p, SLOT_TRANSACTIONBEGIN, piHost(), L"T"), 1);
+    ASSERT_EQ(HostCall<int>(m_p, SLOT_TRANSACTIONBEGIN, piHost(), L"U"), 1);
+    CNATransactionWork* pclWork = pclCnx->pclGetCurrentWorkNoRef();
+    ASSERT_NE(pclWork, nullptr);
+    pclWork->AddRef();
+    m_stScript.bLost = true;
+    m_stScript.asEvents.clear();
+    ASSERT_EQ(HostCall<int>(m_p, SLOT_OPENCONNECTION, piHost()), 1);
+    m_stScript.bLost = false;
+    EXPECT_EQ(m_stScript.asEvents, (std::vector<std::wstring>{L"ENDED Orders"}));
+    EXPECT_TRUE(pclWork->bUndone());
+    pclWork->nRelease();
+    EXPECT_EQ(HostCall<int>(m_p, SLOT_TRANSACTIONCOMMIT, piHost(), nullptr), 0);
+    EXPECT_EQ(pclError()->dwGetErrorId(), 9u);
+
+    for (int i = 0; i < 3; i++) EXPECT_EQ(HostCall<int>(m_p, SLOT_CLOSECONNECTION, piHost()), 1);
+    EXPECT_EQ(HostCall<int>(m_p, SLOT_CLOSECONNECTION, piHost(&clOther)), 1);
     for (INATable* pi : apiTables) pi->nExternalRelease();
     // The host's descriptions of this test go with it: the driver object goes first.
     EXPECT_EQ(m_pclDriver->nExternalRelease(), 0);

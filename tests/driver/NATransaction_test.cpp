@@ -290,7 +290,7 @@ TEST(CNATransaction, NestedObjectsAndDepths) {
 
 // A write keeps the work of the innermost level open when it is made; a rollback undoes it when it
 // ends that level or one that holds it, never when it ends a level begun after the write, nor once
-// a level's object is reused by a later begin.
+// a level's object is reused by a later begin. So does a COMMIT the server refuses.
 TEST(CNATransaction, WorkOfTheLevelAWriteWasMadeIn) {
     const struct {
         const char* pszTitle;
@@ -332,6 +332,21 @@ TEST(CNATransaction, WorkOfTheLevelAWriteWasMadeIn) {
          {{BEGIN, L"A", 1, {}}, {BEGIN, L"B", 1, {}}},
          {{ROLLBACK_ALL, nullptr, 1, {}}},
          true},
+        // The server rolls back a transaction whose COMMIT it refuses.
+        {"its COMMIT refused by the server",
+         {{BEGIN, L"A", 1, {}}},
+         {{COMMIT, nullptr, 0, {}, 0, {}, {L"COMMIT"}}},
+         true},
+        {"its level committed into the level that holds it, whose COMMIT the server refuses",
+         {{BEGIN, L"A", 1, {}}, {BEGIN, L"B", 1, {}}},
+         {{COMMIT, nullptr, 1, {}}, {COMMIT, nullptr, 0, {}, 0, {}, {L"COMMIT"}}},
+         true},
+        // A nested level whose release fails is left to the outer level's end: the server keeps
+        // its work until then.
+        {"its nested level's release refused",
+         {{BEGIN, L"A", 1, {}}, {BEGIN, L"B", 1, {}}},
+         {{COMMIT, nullptr, 0, {}, 0, {}, {REL1}}},
+         false},
     };
     for (const auto& stCase : tabCases) {
         SCOPED_TRACE(stCase.pszTitle);
@@ -343,7 +358,10 @@ TEST(CNATransaction, WorkOfTheLevelAWriteWasMadeIn) {
         ASSERT_NE(pclWork, nullptr);
         pclWork->AddRef();
         EXPECT_FALSE(pclWork->bUndone());
-        for (const stStep& st : stCase.aAfter) ASSERT_EQ(nRun(cl, nullptr, st), st.nResult);
+        for (const stStep& st : stCase.aAfter) {
+            cl.m_setRefused = std::set<std::wstring>(st.asRefused.begin(), st.asRefused.end());
+            ASSERT_EQ(nRun(cl, nullptr, st), st.nResult);
+        }
         EXPECT_EQ(pclWork->bUndone(), stCase.bUndone);
         pclWork->nRelease();
     }
