@@ -13,6 +13,7 @@
 #include "native/driver/NADriver.h"
 #include "native/driver/NAError.h"
 #include "native/model/NAConvertVariant.h"
+#include "native/sql/NACommand.h"
 #include "pgsql/NAColumnSQL.h"
 #include "pgsql/PSQLGuard.h"
 #include "pgsql/TabValParser.h"
@@ -213,6 +214,10 @@ int CNAStatementSQL::_bAddParameter(CTStringConcatAW* pclSQL, unsigned, const CA
     if (!m_pclConnection->bConvertValueToString(m_pclError, &clLiteral, pclValue, static_cast<eNA_ITEMTYPE>(0),
                                                 static_cast<eNA_ITEMTYPE>(0)))
         return 0;
+    // A negative value after "-" or after an operator that would take its sign stays a value.
+    const wchar_t cFirst =
+        clLiteral.bModeWide() ? clLiteral.cGetCharW(0) : static_cast<wchar_t>(clLiteral.cGetCharA(0));
+    if (CNACommand::s_bLiteralJoinsText(pclSQL, cFirst)) pclSQL->AddStrCte(L" ", 1);
     if (pclSQL->bModeWide() || pclSQL->nGetCodePage() != clLiteral.nGetCodePage()) {
         const wchar_t* psz = clLiteral.pszGetW();
         pclSQL->Add(psz, static_cast<long>(clLiteral.nGetLongueurW()));

@@ -307,6 +307,41 @@ TEST_F(PSQLDriverSQLServerTest, ParametersRoundTrip) {
     bFree(nCnx, nStmt);
 }
 
+// A negative value put where its placeholder stands right after an operator stays a value: after
+// "-" it would open a comment, after an operator holding ! or ^ it would become that operator's
+// last character. Each answer is the server's for the same text with the value in parentheses.
+TEST_F(PSQLDriverSQLServerTest, NegativeParametersStayValues) {
+    KX_REQUIRE_PG_SERVER();
+    const int nCnx = nOpen();
+    CAny clI4, clI8, clR8;
+    clI4.SetI4(-3);
+    clI8.SetI8(-5000000000LL);
+    clR8.SetR8(-2.5);
+    const struct {
+        const wchar_t* pszSQL;
+        const CAny* pclValue;
+        const char* pszAsPsql;
+    } tabCases[] = {
+        {L"SELECT 10-:p", &clI4, "SELECT 10-(-3)"},
+        {L"SELECT 10-:p AS d -- a comment of its own", &clI8, "SELECT 10-(-5000000000)"},
+        {L"SELECT 1-:p", &clR8, "SELECT 1-(-2.5)"},
+        {L"SELECT CASE WHEN 10!=:p THEN 1 ELSE 0 END", &clI4, "SELECT CASE WHEN 10!=(-3) THEN 1 ELSE 0 END"},
+        {L"SELECT 2^:p", &clI4, "SELECT 2^(-3)"},
+        {L"SELECT 10 - :p", &clI4, "SELECT 10 - (-3)"},
+    };
+    CPgSession clPg;
+    for (const auto& stCase : tabCases) {
+        SCOPED_TRACE(sOf(stCase.pszSQL));
+        const std::wstring sSQL = stCase.pszSQL;
+        standin::CStandInTabValParser clParameters({{stCase.pclValue, static_cast<int>(sSQL.find(L":p")), 2, 0}});
+        int nStmt = 0;
+        ASSERT_EQ(bExecute(nCnx, sSQL, &nStmt, &clParameters), 1) << sOf(wsLastError().c_str());
+        ASSERT_EQ(bFetch(nCnx, nStmt), 1);
+        EXPECT_EQ(osValue(nCnx, nStmt, 1), wsUTF8(clPg.sValue(stCase.pszAsPsql)));
+        bFree(nCnx, nStmt);
+    }
+}
+
 // ------------------------------------------------------------------------------------ errors
 
 // A refused statement: user error 80 with the SQLSTATE, the class as database code (the whole
