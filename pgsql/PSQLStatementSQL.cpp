@@ -352,7 +352,10 @@ int CPSQLStatementSQL::_bEndCopy(const char* pszSQL, bool bCopyIn, NA_WRITEPARSE
         }
         return 1;
     };
-    if (!bEndOne(bCopyIn)) return 0;
+    if (!bEndOne(bCopyIn)) {
+        _bCloseParse();
+        return 0;
+    }
     // The results that end the copy, and those of the statements of the text after it (a copy among
     // them ended the same way): the first refusal is the answer.
     PGresult* pRefused = nullptr;
@@ -361,6 +364,7 @@ int CPSQLStatementSQL::_bEndCopy(const char* pszSQL, bool bCopyIn, NA_WRITEPARSE
         if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_COPYRESULT,
                          [&] { pResult = __PQgetResult(pConn); })) {
             _Clear(pRefused);
+            _bCloseParse();
             return 0;
         }
         if (pResult == nullptr) break;
@@ -370,6 +374,7 @@ int CPSQLStatementSQL::_bEndCopy(const char* pszSQL, bool bCopyIn, NA_WRITEPARSE
             _Clear(pResult);
             if (!bEndOne(eStatus == PGRES_COPY_IN)) {
                 _Clear(pRefused);
+                _bCloseParse();
                 return 0;
             }
             continue;
