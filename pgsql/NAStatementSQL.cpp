@@ -13,6 +13,8 @@
 #include "native/driver/NADriver.h"
 #include "native/driver/NAError.h"
 #include "native/model/NAConvertVariant.h"
+#include "native/model/ServerTextNul.h"
+#include "native/sql/NACommand.h"
 #include "pgsql/NAColumnSQL.h"
 #include "pgsql/PSQLGuard.h"
 #include "pgsql/TabValParser.h"
@@ -27,6 +29,11 @@ constexpr unsigned SITE_NO_COLUMN = 1;
 constexpr unsigned SITE_NO_ROW = 3;
 constexpr unsigned USER_ERROR_NO_ROW = 7;
 constexpr unsigned USER_ERROR_NO_COLUMN = 50;
+// A text the client code page cannot carry whole (the character named by its own text).
+constexpr unsigned SITE_NOT_IN_CODE_PAGE = 4;
+constexpr unsigned SITE_VALUE_NOT_IN_CODE_PAGE = 5;
+constexpr unsigned USER_ERROR_NOT_IN_CODE_PAGE = 77;
+constexpr unsigned MESSAGE_SQL_CODE_PAGE = 25900;
 
 // The query text kept in the dump of a refused query.
 constexpr long DUMP_MAX_CHARACTERS = 5000;
@@ -122,6 +129,8 @@ int CNAStatementSQL::bExecuteDirect(const wchar_t* pszSQL, CTabValParser* pclPar
     CTStringConcatAW clSQL(nClientCodePage, nCodePage);
     const wchar_t* psz = pszSQL != nullptr ? pszSQL : L"";
     const long nTextLength = static_cast<long>(wcslen(psz));
+    // The text is written into a builder of the client code page, which would change what it cannot carry.
+    if (!_bTextSendable(psz, nTextLength, nFlags)) return 0;
     long nRead = 0;
     const int nCount = pclParameters->nGetNbValue();
     for (int i = 0; i < nCount; i++) {
@@ -182,12 +191,37 @@ int CNAStatementSQL::_bExecuteDirect(const wchar_t* pszSQL, CTabValParser* pclPa
         return 0;
     CXYString<char> clSQL;
     const long nLength = pszSQL != nullptr ? static_cast<long>(wcslen(pszSQL)) : 0;
+    if (!_bTextSendable(pszSQL, nLength, nFlags)) return 0;
     if (nLength != 0 && clSQL.__nConversion(pszSQL, static_cast<int>(nLength), 0,
                                             static_cast<int>(m_pclConnection->nGetClientCodePage()), 0, nullptr) != 0) {
         if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclConnection);
         return 0;
     }
     return _bExecuteDirect(clSQL.pszGet(), pclParameters, nFlags);
+}
+
+int CNAStatementSQL::_bTextSendable(const wchar_t* pszSQL, long nLength, NA_WRITEPARSEFLAGS nFlags) {
+    // A character the client code page has no byte for would reach the server as '?': the server
+    // would run another statement than the host's, on other rows or with other values.
+    const unsigned nCodePage = m_pclConnection != nullptr ? m_pclConnection->nGetClientCodePage() : 65001;
+    const uint32_t nChar = NA_nCharOutsideCodePage(pszSQL, static_cast<unsigned long>(nLength), nCodePage);
+    if (nChar == 0) return 1;
+    if (m_pclError == nullptr) return 0;
+    const wchar_t* pszDataBase = m_pclConnection != nullptr ? m_pclConnection->pszGetDataBase() : nullptr;
+    const wchar_t* pszDefault = m_pclConnection != nullptr ? m_pclConnection->pszGetDefaultDataBase() : nullptr;
+    const wchar_t* pszName = m_pclConnection != nullptr ? m_pclConnection->pszGetLogicalConnectionName() : nullptr;
+    g_PSQLAddError(m_pclError, NA_ERRORTYPE_GENERAL, FILE_STATEMENTSQL, SITE_NOT_IN_CODE_PAGE, m_pclConnection,
+                   USER_ERROR_NOT_IN_CODE_PAGE, _pszOrEmpty(pszDataBase), _pszOrEmpty(pszDefault),
+                   _pszOrEmpty(pszName));
+    const wchar_t szChar[2] = {static_cast<wchar_t>(nChar), 0};
+    m_pclError->AddUserMessage(MESSAGE_SQL_CODE_PAGE, szChar, nChar,
+                               m_pclConnection != nullptr ? m_pclConnection->nGetClientCodePage() : 0u);
+    // Dumped as the host wrote it: in the code page, the character named would be lost there too.
+    CTStringConcatAW clSQL(CTStringConcatAW::s_nCodePageWide,
+                           m_pclConnection != nullptr ? m_pclConnection->nGetCodePage() : 65001);
+    if (pszSQL != nullptr) clSQL.Add(pszSQL, nLength < DUMP_MAX_CHARACTERS ? nLength : DUMP_MAX_CHARACTERS);
+    _DumpQueryInError(&clSQL, nFlags);
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------- parameters
@@ -209,10 +243,21 @@ int CNAStatementSQL::_bGetParameter(CAny* pclValue, int* pnPosition, int* pnLeng
 
 int CNAStatementSQL::_bAddParameter(CTStringConcatAW* pclSQL, unsigned, const CAny* pclValue) {
     if (m_pclConnection == nullptr) return 0;
+    // A value the client code page cannot carry would be stored or compared as '?'.
+    const unsigned nCodePage = m_pclConnection->nGetClientCodePage();
+    if (const uint32_t nChar = NA_nCharOutsideCodePage(pclValue, nCodePage)) {
+        NA_RefuseTextOutsideCodePage(m_pclError, m_pclConnection, nullptr, nullptr, nChar, nCodePage, FILE_STATEMENTSQL,
+                                     SITE_VALUE_NOT_IN_CODE_PAGE);
+        return 0;
+    }
     CTStringConcatAW clLiteral(m_pclConnection->nGetClientCodePage(), m_pclConnection->nGetCodePage());
     if (!m_pclConnection->bConvertValueToString(m_pclError, &clLiteral, pclValue, static_cast<eNA_ITEMTYPE>(0),
                                                 static_cast<eNA_ITEMTYPE>(0)))
         return 0;
+    // A negative value after "-" or after an operator that would take its sign stays a value.
+    const wchar_t cFirst =
+        clLiteral.bModeWide() ? clLiteral.cGetCharW(0) : static_cast<wchar_t>(clLiteral.cGetCharA(0));
+    if (CNACommand::s_bLiteralJoinsText(pclSQL, cFirst)) pclSQL->AddStrCte(L" ", 1);
     if (pclSQL->bModeWide() || pclSQL->nGetCodePage() != clLiteral.nGetCodePage()) {
         const wchar_t* psz = clLiteral.pszGetW();
         pclSQL->Add(psz, static_cast<long>(clLiteral.nGetLongueurW()));

@@ -133,6 +133,9 @@ public:
     // Entry i of the parameter table: its value (a file's content for a file entry) and its
     // placeholder's position and length.
     int _bGetParameter(CAny* pclValue, int* pnPosition, int* pnLength, CTabValParser* pclParameters, int i);
+    // Whether the client code page carries every character of the text; when not, records the
+    // refusal (user error 77, the character named, the query dumped) and answers 0.
+    int _bTextSendable(const wchar_t* pszSQL, long nLength, NA_WRITEPARSEFLAGS nFlags);
     void _DumpQueryInError(CTStringConcatAW* pclSQL, unsigned nFlags);
     void _DumpQueryInError(const char* pszSQL, long nLength, unsigned nFlags);
     void _DumpQueryInError(const wchar_t* pszSQL, long nLength, unsigned nFlags);

@@ -50,9 +50,17 @@ constexpr unsigned SITE_EXECPREPARED = 21;
 constexpr unsigned SITE_EXECPARAMS = 23;
 
 constexpr unsigned SITE_ERRORMESSAGE = 24;
+constexpr unsigned SITE_PUTCOPYEND = 25;
+constexpr unsigned SITE_GETCOPYDATA = 26;
+constexpr unsigned SITE_COPYRESULT = 27;
+constexpr unsigned SITE_COPY_REFUSED = 28;
 
 constexpr unsigned USER_ERROR_CONNECTION = 22;
 constexpr unsigned USER_ERROR_SERVER = 80;
+// A statement that exchanges rows with the client (COPY FROM STDIN, COPY TO STDOUT): not available
+// through these calls, told with the text that says why.
+constexpr unsigned USER_ERROR_NOT_AVAILABLE = 8;
+constexpr unsigned MESSAGE_COPY_NOT_AVAILABLE = 25901;
 // The texts of user error 22 for a connection that was open and is lost, without and with the
 // server's SQLSTATE.
 constexpr unsigned MESSAGE_CONNECTION_LOST = 25888;
@@ -312,10 +320,11 @@ int CPSQLStatementSQL::_bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nF
         case PGRES_COMMAND_OK:
             return 1;
         case PGRES_TUPLES_OK:
-        case PGRES_COPY_OUT:
-        case PGRES_COPY_IN:
         case PGRES_NONFATAL_ERROR:
             return _bInitTabNAColumn();
+        case PGRES_COPY_OUT:
+        case PGRES_COPY_IN:
+            return _bEndCopy(pszSQL, eStatus == PGRES_COPY_IN, nFlags);
         default: {
             std::string sText;
             if (pszSQL == nullptr) {
@@ -331,6 +340,77 @@ int CPSQLStatementSQL::_bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nF
             return 0;
         }
     }
+}
+
+int CPSQLStatementSQL::_bEndCopy(const char* pszSQL, bool bCopyIn, NA_WRITEPARSEFLAGS nFlags) {
+    // No row goes to the server or comes from it through these calls: left as it stands, the
+    // session would wait for the rows of a COPY FROM STDIN (the next statement failing it, and the
+    // transaction with it, without a word) and the host be told the copy ran. A COPY FROM STDIN
+    // fails at once, the server's own refusal given; the rows of a COPY TO STDOUT are read and
+    // dropped; either way the session is ready for the next statement.
+    PGconn* pConn = _pstGetPGConn();
+    _Clear(m_pResult);
+    m_pResult = nullptr;
+    auto bEndOne = [&](bool bIn) {
+        if (bIn)
+            return g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_PUTCOPYEND, [&] {
+                __PQputCopyEnd(pConn, "COPY FROM STDIN is not available through the driver's SQL functions");
+            });
+        for (int nRead = 1; nRead > 0;) {
+            char* pbyRow = nullptr;
+            if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_GETCOPYDATA,
+                             [&] { nRead = __PQgetCopyData(pConn, &pbyRow, 0); }))
+                return 0;
+            if (pbyRow != nullptr) g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_FREEMEM, [&] { __PQfreemem(pbyRow); });
+        }
+        return 1;
+    };
+    if (!bEndOne(bCopyIn)) {
+        _bCloseParse();
+        return 0;
+    }
+    // The results that end the copy, and those of the statements of the text after it (a copy among
+    // them ended the same way): the first refusal is the answer.
+    PGresult* pRefused = nullptr;
+    for (;;) {
+        PGresult* pResult = nullptr;
+        if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_COPYRESULT,
+                         [&] { pResult = __PQgetResult(pConn); })) {
+            _Clear(pRefused);
+            _bCloseParse();
+            return 0;
+        }
+        if (pResult == nullptr) break;
+        ExecStatusType eStatus = PGRES_FATAL_ERROR;
+        g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTSTATUS, [&] { eStatus = __PQresultStatus(pResult); });
+        if (eStatus == PGRES_COPY_IN || eStatus == PGRES_COPY_OUT) {
+            _Clear(pResult);
+            if (!bEndOne(eStatus == PGRES_COPY_IN)) {
+                _Clear(pRefused);
+                _bCloseParse();
+                return 0;
+            }
+            continue;
+        }
+        if (pRefused == nullptr && (eStatus == PGRES_FATAL_ERROR || eStatus == PGRES_BAD_RESPONSE))
+            pRefused = pResult;
+        else
+            _Clear(pResult);
+    }
+    CTString clSQL;
+    clSQL.SetANSI(pszSQL != nullptr ? pszSQL : "",
+                  m_pclConnection != nullptr ? m_pclConnection->nGetClientCodePage() : CODEPAGE_UTF8);
+    if (pRefused != nullptr) {
+        m_pResult = pRefused;
+        m_bResultOpen = 1;
+        _InitExecuteError(FILE_STATEMENT, SITE_REFUSED, clSQL.pszGet(), clSQL.nTaille(), nFlags);
+    } else {
+        g_PSQLAddErrorWithText(m_pclError, NA_ERRORTYPE_GENERAL, FILE_STATEMENT, SITE_COPY_REFUSED, m_pclConnection,
+                               USER_ERROR_NOT_AVAILABLE, MESSAGE_COPY_NOT_AVAILABLE);
+        _DumpQueryInError(clSQL.pszGet(), clSQL.nTaille(), nFlags);
+    }
+    _bCloseParse();
+    return 0;
 }
 
 const std::string& CPSQLStatementSQL::_sLastSQL() {

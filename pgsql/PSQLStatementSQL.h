@@ -203,6 +203,9 @@ private:
     // The result just run (m_pResult) read: its column table, or the server's refusal of pszSQL
     // (null: the text of form m_nRunTextForm with the integer m_llRunTextInteger).
     int _bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags);
+    // Ends the copy a text started (COPY FROM STDIN, COPY TO STDOUT), whose rows these calls neither
+    // give nor take, and records why it failed; always 0.
+    int _bEndCopy(const char* pszSQL, bool bCopyIn, NA_WRITEPARSEFLAGS nFlags);
     // The text of the latest run, for the foresight of the next block, written now when that run
     // wrote none; empty when it is not kept.
     const std::string& _sLastSQL();

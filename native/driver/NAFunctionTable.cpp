@@ -119,6 +119,12 @@ int DefaultError_PQsslInUse(PGconn*) {
 int DefaultError_PQgssEncInUse(PGconn*) {
     throw CTString(L"PQgssEncInUse");
 }
+int DefaultError_PQputCopyEnd(PGconn*, const char*) {
+    throw CTString(L"PQputCopyEnd");
+}
+int DefaultError_PQgetCopyData(PGconn*, char**, int) {
+    throw CTString(L"PQgetCopyData");
+}
 
 #define KX_PQ_DEFINE(name, optional) decltype(&::name) __##name = DefaultError_##name;
 KX_PQ_ENTRIES(KX_PQ_DEFINE)

@@ -48,7 +48,9 @@
     X(PQconsumeInput, 1)       \
     X(PQsocket, 1)             \
     X(PQsslInUse, 1)           \
-    X(PQgssEncInUse, 1)
+    X(PQgssEncInUse, 1)        \
+    X(PQputCopyEnd, 1)         \
+    X(PQgetCopyData, 1)
 
 #define KX_PQ_DECLARE(name, optional)     \
     decltype(::name) DefaultError_##name; \

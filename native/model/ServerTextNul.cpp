@@ -52,8 +52,11 @@ uint32_t NA_nCharOutsideCodePage(const CAny* pclValue, unsigned nCodePage) {
     if (pclObjet == nullptr || pclObjet->nGetDataAdr(&pData) != VQERR_OK || pData == nullptr ||
         pclObjet->nGetUtilDataSize(&nSize) != VQERR_OK)
         return 0;
-    const auto* psz = static_cast<const wchar_t*>(pData);
-    const unsigned long n = nSize / sizeof(wchar_t);
+    return NA_nCharOutsideCodePage(static_cast<const wchar_t*>(pData), nSize / sizeof(wchar_t), nCodePage);
+}
+
+uint32_t NA_nCharOutsideCodePage(const wchar_t* psz, unsigned long n, unsigned nCodePage) {
+    if (nCodePage == CODE_PAGE_UTF8 || nCodePage == CODE_PAGE_WIDE || psz == nullptr) return 0;
     if (n == 0 || n > INT_MAX) return 0;
     // The whole text counted once; only a text that needs a replacement is looked at character by
     // character, for the one to name.

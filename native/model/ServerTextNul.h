@@ -55,6 +55,8 @@ inline bool NA_bTextHoldsNul(const CAny* pclValue) {
 // statements are sent in) has no byte for, and which would reach the server as '?'; 0 when every
 // character has one, when the code page is UTF-8, or when the value is no wide text.
 uint32_t NA_nCharOutsideCodePage(const CAny* pclValue, unsigned nCodePage);
+// The same of n wide characters of a text.
+uint32_t NA_nCharOutsideCodePage(const wchar_t* psz, unsigned long n, unsigned nCodePage);
 // Records the refusal of a text holding such a character: user error 42, a text naming the item
 // (when one is given), the character and the code page, and the table and item names.
 void NA_RefuseTextOutsideCodePage(CNAError* pclError, CNAConnectionDescription* pclCnx, const wchar_t* pszTable,

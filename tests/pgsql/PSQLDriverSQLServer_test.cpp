@@ -334,6 +334,88 @@ TEST_F(PSQLDriverSQLServerTest, ParametersRoundTrip) {
     bFree(nCnx, nStmt);
 }
 
+// A negative value put where its placeholder stands right after an operator stays a value: after
+// "-" it would open a comment, after an operator holding ! or ^ it would become that operator's
+// last character. Each answer is the server's for the same text with the value in parentheses.
+TEST_F(PSQLDriverSQLServerTest, NegativeParametersStayValues) {
+    KX_REQUIRE_PG_SERVER();
+    const int nCnx = nOpen();
+    CAny clI4, clI8, clR8;
+    clI4.SetI4(-3);
+    clI8.SetI8(-5000000000LL);
+    clR8.SetR8(-2.5);
+    const struct {
+        const wchar_t* pszSQL;
+        const CAny* pclValue;
+        const char* pszAsPsql;
+    } tabCases[] = {
+        {L"SELECT 10-:p", &clI4, "SELECT 10-(-3)"},
+        {L"SELECT 10-:p AS d -- a comment of its own", &clI8, "SELECT 10-(-5000000000)"},
+        {L"SELECT 1-:p", &clR8, "SELECT 1-(-2.5)"},
+        {L"SELECT CASE WHEN 10!=:p THEN 1 ELSE 0 END", &clI4, "SELECT CASE WHEN 10!=(-3) THEN 1 ELSE 0 END"},
+        {L"SELECT 2^:p", &clI4, "SELECT 2^(-3)"},
+        {L"SELECT 10 - :p", &clI4, "SELECT 10 - (-3)"},
+    };
+    CPgSession clPg;
+    for (const auto& stCase : tabCases) {
+        SCOPED_TRACE(sOf(stCase.pszSQL));
+        const std::wstring sSQL = stCase.pszSQL;
+        standin::CStandInTabValParser clParameters({{stCase.pclValue, static_cast<int>(sSQL.find(L":p")), 2, 0}});
+        int nStmt = 0;
+        ASSERT_EQ(bExecute(nCnx, sSQL, &nStmt, &clParameters), 1) << sOf(wsLastError().c_str());
+        ASSERT_EQ(bFetch(nCnx, nStmt), 1);
+        EXPECT_EQ(osValue(nCnx, nStmt, 1), wsUTF8(clPg.sValue(stCase.pszAsPsql)));
+        bFree(nCnx, nStmt);
+    }
+}
+
+// On a connection in the host's code page (no UTF8), a text or a value holding a character that
+// code page cannot carry is refused, naming the character, and nothing is sent: with '?' in its
+// place the DELETE would take the row whose text is '??'. A text the code page carries runs.
+TEST_F(PSQLDriverSQLServerTest, TextsOutsideTheCodePageAreRefused) {
+    KX_REQUIRE_PG_SERVER();
+    CPgSession clPg;
+    CreateTable(clPg, "kxsqlcmd_codepage", "id int PRIMARY KEY, v text",
+                "INSERT INTO kxsqlcmd_codepage VALUES (1, '?\?'), (2, '漢字')");
+    // The fixture's description, which outlives the connection.
+    pgsandbox::DescribeHost(&m_clHost, L"KX Unicode Support=0", pgsandbox::sEnv("PGDATABASE"));
+    const int nCnx = nOpen();
+    ASSERT_EQ(osQuery(nCnx, L"SHOW client_encoding"), L"WIN1252");
+    CAny clHan, clPlain;
+    clHan.__SetType(VQTYPE_PSTRW, 0);
+    clHan.pclGetValeur()->SetValue(L"\u6f22\u5b57");
+    clHan.ClearFlags(VQTYPE_FLAG_NULL | VQTYPE_FLAG_0400);
+    clPlain.__SetType(VQTYPE_PSTRW, 0);
+    clPlain.pclGetValeur()->SetValue(L"?\?");
+    clPlain.ClearFlags(VQTYPE_FLAG_NULL | VQTYPE_FLAG_0400);
+    const struct {
+        const char* pszName;
+        const wchar_t* pszSQL;
+        const CAny* pclValue;  // for the placeholder :p, if any
+        uint32_t nError;
+    } tabCases[] = {
+        {"in the text", L"DELETE FROM kxsqlcmd_codepage WHERE v = '\u6f22\u5b57'", nullptr, 77},
+        {"in a value", L"DELETE FROM kxsqlcmd_codepage WHERE v = :p", &clHan, 42},
+        {"in the text of a value", L"DELETE FROM kxsqlcmd_codepage WHERE v = :p OR v = '\u6f22'", &clPlain, 77},
+    };
+    for (const auto& stCase : tabCases) {
+        SCOPED_TRACE(stCase.pszName);
+        const std::wstring sSQL = stCase.pszSQL;
+        standin::CStandInTabValParser clParameters(
+            stCase.pclValue != nullptr
+                ? std::vector<standin::CStandInTabValParser::stEntry>{{stCase.pclValue,
+                                                                       static_cast<int>(sSQL.find(L":p")), 2, 0}}
+                : std::vector<standin::CStandInTabValParser::stEntry>{});
+        int nStmt = 77;
+        EXPECT_EQ(bExecute(nCnx, sSQL, &nStmt, stCase.pclValue != nullptr ? &clParameters : nullptr), 0);
+        EXPECT_EQ(nStmt, 0);
+        EXPECT_EQ(nLastErrorId(), stCase.nError);
+        EXPECT_TRUE(bContains(wsLastError(), L"U+6F22")) << sOf(wsLastError().c_str());
+        EXPECT_EQ(clPg.sValue("SELECT string_agg(v, ',' ORDER BY id) FROM kxsqlcmd_codepage"), "?\?,漢字");
+    }
+    EXPECT_EQ(osQuery(nCnx, L"SELECT '\u00e9t\u00e9 \u20ac'"), L"\u00e9t\u00e9 \u20ac");
+}
+
 // ------------------------------------------------------------------------------------ errors
 
 // A refused statement: user error 80 with the SQLSTATE, the class as database code (the whole

@@ -49,15 +49,16 @@ protected:
 
 // ------------------------------------------------------------------------------------ statuses
 
-// Statuses 0 and 1 complete without columns; 2, 3, 4 and 6 build the column table; every other
-// status is a refusal that leaves no result.
+// Statuses 0 and 1 complete without columns; 2 and 6 build the column table; a copy with the
+// client (3, 4) is ended and fails, with no result left (here the library lacks the calls that end
+// it, which is the error); every other status is a refusal that leaves no result.
 TEST_F(PSQLStatementSQLTest, StatusDispatch) {
     const struct {
         int nStatus;
         int bOk;
         unsigned nColumns;
     } tabCases[] = {
-        {0, 1, 0}, {1, 1, 0}, {2, 1, 2}, {3, 1, 2}, {4, 1, 2}, {5, 0, 0}, {6, 1, 2}, {7, 0, 0}, {8, 0, 0}, {9, 0, 0},
+        {0, 1, 0}, {1, 1, 0}, {2, 1, 2}, {3, 0, 0}, {4, 0, 0}, {5, 0, 0}, {6, 1, 2}, {7, 0, 0}, {8, 0, 0}, {9, 0, 0},
     };
     for (const auto& stCase : tabCases) {
         SCOPED_TRACE(stCase.nStatus);

@@ -519,6 +519,36 @@ TEST_F(NACommandParsedTest, FilledValuesOfAQueryRunAsWritten) {
     }
 }
 
+// Negative values filled where the text has no blank before them: each stays a value of its own,
+// never the start of a "--" comment nor the sign an operator before it would take. The rows are
+// the server's for the same query with the values in parentheses.
+TEST_F(NACommandParsedTest, NegativeFilledValuesStayValues) {
+    const std::wstring sText = L"SELECT a FROM t WHERE a-:n > 8 AND 10!=:m AND 2^:e < 1 ORDER BY a";
+    CQueryBuilder q(sText);
+    q.From(L"t");
+    q.Out(L"a");
+    q->AddValue(q.At(L":n"), q.Int(-3), 0);
+    q->AddValue(q.At(L":m"), q.Int(-10), 0);
+    q->AddValue(q.At(L":e"), q.Int(-1), 0);
+    q.OrderBy({{L"a", 0}});
+    m_pclTables->Describe(&q);
+    CNACommand* pclCmd = pclCommand(m_pclCnx);
+    ASSERT_TRUE(pclCmd->bComplete(&q.rGet()));
+    const std::wstring sSQL = sFormat(pclCmd);
+    std::unique_ptr<pgtest::CPgSession> pclPg = sqltest::pclFixtureSession();
+    if (pclPg == nullptr) return;
+    const char* pszAsPsql = "SELECT a FROM t WHERE a-(-3) > 8 AND 10!=(-10) AND 2^(-1) < 1 ORDER BY a";
+    for (const std::string& sQuery : {pgtest::sUTF8(sSQL), std::string(pszAsPsql)}) {
+        SCOPED_TRACE(sQuery);
+        pgtest::Rows aRows;
+        ASSERT_TRUE(pclPg->bExec("BEGIN")) << pclPg->sError();
+        ASSERT_TRUE(pclPg->bExec(PG_ROWS)) << pclPg->sError();
+        EXPECT_TRUE(pclPg->bQuery(sQuery, &aRows)) << pclPg->sError();
+        EXPECT_EQ(sqltest::tabTexts(aRows), (tRows{{"7"}, {"8"}}));
+        ASSERT_TRUE(pclPg->bExec("ROLLBACK")) << pclPg->sError();
+    }
+}
+
 // ---------------------------------------------------------------------------------- host variables
 
 TEST_F(NACommandParsedTest, HostVariablesTakeTheHostsValues) {
