@@ -255,9 +255,7 @@ int CNAStatementSQL::_bAddParameter(CTStringConcatAW* pclSQL, unsigned, const CA
                                                 static_cast<eNA_ITEMTYPE>(0)))
         return 0;
     // A negative value after "-" or after an operator that would take its sign stays a value.
-    const wchar_t cFirst =
-        clLiteral.bModeWide() ? clLiteral.cGetCharW(0) : static_cast<wchar_t>(clLiteral.cGetCharA(0));
-    if (CNACommand::s_bLiteralJoinsText(pclSQL, cFirst)) pclSQL->AddStrCte(L" ", 1);
+    if (CNACommand::s_bLiteralJoinsText(pclSQL, &clLiteral)) pclSQL->AddStrCte(L" ", 1);
     if (pclSQL->bModeWide() || pclSQL->nGetCodePage() != clLiteral.nGetCodePage()) {
         const wchar_t* psz = clLiteral.pszGetW();
         pclSQL->Add(psz, static_cast<long>(clLiteral.nGetLongueurW()));

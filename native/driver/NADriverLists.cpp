@@ -157,11 +157,12 @@ int CNADriver::bTransactionCommit(INAConnectionDescription* piCnx, const wchar_t
         _SetMissingConnection(m_pclError, piCnx, SITE_COMMIT);
         return 0;
     }
+    const int bWasOpen = clCnx->_bTransactionOpened();
     const int bResult = clCnx->bTransactionCommit(m_pclError, pszName);
     // The tables learn it once the work is committed. A COMMIT the server refused (a deferred
     // constraint, a serialization failure, an aborted transaction) undid the work as a rollback
     // does: what a browse read inside it may be values the server no longer holds.
-    if (!bResult || clCnx->bTransactionEndCloseParse()) _SetTransactionTermined(clCnx.pcl());
+    if (clCnx->bTransactionEndCloseParse() || (!bResult && bWasOpen)) _SetTransactionTermined(clCnx.pcl());
     return bResult;
 }
 

@@ -543,9 +543,7 @@ int CNACommand::_bAddParameterFormated(CNAParameter* pclParameter, eNA_ITEMTYPE 
         clCast.Add(pszCast, static_cast<long>(wcslen(pszCast)));
         return _bAppendLiteral(&clCast);
     }
-    const wchar_t cFirst =
-        clLiteral.bModeWide() ? clLiteral.cGetCharW(0) : static_cast<wchar_t>(clLiteral.cGetCharA(0));
-    if (s_bLiteralJoinsText(&m_clFormatedSQL, cFirst)) m_clFormatedSQL.AddStrCte(L" ", 1);
+    if (s_bLiteralJoinsText(&m_clFormatedSQL, &clLiteral)) m_clFormatedSQL.AddStrCte(L" ", 1);
     return _bAppendLiteral(&clLiteral);
 }
 

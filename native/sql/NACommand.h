@@ -576,11 +576,11 @@ public:
     static long s_nGetRowsClauseStart(CNAConnectionDescription* pclConnection, const wchar_t* pszText);
     // Whether the text ends inside a "--" comment: anything appended to it would be part of it.
     static int s_bEndsInLineComment(CNAConnectionDescription* pclConnection, const wchar_t* pszText);
-    // Whether a literal that begins with cFirst, written right after the text, would not be read as
-    // a value of its own: a negative number after "-" opens a comment ("10--3" is 10), and its sign
-    // joins an operator that holds one of ~!@#%^&|`? ("a!=-3" names an operator "!=-"). A blank
-    // written between keeps them apart.
-    static int s_bLiteralJoinsText(CTStringConcatAW* pclText, wchar_t cFirst);
+    // Whether the literal, written right after the text, would not be read as a value of its own:
+    // a negative number after "-" opens a comment ("10--3" is 10), and its sign joins an operator
+    // that holds one of ~!@#%^&|`? ("a!=-3" names an operator "!=-"). A blank written between
+    // keeps them apart.
+    static int s_bLiteralJoinsText(CTStringConcatAW* pclText, CTStringConcatAW* pclLiteral);
     // The quotes the connection writes around an identifier (both empty when it writes names as
     // they are); the standard double quote without a connection.
     static void s_GetIdentifierQuotes(CNAConnectionDescription* pclConnection, CTString* pclOpen, CTString* pclClose);

@@ -282,22 +282,25 @@ int CNACommand::s_bEndsInLineComment(CNAConnectionDescription* pclConnection, co
     return _stCodeOf(pclConnection, pszText).bLineComment ? 1 : 0;
 }
 
-int CNACommand::s_bLiteralJoinsText(CTStringConcatAW* pclText, wchar_t cFirst) {
-    if (pclText == nullptr || (cFirst != L'-' && cFirst != L'+')) return 0;
-    // The text is read as it is held: the operators' characters are the same in every code page.
-    const bool bWide = pclText->bModeWide();
-    auto cAt = [&](long i) -> wchar_t {
-        return bWide ? pclText->cGetCharW(i) : static_cast<wchar_t>(static_cast<unsigned char>(pclText->cGetCharA(i)));
+int CNACommand::s_bLiteralJoinsText(CTStringConcatAW* pclText, CTStringConcatAW* pclLiteral) {
+    if (pclText == nullptr || pclLiteral == nullptr) return 0;
+    // Both read as they are held: the operators' characters and the signs are the same in every
+    // code page.
+    auto cAt = [](CTStringConcatAW* pcl, long i) -> wchar_t {
+        return pcl->bModeWide() ? pcl->cGetCharW(i)
+                                : static_cast<wchar_t>(static_cast<unsigned char>(pcl->cGetCharA(i)));
     };
+    const wchar_t cFirst = cAt(pclLiteral, 0);
+    if (cFirst != L'-' && cFirst != L'+') return 0;
     long i = static_cast<long>(pclText->nGetLongueur()) - 1;
     if (i < 0) return 0;
-    if (cFirst == L'-' && cAt(i) == L'-') return 1;
+    if (cFirst == L'-' && cAt(pclText, i) == L'-') return 1;
     // The server's operators are runs of these characters; one that holds one of the second set
     // may end in a sign, which it then takes from the literal.
     static const wchar_t s_szOperator[] = L"+-*/<>=~!@#%^&|`?";
     static const wchar_t s_szTakesSign[] = L"~!@#%^&|`?";
     for (; i >= 0; i--) {
-        const wchar_t c = cAt(i);
+        const wchar_t c = cAt(pclText, i);
         if (c == 0 || wcschr(s_szOperator, c) == nullptr) break;
         if (wcschr(s_szTakesSign, c) != nullptr) return 1;
     }

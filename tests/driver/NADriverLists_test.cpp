@@ -380,6 +380,9 @@ TEST_F(NADriverListsTest, TablesLearnTheEndOfTheTransaction) {
               (std::vector<std::wstring>{L"SQL COMMIT", L"ENDED", L"ENDED"}));
     EXPECT_EQ(asTold, asBothTables);
     m_stScript.sRefusedSQL.clear();
+    // A commit with no transaction open ends nothing: no table is told.
+    EXPECT_EQ(events(SLOT_TRANSACTIONCOMMIT, L"G", 0), std::vector<std::wstring>{});
+    EXPECT_EQ(pclError()->dwGetErrorId(), 9u);
 
     for (INATable* pi : apiTables) pi->nExternalRelease();
     // The host's descriptions of this test go with it: the driver object goes first.
