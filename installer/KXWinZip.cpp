@@ -282,6 +282,13 @@ _eKXzipResult CKXWinZip::eExtraitFichier(const wchar_t* pszNom, CVQBIN* pclBuffe
     const CRepEntree* pclEntree = nullptr;
     _eKXzipResult e = _ePrepare(pszNom, &oTaille, &pclEntree);
     if (e != eKXzipOk) return _eResultat(e);
+    // Deflate gives at most 1,032 bytes for one of its own (and a stored entry its own bytes, a
+    // little less when encrypted): a stated size beyond what the entry's bytes can give is a damaged
+    // record, refused before the memory for it is taken (up to 2 GiB from a few bytes).
+    const int64_t oCompresse = pclEntree->oLitTailleCompresse();
+    if (pclBuffer != nullptr && oCompresse >= 0 && oCompresse < INT_MAX / s_nDeflateAuPlus &&
+        oTaille > (oCompresse + 1) * s_nDeflateAuPlus)
+        return _eResultat(eKXzipArchiveInvalide);
     if (pclBuffer == nullptr || oTaille < 0 || oTaille > INT_MAX ||
         pclBuffer->nSetSize(static_cast<int>(oTaille), 0) != 0)
         return _eResultat(eKXzipMemoire);

@@ -16,6 +16,8 @@ class CKXWinZip : public CKXZipBase {
 public:
     // Size of the copy buffer between the reader and the target.
     static constexpr uint32_t s_nTailleBufferCopie = 32768;
+    // The most bytes deflate can give for one compressed byte.
+    static constexpr int64_t s_nDeflateAuPlus = 1032;
 
     CKXWinZip();
     ~CKXWinZip() override;

@@ -286,6 +286,31 @@ TEST_F(KXWinZipTest, DamagedEntries) {
     EXPECT_EQ(clZip.eExtraitFichier(L"sub\\a.txt", &clBuffer, 0, nullptr, 0), eKXzipArchiveInvalide);
 }
 
+// An entry whose recorded size was raised far past what its compressed bytes can give (deflate
+// gives at most 1,032 bytes for one) is refused before the memory for it is taken: the caller's
+// buffer is not grown to the 2 GiB the record states.
+TEST_F(KXWinZipTest, SizeBeyondTheCompressedBytesTakesNoMemory) {
+    for (const char* pszOptions : {"-9 -D", "-0 -D"}) {
+        SCOPED_TRACE(pszOptions);
+        Zip(pszOptions, "huge.zip", "sub/a.txt");
+        std::string s = sReadFile(sPath("huge.zip"));
+        const size_t nCentral = s.find(std::string("PK\x01\x02", 4));
+        ASSERT_NE(nCentral, std::string::npos);
+        ASSERT_EQ(s[22], 3);
+        ASSERT_EQ(s[nCentral + 24], 3);
+        for (size_t nAt : {size_t{22}, nCentral + 24}) {
+            const char acTaille[4] = {'\x00', '\xff', '\xff', '\x7f'};
+            s.replace(nAt, 4, acTaille, 4);
+        }
+        ASSERT_TRUE(WriteFile(sPath("huge.zip"), s));
+        CKXWinZip clZip;
+        ASSERT_EQ(eOuvre(clZip, "huge.zip"), eKXzipOk);
+        CVQBIN clBuffer;
+        EXPECT_EQ(clZip.eExtraitFichier(L"sub\\a.txt", &clBuffer, 0, nullptr, 0), eKXzipArchiveInvalide);
+        EXPECT_LT(clBuffer.nGetCapacite(), 1 << 20);
+    }
+}
+
 // An entry whose recorded size was damaged to 0 is not taken for an empty file: its local header
 // (which still says 3) or its CRC-32 (that of "abc", not of no bytes) refuses it, on every road,
 // before the target is touched.
