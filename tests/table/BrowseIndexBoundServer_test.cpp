@@ -463,6 +463,37 @@ TEST_F(BrowseIndexBoundServerTest, ReadAfterSeekAtTheStartSendsOneSelectABlock) 
     }
 }
 
+// Back from the first NULL of amount that a seek of NULL found: the NULLs before it along the key,
+// none, then the values before the NULLs, the largest first. The seek's part holds the NULLs alone:
+// past the NULLs before the record there is no value of that part to read (a SELECT of its values
+// and its NULLs at once, which can hold no row, makes the server read the whole table along the
+// key), and the browse goes on with the part after it.
+TEST_F(BrowseIndexBoundServerTest, BackFromTheFirstNullSoughtReadsAFewBlocksWorth) {
+    KX_REQUIRE_PG_SERVER();
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    CNADataAccess* pclAccess = pclOpen(wsOf(AMOUNTS).c_str(), wsOptions);
+    ASSERT_NE(pclAccess, nullptr);
+    pgsandbox::CStatementLog clLog;
+    CAny clNull = clInt(0);
+    clNull.SetNull(1);
+    ASSERT_EQ(bSeek(pclAccess, L"amount", clNull), 1) << sError();
+    const std::vector<std::string> aRead = Read(pclAccess, L"amount", NA_PARSE_PREVIOUS, BLOCK + 50, L"amount", L"id");
+    const std::string sTable(AMOUNTS);
+    EXPECT_EQ(aRead, Peer("(SELECT '<NULL>/' || min(id) FROM " + sTable +
+                          " WHERE amount IS NULL) UNION ALL (SELECT amount || '/' || id FROM " + sTable +
+                          " WHERE amount IS NOT NULL ORDER BY amount DESC, id DESC LIMIT " +
+                          std::to_string(BLOCK + 49) + ")"));
+    const long nPid = nBackendPid(pclAccess);
+    WaitLogged(pclAccess, clLog, nPid);
+    for (const std::string& sSelect : Sent(clLog, nPid, "FROM \"" + sTable + "\"")) {
+        const long nRead = nRowsRead(sSelect);
+        std::printf("%s, back from the first NULL: a block read %ld rows\n", AMOUNTS, nRead);
+        // The NULLs read along the key: twenty rows a NULL.
+        EXPECT_LE(nRead, 2 * 20 * BLOCK) << sSelect;
+    }
+    Release(pclAccess);
+}
+
 // Backward from the last record along amount, whose NULLs come first that way: the first block is
 // the last rows of the NULLs in the key's order, which the item's index keeps in no order, and the
 // key's index reads twenty rows a NULL for them. Ordered by the item and the key, the block makes the
