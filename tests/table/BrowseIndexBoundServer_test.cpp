@@ -494,6 +494,37 @@ TEST_F(BrowseIndexBoundServerTest, BackFromTheFirstNullSoughtReadsAFewBlocksWort
     Release(pclAccess);
 }
 
+// A seek of the last value of amount, read on into the NULLs past it and back: the same rows in
+// reverse. Back from the first NULL come the values of the seek's part (past the value) from the
+// largest, none but the value's own here: the block that reads them must stop at the value, not
+// read every row below it. Open: written as the values (IS NOT NULL) of a part that keeps its NULLs
+// ("amount" > value OR "amount" IS NULL), the block's condition gives the server no bound on the
+// item's index, and it reads the whole table for no row.
+TEST_F(BrowseIndexBoundServerTest, BackFromTheNullsPastASoughtValueReadsAFewBlocksWorth) {
+    KX_REQUIRE_PG_SERVER();
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    const int nLast = std::stoi(m_clServer.sValue(std::string("SELECT max(amount) FROM ") + AMOUNTS));
+    CNADataAccess* pclAccess = pclOpen(wsOf(AMOUNTS).c_str(), wsOptions);
+    ASSERT_NE(pclAccess, nullptr);
+    pgsandbox::CStatementLog clLog;
+    ASSERT_EQ(bSeek(pclAccess, L"amount", clInt(nLast)), 1) << sError();
+    const std::vector<std::string> aForward = Read(pclAccess, L"amount", NA_PARSE_NEXT, 20, L"amount", L"id");
+    EXPECT_EQ(aForward,
+              Peer("SELECT coalesce(amount::text, '<NULL>') || '/' || id FROM " + std::string(AMOUNTS) +
+                   " WHERE amount >= " + std::to_string(nLast) + " OR amount IS NULL ORDER BY amount, id LIMIT 20"));
+    const std::vector<std::string> aBack = Read(pclAccess, L"amount", NA_PARSE_PREVIOUS, 20, L"amount", L"id");
+    EXPECT_EQ(aBack, std::vector<std::string>(aForward.rbegin(), aForward.rend()));
+    const long nPid = nBackendPid(pclAccess);
+    WaitLogged(pclAccess, clLog, nPid);
+    for (const std::string& sSelect : Sent(clLog, nPid, std::string("FROM \"") + AMOUNTS + "\"")) {
+        const long nRead = nRowsRead(sSelect);
+        std::printf("%s, back from the NULLs past the last value: a block read %ld rows\n", AMOUNTS, nRead);
+        // The NULLs read along the key: twenty rows a NULL.
+        EXPECT_LE(nRead, 2 * 20 * BLOCK) << sSelect;
+    }
+    Release(pclAccess);
+}
+
 // Backward from the last record along amount, whose NULLs come first that way: the first block is
 // the last rows of the NULLs in the key's order, which the item's index keeps in no order, and the
 // key's index reads twenty rows a NULL for them. Ordered by the item and the key, the block makes the
