@@ -569,7 +569,18 @@ int CNADataAccess::_bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* p
     const eNAOperator ePast = pclStatement->eGetGroupAheadPast(&pclPast);
     if (pclRestriction != nullptr) pclRestriction->AddRef();
     if (pclPast != nullptr) pclPast->AddRef();
-    int bResult = pclSearch->bSetGroup(pclColumn, bNulls, pclRestriction, ePast, pclPast);
+    // The values of the column, written beside its IS NOT NULL: the NULLs the restriction keeps
+    // otherwise are left out of its text, where they would give the server no bound on the item's
+    // index (it would read every value row for a part that holds few values).
+    CNAExpression* pclValuesOnly = nullptr;
+    const bool bPastGroup = pclPast != nullptr && (ePast == NAOP_GREATER || ePast == NAOP_LESS);
+    if (!bNulls && !bPastGroup && pclRestriction != nullptr && pclColumn != nullptr) {
+        pclValuesOnly = pclRestriction->pclCloneValuesOnly(pclColumn);
+        if (pclValuesOnly != nullptr) pclValuesOnly->AddRef();
+    }
+    int bResult = pclSearch->bSetGroup(pclColumn, bNulls, pclValuesOnly != nullptr ? pclValuesOnly : pclRestriction,
+                                       ePast, pclPast);
+    if (pclValuesOnly != nullptr) pclValuesOnly->nRelease();
     // The group past a value follows a block kept to that value, which held a block's rows: the
     // values past it are likely as large, and a block ordered by the value would make the server
     // read and sort every row of the next one. Its first value is asked for (one descent of the

@@ -497,9 +497,9 @@ TEST_F(BrowseIndexBoundServerTest, BackFromTheFirstNullSoughtReadsAFewBlocksWort
 // A seek of the last value of amount, read on into the NULLs past it and back: the same rows in
 // reverse. Back from the first NULL come the values of the seek's part (past the value) from the
 // largest, none but the value's own here: the block that reads them must stop at the value, not
-// read every row below it. Open: written as the values (IS NOT NULL) of a part that keeps its NULLs
-// ("amount" > value OR "amount" IS NULL), the block's condition gives the server no bound on the
-// item's index, and it reads the whole table for no row.
+// read every row below it. Written as the values (IS NOT NULL) of a part that kept its NULLs
+// ("amount" > value OR "amount" IS NULL), the block's condition gave the server no bound on the
+// item's index, and it read the whole table for no row.
 TEST_F(BrowseIndexBoundServerTest, BackFromTheNullsPastASoughtValueReadsAFewBlocksWorth) {
     KX_REQUIRE_PG_SERVER();
     const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
