@@ -154,9 +154,16 @@ void CNAExpression::_SetFlag(unsigned nFlags) {
 }
 
 CNAExpression* CNAExpression::pclClone() {
-    if (bIsLeaf()) return pclAllocExpression(m_eOperator, m_pclColumn, m_pclValue, m_dwFlags);
-    CNAExpression* pclLeft = m_pclLeft != nullptr ? m_pclLeft->pclClone() : nullptr;
-    CNAExpression* pclRight = m_pclRight != nullptr ? m_pclRight->pclClone() : nullptr;
+    return pclCloneValuesOnly(nullptr);
+}
+
+CNAExpression* CNAExpression::pclCloneValuesOnly(const CNAColumn* pclColumn) {
+    if (bIsLeaf())
+        return pclAllocExpression(
+            m_eOperator, m_pclColumn, m_pclValue,
+            m_dwFlags | (pclColumn != nullptr && m_pclColumn == pclColumn ? NAEXP_VALUES_ONLY : 0));
+    CNAExpression* pclLeft = m_pclLeft != nullptr ? m_pclLeft->pclCloneValuesOnly(pclColumn) : nullptr;
+    CNAExpression* pclRight = m_pclRight != nullptr ? m_pclRight->pclCloneValuesOnly(pclColumn) : nullptr;
     if (pclLeft != nullptr) pclLeft->AddRef();
     if (pclRight != nullptr) pclRight->AddRef();
     CNAExpression* pcl = nullptr;

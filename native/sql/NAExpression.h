@@ -68,6 +68,9 @@ constexpr uint32_t NAEXP_CONTINUES = 0x200;
 // An AND whose right operand only restricts the rows of its left one: nothing of it is left for
 // later.
 constexpr uint32_t NAEXP_RESTRICTION = 0x800;
+// A comparison of a column written beside that column's IS NOT NULL: the rows it passes hold a value,
+// and its NULLs, which the comparison would keep otherwise, are left out of its text.
+constexpr uint32_t NAEXP_VALUES_ONLY = 0x1000;
 
 class CNAExpression : public CInterf {
 public:
@@ -102,6 +105,9 @@ public:
     CNAExpression* pclAddOperation(eNAOperator eOp, CNAExpression* pclRight);
     // A deep copy: leaves over the same column and value object, logical nodes over copies.
     CNAExpression* pclClone();
+    // The same copy, its comparisons of the column marked NAEXP_VALUES_ONLY: for a condition written
+    // beside the column's IS NOT NULL.
+    CNAExpression* pclCloneValuesOnly(const CNAColumn* pclColumn);
     // Replaces one operand of this node by another (this node's reference moves to the new one).
     void Insert(CNAExpression* pclOld, CNAExpression* pclNew);
     // A leaf's value object becomes that one (a reference taken, the old one released).

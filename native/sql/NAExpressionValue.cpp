@@ -196,7 +196,7 @@ int CNAExpression::_bOrNullIn(CNACommand* pclCommand, int bOrNull) const {
 }
 
 int CNAExpression::_bOrNull() const {
-    if (s_bNeverNull(m_pclColumn)) return 0;
+    if (s_bNeverNull(m_pclColumn) || (m_dwFlags & NAEXP_VALUES_ONLY) != 0) return 0;
     // A value that does not begin with the prefix: NULL does not either.
     if (m_eOperator == NAOP_DIFFERENT && bIsGenerique()) return 1;
     const bool bCouldBeNull = m_pclValue != nullptr && m_pclValue->bCouldBeNullOnYF();

@@ -1,6 +1,7 @@
 // The data access's reads: along a browse item (first, last, next, previous), skips, reads by record
 // number, the fetch they share, the browse SELECT with the size of its blocks, and the
 // re-positioning of a statement on the record the host holds.
+#include <cwchar>
 #include <new>
 #include <vector>
 
@@ -49,6 +50,23 @@ constexpr unsigned LOCK_WITH_POSITION_HIGH = 3;
 
 bool _bEmpty(const wchar_t* psz) {
     return psz == nullptr || psz[0] == 0;
+}
+
+// Whether the condition passes the rows whose column is NULL and no other: the column sought equal
+// to NULL (written IS NULL), alone or ANDed with other conditions.
+bool _bOnlyNullsPass(const CNAExpression* pclCondition, const CNAColumn* pclColumn) {
+    if (pclCondition == nullptr || pclColumn == nullptr) return false;
+    if (pclCondition->eGetOperator() == NAOP_AND)
+        return _bOnlyNullsPass(pclCondition->pclGetLeftNoRef(), pclColumn) ||
+               _bOnlyNullsPass(pclCondition->pclGetRightNoRef(), pclColumn);
+    const CNAColumn* pclOf = pclCondition->pclGetColumnNoRef();
+    if (!pclCondition->bIsLeaf() ||
+        (pclOf != pclColumn && (_bEmpty(pclOf->pszGetName()) || _bEmpty(pclColumn->pszGetName()) ||
+                                wcscmp(pclOf->pszGetName(), pclColumn->pszGetName()) != 0)))
+        return false;
+    if (pclCondition->eGetOperator() == NAOP_ISNULL) return true;
+    const CNAConvertVariant* pclValue = pclCondition->pclGetValueNoRef();
+    return pclCondition->eGetOperator() == NAOP_EQUAL && (pclValue == nullptr || pclValue->bIsNull());
 }
 
 // The statement is to be rebuilt or re-positioned from a fresh save of the access's original
@@ -534,6 +552,10 @@ int CNADataAccess::_bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* p
     if (bNulls && pclColumn != nullptr && pclRestriction != nullptr &&
         !pclRestriction->bColumnValuesNullSelected(pclColumn))
         return 1;
+    // Nor has a part that holds its NULLs alone any value to read (a seek of NULL gone back past
+    // the NULLs before the record): its SELECT could hold no row, and the server would read the
+    // whole table along the key to find none.
+    if (!bNulls && _bOnlyNullsPass(pclRestriction, pclColumn)) return 1;
     if (bNulls && pclColumn != nullptr && pclStatement->bExistFilter()) {
         CNAFilter* pclFilter = pclStatement->pclGetFilter();
         CNAExpression* pclFiltered = pclFilter != nullptr ? pclFilter->pclGetExpressionNoRef(0) : nullptr;
@@ -547,7 +569,18 @@ int CNADataAccess::_bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* p
     const eNAOperator ePast = pclStatement->eGetGroupAheadPast(&pclPast);
     if (pclRestriction != nullptr) pclRestriction->AddRef();
     if (pclPast != nullptr) pclPast->AddRef();
-    int bResult = pclSearch->bSetGroup(pclColumn, bNulls, pclRestriction, ePast, pclPast);
+    // The values of the column, written beside its IS NOT NULL: the NULLs the restriction keeps
+    // otherwise are left out of its text, where they would give the server no bound on the item's
+    // index (it would read every value row for a part that holds few values).
+    CNAExpression* pclValuesOnly = nullptr;
+    const bool bPastGroup = pclPast != nullptr && (ePast == NAOP_GREATER || ePast == NAOP_LESS);
+    if (!bNulls && !bPastGroup && pclRestriction != nullptr && pclColumn != nullptr) {
+        pclValuesOnly = pclRestriction->pclCloneValuesOnly(pclColumn);
+        if (pclValuesOnly != nullptr) pclValuesOnly->AddRef();
+    }
+    int bResult = pclSearch->bSetGroup(pclColumn, bNulls, pclValuesOnly != nullptr ? pclValuesOnly : pclRestriction,
+                                       ePast, pclPast);
+    if (pclValuesOnly != nullptr) pclValuesOnly->nRelease();
     // The group past a value follows a block kept to that value, which held a block's rows: the
     // values past it are likely as large, and a block ordered by the value would make the server
     // read and sort every row of the next one. Its first value is asked for (one descent of the

@@ -23,6 +23,8 @@ const char* const STATES = "kx_i76_states";
 const char* const NULLABLE_STATES = "kx_i76_nstates";
 const char* const SMALL_STATES = "kx_i76_sstates";
 const char* const SKEWED_STATES = "kx_i76_skewed";
+// Text keys in a linguistic collation: a prefix of them is no range of the server's comparison.
+const char* const WORDS = "kx_i76_words";
 // Four values and NULL, as many rows each, in a table small enough to be read through whole.
 constexpr int SMALL_ROWS = 30000;
 constexpr int SMALL_VALUE_ROWS = SMALL_ROWS / 5;
@@ -68,6 +70,10 @@ protected:
                             "INSERT INTO {t} SELECT g, CASE WHEN g % 2 = 0 THEN 0 WHEN g % 4 = 1 THEN 1 + g % 1000 "
                             "ELSE 5000 END, 'n' || g FROM generate_series(1, " +
                                 std::to_string(SMALL_ROWS) + ") g; CREATE INDEX ON {t} (state); ANALYZE {t}");
+        // A million keys of 33 characters: the prefix "kf00" holds some 240 of them.
+        pgtest::SharedTable(WORDS, "k text COLLATE \"en-US-x-icu\" PRIMARY KEY, id int NOT NULL",
+                            "INSERT INTO {t} SELECT 'k' || md5(g::text), g FROM generate_series(1, " +
+                                std::to_string(ROWS) + ") g; ANALYZE {t}");
         for (const auto& [pszTable, nRows] : {std::pair{NULLABLE_STATES, ROWS}, std::pair{SMALL_STATES, SMALL_ROWS}})
             pgtest::SharedTable(pszTable, "id int PRIMARY KEY, state int, note text",
                                 "INSERT INTO {t} SELECT g, NULLIF(g % 5, 0), 'n' || g FROM generate_series(1, " +
@@ -453,6 +459,140 @@ TEST_F(BrowseIndexBoundServerTest, ReadAfterSeekAtTheStartSendsOneSelectABlock) 
         // The rows of the value sought, the blocks after them, the one sent ahead past the last.
         EXPECT_LE(aSelects.size(), static_cast<size_t>(2 + READ / BLOCK));
         for (const std::string& sSelect : aSelects) EXPECT_LE(nRowsRead(sSelect), FEW_BLOCKS) << sSelect;
+        Release(pclAccess);
+    }
+}
+
+// Back from the first NULL of amount that a seek of NULL found: the NULLs before it along the key,
+// none, then the values before the NULLs, the largest first. The seek's part holds the NULLs alone:
+// past the NULLs before the record there is no value of that part to read (a SELECT of its values
+// and its NULLs at once, which can hold no row, makes the server read the whole table along the
+// key), and the browse goes on with the part after it.
+TEST_F(BrowseIndexBoundServerTest, BackFromTheFirstNullSoughtReadsAFewBlocksWorth) {
+    KX_REQUIRE_PG_SERVER();
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    CNADataAccess* pclAccess = pclOpen(wsOf(AMOUNTS).c_str(), wsOptions);
+    ASSERT_NE(pclAccess, nullptr);
+    pgsandbox::CStatementLog clLog;
+    CAny clNull = clInt(0);
+    clNull.SetNull(1);
+    ASSERT_EQ(bSeek(pclAccess, L"amount", clNull), 1) << sError();
+    const std::vector<std::string> aRead = Read(pclAccess, L"amount", NA_PARSE_PREVIOUS, BLOCK + 50, L"amount", L"id");
+    const std::string sTable(AMOUNTS);
+    EXPECT_EQ(aRead, Peer("(SELECT '<NULL>/' || min(id) FROM " + sTable +
+                          " WHERE amount IS NULL) UNION ALL (SELECT amount || '/' || id FROM " + sTable +
+                          " WHERE amount IS NOT NULL ORDER BY amount DESC, id DESC LIMIT " +
+                          std::to_string(BLOCK + 49) + ")"));
+    const long nPid = nBackendPid(pclAccess);
+    WaitLogged(pclAccess, clLog, nPid);
+    for (const std::string& sSelect : Sent(clLog, nPid, "FROM \"" + sTable + "\"")) {
+        const long nRead = nRowsRead(sSelect);
+        std::printf("%s, back from the first NULL: a block read %ld rows\n", AMOUNTS, nRead);
+        // The NULLs read along the key: twenty rows a NULL.
+        EXPECT_LE(nRead, 2 * 20 * BLOCK) << sSelect;
+    }
+    Release(pclAccess);
+}
+
+// A seek of the last value of amount, read on into the NULLs past it and back: the same rows in
+// reverse. Back from the first NULL come the values of the seek's part (past the value) from the
+// largest, none but the value's own here: the block that reads them must stop at the value, not
+// read every row below it. Written as the values (IS NOT NULL) of a part that kept its NULLs
+// ("amount" > value OR "amount" IS NULL), the block's condition gave the server no bound on the
+// item's index, and it read the whole table for no row.
+TEST_F(BrowseIndexBoundServerTest, BackFromTheNullsPastASoughtValueReadsAFewBlocksWorth) {
+    KX_REQUIRE_PG_SERVER();
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    const int nLast = std::stoi(m_clServer.sValue(std::string("SELECT max(amount) FROM ") + AMOUNTS));
+    CNADataAccess* pclAccess = pclOpen(wsOf(AMOUNTS).c_str(), wsOptions);
+    ASSERT_NE(pclAccess, nullptr);
+    pgsandbox::CStatementLog clLog;
+    ASSERT_EQ(bSeek(pclAccess, L"amount", clInt(nLast)), 1) << sError();
+    const std::vector<std::string> aForward = Read(pclAccess, L"amount", NA_PARSE_NEXT, 20, L"amount", L"id");
+    EXPECT_EQ(aForward,
+              Peer("SELECT coalesce(amount::text, '<NULL>') || '/' || id FROM " + std::string(AMOUNTS) +
+                   " WHERE amount >= " + std::to_string(nLast) + " OR amount IS NULL ORDER BY amount, id LIMIT 20"));
+    const std::vector<std::string> aBack = Read(pclAccess, L"amount", NA_PARSE_PREVIOUS, 20, L"amount", L"id");
+    EXPECT_EQ(aBack, std::vector<std::string>(aForward.rbegin(), aForward.rend()));
+    const long nPid = nBackendPid(pclAccess);
+    WaitLogged(pclAccess, clLog, nPid);
+    for (const std::string& sSelect : Sent(clLog, nPid, std::string("FROM \"") + AMOUNTS + "\"")) {
+        const long nRead = nRowsRead(sSelect);
+        std::printf("%s, back from the NULLs past the last value: a block read %ld rows\n", AMOUNTS, nRead);
+        // The NULLs read along the key: twenty rows a NULL.
+        EXPECT_LE(nRead, 2 * 20 * BLOCK) << sSelect;
+    }
+    Release(pclAccess);
+}
+
+// Backward from the last record along amount, whose NULLs come first that way: the first block is
+// the last rows of the NULLs in the key's order, which the item's index keeps in no order, and the
+// key's index reads twenty rows a NULL for them. Ordered by the item and the key, the block makes the
+// server read and sort every NULL (50,000 here). Open: the first block of a browse from the last
+// record is ordered by the item.
+TEST_F(BrowseIndexBoundServerTest, LastAlongNullableItemReadsAFewBlocksWorth) {
+    KX_REQUIRE_PG_SERVER();
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    CNADataAccess* pclAccess = pclOpen(wsOf(AMOUNTS).c_str(), wsOptions);
+    ASSERT_NE(pclAccess, nullptr);
+    pgsandbox::CStatementLog clLog;
+    ASSERT_EQ(bRead(pclAccess, L"amount", NA_PARSE_LAST), 1) << sError();
+    const std::vector<std::string> aRead =
+        Read(pclAccess, L"amount", NA_PARSE_PREVIOUS, 2 * BLOCK + 50, L"amount", L"id");
+    EXPECT_EQ(aRead, Peer("SELECT coalesce(amount::text, '<NULL>') || '/' || id FROM " + std::string(AMOUNTS) +
+                          " ORDER BY amount DESC NULLS FIRST, id DESC LIMIT " + std::to_string(aRead.size())));
+    const long nPid = nBackendPid(pclAccess);
+    WaitLogged(pclAccess, clLog, nPid);
+    for (const std::string& sSelect : Sent(clLog, nPid, std::string("FROM \"") + AMOUNTS + "\"")) {
+        const long nRead = nRowsRead(sSelect);
+        std::printf("%s, from the last record: a block read %ld rows\n", AMOUNTS, nRead);
+        EXPECT_LE(nRead, 2 * 20 * BLOCK) << sSelect;
+    }
+    Release(pclAccess);
+}
+
+// A seek of a prefix of a text key in a linguistic collation, then the rows of the prefix and a block
+// past them, and back from its first row: the prefix's rows, then those after the prefix that do not
+// start with it, in the server's order, and before the prefix going back. Every SELECT must read
+// the prefix's rows and a few blocks' worth, not the rows before the prefix nor those after it. Open:
+// the prefix is written as a LIKE alone, which the server cannot bound in a collation other than
+// "C" (it reads the whole table for it).
+TEST_F(BrowseIndexBoundServerTest, PrefixSeekReadsThePrefixRowsOnly) {
+    KX_REQUIRE_PG_SERVER();
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    const std::string sTable(WORDS);
+    const std::string sRow = "SELECT k || '/' || id FROM " + sTable;
+    std::vector<std::string> aPrefix = Peer(sRow + " WHERE k LIKE 'kf00%' ORDER BY k");
+    ASSERT_GT(aPrefix.size(), static_cast<size_t>(BLOCK));
+    const long nMostRead = static_cast<long>(aPrefix.size()) + FEW_BLOCKS;
+    struct stCase {
+        const char* pszName;
+        eNA_PARSEDIRECTION eDirection;
+        std::vector<std::string> aPeer;
+    } astCases[] = {
+        {"forward", NA_PARSE_NEXT, aPrefix},
+        {"backward", NA_PARSE_PREVIOUS, {aPrefix.front()}},
+    };
+    for (const std::string& s : Peer(sRow + " WHERE k > 'kf00' AND k NOT LIKE 'kf00%' ORDER BY k LIMIT 50"))
+        astCases[0].aPeer.push_back(s);
+    for (const std::string& s : Peer(sRow + " WHERE k < 'kf00' ORDER BY k DESC LIMIT 50"))
+        astCases[1].aPeer.push_back(s);
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(st.pszName);
+        CNADataAccess* pclAccess = pclOpen(wsOf(WORDS).c_str(), wsOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        pgsandbox::CStatementLog clLog;
+        ASSERT_EQ(bSeek(pclAccess, L"k", Text(L"kf00"), 1), 1) << sError();
+        const std::vector<std::string> aRead =
+            Read(pclAccess, L"k", st.eDirection, static_cast<int>(st.aPeer.size()), L"k", L"id");
+        EXPECT_EQ(aRead, st.aPeer);
+        const long nPid = nBackendPid(pclAccess);
+        WaitLogged(pclAccess, clLog, nPid);
+        for (const std::string& sSelect : Sent(clLog, nPid, "FROM \"" + sTable + "\"")) {
+            const long nRead = nRowsRead(sSelect);
+            std::printf("%s, %s after a prefix seek: a block read %ld rows\n", WORDS, st.pszName, nRead);
+            EXPECT_LE(nRead, nMostRead) << sSelect;
+        }
         Release(pclAccess);
     }
 }
