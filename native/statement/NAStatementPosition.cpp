@@ -723,6 +723,35 @@ void CNAStatement::_KeepFollowedWrite(const CNARecordValue* pclBefore) {
         return;
     }
     pclKeptWritten->AddRef();
+    // A rollback goes back to the row before the earliest write it undoes, and every write a
+    // rollback of this one's level undoes is undone with it: the writes kept last that are of this
+    // level or of a level begun inside it, or that a rollback already undid, give this one their
+    // row before and go. A host that writes its row again and again in transactions of its own
+    // keeps one write, not one a transaction.
+    while (!m_astFollowedWrites.empty()) {
+        const stFollowedWrite& stLast = m_astFollowedWrites.back();
+        if (!stLast.pclWork->bUndone() && !stLast.pclWork->bWithin(pclWork)) break;
+        pclKeptBefore->nRelease();
+        pclKeptBefore = stLast.pclBefore;
+        stLast.pclWritten->nRelease();
+        stLast.pclWork->nRelease();
+        m_astFollowedWrites.pop_back();
+    }
+    // A write of a transaction that has ended since, and was not rolled back, is there for good:
+    // no rollback goes back past it, and it goes with the writes before it.
+    const CNATransactionWork* pclOutermost = pclWork->pclGetOutermost();
+    size_t nForGood = 0;
+    for (size_t n = 0; n < m_astFollowedWrites.size(); n++) {
+        const CNATransactionWork* pcl = m_astFollowedWrites[n].pclWork;
+        if (pcl->pclGetOutermost() != pclOutermost && !pcl->bUndone()) nForGood = n + 1;
+    }
+    for (size_t n = 0; n < nForGood; n++) {
+        const stFollowedWrite& st = m_astFollowedWrites[n];
+        st.pclBefore->nRelease();
+        st.pclWritten->nRelease();
+        st.pclWork->nRelease();
+    }
+    m_astFollowedWrites.erase(m_astFollowedWrites.begin(), m_astFollowedWrites.begin() + nForGood);
     pclWork->AddRef();
     m_astFollowedWrites.push_back(stFollowedWrite{pclKeptBefore, pclKeptWritten, pclWork});
 }
