@@ -14,3 +14,15 @@ bool CNATransactionWork::bUndone() const {
         if (pcl->m_bUndone) return true;
     return false;
 }
+
+bool CNATransactionWork::bWithin(const CNATransactionWork* pclLevel) const {
+    for (const CNATransactionWork* pcl = this; pcl != nullptr; pcl = pcl->m_pclHolder)
+        if (pcl == pclLevel) return true;
+    return false;
+}
+
+const CNATransactionWork* CNATransactionWork::pclGetOutermost() const {
+    const CNATransactionWork* pcl = this;
+    while (pcl->m_pclHolder != nullptr) pcl = pcl->m_pclHolder;
+    return pcl;
+}

@@ -22,6 +22,11 @@ public:
     void Undo() { m_bUndone = 1; }
     // Whether a rollback undid the work: of this level, or of one that holds it.
     bool bUndone() const;
+    // Whether a rollback of pclLevel's level undoes this work too: it is that work, or one of a
+    // level begun inside it.
+    bool bWithin(const CNATransactionWork* pclLevel) const;
+    // The work of the outermost level that holds this one (itself for an outermost level's).
+    const CNATransactionWork* pclGetOutermost() const;
 
 private:
     CNATransactionWork* m_pclHolder;

@@ -78,6 +78,17 @@ void CNABrowseState::KeepPlaceOfRowNotFound(const stTwinPlace& st) {
 
 void CNABrowseState::AddTwinGap(CNARecordValue* pclRow, CNATransactionWork* pclWork) {
     if (pclRow == nullptr) return;
+    // The gaps left inside a transaction that has ended since, and was not rolled back, are away
+    // for good: no rollback gives their rows back, and only this new one can be the browse's own.
+    // A host that works inside transactions all day, reading nothing outside them, keeps none of
+    // them from one transaction to the next.
+    if (pclWork != nullptr) {
+        const CNATransactionWork* pclOutermost = pclWork->pclGetOutermost();
+        for (size_t n = m_astTwinGaps.size(); n-- > 0;) {
+            const CNATransactionWork* pcl = m_astTwinGaps[n].pclWork;
+            if (pcl != nullptr && !pcl->bUndone() && pcl->pclGetOutermost() != pclOutermost) ForgetTwinGap(n);
+        }
+    }
     pclRow->AddRef();
     if (pclWork != nullptr) pclWork->AddRef();
     m_astTwinGaps.push_back(stTwinGap{pclRow, m_nDuplicateRank, m_bDuplicateRankFromEnd, pclWork});

@@ -288,7 +288,8 @@ public:
     // The rows that left the browse's twins inside the transaction, in the order they left.
     const std::vector<stTwinGap>& astGetTwinGaps() const { return m_astTwinGaps; }
     // Keeps the row (a reference added) at the browse's rank, with the work of the level its
-    // write was made in (a reference added); drops one, or all.
+    // write was made in (a reference added), the gaps of transactions committed since dropped;
+    // drops one, or all.
     void AddTwinGap(CNARecordValue* pclRow, CNATransactionWork* pclWork = nullptr);
     void ForgetTwinGap(size_t n);
     void ForgetTwinGaps();

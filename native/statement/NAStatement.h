@@ -689,6 +689,8 @@ public:
     void GoBackFromUndoneWrites(bool bMoving) {
         if (!m_astFollowedWrites.empty()) _GoBackFromUndoneWrites(bMoving);
     }
+    // How many writes of the browse's row it keeps to go back from (for the tests).
+    size_t nGetFollowedWriteCount() const { return m_astFollowedWrites.size(); }
     bool bTakeRowToFindAfterTransaction() { return m_clBrowse.bTakeRowToFindAfterTransaction(); }
     void MarkBlockPastStart() { m_clBrowse.MarkBlockPastStart(); }
     void SetDuplicatePlace(uint32_t nPlace) { m_clBrowse.SetDuplicatePlace(nPlace); }

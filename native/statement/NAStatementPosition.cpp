@@ -34,6 +34,9 @@ namespace {
 // Debug sites of this unit (file 4).
 constexpr int SITE_REFERENCE_LOST = 8;
 constexpr int SITE_POSITION_LOST = 11;
+constexpr int SITE_SEARCH_UNKNOWN_ITEM = 15;
+constexpr int SITE_FILTER_UNKNOWN_ITEM = 16;
+constexpr unsigned USER_ERROR_UNKNOWN_ITEM = 5;
 constexpr unsigned USER_ERROR_POSITION_LOST = 11;
 
 // Browse flags: the host query's own order; counts and inserted rows follow the cache.
@@ -368,7 +371,12 @@ int CNAStatement::bSetUserSearch(const wchar_t* pszItem, const CAny* pclValue, e
                                  int bGeneric) {
     bool bHeld = false;
     INAItemDescription* piItem = _piFindItem(pszItem, &bHeld);
-    if (piItem == nullptr) return 0;
+    if (piItem == nullptr) {
+        // Said, not only failed: the host learns which item the table lacks.
+        _AddError(NA_ERRORTYPE_GENERAL, SITE_SEARCH_UNKNOWN_ITEM, _pszGetLogicalName(), pszItem,
+                  USER_ERROR_UNKNOWN_ITEM, _pszGetLogicalName(), pszItem != nullptr ? pszItem : L"");
+        return 0;
+    }
     if (m_clBrowse.pclGetSearchPastTwinsNoRef() != nullptr) m_clBrowse.SetSearchPastTwins(nullptr);
     m_clUserSearch.SetUserSearch(piItem, pclValue, bGeneric ? uint32_t{CNAUserSearch::OPTION_GENERIC} : 0u);
     m_bInternalSearch = 0;
@@ -420,7 +428,11 @@ int CNAStatement::bSetContinueParcours(unsigned nDirection) {
 int CNAStatement::bSetFilter(const wchar_t* pszItem, const CAny* pclMin, int bMinIncluded, const CAny* pclMax,
                              int bMaxIncluded, ISQLParserInformation* piCondition) {
     INAItemDescription* piItem = _pclGetItem(pszItem);
-    if (piItem == nullptr) return 0;
+    if (piItem == nullptr) {
+        _AddError(NA_ERRORTYPE_GENERAL, SITE_FILTER_UNKNOWN_ITEM, _pszGetLogicalName(), pszItem,
+                  USER_ERROR_UNKNOWN_ITEM, _pszGetLogicalName(), pszItem != nullptr ? pszItem : L"");
+        return 0;
+    }
     // A filter another holder keeps (a saved position, the access's latest) stays as it is.
     if (m_pclFilter != nullptr && m_pclFilter->nGetRef() >= 2) _SetFilter(static_cast<CNAFilter*>(nullptr));
     if (m_pclFilter == nullptr) {
@@ -723,6 +735,35 @@ void CNAStatement::_KeepFollowedWrite(const CNARecordValue* pclBefore) {
         return;
     }
     pclKeptWritten->AddRef();
+    // A rollback goes back to the row before the earliest write it undoes, and every write a
+    // rollback of this one's level undoes is undone with it: the writes kept last that are of this
+    // level or of a level begun inside it, or that a rollback already undid, give this one their
+    // row before and go. A host that writes its row again and again in transactions of its own
+    // keeps one write, not one a transaction.
+    while (!m_astFollowedWrites.empty()) {
+        const stFollowedWrite& stLast = m_astFollowedWrites.back();
+        if (!stLast.pclWork->bUndone() && !stLast.pclWork->bWithin(pclWork)) break;
+        pclKeptBefore->nRelease();
+        pclKeptBefore = stLast.pclBefore;
+        stLast.pclWritten->nRelease();
+        stLast.pclWork->nRelease();
+        m_astFollowedWrites.pop_back();
+    }
+    // A write of a transaction that has ended since, and was not rolled back, is there for good:
+    // no rollback goes back past it, and it goes with the writes before it.
+    const CNATransactionWork* pclOutermost = pclWork->pclGetOutermost();
+    size_t nForGood = 0;
+    for (size_t n = 0; n < m_astFollowedWrites.size(); n++) {
+        const CNATransactionWork* pcl = m_astFollowedWrites[n].pclWork;
+        if (pcl->pclGetOutermost() != pclOutermost && !pcl->bUndone()) nForGood = n + 1;
+    }
+    for (size_t n = 0; n < nForGood; n++) {
+        const stFollowedWrite& st = m_astFollowedWrites[n];
+        st.pclBefore->nRelease();
+        st.pclWritten->nRelease();
+        st.pclWork->nRelease();
+    }
+    m_astFollowedWrites.erase(m_astFollowedWrites.begin(), m_astFollowedWrites.begin() + nForGood);
     pclWork->AddRef();
     m_astFollowedWrites.push_back(stFollowedWrite{pclKeptBefore, pclKeptWritten, pclWork});
 }

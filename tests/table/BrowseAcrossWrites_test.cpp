@@ -310,6 +310,50 @@ TEST_F(BrowseAcrossWritesTest, ViewRowWrittenInATransactionThenRolledBack) {
         }
 }
 
+// A host that writes the row its browse stands on again and again, each time in a transaction of
+// its own, committed, rolled back, or nested and rolled back around a committed inner level: the
+// browse keeps only what a rollback could still undo, not a copy of the row for every transaction
+// of the day. A rollback after them still gives the row back, and the browse goes on from it.
+TEST_F(BrowseAcrossWritesTest, RowWrittenInTransactionAfterTransactionKeepsNoCopyOfEach) {
+    KX_REQUIRE_PG_SERVER();
+    CNADataAccess* pclAccess = pclFresh();
+    ASSERT_NE(pclAccess, nullptr);
+    StandOn(pclAccess, "r50");
+    auto* pclCnx = pclAccess->pclGetConnectionNoRef();
+    CNAStatement* pclStatement = pclAccess->_pclGetStatement(L"s");
+    ASSERT_NE(pclStatement, nullptr);
+    constexpr int TRANSACTIONS = 900;
+    for (int i = 0; i < TRANSACTIONS; i++) {
+        const bool bCommit = i % 3 == 0, bNested = i % 3 == 2;
+        ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+        if (bNested) {
+            ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+        }
+        SetInt(pclAccess, L"v", 1000 + i);
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+        if (bNested) {
+            ASSERT_EQ(pclCnx->bTransactionCommit(m_pclError, nullptr), 1) << sError();
+        }
+        ASSERT_EQ(bCommit ? pclCnx->bTransactionCommit(m_pclError, nullptr)
+                          : pclCnx->bTransactionRollBack(m_pclError, nullptr),
+                  1)
+            << sError();
+    }
+    EXPECT_LE(pclStatement->nGetFollowedWriteCount(), 1u);
+    EXPECT_EQ(m_clServer.sValue("SELECT v FROM " + m_sTable + " WHERE s = 'r50'"),
+              std::to_string(1000 + TRANSACTIONS - 3));
+    // Two writes of one more transaction, rolled back: the row is the one the last commit left.
+    ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+    for (long n : {7, 8}) {
+        SetInt(pclAccess, L"v", n);
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    }
+    ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+    EXPECT_LE(pclStatement->nGetFollowedWriteCount(), 2u);
+    EXPECT_EQ(ReadOn(pclAccess, L"s", NA_PARSE_NEXT), After("r50", true));
+    pclStatement->nRelease();
+}
+
 // On a composite key, a modify of the row the browse stands on that leaves the key alone: the
 // row keeps its place as on a key of one column, so a position saved on it afterwards shows the
 // row as written (not as read before), and the browse goes on from it both ways. Components of

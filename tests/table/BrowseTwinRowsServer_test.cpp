@@ -124,6 +124,38 @@ TEST_F(BrowseTwinRowsServerTest, GapOfADeletedTwin) {
     }
 }
 
+// A host that deletes the twin it stands on and reads the next one, each time in a transaction of
+// its own that it commits, reading nothing outside them: the browse keeps no gap of a committed
+// delete from one transaction to the next (no rollback can give the row back), and still reads
+// every twin left once.
+TEST_F(BrowseTwinRowsServerTest, TwinsDeletedInTransactionAfterTransactionKeepNoGapOfEach) {
+    KX_REQUIRE_PG_SERVER();
+    constexpr int TWINS = 700, DELETES = 600;
+    CreateTable(
+        m_clServer, m_sTable, "a int, b varchar(10), c varchar(10)",
+        "INSERT INTO " + m_sTable + " SELECT 1, 'x', 'p' FROM generate_series(1, " + std::to_string(TWINS) + ")");
+    CNADataAccess* pclAccess = pclOpen(wsOf(m_sTable).c_str());
+    ASSERT_NE(pclAccess, nullptr);
+    auto* pclCnx = pclAccess->pclGetConnectionNoRef();
+    CNAStatement* pclStatement = pclAccess->_pclGetStatement(L"a");
+    ASSERT_NE(pclStatement, nullptr);
+    ASSERT_EQ(Read(pclAccess, NA_PARSE_FIRST, 1), Rows({"1|x|p"}));
+    for (int i = 0; i < DELETES; i++) {
+        ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+        ASSERT_EQ(bDelete(pclAccess), 1) << sError();
+        ASSERT_EQ(Read(pclAccess, NA_PARSE_NEXT, 1), Rows({"1|x|p"})) << i;
+        ASSERT_EQ(pclCnx->bTransactionCommit(m_pclError, nullptr), 1) << sError();
+    }
+    EXPECT_LE(pclStatement->clGetBrowse().astGetTwinGaps().size(), 1u);
+    EXPECT_EQ(m_clServer.sValue("SELECT count(*) FROM " + m_sTable), std::to_string(TWINS - DELETES));
+    // On the first twin left: the others come after it, once each.
+    Rows aRest(TWINS - DELETES - 1, "1|x|p");
+    aRest.push_back("(end)");
+    EXPECT_EQ(Read(pclAccess, NA_PARSE_NEXT, TWINS), aRest);
+    pclStatement->nRelease();
+    Release(pclAccess);
+}
+
 // Back on a twin through a saved position (after a seek that read no row), the twin deleted: the
 // other twin comes next.
 TEST_F(BrowseTwinRowsServerTest, TwinDeletedAfterAReturnToAPosition) {

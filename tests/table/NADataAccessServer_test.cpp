@@ -510,6 +510,21 @@ TEST_F(NADataAccessServerTest, ErrorsWithoutTheServer) {
              int bFound = 0, bInside = 0;
              return p->bEvalHTrouve(L"city", &bFound, &bInside);
          }},
+        // A seek or a filter on an item the table does not have says which, as the browse does.
+        {"seek on an item the table does not have", 5, L"IEKXPSQL=4.15\r\n", NA_ERRORTYPE_GENERAL, L"zip",
+         [](CNADataAccess* p) {
+             CAny clValue;
+             clValue.SetI4(5);
+             eNA_LOCKTYPE e{};
+             return p->bHRecherche(L"zip", &clValue, 0, 1, static_cast<eNA_LOCKTYPE>(0), &e, 1, 0);
+         }},
+        {"filter on an item the table does not have", 5, L"IEKXPSQL=4.16\r\n", NA_ERRORTYPE_GENERAL, L"zip",
+         [](CNADataAccess* p) {
+             CAny clLow, clHigh;
+             clLow.SetI4(1);
+             clHigh.SetI4(9);
+             return p->bHFiltre(L"zip", &clLow, 1, &clHigh, 1, nullptr);
+         }},
         {"read of record 3", 18, L"IEKXPSQL=3.14\r\n", NA_ERRORTYPE_GENERAL, L"",
          [](CNADataAccess* p) {
              eNA_LOCKTYPE e{};
