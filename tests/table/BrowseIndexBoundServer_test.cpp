@@ -92,6 +92,19 @@ protected:
             "jsonb_typeof(n) = 'object' AND n->>'Node Type' LIKE '%Scan%'"));
     }
 
+    // Every SELECT of the table the access sent since the log began, as the server ran it: each must
+    // have read at most nMost rows (printed, with what the test did, for the reader of its output).
+    void ExpectEachSelectReadAtMost(CNADataAccess* pclAccess, const pgsandbox::CStatementLog& clLog,
+                                    const std::string& sTable, const char* pszWhat, long nMost) {
+        const long nPid = nBackendPid(pclAccess);
+        WaitLogged(pclAccess, clLog, nPid);
+        for (const std::string& sSelect : Sent(clLog, nPid, "FROM \"" + sTable + "\"")) {
+            const long nRead = nRowsRead(sSelect);
+            std::printf("%s, %s: a block read %ld rows\n", sTable.c_str(), pszWhat, nRead);
+            EXPECT_LE(nRead, nMost) << sSelect;
+        }
+    }
+
     void SetUp() override {
         SeekServerTest::SetUp();
         m_clServer.Run(
@@ -483,14 +496,8 @@ TEST_F(BrowseIndexBoundServerTest, BackFromTheFirstNullSoughtReadsAFewBlocksWort
                           " WHERE amount IS NULL) UNION ALL (SELECT amount || '/' || id FROM " + sTable +
                           " WHERE amount IS NOT NULL ORDER BY amount DESC, id DESC LIMIT " +
                           std::to_string(BLOCK + 49) + ")"));
-    const long nPid = nBackendPid(pclAccess);
-    WaitLogged(pclAccess, clLog, nPid);
-    for (const std::string& sSelect : Sent(clLog, nPid, "FROM \"" + sTable + "\"")) {
-        const long nRead = nRowsRead(sSelect);
-        std::printf("%s, back from the first NULL: a block read %ld rows\n", AMOUNTS, nRead);
-        // The NULLs read along the key: twenty rows a NULL.
-        EXPECT_LE(nRead, 2 * 20 * BLOCK) << sSelect;
-    }
+    // The NULLs read along the key: twenty rows a NULL.
+    ExpectEachSelectReadAtMost(pclAccess, clLog, sTable, "back from the first NULL", 2 * 20 * BLOCK);
     Release(pclAccess);
 }
 
@@ -514,14 +521,8 @@ TEST_F(BrowseIndexBoundServerTest, BackFromTheNullsPastASoughtValueReadsAFewBloc
                    " WHERE amount >= " + std::to_string(nLast) + " OR amount IS NULL ORDER BY amount, id LIMIT 20"));
     const std::vector<std::string> aBack = Read(pclAccess, L"amount", NA_PARSE_PREVIOUS, 20, L"amount", L"id");
     EXPECT_EQ(aBack, std::vector<std::string>(aForward.rbegin(), aForward.rend()));
-    const long nPid = nBackendPid(pclAccess);
-    WaitLogged(pclAccess, clLog, nPid);
-    for (const std::string& sSelect : Sent(clLog, nPid, std::string("FROM \"") + AMOUNTS + "\"")) {
-        const long nRead = nRowsRead(sSelect);
-        std::printf("%s, back from the NULLs past the last value: a block read %ld rows\n", AMOUNTS, nRead);
-        // The NULLs read along the key: twenty rows a NULL.
-        EXPECT_LE(nRead, 2 * 20 * BLOCK) << sSelect;
-    }
+    // The NULLs read along the key: twenty rows a NULL.
+    ExpectEachSelectReadAtMost(pclAccess, clLog, AMOUNTS, "back from the NULLs past the last value", 2 * 20 * BLOCK);
     Release(pclAccess);
 }
 
@@ -541,13 +542,7 @@ TEST_F(BrowseIndexBoundServerTest, LastAlongNullableItemReadsAFewBlocksWorth) {
         Read(pclAccess, L"amount", NA_PARSE_PREVIOUS, 2 * BLOCK + 50, L"amount", L"id");
     EXPECT_EQ(aRead, Peer("SELECT coalesce(amount::text, '<NULL>') || '/' || id FROM " + std::string(AMOUNTS) +
                           " ORDER BY amount DESC NULLS FIRST, id DESC LIMIT " + std::to_string(aRead.size())));
-    const long nPid = nBackendPid(pclAccess);
-    WaitLogged(pclAccess, clLog, nPid);
-    for (const std::string& sSelect : Sent(clLog, nPid, std::string("FROM \"") + AMOUNTS + "\"")) {
-        const long nRead = nRowsRead(sSelect);
-        std::printf("%s, from the last record: a block read %ld rows\n", AMOUNTS, nRead);
-        EXPECT_LE(nRead, 2 * 20 * BLOCK) << sSelect;
-    }
+    ExpectEachSelectReadAtMost(pclAccess, clLog, AMOUNTS, "from the last record", 2 * 20 * BLOCK);
     Release(pclAccess);
 }
 
@@ -586,13 +581,8 @@ TEST_F(BrowseIndexBoundServerTest, PrefixSeekReadsThePrefixRowsOnly) {
         const std::vector<std::string> aRead =
             Read(pclAccess, L"k", st.eDirection, static_cast<int>(st.aPeer.size()), L"k", L"id");
         EXPECT_EQ(aRead, st.aPeer);
-        const long nPid = nBackendPid(pclAccess);
-        WaitLogged(pclAccess, clLog, nPid);
-        for (const std::string& sSelect : Sent(clLog, nPid, "FROM \"" + sTable + "\"")) {
-            const long nRead = nRowsRead(sSelect);
-            std::printf("%s, %s after a prefix seek: a block read %ld rows\n", WORDS, st.pszName, nRead);
-            EXPECT_LE(nRead, nMostRead) << sSelect;
-        }
+        ExpectEachSelectReadAtMost(pclAccess, clLog, sTable, (std::string(st.pszName) + " after a prefix seek").c_str(),
+                                   nMostRead);
         Release(pclAccess);
     }
 }
