@@ -405,25 +405,25 @@ TEST_F(NADriverListsTest, TablesLearnOfATransactionLostWithItsSession) {
     ASSERT_EQ(HostCall<int>(m_p, SLOT_OPENCONNECTION, piHost()), 1);
     ASSERT_EQ(HostCall<int>(m_p, SLOT_OPENCONNECTION, piHost(&clOther)), 1);
 
-    m_stScript.bLost = true;
-    m_stScript.asEvents.clear();
+    // The host opens the connection again once its session is lost: what the tables were told.
+    auto asReopenedLost = [&] {
+        m_stScript.bLost = true;
+        m_stScript.asEvents.clear();
+        EXPECT_EQ(HostCall<int>(m_p, SLOT_OPENCONNECTION, piHost()), 1);
+        m_stScript.bLost = false;
+        return m_stScript.asEvents;
+    };
     const long nOpens = m_stScript.nOpens, nCloses = m_stScript.nCloses;
-    ASSERT_EQ(HostCall<int>(m_p, SLOT_OPENCONNECTION, piHost()), 1);
-    EXPECT_TRUE(m_stScript.asEvents.empty());
+    EXPECT_TRUE(asReopenedLost().empty());
     EXPECT_EQ(m_stScript.nCloses, nCloses + 1);
     EXPECT_EQ(m_stScript.nOpens, nOpens + 1);
-    m_stScript.bLost = false;
 
     ASSERT_EQ(HostCall<int>(m_p, SLOT_TRANSACTIONBEGIN, piHost(), L"T"), 1);
     ASSERT_EQ(HostCall<int>(m_p, SLOT_TRANSACTIONBEGIN, piHost(), L"U"), 1);
     CNATransactionWork* pclWork = pclCnx->pclGetCurrentWorkNoRef();
     ASSERT_NE(pclWork, nullptr);
     pclWork->AddRef();
-    m_stScript.bLost = true;
-    m_stScript.asEvents.clear();
-    ASSERT_EQ(HostCall<int>(m_p, SLOT_OPENCONNECTION, piHost()), 1);
-    m_stScript.bLost = false;
-    EXPECT_EQ(m_stScript.asEvents, (std::vector<std::wstring>{L"ENDED Orders"}));
+    EXPECT_EQ(asReopenedLost(), (std::vector<std::wstring>{L"ENDED Orders"}));
     EXPECT_TRUE(pclWork->bUndone());
     pclWork->nRelease();
     EXPECT_EQ(HostCall<int>(m_p, SLOT_TRANSACTIONCOMMIT, piHost(), nullptr), 0);

@@ -117,6 +117,19 @@ protected:
         ASSERT_GT(nFois, 0);
         ASSERT_TRUE(WriteFile(sPath(sFichier), s));
     }
+    // States another uncompressed size for the first entry of a one-entry archive of "sub/a.txt"
+    // (3 bytes), in its local header and its central directory record alike.
+    void StateSize(const std::string& sArchive, uint32_t nTaille) {
+        std::string s = sReadFile(sPath(sArchive));
+        const size_t nCentral = s.find(std::string("PK\x01\x02", 4));
+        ASSERT_NE(nCentral, std::string::npos);
+        ASSERT_EQ(s[22], 3);
+        ASSERT_EQ(s[nCentral + 24], 3);
+        const char acTaille[4] = {static_cast<char>(nTaille), static_cast<char>(nTaille >> 8),
+                                  static_cast<char>(nTaille >> 16), static_cast<char>(nTaille >> 24)};
+        for (size_t nAt : {size_t{22}, nCentral + 24}) s.replace(nAt, 4, acTaille, 4);
+        ASSERT_TRUE(WriteFile(sPath(sArchive), s));
+    }
     _eKXzipResult eOuvre(CKXWinZip& clZip, const std::string& sArchive) {
         return clZip.eOuvreArchive(wsPath(std::wstring(sArchive.begin(), sArchive.end())).c_str(), 0, 0);
     }
@@ -271,14 +284,7 @@ TEST_F(KXWinZipTest, DamagedEntries) {
 
     // The recorded uncompressed size raised by one in both headers.
     Zip("-9 -D", "short.zip", "sub/a.txt");
-    std::string s = sReadFile(sPath("short.zip"));
-    const size_t nCentral = s.find(std::string("PK\x01\x02", 4));
-    ASSERT_NE(nCentral, std::string::npos);
-    ASSERT_EQ(s[22], 3);
-    ASSERT_EQ(s[nCentral + 24], 3);
-    s[22] = 4;
-    s[nCentral + 24] = 4;
-    ASSERT_TRUE(WriteFile(sPath("short.zip"), s));
+    ASSERT_NO_FATAL_FAILURE(StateSize("short.zip", 4));
     CKXWinZip clZip;
     ASSERT_EQ(eOuvre(clZip, "short.zip"), eKXzipOk);
     EXPECT_EQ(eExtrait(clZip, L"sub\\a.txt", "short.txt"), eKXzipArchiveInvalide);
@@ -290,21 +296,12 @@ TEST_F(KXWinZipTest, DamagedEntries) {
 // gives at most 1,032 bytes for one) is refused before the memory for it is taken: the caller's
 // buffer is not grown to the 2 GiB the record states.
 TEST_F(KXWinZipTest, SizeBeyondTheCompressedBytesTakesNoMemory) {
-    for (const char* pszOptions : {"-9 -D", "-0 -D"}) {
+    for (const auto& [pszOptions, pszArchive] : {std::pair{"-9 -D", "huge9.zip"}, std::pair{"-0 -D", "huge0.zip"}}) {
         SCOPED_TRACE(pszOptions);
-        Zip(pszOptions, "huge.zip", "sub/a.txt");
-        std::string s = sReadFile(sPath("huge.zip"));
-        const size_t nCentral = s.find(std::string("PK\x01\x02", 4));
-        ASSERT_NE(nCentral, std::string::npos);
-        ASSERT_EQ(s[22], 3);
-        ASSERT_EQ(s[nCentral + 24], 3);
-        for (size_t nAt : {size_t{22}, nCentral + 24}) {
-            const char acTaille[4] = {'\x00', '\xff', '\xff', '\x7f'};
-            s.replace(nAt, 4, acTaille, 4);
-        }
-        ASSERT_TRUE(WriteFile(sPath("huge.zip"), s));
+        Zip(pszOptions, pszArchive, "sub/a.txt");
+        ASSERT_NO_FATAL_FAILURE(StateSize(pszArchive, 0x7fffff00));
         CKXWinZip clZip;
-        ASSERT_EQ(eOuvre(clZip, "huge.zip"), eKXzipOk);
+        ASSERT_EQ(eOuvre(clZip, pszArchive), eKXzipOk);
         CVQBIN clBuffer;
         EXPECT_EQ(clZip.eExtraitFichier(L"sub\\a.txt", &clBuffer, 0, nullptr, 0), eKXzipArchiveInvalide);
         EXPECT_LT(clBuffer.nGetCapacite(), 1 << 20);
