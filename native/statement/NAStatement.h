@@ -409,6 +409,8 @@ public:
     // statement uses that value otherwise than a fetch does; a lending ended meanwhile has
     // copied it already.
     void _SettleStmtOriginalRecord();
+    // After a row that could not be read whole: the record and the browse's place as before it.
+    void _PutBackRowBeforeFill();
     // The lending ended without a copy: the statement's own value takes another row next.
     void _DropStmtOriginalLender();
     // Both: the lending ends, the row copied into the statement's own value or not.
