@@ -310,6 +310,8 @@ public:
     }
     int bGetResumeBrowse() const { return m_bResumeBrowse != 0; }
     void SetResumeBrowse(int b) { m_bResumeBrowse = b ? 1u : 0u; }
+    // What a read of the host's leaves it: the row it landed on, or none past an end of the file.
+    void NoteRecordAfterRead(int bResult);
     CNACommand* pclAllocCommand();
 
     // ---- saved records
@@ -441,6 +443,7 @@ public:
     // 0 with user error 86 naming the item when the host gave a value of its own to a column the
     // server computes (changed from the record read; on add, a value and not NULL); else 1.
     int _bRefuseComputedValue(bool bAdd);
+    int _bCurrentRecordHeld();
     // One write of the record (INSERT, UPDATE, DELETE) and what follows it on the server (its
     // read-back, the sequence moved past a value inserted, the recovery from its error), run in a
     // savepoint inside a transaction, in a transaction of its own where it must be undone as one.
@@ -706,6 +709,9 @@ protected:
     int m_nLastReadSave = -1;
     CNATableCache* m_pclTableCache = nullptr;
     uint32_t m_bResumeBrowse = 0;
+    // The host's last read met an end of the file (or failed before any row was read): the record
+    // holds no row a modify or a delete could take for the current one.
+    uint32_t m_bNoCurrentRecord = 0;
     CTString m_clAliasName;
     uint64_t m_llRecordSize = 0;
     // The statement of a prepared query (referenced) and the host's next operation.

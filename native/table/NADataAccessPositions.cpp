@@ -106,6 +106,7 @@ int CNADataAccess::_bSetPosition(wchar_t* pszItem, int nPosition, int bKeep, uns
         pclStatement->nRelease();
     }
     if (bResult) {
+        m_bNoCurrentRecord = 0;
         nReleaseRecordSave(m_nLastReadSave);
         m_nLastReadSave = pclPosition->nGetRecordSaveID();
         if (m_nLastReadSave != -1) {

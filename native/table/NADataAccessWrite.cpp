@@ -39,6 +39,8 @@ constexpr int SITE_NO_ROW_STORED = 42;
 constexpr unsigned USER_ERROR_NO_ROW_STORED = 87;
 constexpr int SITE_COMPUTED_ITEM = 43;
 constexpr unsigned USER_ERROR_COMPUTED_ITEM = 86;
+constexpr int SITE_NO_CURRENT_RECORD = 45;
+constexpr unsigned USER_ERROR_NO_CURRENT_RECORD = 7;
 
 // Bits of the write flags.
 constexpr NA_WRITEPARSEFLAGS WPF_MARK_READ = 0x40;         // the record is read at once after the write
@@ -106,6 +108,7 @@ int CNADataAccess::bHAjoute(NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTYPE eLock) {
     int bResult = _bHAjoute(nFlags, eLock);
     if (bRequeteSansCorrection()) return bResult;
     if (!bResult) return 0;
+    m_bNoCurrentRecord = 0;
     if ((nFlags & WPF_MARK_READ) != 0) return bSetCurrentRecordRead(0);
     // The record added is the one the next write compares with, even where a row read or written
     // before left an original: a memo set to NULL after the add is told from the row added, not from
@@ -139,6 +142,7 @@ int CNADataAccess::_bHAjoute(NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTYPE eLock) {
 
 int CNADataAccess::bHModifie(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTYPE eLock) {
     if (!_bIsValidRecordNumber(nRecord) || m_pclRecord == nullptr) return 0;
+    if (!_bCurrentRecordHeld()) return 0;
     if (m_nLastReadSave != -1 && !bRestoreOriginalRecordSave(m_nLastReadSave)) return 0;
     for (int i = 0; i < m_pclRecord->nGetNumColumns(); i++) {
         CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(i);
@@ -160,6 +164,14 @@ int CNADataAccess::bHModifie(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTY
     if (bResult && (nFlags & WPF_MARK_READ) != 0 && !bRequeteSansCorrection() && !m_pclRecord->bOriginalExists())
         bResult = bSetCurrentRecordRead(0);
     return bResult;
+}
+
+// A read that met an end of the file leaves the record the row read before it, which the host
+// never saw as current: writing it would change a row the read did not give.
+int CNADataAccess::_bCurrentRecordHeld() {
+    if (!m_bNoCurrentRecord) return 1;
+    _AddError(NA_ERRORTYPE_GENERAL, SITE_NO_CURRENT_RECORD, nullptr, USER_ERROR_NO_CURRENT_RECORD, pszGetLogicalName());
+    return 0;
 }
 
 // A value the host gave a column the server computes could never be stored: refused, rather than
@@ -211,6 +223,7 @@ int CNADataAccess::_bHModifie(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKT
 
 int CNADataAccess::bHSupprime(long nRecord, eNA_LOCKTYPE eLock) {
     if (!_bIsValidRecordNumber(nRecord) || m_pclRecord == nullptr) return 0;
+    if (!_bCurrentRecordHeld()) return 0;
     if (m_nLastReadSave != -1 && !bRestoreOriginalRecordSave(m_nLastReadSave)) return 0;
     CNAStatement* pclStatement = _pclGetQueryStatement();
     if (pclStatement == nullptr) return 0;
