@@ -850,10 +850,10 @@ stDiffAnswer CDiffOracle::_ExpectAdd(const stDiffOperation& st, const stDiffAnsw
     const std::string sSQL = "INSERT INTO " + sMirror + sValues + " RETURNING " + _sPrintExpression() + ", " +
                              _sTextList(m_stTable.asIdentity());
     if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
-        // The record still holds what the failed add put in it: it is read again first.
+        // Nothing stored; the host's record is the row it read before, which a modify (from the
+        // record read, the add's values not kept) or a delete writes.
         stExpected.bFailed = true;
         stExpected.sError = sError;
-        m_oCurrent.reset();
         return stExpected;
     }
     stExpected.asRows = {a[0][0].value_or("")};
@@ -942,11 +942,13 @@ stDiffAnswer CDiffOracle::_ExpectChange(const stDiffOperation& st, const stDiffA
     } else {
         sSQL = "DELETE FROM " + sMirror + " WHERE " + sWhere + " RETURNING 1";
     }
-    // No row: the record is gone (another client deleted it), the write must fail.
+    // No row: the record is gone (another client deleted it), the write must fail. One the
+    // server refused (a key another row holds) leaves the row and the record as read: the next
+    // modify starts again from it.
     if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
         stExpected.bFailed = true;
         stExpected.sError = sError.empty() ? "the row is no longer there" : sError;
-        m_oCurrent.reset();
+        if (sError.empty() || m_bInPhase || m_stTable.bKeyless) m_oCurrent.reset();
         return stExpected;
     }
     _Invalidate(aIdentity);
