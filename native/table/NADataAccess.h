@@ -446,9 +446,6 @@ public:
     // server computes (changed from the record read; on add, a value and not NULL); else 1.
     int _bRefuseComputedValue(bool bAdd);
     int _bCurrentRecordHeld();
-    // The row of a position found again from its saved record, read from the server; gone, user
-    // error 13 saying so and no current record.
-    int _bReadPositionRowAgain(CNAStatement* pclStatement);
     // The row as it was before a modify inside a transaction, and as the modify left it, kept for
     // a rollback to give back; a write outside a transaction, or of another row, ends the chain.
     void _FollowRecordWrite(const CNARecordValue* pclBefore);

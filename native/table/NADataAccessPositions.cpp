@@ -27,13 +27,9 @@ constexpr int SITE_UNKNOWN_POSITION = 2;
 constexpr int SITE_NO_STATEMENT = 3;
 constexpr int SITE_COMPARE_SECOND = 19;
 constexpr int SITE_COMPARE_FIRST = 20;
-constexpr int SITE_POSITION_ROW_GONE = 46;
 
 constexpr unsigned USER_ERROR_NO_STATEMENT = 7;
 constexpr unsigned USER_ERROR_UNKNOWN_POSITION = 11;
-constexpr unsigned USER_ERROR_RECORD_LOST = 13;
-// The text of user error 13 for a saved position whose row is gone.
-constexpr unsigned MESSAGE_POSITION_ROW_GONE = 25910;
 
 // The count option that allows a count without a browse.
 constexpr unsigned COUNT_OPTION_QUICK = 16;
@@ -117,29 +113,11 @@ int CNADataAccess::_bSetPosition(wchar_t* pszItem, int nPosition, int bKeep, uns
             bRestoreOriginalRecordSave(m_nLastReadSave);
             if (m_pclRecord != nullptr) m_pclRecord->bCopyOriginalRecordToCurrentRecord();
         }
-        // A position whose row is not where the browse holds it (the host deleted it since) is
-        // found again from its saved record: the row is read from the server now, so that the
-        // record shows what the server holds, or the host learns the row is gone.
-        if (pclStatement->eParseNeedUpdate() == CNAStatement::PARSENEEDUPDATE_REPOSITION &&
-            m_pclTableCache == nullptr && m_nLastReadSave != -1 && bRecordDeleted(m_nLastReadSave))
-            bResult = _bReadPositionRowAgain(pclStatement);
     }
     if (pclStatement != nullptr) pclStatement->nRelease();
     CRefTraits<CNAPosition>::_Release(pclPosition);
     if (!bKeep) bResult = _bFreePosition(nPosition) && bResult;
     return bResult;
-}
-
-int CNADataAccess::_bReadPositionRowAgain(CNAStatement* pclStatement) {
-    if (_bUpdateCurrentParsePosition(0, pclStatement)) return 1;
-    m_bNoCurrentRecord = 1;
-    // Not found: no other user's doing, as the browse's own message would say.
-    if (m_pclError != nullptr && m_pclError->nGetUserErrorCode() == USER_ERROR_RECORD_LOST) {
-        m_pclError->Reset();
-        pclStatement->_AddRecordLostError(NA_ERRORTYPE_GENERAL, CNAError::FILE_DATAACCESS, SITE_POSITION_ROW_GONE,
-                                          nullptr, MESSAGE_POSITION_ROW_GONE);
-    }
-    return 0;
 }
 
 int CNADataAccess::bHLiberePosition(int nPosition) {
