@@ -206,6 +206,9 @@ public:
     unsigned nReleaseTable(CNATable* pclTable);
     CNATable* pclEnumTableByConnection(unsigned* pnCursor, CNAConnectionDescription* pclCnx);
     void _SetTransactionTermined(CNAConnectionDescription* pclCnx);
+    // Once the work is undone (a rollback, a refused commit): the records the host wrote inside it
+    // designate the rows as the server holds them again.
+    void _SetTransactionUndone(CNAConnectionDescription* pclCnx);
     unsigned nGetTableCount() const { return m_clTables.dwGetNumElement(); }
 
     // ---- contexts (under the lock)

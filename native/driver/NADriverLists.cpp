@@ -163,6 +163,7 @@ int CNADriver::bTransactionCommit(INAConnectionDescription* piCnx, const wchar_t
     // constraint, a serialization failure, an aborted transaction) undid the work as a rollback
     // does: what a browse read inside it may be values the server no longer holds.
     if (clCnx->bTransactionEndCloseParse() || (!bResult && bWasOpen)) _SetTransactionTermined(clCnx.pcl());
+    if (!bResult && bWasOpen) _SetTransactionUndone(clCnx.pcl());
     return bResult;
 }
 
@@ -178,7 +179,9 @@ int CNADriver::bTransactionRollBack(INAConnectionDescription* piCnx, const wchar
     // be gone or hold other values since: it reads again, whether or not the server closes its
     // cursors at the end of a transaction.
     _SetTransactionTermined(clCnx.pcl());
-    return clCnx->bTransactionRollBack(m_pclError, pszName);
+    const int bResult = clCnx->bTransactionRollBack(m_pclError, pszName);
+    _SetTransactionUndone(clCnx.pcl());
+    return bResult;
 }
 
 void CNADriver::CancelRecordLock(INAConnectionDescription* piCnx, CNATransaction* pclTransaction) {

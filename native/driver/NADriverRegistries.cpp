@@ -303,6 +303,17 @@ void CNADriver::_SetTransactionTermined(CNAConnectionDescription* pclCnx) {
     }
 }
 
+void CNADriver::_SetTransactionUndone(CNAConnectionDescription* pclCnx) {
+    unsigned nCursor = 0;
+    CNATable* pclTable = nullptr;
+    while (m_clTables.bParse(&nCursor, &pclTable, nullptr)) {
+        if (pclTable->pclGetConnectionNoRef() != pclCnx) continue;
+        pclTable->AddRef();
+        pclTable->SetTransactionUndone();
+        pclTable->nRelease();
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Contexts
 

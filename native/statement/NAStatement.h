@@ -314,7 +314,7 @@ public:
     // row-level security), or a rule of the table allows no RETURNING (0A000).
     int bReadBackRefused() const;
     // Whether a new record of the host holds a value for the column's item (its default value).
-    static bool _bNewRecordHoldsValue(CNAColumn* pclColumn);
+    bool _bNewRecordHoldsValue(CNAColumn* pclColumn);
     // The LIMIT clause (or an OFFSET before it or alone) that ends a host query's text is set aside
     // while the ORDER BY is written before it: the clause's text and the parameters placed in it are taken out of the
     // command...
@@ -409,6 +409,8 @@ public:
     // statement uses that value otherwise than a fetch does; a lending ended meanwhile has
     // copied it already.
     void _SettleStmtOriginalRecord();
+    // After a row that could not be read whole: the record and the browse's place as before it.
+    void _PutBackRowBeforeFill();
     // The lending ended without a copy: the statement's own value takes another row next.
     void _DropStmtOriginalLender();
     // Both: the lending ends, the row copied into the statement's own value or not.

@@ -1074,7 +1074,15 @@ bool CNAStatement::_bNewRecordHoldsValue(CNAColumn* pclColumn) {
     const INAItemDescription* piItem = pclColumn->piGetItemNoRef();
     if (piItem == nullptr) return false;
     const CAny* pclDefault = piItem->pclGetDefaultValue(1);
-    return pclDefault != nullptr && !pclDefault->bIsNull() && pclDefault->nGetTypeCode() != VQTYPE_VIDE;
+    if (pclDefault == nullptr || pclDefault->bIsNull() || pclDefault->nGetTypeCode() == VQTYPE_VIDE) return false;
+    // A default the item cannot hold (a numeric past the host's digits) is none of the new
+    // record's values: the server's default gives it, never a NULL in its place. The item holds
+    // no value here, so that its slot may take the default for the question and be cleared again.
+    CNAYFRecord* pclImage = m_pclRecord != nullptr ? m_pclRecord->pclGetNAYFRecord() : nullptr;
+    if (pclImage == nullptr || pclColumn->bIsMemo()) return true;
+    const bool bHeld = pclImage->vSetItemValue(piItem, pclDefault, 0) != 0;
+    pclImage->vSetItemValueDefined(piItem, 0, 0);
+    return bHeld;
 }
 
 // ---------------------------------------------------------------------------------- errors

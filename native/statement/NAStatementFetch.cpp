@@ -405,9 +405,23 @@ int CNAStatement::_bUpdateNARecord(eNA_PARSEDIRECTION eDirection) {
                             pclAccess->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess) &&
                             bSetStmtOriginalRecord(eDirection);
         m_clBrowse.SetOriginalSetByFill(bResult != 0);
+        if (!bResult) _PutBackRowBeforeFill();
         return bResult;
     }
-    return _bUpdateNARecordFromDB();
+    if (_bUpdateNARecordFromDB()) return 1;
+    _PutBackRowBeforeFill();
+    return 0;
+}
+
+// A row that could not be read whole (a value the host cannot hold) left some of its values in the
+// record over the row read before: the record is that row again, and the browse stands where it
+// stood, so that a write designates what the host holds and the next move goes on from that row,
+// wherever the row that failed lay in its block.
+void CNAStatement::_PutBackRowBeforeFill() {
+    if (m_pclRecord == nullptr || m_pclDataAccess == nullptr) return;
+    if (m_pclRecord->bOriginalExists()) _pclAccess()->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess);
+    if (m_clBrowse.bStarted() && !m_clBrowse.bNoRowRead() && m_clBrowse.eGetParseNeedUpdate() == PARSENEEDUPDATE_NONE)
+        bSetParseNeedUpdate(PARSENEEDUPDATE_REPOSITION);
 }
 
 void CNAStatement::_RestaureRecordFromCache(int64_t llRow) {

@@ -433,19 +433,29 @@ int CNAStatement::bSetFilter(const wchar_t* pszItem, const CAny* pclMin, int bMi
                   USER_ERROR_UNKNOWN_ITEM, _pszGetLogicalName(), pszItem != nullptr ? pszItem : L"");
         return 0;
     }
-    // A filter another holder keeps (a saved position, the access's latest) stays as it is.
-    if (m_pclFilter != nullptr && m_pclFilter->nGetRef() >= 2) _SetFilter(static_cast<CNAFilter*>(nullptr));
+    // A filter another holder keeps (a saved position, the access's latest, the one in force) stays
+    // as it is, and stays the statement's when the new one is refused (a bound it cannot write):
+    // the browse keeps to the filter in force.
+    CNAFilter* pclHeld = nullptr;
+    if (m_pclFilter != nullptr && m_pclFilter->nGetRef() >= 2) {
+        pclHeld = m_pclFilter;
+        pclHeld->AddRef();
+        _SetFilter(static_cast<CNAFilter*>(nullptr));
+    }
+    int bResult = 0;
     if (m_pclFilter == nullptr) {
         CNAFilter* pcl = pclAllocFilter(m_pclError);
         if (pcl == nullptr) {
             if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(pclGetConnectionNoRef());
-            piItem->nExternalRelease();
-            return 0;
+        } else {
+            _SetFilter(pcl);
         }
-        _SetFilter(pcl);
     }
-    const int bResult =
-        m_pclFilter->bSetFilter(m_pclRecord, piItem, pclMin, bMinIncluded, pclMax, bMaxIncluded, piCondition, 0);
+    if (m_pclFilter != nullptr)
+        bResult =
+            m_pclFilter->bSetFilter(m_pclRecord, piItem, pclMin, bMinIncluded, pclMax, bMaxIncluded, piCondition, 0);
+    if (!bResult && pclHeld != nullptr) _SetFilter(pclHeld);
+    if (pclHeld != nullptr) pclHeld->nRelease();
     piItem->nExternalRelease();
     return bResult;
 }

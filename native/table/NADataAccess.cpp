@@ -80,6 +80,7 @@ CNADataAccess::~CNADataAccess() {
         m_pclRecordSave = nullptr;
     }
     _ResetDataAccess();
+    _ForgetRecordWrites();
     if (m_pclCnx != nullptr) CNADriver::s_ReleaseConnection(m_pclCnx);
     if (m_pclError != nullptr) m_pclError->nRelease();
     m_tabPosition.RemoveAll();

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/RefHashTable.h"
 #include "core/RefStringHashTable.h"
@@ -34,6 +35,7 @@
 #include "native/driver/INAError.h"
 #include "native/model/Interf.h"
 #include "native/model/NARecord.h"
+#include "native/model/NATransactionWork.h"
 #include "native/sql/NABrowseTypes.h"
 #include "native/sql/NACommand.h"
 #include "native/statement/NARecordID.h"
@@ -310,6 +312,8 @@ public:
     }
     int bGetResumeBrowse() const { return m_bResumeBrowse != 0; }
     void SetResumeBrowse(int b) { m_bResumeBrowse = b ? 1u : 0u; }
+    // What a read of the host's leaves it: the row it landed on, or none past an end of the file.
+    void NoteRecordAfterRead(int bResult);
     CNACommand* pclAllocCommand();
 
     // ---- saved records
@@ -441,6 +445,11 @@ public:
     // 0 with user error 86 naming the item when the host gave a value of its own to a column the
     // server computes (changed from the record read; on add, a value and not NULL); else 1.
     int _bRefuseComputedValue(bool bAdd);
+    int _bCurrentRecordHeld();
+    // The row as it was before a modify inside a transaction, and as the modify left it, kept for
+    // a rollback to give back; a write outside a transaction, or of another row, ends the chain.
+    void _FollowRecordWrite(const CNARecordValue* pclBefore);
+    void _ForgetRecordWrites(size_t nFrom = 0);
     // One write of the record (INSERT, UPDATE, DELETE) and what follows it on the server (its
     // read-back, the sequence moved past a value inserted, the recovery from its error), run in a
     // savepoint inside a transaction, in a transaction of its own where it must be undone as one.
@@ -464,8 +473,9 @@ public:
     // The work of the scope undone, the scope kept (a transaction of its own begun again).
     int _bUndoInScope(eWRITESCOPE* peScope);
     // Runs the text that ends (or undoes) the scope; the write's error stays the one reported, the
-    // end's is reported when the write had none. Answers bResult and the end's result.
-    int _bEndWriteScope(const wchar_t* pszEnd, int bResult = 1);
+    // end's is reported when the write had none. Answers bResult and the end's result; with bUndo
+    // (the end undoes a failed write, whose error alone is reported), the end's result.
+    int _bEndWriteScope(const wchar_t* pszEnd, int bResult = 1, bool bUndo = false);
     // The command written again and run, the statement set as the caller asks first.
     int _bExecuteAgain(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
                        NA_WRITEPARSEFLAGS nFlags);
@@ -522,6 +532,10 @@ public:
     int bSetNextOperation(int nOperation);
     // After the end of a transaction: every started browse is to be rebuilt.
     void SetTransactionTermined();
+    // After a rollback (or a refused commit): a record whose row the host modified inside the work
+    // undone designates the row as the server holds it again, the row before those writes; the
+    // record itself goes back with it while the host has not changed it since.
+    void GoBackFromUndoneRecordWrites();
 
     // ---- errors
     // A user error of this unit (file 3) at the site, with the logical table name and the item
@@ -706,6 +720,17 @@ protected:
     int m_nLastReadSave = -1;
     CNATableCache* m_pclTableCache = nullptr;
     uint32_t m_bResumeBrowse = 0;
+    // The host's last read met an end of the file (or failed before any row was read): the record
+    // holds no row a modify or a delete could take for the current one.
+    uint32_t m_bNoCurrentRecord = 0;
+    // The modifies of the host's record inside the transaction levels open, earliest first (each
+    // value and the work referenced).
+    struct stRecordWrite {
+        CNARecordValue* pclBefore;
+        CNARecordValue* pclWritten;
+        CNATransactionWork* pclWork;
+    };
+    std::vector<stRecordWrite> m_astRecordWrites;
     CTString m_clAliasName;
     uint64_t m_llRecordSize = 0;
     // The statement of a prepared query (referenced) and the host's next operation.

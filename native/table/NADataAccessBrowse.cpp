@@ -89,7 +89,16 @@ int CNADataAccess::bHLitxxx(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirectio
     if (!_bReadOnFromLastRow(pszItem, eDirection, bReadRecord, eLock, peLockOut, nFlags, &bResult))
         bResult = _bReadAlongItem(pszItem, eDirection, bReadRecord, eLock, peLockOut, nFlags);
     _KeepPlainRead(eDirection, bReadRecord, eLock, nFlags, bResult);
+    if (bReadRecord) NoteRecordAfterRead(bResult);
     return bResult;
+}
+
+void CNADataAccess::NoteRecordAfterRead(int bResult) {
+    if (bResult)
+        m_bNoCurrentRecord =
+            m_pclCurrentStatement != nullptr && m_pclCurrentStatement->clGetBrowse().bOutOfFile() ? 1u : 0u;
+    else if (m_pclRecord == nullptr || !m_pclRecord->bOriginalExists())
+        m_bNoCurrentRecord = 1;
 }
 
 [[gnu::always_inline]] inline bool CNADataAccess::_bReadOnFromLastRow(const wchar_t* pszItem,
@@ -295,6 +304,7 @@ int CNADataAccess::bSkipRecord(const wchar_t* pszItem, eNA_PARSEDIRECTION eDirec
     int bResult = _bFetch(pclStatement, pszItem, eDirection, nCount, bReadRecord, eLock, peLockOut, nFlags, 0);
     if (!bResult) bResult = _bRepriseErreurParcours(pclStatement, pszItem, eDirection, eLock, peLockOut, nFlags);
     pclStatement->nRelease();
+    if (bReadRecord) NoteRecordAfterRead(bResult);
     return bResult;
 }
 

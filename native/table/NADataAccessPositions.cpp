@@ -103,9 +103,9 @@ int CNADataAccess::_bSetPosition(wchar_t* pszItem, int nPosition, int bKeep, uns
     if (pclStatement != nullptr) {
         m_pclCurrentStatement = pclStatement;
         bResult = pclStatement->bSetPosition(pclPosition, nKind);
-        pclStatement->nRelease();
     }
     if (bResult) {
+        m_bNoCurrentRecord = 0;
         nReleaseRecordSave(m_nLastReadSave);
         m_nLastReadSave = pclPosition->nGetRecordSaveID();
         if (m_nLastReadSave != -1) {
@@ -114,6 +114,7 @@ int CNADataAccess::_bSetPosition(wchar_t* pszItem, int nPosition, int bKeep, uns
             if (m_pclRecord != nullptr) m_pclRecord->bCopyOriginalRecordToCurrentRecord();
         }
     }
+    if (pclStatement != nullptr) pclStatement->nRelease();
     CRefTraits<CNAPosition>::_Release(pclPosition);
     if (!bKeep) bResult = _bFreePosition(nPosition) && bResult;
     return bResult;

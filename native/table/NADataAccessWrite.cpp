@@ -39,6 +39,8 @@ constexpr int SITE_NO_ROW_STORED = 42;
 constexpr unsigned USER_ERROR_NO_ROW_STORED = 87;
 constexpr int SITE_COMPUTED_ITEM = 43;
 constexpr unsigned USER_ERROR_COMPUTED_ITEM = 86;
+constexpr int SITE_NO_CURRENT_RECORD = 45;
+constexpr unsigned USER_ERROR_NO_CURRENT_RECORD = 7;
 
 // Bits of the write flags.
 constexpr NA_WRITEPARSEFLAGS WPF_MARK_READ = 0x40;         // the record is read at once after the write
@@ -106,6 +108,7 @@ int CNADataAccess::bHAjoute(NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTYPE eLock) {
     int bResult = _bHAjoute(nFlags, eLock);
     if (bRequeteSansCorrection()) return bResult;
     if (!bResult) return 0;
+    m_bNoCurrentRecord = 0;
     if ((nFlags & WPF_MARK_READ) != 0) return bSetCurrentRecordRead(0);
     // The record added is the one the next write compares with, even where a row read or written
     // before left an original: a memo set to NULL after the add is told from the row added, not from
@@ -139,6 +142,7 @@ int CNADataAccess::_bHAjoute(NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTYPE eLock) {
 
 int CNADataAccess::bHModifie(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTYPE eLock) {
     if (!_bIsValidRecordNumber(nRecord) || m_pclRecord == nullptr) return 0;
+    if (!_bCurrentRecordHeld()) return 0;
     if (m_nLastReadSave != -1 && !bRestoreOriginalRecordSave(m_nLastReadSave)) return 0;
     for (int i = 0; i < m_pclRecord->nGetNumColumns(); i++) {
         CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(i);
@@ -156,10 +160,19 @@ int CNADataAccess::bHModifie(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTY
     CNARecordValue* pclCopy = pclOriginal != nullptr ? pclOriginal->pclGetClone(-1) : nullptr;
     if (pclCopy != nullptr) pclCopy->AddRef();
     int bResult = _bHModifie(nRecord, nFlags, eLock, pclCopy);
+    if (bResult) _FollowRecordWrite(pclCopy);
     if (pclCopy != nullptr) pclCopy->nRelease();
     if (bResult && (nFlags & WPF_MARK_READ) != 0 && !bRequeteSansCorrection() && !m_pclRecord->bOriginalExists())
         bResult = bSetCurrentRecordRead(0);
     return bResult;
+}
+
+// A read that met an end of the file leaves the record the row read before it, which the host
+// never saw as current: writing it would change a row the read did not give.
+int CNADataAccess::_bCurrentRecordHeld() {
+    if (!m_bNoCurrentRecord) return 1;
+    _AddError(NA_ERRORTYPE_GENERAL, SITE_NO_CURRENT_RECORD, nullptr, USER_ERROR_NO_CURRENT_RECORD, pszGetLogicalName());
+    return 0;
 }
 
 // A value the host gave a column the server computes could never be stored: refused, rather than
@@ -178,6 +191,69 @@ int CNADataAccess::_bRefuseComputedValue(bool bAdd) {
         return 0;
     }
     return 1;
+}
+
+void CNADataAccess::_FollowRecordWrite(const CNARecordValue* pclBefore) {
+    CNATransactionWork* pclWork = m_pclCnx != nullptr ? m_pclCnx->pclGetCurrentWorkNoRef() : nullptr;
+    CNARecordValue* pclWritten = m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
+                                     ? m_pclRecord->pclGetOriginalRecordValueNoRef()
+                                     : nullptr;
+    // The chain goes on from the row as the write before left it, in the same transaction.
+    if (!m_astRecordWrites.empty()) {
+        const stRecordWrite& stLast = m_astRecordWrites.back();
+        if (pclWork == nullptr || pclBefore == nullptr || stLast.pclWork->bUndone() ||
+            stLast.pclWork->pclGetOutermost() != pclWork->pclGetOutermost() ||
+            !stLast.pclWritten->bEquals(pclBefore, 1))
+            _ForgetRecordWrites();
+    }
+    if (pclWork == nullptr || pclBefore == nullptr || pclWritten == nullptr) return;
+    CNARecordValue* pclKeptBefore = pclBefore->pclGetClone(CNARecordValue::COPY_ALL);
+    CNARecordValue* pclKeptWritten = pclWritten->pclGetClone(CNARecordValue::COPY_ALL);
+    if (pclKeptBefore != nullptr) pclKeptBefore->AddRef();
+    if (pclKeptWritten != nullptr) pclKeptWritten->AddRef();
+    if (pclKeptBefore == nullptr || pclKeptWritten == nullptr) {
+        // Without them a rollback could not be followed back: the record keeps the row written.
+        if (pclKeptBefore != nullptr) pclKeptBefore->nRelease();
+        if (pclKeptWritten != nullptr) pclKeptWritten->nRelease();
+        _ForgetRecordWrites();
+        return;
+    }
+    pclWork->AddRef();
+    m_astRecordWrites.push_back(stRecordWrite{pclKeptBefore, pclKeptWritten, pclWork});
+}
+
+void CNADataAccess::_ForgetRecordWrites(size_t nFrom) {
+    while (m_astRecordWrites.size() > nFrom) {
+        const stRecordWrite& st = m_astRecordWrites.back();
+        st.pclBefore->nRelease();
+        st.pclWritten->nRelease();
+        st.pclWork->nRelease();
+        m_astRecordWrites.pop_back();
+    }
+}
+
+void CNADataAccess::GoBackFromUndoneRecordWrites() {
+    size_t nKept = m_astRecordWrites.size();
+    while (nKept > 0 && m_astRecordWrites[nKept - 1].pclWork->bUndone()) nKept--;
+    if (nKept == m_astRecordWrites.size()) return;
+    // Only a record still on the row as the latest write left it: one read since designates the
+    // row it read.
+    const CNARecordValue* pclLatest = m_astRecordWrites.back().pclWritten;
+    const CNARecordValue* pclBefore = m_astRecordWrites[nKept].pclBefore;
+    CNARecordValue* pclOriginal = m_pclRecord != nullptr && m_pclRecord->bOriginalExists()
+                                      ? m_pclRecord->pclGetOriginalRecordValueNoRef()
+                                      : nullptr;
+    if (pclOriginal != nullptr && pclOriginal->bEquals(pclLatest, 1)) {
+        CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
+        if (pclCurrent != nullptr && pclCurrent->bEquals(pclLatest, 1))
+            pclCurrent->bCopyRecordValue(pclBefore, CNARecordValue::COPY_ALL);
+        pclOriginal->bCopyRecordValue(pclBefore, CNARecordValue::COPY_ALL);
+        if (m_nLastReadSave != -1) {
+            nReleaseRecordSave(m_nLastReadSave);
+            m_nLastReadSave = nKeepOriginalRecordSave(nullptr);
+        }
+    }
+    _ForgetRecordWrites(nKept);
 }
 
 int CNADataAccess::bHEcrit(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKTYPE eLock) {
@@ -211,6 +287,7 @@ int CNADataAccess::_bHModifie(long nRecord, NA_WRITEPARSEFLAGS nFlags, eNA_LOCKT
 
 int CNADataAccess::bHSupprime(long nRecord, eNA_LOCKTYPE eLock) {
     if (!_bIsValidRecordNumber(nRecord) || m_pclRecord == nullptr) return 0;
+    if (!_bCurrentRecordHeld()) return 0;
     if (m_nLastReadSave != -1 && !bRestoreOriginalRecordSave(m_nLastReadSave)) return 0;
     CNAStatement* pclStatement = _pclGetQueryStatement();
     if (pclStatement == nullptr) return 0;
@@ -267,20 +344,18 @@ int CNADataAccess::_bOperation(CNAStatement* pclStatement, eNAQUERYTYPE eType, N
 
 // The write of one record runs inside a savepoint when a transaction is open, so that its failure
 // (and the recovery that follows it) leaves the transaction as it was: the host's earlier work is
-// kept. An UPDATE or DELETE outside a transaction runs in one of its own, so that a write that
-// changed another number of rows than one can be undone before anyone sees it: a condition that
-// matched twin rows, or none, is never taken for the record. So does an INSERT whose sequence is
-// to be moved past its identifier: both happen, or neither.
+// kept. Outside a transaction it runs in one of its own, so that a write the host is told failed
+// stored nothing: an UPDATE or DELETE that changed another number of rows than one is undone
+// before anyone sees it (a condition that matched twin rows, or none, is never taken for the
+// record), and so is an INSERT whose row could not be read back (a trigger gave it a value the
+// host cannot hold) or whose sequence could not be moved past its identifier.
 int CNADataAccess::_bExecuteRecordWrite(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,
                                         NA_WRITEPARSEFLAGS nFlags) {
     const bool bRecord = eType == NAQUERYTYPE_INSERT || eType == NAQUERYTYPE_UPDATE || eType == NAQUERYTYPE_DELETE;
     eWRITESCOPE eScope = WRITESCOPE_NONE;
     if (bRecord && m_pclCnx != nullptr && !pclCommand->bIsEmpty()) {
         // The connection is asked after whatever is pending on it is finished.
-        if (m_pclCnx->bServerTransactionOpen(m_pclError))
-            eScope = WRITESCOPE_SAVEPOINT;
-        else if (eType != NAQUERYTYPE_INSERT || (nFlags & WPF_SEQUENCE_AFTER) != 0)
-            eScope = WRITESCOPE_TRANSACTION;
+        eScope = m_pclCnx->bServerTransactionOpen(m_pclError) ? WRITESCOPE_SAVEPOINT : WRITESCOPE_TRANSACTION;
         if (eScope != WRITESCOPE_NONE &&
             !m_pclCnx->bExecuteQueryNoResult(m_pclError,
                                              eScope == WRITESCOPE_SAVEPOINT ? L"SAVEPOINT kx_one_record" : L"BEGIN"))
@@ -294,7 +369,7 @@ int CNADataAccess::_bExecuteRecordWrite(CNAStatement* pclStatement, CNACommand* 
         if (eScope == WRITESCOPE_SAVEPOINT) {
             _bUndoInScope(&eScope);
         } else if (eScope == WRITESCOPE_TRANSACTION) {
-            _bEndWriteScope(L"ROLLBACK");
+            _bEndWriteScope(L"ROLLBACK", 1, true);
             eScope = WRITESCOPE_NONE;
         }
         bResult = _bProcessError(pclCommand, pclStatement, eType, nFlags);
@@ -311,20 +386,22 @@ int CNADataAccess::_bExecuteRecordWrite(CNAStatement* pclStatement, CNACommand* 
     return bResult;
 }
 
-int CNADataAccess::_bEndWriteScope(const wchar_t* pszEnd, int bResult) {
-    // The end keeps the error of the write: a fresh error object takes that of the end, if any.
+int CNADataAccess::_bEndWriteScope(const wchar_t* pszEnd, int bResult, bool bUndo) {
+    // The end keeps the error of the write: a fresh error object takes that of the end, if any. An
+    // end that undoes a failed write tells only whether it ran: the write's error is what
+    // happened (a connection lost under the write says why, the undo that follows it cannot).
     CNAError* pclEndError = new (std::nothrow) CNAError;
     if (pclEndError != nullptr) pclEndError->AddRef();
     const int bEnded = m_pclCnx->bExecuteQueryNoResult(pclEndError, pszEnd);
-    if (!bEnded && bResult && m_pclError != nullptr && pclEndError != nullptr) m_pclError->Copy(pclEndError);
+    if (!bEnded && bResult && !bUndo && m_pclError != nullptr && pclEndError != nullptr) m_pclError->Copy(pclEndError);
     if (pclEndError != nullptr) pclEndError->nRelease();
-    return bResult && bEnded;
+    return bUndo ? bEnded : bResult && bEnded;
 }
 
 int CNADataAccess::_bUndoInScope(eWRITESCOPE* peScope) {
     if (*peScope == WRITESCOPE_NONE) return 1;
-    if (*peScope == WRITESCOPE_SAVEPOINT) return _bEndWriteScope(L"ROLLBACK TO SAVEPOINT kx_one_record", 1);
-    return _bEndWriteScope(L"ROLLBACK; BEGIN", 1);
+    if (*peScope == WRITESCOPE_SAVEPOINT) return _bEndWriteScope(L"ROLLBACK TO SAVEPOINT kx_one_record", 1, true);
+    return _bEndWriteScope(L"ROLLBACK; BEGIN", 1, true);
 }
 
 int CNADataAccess::_bExecuteAgain(CNAStatement* pclStatement, CNACommand* pclCommand, eNAQUERYTYPE eType,

@@ -393,6 +393,15 @@ void CNATable::SetTransactionTermined() {
     for (CNADataAccess* pcl : clList.tab()) pcl->SetTransactionTermined();
 }
 
+void CNATable::SetTransactionUndone() {
+    CNADriverLock clLock;
+    CAccessList clList;
+    unsigned nCursor = 0;
+    CNADataAccess* pclAccess = nullptr;
+    while (m_clDataAccess.bParse(&nCursor, &pclAccess, nullptr)) clList.Add(pclAccess);
+    for (CNADataAccess* pcl : clList.tab()) pcl->GoBackFromUndoneRecordWrites();
+}
+
 // Only the accesses that work on that host connection hold locks of its transaction: the one the
 // driver keeps for it, or one made for that very description.
 void CNATable::CancelRecordLock(INAConnectionDescription* piCnx, CNATransaction* pclTransaction) {

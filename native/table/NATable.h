@@ -233,6 +233,7 @@ public:
     // not run the same query.
     int bNeedCloseQuery(INAContext* piContext, ISQLParserInformation* piQuery);
     void SetTransactionTermined();
+    void SetTransactionUndone();
     void CancelRecordLock(INAConnectionDescription* piCnx, CNATransaction* pclTransaction);
 
 protected:

@@ -478,7 +478,6 @@ bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
     m_bCurrentAdded = false;
     m_aTwinGaps.clear();
     m_aTwinsWritten.clear();
-    m_aUnwritten.clear();
     m_oRecordPrinted.reset();
     m_bMovedSinceBrowse = false;
     m_nDepth = 0;
@@ -690,12 +689,6 @@ std::vector<std::pair<std::string, std::optional<std::string>>> CDiffOracle::_aC
 }
 
 stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer& stActual) {
-    // The items a refused modify left in the host's record stay there until the record is read or
-    // written anew; the other client's writes, a count, a filter, a transaction begun and a position
-    // saved leave the record alone.
-    if (st.eOp != EOp::Modify && st.eOp != EOp::Other && st.eOp != EOp::Count && st.eOp != EOp::Filter &&
-        st.eOp != EOp::Unfilter && st.eOp != EOp::Begin && st.eOp != EOp::SavePosition)
-        m_aUnwritten.clear();
     // A read, a seek or a position taken back makes the browse's row the host's record again.
     if (st.eOp != EOp::Modify && st.eOp != EOp::Delete && st.eOp != EOp::Other && st.eOp != EOp::Count &&
         st.eOp != EOp::Filter && st.eOp != EOp::Unfilter && st.eOp != EOp::Begin && st.eOp != EOp::Commit &&
@@ -857,10 +850,10 @@ stDiffAnswer CDiffOracle::_ExpectAdd(const stDiffOperation& st, const stDiffAnsw
     const std::string sSQL = "INSERT INTO " + sMirror + sValues + " RETURNING " + _sPrintExpression() + ", " +
                              _sTextList(m_stTable.asIdentity());
     if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
-        // The record still holds what the failed add put in it: it is read again first.
+        // Nothing stored; the host's record is the row it read before, which a modify (from the
+        // record read, the add's values not kept) or a delete writes.
         stExpected.bFailed = true;
         stExpected.sError = sError;
-        m_oCurrent.reset();
         return stExpected;
     }
     stExpected.asRows = {a[0][0].value_or("")};
@@ -875,10 +868,9 @@ stDiffAnswer CDiffOracle::_ExpectChange(const stDiffOperation& st, const stDiffA
     stDiffAnswer stExpected;
     const std::string sMirror = m_stTable.sMirror();
     const Values aIdentity = m_bInPhase ? *m_oPhaseCurrent : *m_oCurrent;
-    // A modify's record holds the items it sets, and those a refused modify of the same
-    // record set before and it does not set again; it sends those whose value differs from
-    // the record as read.
-    std::vector<std::pair<std::string, std::optional<std::string>>> aWritten = m_aUnwritten;
+    // A modify's record is the record as read with the items it sets, whatever a refused write
+    // set before; it sends those whose value differs from the record as read.
+    std::vector<std::pair<std::string, std::optional<std::string>>> aWritten;
     for (const auto& stAssignment : st.aAssignments) {
         auto it = std::find_if(aWritten.begin(), aWritten.end(),
                                [&](const auto& stHeld) { return stHeld.first == stAssignment.first; });
@@ -891,7 +883,6 @@ stDiffAnswer CDiffOracle::_ExpectChange(const stDiffOperation& st, const stDiffA
     // One that changes nothing sends nothing, whatever another client did to the row
     // meanwhile, and the record stays as read.
     if (st.eOp == EOp::Modify && m_oRecordPrinted.has_value() && aChanged.empty()) {
-        m_aUnwritten.clear();
         stExpected.asRows = {*m_oRecordPrinted};
         return stExpected;
     }
@@ -914,7 +905,6 @@ stDiffAnswer CDiffOracle::_ExpectChange(const stDiffOperation& st, const stDiffA
             stExpected.bFailed = true;
             stExpected.sError = "twins of one statement, moved: the driver cannot tell which one it read";
             m_oCurrent.reset();
-            if (st.eOp == EOp::Modify) m_aUnwritten = aWritten;
             return stExpected;
         }
     }
@@ -952,15 +942,15 @@ stDiffAnswer CDiffOracle::_ExpectChange(const stDiffOperation& st, const stDiffA
     } else {
         sSQL = "DELETE FROM " + sMirror + " WHERE " + sWhere + " RETURNING 1";
     }
-    // No row: the record is gone (another client deleted it), the write must fail.
+    // No row: the record is gone (another client deleted it), the write must fail. One the
+    // server refused (a key another row holds) leaves the row and the record as read: the next
+    // modify starts again from it.
     if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
         stExpected.bFailed = true;
         stExpected.sError = sError.empty() ? "the row is no longer there" : sError;
-        m_oCurrent.reset();
-        if (st.eOp == EOp::Modify) m_aUnwritten = aWritten;
+        if (sError.empty() || m_bInPhase || m_stTable.bKeyless) m_oCurrent.reset();
         return stExpected;
     }
-    m_aUnwritten.clear();
     _Invalidate(aIdentity);
     // A row the host added is not the browse's row, though it be a twin of it.
     const bool bBrowseRow = !m_bCurrentAdded;

@@ -236,9 +236,6 @@ private:
         std::string sItem;
     };
     std::vector<stTwinGap> m_aTwinGaps;
-    // What the host's record holds beyond the row it read: the items a modify the server refused
-    // set (the record keeps them, as a host's buffer does), sent again by the next modify of it.
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_aUnwritten;
     // The rows of a keyless table written inside the transaction (added, or modified into other
     // values): their values and the level that wrote them.
     std::vector<std::pair<Values, int>> m_aTwinsWritten;

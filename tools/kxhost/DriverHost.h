@@ -20,8 +20,8 @@
 #include "native/driver/INAError.h"
 #include "native/model/NAInterfaces.h"
 #include "native/table/INATable.h"
+#include "variant/Any.h"
 
-class CAny;
 class CNAYFRecord;
 
 // One table the host opened: the driver's table object, its description, the host's context of
@@ -41,6 +41,12 @@ struct stHostTable {
     std::vector<eNA_ITEMTYPE> aeType;
     std::vector<int> anOffset;
     std::vector<unsigned> anSize;
+    // The record as the host last read or wrote it (its image, the values of its memos by item),
+    // and whether a write refused since left the table's record holding the values it set: a
+    // modify then starts again from the record read, not from the refused write's values.
+    std::string sReadImage;
+    std::vector<CAny> aclReadMemos;
+    bool bRecordHoldsRefused = false;
 };
 
 // An option of the driver's connection description that kxhost knows: its key, which the driver

@@ -730,6 +730,15 @@ bool CHostScript::_bPrintCurrentRecord(stHostTable* pst) {
             astPieces.push_back({awsTexts[n]});
         }
     }
+    if (bOk) {
+        // What a modify starts from after a write the server refused.
+        pst->sReadImage.assign(reinterpret_cast<const char*>(pclRecord->pbyGetNullValuesFlags()),
+                               pclRecord->nGetBufferSize());
+        pst->aclReadMemos.resize(nItems);
+        for (size_t n = 0; n < nItems; n++)
+            if (pst->anMemo[n] >= 0) pst->aclReadMemos[n] = aclValues[n];
+        pst->bRecordHoldsRefused = false;
+    }
     pclRecord->nRelease();
     if (!bOk) return _bTableFailed(pst);
     PrintPieces(astPieces);
@@ -882,6 +891,10 @@ bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignm
         m_wsError = wsError;
         return false;
     };
+    // A write refused since the record was read left its values in the table's record: a modify
+    // changes the items it names in the record read, and writes none of the refused write's.
+    const bool bFromRead = !bAdd && pst->bRecordHoldsRefused && pst->sReadImage.size() == pclRecord->nGetBufferSize();
+    if (bFromRead) memcpy(pclRecord->pbyGetNullValuesFlags(), pst->sReadImage.data(), pst->sReadImage.size());
     if (bAdd) {
         // A new record starts as the host starts one: every item holds its default value (the
         // server's, where it is a constant), a memo as any other, an item without one holds
@@ -921,7 +934,8 @@ bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignm
                          L"' does not convert to the item's type");
         }
     }
-    // The table takes the record's reference.
+    // The table takes the record's reference; its record holds this write's values until one is read.
+    pst->bRecordHoldsRefused = true;
     if (!pst->piTable->bSetRecord(piContext, pclRecord)) return _bTableFailed(pst);
     for (size_t n = 0; n < pst->apiItems.size(); n++) {
         if (pst->anMemo[n] < 0) continue;
@@ -932,8 +946,10 @@ bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignm
                 clValue = cl;
                 bGiven = true;
             }
-        if (!bGiven && !bAdd) continue;
-        if (!bGiven) {
+        if (!bGiven && !bAdd) {
+            if (!bFromRead || n >= pst->aclReadMemos.size()) continue;
+            clValue = pst->aclReadMemos[n];
+        } else if (!bGiven) {
             const CAny* pclDefault = s_pclConstantDefault(pst->apiItems[n]);
             if (pclDefault != nullptr) {
                 clValue = *pclDefault;
