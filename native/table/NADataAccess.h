@@ -536,6 +536,8 @@ public:
     // undone designates the row as the server holds it again, the row before those writes; the
     // record itself goes back with it while the host has not changed it since.
     void GoBackFromUndoneRecordWrites();
+    // The modifies of the record kept for a rollback to follow back (one a level of work).
+    size_t nGetRecordWriteCount() const { return m_astRecordWrites.size(); }
 
     // ---- errors
     // A user error of this unit (file 3) at the site, with the logical table name and the item

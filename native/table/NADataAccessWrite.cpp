@@ -207,6 +207,20 @@ void CNADataAccess::_FollowRecordWrite(const CNARecordValue* pclBefore) {
             _ForgetRecordWrites();
     }
     if (pclWork == nullptr || pclBefore == nullptr || pclWritten == nullptr) return;
+    // Another write of the row in the same level of work: a rollback of that level gives back the
+    // row as its first write found it, so only the row as this one left it is new. A row written
+    // again and again in one transaction keeps one pair, not one for each write.
+    if (!m_astRecordWrites.empty() && m_astRecordWrites.back().pclWork == pclWork) {
+        CNARecordValue* pclKeptWritten = pclWritten->pclGetClone(CNARecordValue::COPY_ALL);
+        if (pclKeptWritten == nullptr) {
+            _ForgetRecordWrites();
+            return;
+        }
+        pclKeptWritten->AddRef();
+        m_astRecordWrites.back().pclWritten->nRelease();
+        m_astRecordWrites.back().pclWritten = pclKeptWritten;
+        return;
+    }
     CNARecordValue* pclKeptBefore = pclBefore->pclGetClone(CNARecordValue::COPY_ALL);
     CNARecordValue* pclKeptWritten = pclWritten->pclGetClone(CNARecordValue::COPY_ALL);
     if (pclKeptBefore != nullptr) pclKeptBefore->AddRef();

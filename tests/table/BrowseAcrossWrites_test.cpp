@@ -354,6 +354,42 @@ TEST_F(BrowseAcrossWritesTest, RowWrittenInTransactionAfterTransactionKeepsNoCop
     pclStatement->nRelease();
 }
 
+// A host that writes one row again and again inside one transaction: a rollback gives back the row
+// as the transaction found it, which is all the data access keeps of the writes (one pair a level
+// of work, not one for each write); a nested level rolled back gives back the row as that level
+// found it.
+TEST_F(BrowseAcrossWritesTest, RowWrittenAgainAndAgainInOneTransactionKeepsOneCopy) {
+    KX_REQUIRE_PG_SERVER();
+    CNADataAccess* pclAccess = pclFresh();
+    ASSERT_NE(pclAccess, nullptr);
+    StandOn(pclAccess, "r50");
+    auto* pclCnx = pclAccess->pclGetConnectionNoRef();
+    const std::string sBefore = m_clServer.sValue("SELECT v FROM " + m_sTable + " WHERE s = 'r50'");
+    ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+    for (int i = 0; i < 500; i++) {
+        SetInt(pclAccess, L"v", 2000 + i);
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    }
+    EXPECT_EQ(pclAccess->nGetRecordWriteCount(), 1u);
+    ASSERT_EQ(pclCnx->bTransactionBegin(m_pclError, nullptr), 1) << sError();
+    for (int i = 0; i < 50; i++) {
+        SetInt(pclAccess, L"v", 3000 + i);
+        ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    }
+    EXPECT_EQ(pclAccess->nGetRecordWriteCount(), 2u);
+    // The connection's own rollback, then what the driver tells the tables of it once it is done.
+    ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+    pclAccess->GoBackFromUndoneRecordWrites();
+    EXPECT_EQ(pclAccess->nGetRecordWriteCount(), 1u);
+    EXPECT_EQ(sOf(wsValue(pclAccess, L"v")), "2499");
+    ASSERT_EQ(pclCnx->bTransactionRollBack(m_pclError, nullptr), 1) << sError();
+    pclAccess->GoBackFromUndoneRecordWrites();
+    EXPECT_EQ(pclAccess->nGetRecordWriteCount(), 0u);
+    EXPECT_EQ(sOf(wsValue(pclAccess, L"v")), sBefore);
+    EXPECT_EQ(m_clServer.sValue("SELECT v FROM " + m_sTable + " WHERE s = 'r50'"), sBefore);
+    EXPECT_EQ(ReadOn(pclAccess, L"s", NA_PARSE_NEXT), After("r50", true));
+}
+
 // On a composite key, a modify of the row the browse stands on that leaves the key alone: the
 // row keeps its place as on a key of one column, so a position saved on it afterwards shows the
 // row as written (not as read before), and the browse goes on from it both ways. Components of
