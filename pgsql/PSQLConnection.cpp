@@ -188,6 +188,7 @@ int CPSQLConnection::bOpen(CNAError* pclError) {
         m_bOpen = 0;
         return 0;
     }
+    _NewSession();
     return 1;
 }
 
@@ -489,6 +490,22 @@ int CPSQLConnection::bServerTransactionOpen(CNAError* pclError) {
 
 int CPSQLConnection::bSessionLost() {
     if (m_bOpen == 0 || m_pPGConn == nullptr) return 0;
+    // A server that ended the session while the connection was idle (a restart, a failover, a
+    // pooler's) sent why, then closed it: the client library sees the close once it has read what
+    // came before it, at a read of its own.
+    ReadIdleInput();
+    if (m_bPlainSocket && __PQconsumeInput != &DefaultError_PQconsumeInput) {
+        PGconn* pConn = m_pPGConn;
+        for (int n = 0; n < 4; n++) {
+            int nSocket = -1, bRead = 0;
+            g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_SOCKET, [&] { nSocket = __PQsocket(pConn); });
+            pollfd stPoll{nSocket, POLLIN, 0};
+            if (nSocket < 0 || poll(&stPoll, 1, 0) != 1) break;
+            if (!g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_CONSUMEINPUT, [&] { bRead = __PQconsumeInput(pConn); }) ||
+                bRead == 0)
+                break;
+        }
+    }
     ConnStatusType eStatus = CONNECTION_OK;
     PGconn* pConn = m_pPGConn;
     // A fault of the client library counts as a lost session: nothing more can be done on it.

@@ -66,7 +66,7 @@ protected:
 
     // The cursors the statements declared, each with whether a CLOSE of it followed.
     static std::vector<std::pair<std::string, bool>> Cursors(const std::vector<std::string>& aStatements) {
-        static const std::regex s_clDeclare("^DECLARE (kx_browse_[0-9]+) ");
+        static const std::regex s_clDeclare("^DECLARE (kx_browse_[0-9a-f_]+) ");
         std::vector<std::pair<std::string, bool>> a;
         for (const std::string& s : aStatements) {
             std::smatch m;
