@@ -360,6 +360,13 @@ int CPSQLConnection::_bSetClientEncoding(CNAError* pclError, int bEarlierFault) 
     }
     if (!bFault) {
         _RecordConnectionError(pclError, FILE_CONNECTION, SITE_ENCODING_REFUSED);
+        // A connection that ended meanwhile (a pooler that found no server session for it in
+        // time) refused nothing: the server's or the pooler's words say why, and no encoding is
+        // tried on it.
+        ConnStatusType eStatus = CONNECTION_BAD;
+        PGconn* pConn = m_pPGConn;
+        g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_STATUS, [&] { eStatus = __PQstatus(pConn); });
+        if (eStatus == CONNECTION_BAD) return 0;
         if (pclError != nullptr)
             pclError->AddUserMessage(MESSAGE_ENCODING_REFUSED, pszEncoding,
                                      m_csServerEncoding.pszGet() != nullptr ? m_csServerEncoding.pszGet() : L"",
@@ -492,19 +499,14 @@ int CPSQLConnection::bSessionLost() {
     if (m_bOpen == 0 || m_pPGConn == nullptr) return 0;
     // A server that ended the session while the connection was idle (a restart, a failover, a
     // pooler's) sent why, then closed it: the client library sees the close once it has read what
-    // came before it, at a read of its own.
-    ReadIdleInput();
-    if (m_bPlainSocket && __PQconsumeInput != &DefaultError_PQconsumeInput) {
+    // came before it, at a read of its own. The reads never wait: with nothing come, they come back
+    // at once.
+    if (__PQconsumeInput != &DefaultError_PQconsumeInput) {
         PGconn* pConn = m_pPGConn;
-        for (int n = 0; n < 4; n++) {
-            int nSocket = -1, bRead = 0;
-            g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_SOCKET, [&] { nSocket = __PQsocket(pConn); });
-            pollfd stPoll{nSocket, POLLIN, 0};
-            if (nSocket < 0 || poll(&stPoll, 1, 0) != 1) break;
-            if (!g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_CONSUMEINPUT, [&] { bRead = __PQconsumeInput(pConn); }) ||
-                bRead == 0)
+        int bRead = 1;
+        for (int n = 0; n < 3 && bRead != 0; n++)
+            if (!g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_CONSUMEINPUT, [&] { bRead = __PQconsumeInput(pConn); }))
                 break;
-        }
     }
     ConnStatusType eStatus = CONNECTION_OK;
     PGconn* pConn = m_pPGConn;

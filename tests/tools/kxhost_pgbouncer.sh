@@ -129,20 +129,16 @@ seek() {
     [ "$value" -lt 2000 ] || kx_note "(end of file)"
   fi
 }
-# make_process K TABLE OTHER: process K's script: seeks of TABLE, browses of TABLE and OTHER along
-# the key and the name, and transactions adding rows to w (ids K*1000 on), every third rolled back.
-# The ids it commits go to committed_K.
+# make_process K TABLE OTHER: process K's script: transactions adding rows to w (ids K*1000 on),
+# every third rolled back, each seeking TABLE (its statements first prepared inside them); seeks of
+# TABLE, browses of TABLE and OTHER along the key and the name. The ids it commits go to
+# committed_K.
 make_process() {
   local k=$1 table=$2 other=$3 i j
   ops=$work/ops_$k exp=$work/exp_$k.sql
   : >"$ops"
   : >"$exp"
   : >"$work/committed_$k"
-  for ((i = 0; i < 16; i++)); do seek "$table" $(((k * 131 + i * 467) % 2010 + 1)); done
-  kx_op "first $table id" "SELECT * FROM $table ORDER BY id LIMIT 1"
-  kx_op "next $table id 30" "SELECT * FROM $table ORDER BY id OFFSET 1 LIMIT 30"
-  kx_op "first $other name" "SELECT * FROM $other ORDER BY name, id LIMIT 1"
-  kx_op "next $other name 60" "SELECT * FROM $other ORDER BY name, id OFFSET 1 LIMIT 60"
   for ((j = 0; j < 5; j++)); do
     local a=$((k * 1000 + 2 * j)) b=$((k * 1000 + 2 * j + 1)) v=$(((k * 53 + j * 311) % 1990 + 5))
     kx_op "begin"
@@ -158,7 +154,12 @@ make_process() {
       printf '%s\n%s\n' "$a" "$b" >>"$work/committed_$k"
     fi
   done
-  for ((i = 0; i < 16; i++)); do seek "$table" $(((k * 71 + i * 293) % 2010 + 1)); done
+  for ((i = 0; i < 10; i++)); do seek "$table" $(((k * 131 + i * 467) % 2010 + 1)); done
+  kx_op "first $table id" "SELECT * FROM $table ORDER BY id LIMIT 1"
+  kx_op "next $table id 30" "SELECT * FROM $table ORDER BY id OFFSET 1 LIMIT 30"
+  kx_op "first $other name" "SELECT * FROM $other ORDER BY name, id LIMIT 1"
+  kx_op "next $other name 60" "SELECT * FROM $other ORDER BY name, id OFFSET 1 LIMIT 60"
+  for ((i = 0; i < 10; i++)); do seek "$table" $(((k * 71 + i * 293) % 2010 + 1)); done
   kx_op "last $other id" "SELECT * FROM $other ORDER BY id DESC LIMIT 1"
   kx_op "previous $other id 20" "SELECT * FROM $other ORDER BY id DESC OFFSET 1 LIMIT 20"
   psql -X -q -A -F'|' -P footer=off -d "$db" -v ON_ERROR_STOP=1 -f "$exp" >"$work/expected_$k" ||
@@ -345,6 +346,8 @@ start_pooler session 1 2 && {
   [ "$status" -eq 0 ] || problem "a pool of one: status $status: $(cat "$work/err_s")"
   grep -q 'query_wait_timeout' "$work/err_s" ||
     problem "a pool of one: the SQL commands' session refused without the pooler's reason: $(cat "$work/err_s")"
+  ! grep -q 'client encoding' "$work/err_s" ||
+    problem "a pool of one: the session the pooler did not give is told as an encoding refused: $(cat "$work/err_s")"
   [ "$(grep -c '^1|T-037|1$\|^2|T-074|2$' "$work/out_s")" = 2 ] ||
     problem "a pool of one: the tables did not go on: $(cat "$work/out_s")"
 }
