@@ -983,15 +983,34 @@ bool CHostScript::_bSQL(const std::wstring& wsText) {
             wsHeader += (n > 1 ? L"|" : L"") + g_wsValueText(clName, nullptr);
         }
         Print(wsHeader);
+        // The functions give every value as a text, binary values as bytes on request, and dates and
+        // times without their separators: each column's type, as the result describes it, says how
+        // the host reads it, and the row is printed as a browse prints the same values.
+        std::vector<eNA_ITEMTYPE> aeTypes(static_cast<size_t>(nColumns), static_cast<eNA_ITEMTYPE>(0));
+        if (INADataSourceDescription* piResult = m_piSQL->piGetTableDesc(m_nSQLConnection, nStatement, 0)) {
+            for (int n = 0; n < nColumns; n++)
+                if (INAItemDescription* piItem = piResult->piNAGetItem(static_cast<unsigned>(n))) {
+                    aeTypes[static_cast<size_t>(n)] = piItem->eNAGetItemType();
+                    piItem->nExternalRelease();
+                }
+            piResult->nExternalRelease();
+        }
         while (m_piSQL->bFetch(m_nSQLConnection, nStatement, 0)) {
             std::wstring wsRow;
             for (int n = 1; n <= nColumns; n++) {
+                const eNA_ITEMTYPE eType = aeTypes[static_cast<size_t>(n - 1)];
+                const bool bBytes = eType == NA_IT_BINAIRE || eType == NA_IT_MEMOBINAIRE ||
+                                    eType == NA_IT_MEMOBINAIRE4 || eType == NA_IT_IMAGE;
                 CAny clValue;
-                if (!m_piSQL->bGetValue(&clValue, m_nSQLConnection, nStatement, static_cast<unsigned>(n), 0)) {
+                if (!(bBytes ? m_piSQL->bGetBLOBValue(&clValue, m_nSQLConnection, nStatement,
+                                                      static_cast<unsigned>(n), 0)
+                             : m_piSQL->bGetValue(&clValue, m_nSQLConnection, nStatement, static_cast<unsigned>(n),
+                                                  0))) {
                     bOk = false;
                     break;
                 }
-                wsRow += (n > 1 ? L"|" : L"") + (clValue.bIsNull() ? m_wsNull : g_wsValueText(clValue, nullptr));
+                wsRow += n > 1 ? L"|" : L"";
+                wsRow += clValue.bIsNull() ? m_wsNull : g_wsSQLValueText(clValue, eType);
             }
             if (!bOk) break;
             Print(wsRow);
