@@ -1547,7 +1547,7 @@ int CPSQLStatementSQL::_bInitLastError(unsigned nFile, unsigned nSite) {
         return 0;
     snprintf(m_szLastState, sizeof(m_szLastState), "%s", pszCode != nullptr ? pszCode : "");
     const unsigned nCodePage = m_pclConnection != nullptr ? m_pclConnection->nGetClientCodePage() : CODEPAGE_UTF8;
-    const wchar_t* pszDataBase = m_pclConnection != nullptr ? m_pclConnection->pszGetDataBase() : nullptr;
+    const wchar_t* pszDataBase = m_pclConnection != nullptr ? m_pclConnection->pszGetServerReached() : nullptr;
     if (pszDataBase == nullptr) pszDataBase = L"";
 
     if (pszCode == nullptr || *pszCode == 0) {
@@ -1621,7 +1621,7 @@ int CPSQLStatementSQL::_bRecordConnectionLost(unsigned nFile, unsigned nSite, co
     const bool bEnd = pszEnd != nullptr && *pszEnd != 0;
     const char* pszState = pclCnx != nullptr ? pclCnx->pszGetSessionEndState() : "";
     if (m_pclError == nullptr) return 1;
-    const wchar_t* pszDataBase = m_pclConnection != nullptr ? m_pclConnection->pszGetDataBase() : nullptr;
+    const wchar_t* pszDataBase = m_pclConnection != nullptr ? m_pclConnection->pszGetServerReached() : nullptr;
     if (pszDataBase == nullptr) pszDataBase = L"";
     CTString clState;
     clState.SetANSI(pszState, CODEPAGE_UTF8);
