@@ -247,6 +247,15 @@ bool CPSQLStatementSQL::_bSettleSentAhead(PGconn* pConn, const char* pszSQL) {
         if (bTaken) m_pResult = pResult;
         if (bOwn && bFresh && !bTaken) m_bPrefetchMissed = true;
     }
+    // The block this statement sent ahead and now asks for was cancelled on the server, and read off
+    // the connection first by something else: the cancel ends this read, which sends nothing.
+    if (!bFromCursor && !bTaken && pclPrefetch != nullptr && pclPrefetch->bCancelKept(m_nStmtNumber)) {
+        PGresult* pResult = pclPrefetch->pTakeCancel(m_nStmtNumber, bForeseen);
+        if (pResult != nullptr) {
+            m_pResult = pResult;
+            bTaken = true;
+        }
+    }
     return bFromCursor || bTaken;
 }
 
@@ -681,7 +690,9 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
     if (!_bExecIntegerPrepared(pConn, pst->sName, llValue, &pResult, &eStatus)) return 0;
     if (eStatus != PGRES_TUPLES_OK) {
         // Outside a transaction block a refusal changed nothing: the text's road runs it again and
-        // answers as it always did (the statement prepared afresh, or the text's own error).
+        // answers as it always did (the statement prepared afresh, or the text's own error). Not a
+        // cancel, which would be sent again as if none was asked: it is the answer.
+        if (CPSQLPrefetch::s_bCancelled(pResult)) return _bReadCancel(pResult, nForm, llValue, nFlags);
         _Clear(pResult);
         return -1;
     }
@@ -827,6 +838,7 @@ int CPSQLStatementSQL::_nExecuteSeekPair(int64_t llValue, NA_WRITEPARSEFLAGS nFl
         CPSQLPreparedStatements::s_nPrepared++;
     }
     if (!_bExecIntegerPrepared(pConn, pst->sName, llValue, &pResult, &eStatus)) return 0;
+    if (CPSQLPrefetch::s_bCancelled(pResult)) return _bReadCancel(pResult, m_nPairEqualForm, llValue, nFlags);
     if (eStatus != PGRES_TUPLES_OK) {
         // A statement the host's SQL dropped is prepared again at the next seek; any other
         // refusal leaves the pair to run apart from now on. The equal form runs alone for this one.
@@ -868,6 +880,15 @@ int CPSQLStatementSQL::_nExecuteSeekPair(int64_t llValue, NA_WRITEPARSEFLAGS nFl
         m_nAfterPartPreparation = pst->nPreparation;
     }
     m_nMissedForm = 0;
+    return bRead;
+}
+
+int CPSQLStatementSQL::_bReadCancel(PGresult* pResult, uint64_t nForm, int64_t llValue, NA_WRITEPARSEFLAGS nFlags) {
+    m_pResult = pResult;
+    m_nRunTextForm = nForm;
+    m_llRunTextInteger = llValue;
+    const int bRead = _bReadRunResult(nullptr, nFlags);
+    m_nRunTextForm = 0;
     return bRead;
 }
 
@@ -1156,7 +1177,14 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
         eStatus = PGRES_FATAL_ERROR;
     if (eStatus != PGRES_TUPLES_OK) {
         // A declaration that failed took its cursor with it (one implicit transaction); an open
-        // cursor whose fetch failed is closed. The block's SELECT then runs as it always did.
+        // cursor whose fetch failed is closed. The block's SELECT then runs as it always did, but
+        // for a block the server cancelled: the cancel is the answer, and nothing more is sent.
+        if (CPSQLPrefetch::s_bCancelled(pResult)) {
+            _CloseOwnCursor(pclPrefetch);
+            m_nQuietBlocks = 0;
+            m_pResult = pResult;
+            return true;
+        }
         if (pResult != nullptr) g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_CLEAR, [&] { __PQclear(pResult); });
         _CloseOwnCursor(pclPrefetch);
         // A declaration the server refused is not tried at every block; the rest of the rows
