@@ -209,6 +209,8 @@ int main(int argc, char** argv) {
     {
         CHostScript clScript(&clHost);
         clScript.SetNullText(g_wsFromUtf8(sNull));
+        // A read of many records stops at the signal, not after its last record.
+        clScript.SetInterrupted([&clWatch] { return clWatch.nSignal() != 0; });
         // A line that ran is not read again: one holding a value of many megabytes is handed over
         // and goes as soon as its words are taken.
         for (stLine& stLine : astLines) {
