@@ -125,6 +125,23 @@ for signal in INT TERM; do
     problem "SIG$signal during a read: the interruption is not told: $(cat "$work/err")"
   ! grep -q '> count kxi_t' "$work/out" || problem "SIG$signal during a read: the operation after it ran"
 done
+# The same read inside a transaction that modified a row: stopped, and the transaction rolled back.
+"$kxhost" "begin; seek kxi_big id 1; modify kxi_big name='changed'; first kxi_big id; next kxi_big id 200000" \
+  >"$work/out" 2>"$work/err" </dev/null &
+pid=$!
+for ((i = 0; i < 600; i++)); do
+  [ "$(wc -l <"$work/out")" -ge 1000 ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -s INT "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 130 ] || problem "SIGINT during a read in a transaction: status $status: $(cat "$work/err")"
+grep -q "the transaction open on the tables rolled back" "$work/err" ||
+  problem "SIGINT during a read in a transaction: no rollback told: $(cat "$work/err")"
+[ "$(q "SELECT name FROM kxi_big WHERE id = 1")" = n1 ] ||
+  problem "SIGINT during a read in a transaction: the modify before it was kept"
 psql -X -q -c "DROP TABLE kxi_big" >/dev/null
 
 psql -X -q -c "DROP TABLE kxi_t" >/dev/null
