@@ -484,13 +484,6 @@ bool CDriverHost::s_bCheckOption(const std::string& sOption, std::string* psKey,
     }
     *psKey = sTrimmed(sOption.substr(0, nEqual));
     *psValue = sTrimmed(sOption.substr(nEqual + 1));
-    // The option is an item of the extended information, whose items end at ";": one holding a
-    // ";" would reach the driver and the client library cut in two, as --connect's values would.
-    if (sOption.find(';') != std::string::npos) {
-        *psError =
-            "--option \"" + sOption + "\": it holds a \";\", which the driver's connection description cannot carry";
-        return false;
-    }
     // The driver reads the digits these options start with and drops the rest: a value that is no
     // whole number would be taken for another.
     static const char* const s_apszNumbers[] = {"KX Connection Timeout", "KX Command Timeout", "KX Lock Timeout",
