@@ -46,6 +46,8 @@ constexpr unsigned USER_ERROR_TRANSACTION_CANCELLED = 76;
 
 constexpr unsigned CODEPAGE_UTF8 = 65001;
 constexpr unsigned MESSAGE_ENCODING_REFUSED = 25609;
+constexpr unsigned MESSAGE_TABLES_SOUGHT = 25951;
+constexpr unsigned SITE_HOST = 26;
 
 bool _bEmpty(const wchar_t* psz) {
     return psz == nullptr || *psz == 0;
@@ -276,6 +278,15 @@ int CPSQLConnection::_bOpenEstablished(CNAError* pclError) {
     }
     m_bOpen = 1;
     m_bPlainSocket = _bPlainSocket();
+    // Of several hosts the description names, the one reached: a connection lost later names it,
+    // not the list. A library without the function names the list.
+    m_csServerReached.Vide();
+    if (__PQhost != &DefaultError_PQhost) {
+        const char* pszHost = nullptr;
+        if (g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_HOST, [&] { pszHost = __PQhost(m_pPGConn); }) &&
+            pszHost != nullptr)
+            m_csServerReached.SetANSI(pszHost, CODEPAGE_UTF8);
+    }
 
     // A fault of the client library on the way fails the encoding step below.
     int bFault = 0;
@@ -513,6 +524,20 @@ int CPSQLConnection::bSessionLost() {
     // A fault of the client library counts as a lost session: nothing more can be done on it.
     if (!g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_STATUS, [&] { eStatus = __PQstatus(pConn); })) return 1;
     return eStatus == CONNECTION_BAD ? 1 : 0;
+}
+
+const wchar_t* CPSQLConnection::pszGetServerReached() const {
+    return m_csServerReached.nTaille() != 0 ? m_csServerReached.pszGet() : pszGetDataBase();
+}
+
+void CPSQLConnection::AddWhereTablesAreSought(CNAError* pclError) {
+    if (pclError == nullptr || m_pPGConn == nullptr) return;
+    // Asked apart from the error it adds to: a failure here leaves that error as it was.
+    CTString clDataBase, clPath;
+    if (!bGetRequestedValueString(nullptr, &clDataBase, 0, L"SELECT pg_catalog.current_database()") ||
+        !bGetRequestedValueString(nullptr, &clPath, 0, L"SELECT pg_catalog.current_setting('search_path')"))
+        return;
+    pclError->AddUserMessage(MESSAGE_TABLES_SOUGHT, clDataBase.pszGet(), pszGetServerReached(), clPath.pszGet());
 }
 
 int CPSQLConnection::bTakesValuesApart() {

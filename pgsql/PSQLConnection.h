@@ -42,6 +42,9 @@ public:
     int bServerTransactionOpen(CNAError* pclError) override;
     int bSessionLost() override;
     int bTakesValuesApart() override;
+    // The host the client library reached, of those the description names.
+    const wchar_t* pszGetServerReached() const override;
+    void AddWhereTablesAreSought(CNAError* pclError) override;
     int bInitError(CNAError* pclError, unsigned nFile, unsigned nSite) override;
     eNA_ERRORTYPE eGetNAErrorType(unsigned nNativeCode) override;
     int _bEscapeString(CNAError* pclError, CTStringConcatAW* pclOut, unsigned short nType, unsigned char* pbyData,
@@ -164,6 +167,8 @@ protected:
     CTString m_csLastNotice;
     unsigned m_nNotices = 0;
     CTString m_csSessionEnd;
+    // The host the session reached (empty: the description's, or unknown).
+    CTString m_csServerReached;
     char m_szSessionEndState[6] = {};
     // The connection reads its socket as it is, with no encryption layer that may hold bytes
     // already taken off it: a socket with nothing to read then means nothing came.

@@ -378,6 +378,31 @@ bool CPSQLPrefetch::bSend(PGconn* pConn, uint32_t nOwner, const char* pszSQL, bo
     return true;
 }
 
+bool CPSQLPrefetch::s_bCancelled(PGresult* pResult) {
+    if (pResult == nullptr) return false;
+    ExecStatusType eStatus = PGRES_COMMAND_OK;
+    const char* pszState = nullptr;
+    return g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_GETRESULT, [&] { eStatus = __PQresultStatus(pResult); }) &&
+           eStatus == PGRES_FATAL_ERROR &&
+           g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_GETRESULT,
+                       [&] { pszState = __PQresultErrorField(pResult, PG_DIAG_SQLSTATE); }) &&
+           pszState != nullptr && strcmp(pszState, "57014") == 0;
+}
+
+PGresult* CPSQLPrefetch::pTakeCancel(uint32_t nOwner, bool bThatBlock) {
+    if (!bCancelKept(nOwner)) return nullptr;
+    PGresult* pResult = m_pCancelled;
+    m_pCancelled = nullptr;
+    s_nKeptNow--;
+    if (bThatBlock) {
+        s_nTaken++;
+        return pResult;
+    }
+    _Clear(pResult);
+    s_nDiscarded++;
+    return nullptr;
+}
+
 PGresult* CPSQLPrefetch::pTake(PGconn* pConn, uint32_t nOwner, const char* pszSQL, bool* pbTaken) {
     *pbTaken = false;
     for (size_t i = 0; i < m_astKept.size(); i++) {
@@ -431,8 +456,17 @@ void CPSQLPrefetch::Settle(PGconn* pConn) {
     }
     // A fetch sent ahead that finds no cursor went to another session than the declaration.
     if (bCursor) _NoteCursorResult(pResult);
-    _Clear(pResult);
-    s_nDiscarded++;
+    // A block the server cancelled is not for anything else on the connection to drop without a
+    // word: its browse would ask it again and go on as if nothing was cancelled.
+    if (s_bCancelled(pResult)) {
+        _DropCancel();
+        m_pCancelled = pResult;
+        m_nCancelledOwner = nOwner;
+        s_nKeptNow++;
+    } else {
+        _Clear(pResult);
+        s_nDiscarded++;
+    }
     // A block of a cursor lost (a fetch or a declaration that failed) leaves nothing the browse can
     // go on from.
     if (bCursor) CloseCursor(pConn, nOwner);
@@ -446,10 +480,25 @@ void CPSQLPrefetch::Discard(PGconn* pConn) {
         _bDropKept(nOwner);
         CloseCursor(pConn, nOwner);
     }
+    _DropCancel();
+}
+
+void CPSQLPrefetch::_DropCancel() {
+    if (m_pCancelled == nullptr) return;
+    _Clear(m_pCancelled);
+    m_pCancelled = nullptr;
+    s_nKeptNow--;
+    s_nDiscarded++;
 }
 
 void CPSQLPrefetch::Forget() {
     if (m_bPending) s_nForgotten++;
+    if (m_pCancelled != nullptr) {
+        _Clear(m_pCancelled);
+        m_pCancelled = nullptr;
+        s_nKeptNow--;
+        s_nForgotten++;
+    }
     m_bPending = false;
     m_bPendingCursor = false;
     m_sSQL.clear();

@@ -61,6 +61,15 @@ public:
     // closed, and the server drops its cursors with it).
     void Forget();
     bool bPending() const { return m_bPending; }
+    // The block nOwner sent ahead, which the server cancelled (SQLSTATE 57014: a cancel asked of the
+    // session, a statement timeout) and something else read off the connection before nOwner came
+    // to it: that cancel is the answer to nOwner's read of the block (bThatBlock), which it ends,
+    // rather than the block being asked again. Null when none is kept for nOwner; asked anything
+    // else, nOwner's cancel is dropped.
+    pg_result* pTakeCancel(uint32_t nOwner, bool bThatBlock);
+    bool bCancelKept(uint32_t nOwner) const { return m_pCancelled != nullptr && m_nCancelledOwner == nOwner; }
+    // Whether a result is a statement the server cancelled (SQLSTATE 57014).
+    static bool s_bCancelled(pg_result* pResult);
     uint32_t nGetOwner() const { return m_nOwner; }
     // Whether a block is kept for nOwner.
     bool bKept(uint32_t nOwner) const;
@@ -153,6 +162,8 @@ private:
     // The last result of the pending statement, as PQexec would have answered it.
     pg_result* _pReadResult(pg_conn* pConn);
     static void _Clear(pg_result* pResult);
+    // Drops the cancel kept for a browse, if any.
+    void _DropCancel();
     // Drops the block kept for nOwner, if any; true when there was one.
     bool _bDropKept(uint32_t nOwner);
     void _ForgetCursor(uint32_t nOwner);
@@ -163,6 +174,9 @@ private:
 
     bool m_bPending = false;
     uint32_t m_nOwner = 0;
+    // The cancel of a block sent ahead read off the connection before its browse came to it.
+    pg_result* m_pCancelled = nullptr;
+    uint32_t m_nCancelledOwner = 0;
     std::string m_sSQL;
     // The pending statement declares or fetches from its owner's cursor.
     bool m_bPendingCursor = false;

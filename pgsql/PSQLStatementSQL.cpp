@@ -250,6 +250,15 @@ bool CPSQLStatementSQL::_bSettleSentAhead(PGconn* pConn, const char* pszSQL) {
         if (bTaken) m_pResult = pResult;
         if (bOwn && bFresh && !bTaken) m_bPrefetchMissed = true;
     }
+    // The block this statement sent ahead and now asks for was cancelled on the server, and read off
+    // the connection first by something else: the cancel ends this read, which sends nothing.
+    if (!bFromCursor && !bTaken && pclPrefetch != nullptr && pclPrefetch->bCancelKept(m_nStmtNumber)) {
+        PGresult* pResult = pclPrefetch->pTakeCancel(m_nStmtNumber, bForeseen);
+        if (pResult != nullptr) {
+            m_pResult = pResult;
+            bTaken = true;
+        }
+    }
     return bFromCursor || bTaken;
 }
 
@@ -721,8 +730,10 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
     if (!_bExecIntegerPrepared(pConn, pst->sName, llValue, &pResult, &eStatus)) return 0;
     if (eStatus != PGRES_TUPLES_OK) {
         // Outside a transaction block a refusal changed nothing: the text's road runs it again and
-        // answers as it always did (the statement prepared afresh, or the text's own error). A
-        // statement beyond doubt that the server does not have was prepared on another session.
+        // answers as it always did (the statement prepared afresh, or the text's own error). Not a
+        // cancel, which would be sent again as if none was asked: it is the answer. A statement
+        // beyond doubt that the server does not have was prepared on another session.
+        if (CPSQLPrefetch::s_bCancelled(pResult)) return _bReadCancel(pResult, nForm, llValue, nFlags);
         const char* pszState = _pszState(pResult);
         if (pszState != nullptr && strcmp(pszState, "26000") == 0) pclCnx->NoteSessionChanged();
         _Clear(pResult);
@@ -873,6 +884,7 @@ int CPSQLStatementSQL::_nExecuteSeekPair(int64_t llValue, NA_WRITEPARSEFLAGS nFl
         CPSQLPreparedStatements::s_nPrepared++;
     }
     if (!_bExecIntegerPrepared(pConn, pst->sName, llValue, &pResult, &eStatus)) return 0;
+    if (CPSQLPrefetch::s_bCancelled(pResult)) return _bReadCancel(pResult, m_nPairEqualForm, llValue, nFlags);
     if (eStatus != PGRES_TUPLES_OK) {
         // A statement the host's SQL dropped is prepared again at the next seek; any other
         // refusal leaves the pair to run apart from now on. The equal form runs alone for this one.
@@ -914,6 +926,15 @@ int CPSQLStatementSQL::_nExecuteSeekPair(int64_t llValue, NA_WRITEPARSEFLAGS nFl
         m_nAfterPartPreparation = pst->nPreparation;
     }
     m_nMissedForm = 0;
+    return bRead;
+}
+
+int CPSQLStatementSQL::_bReadCancel(PGresult* pResult, uint64_t nForm, int64_t llValue, NA_WRITEPARSEFLAGS nFlags) {
+    m_pResult = pResult;
+    m_nRunTextForm = nForm;
+    m_llRunTextInteger = llValue;
+    const int bRead = _bReadRunResult(nullptr, nFlags);
+    m_nRunTextForm = 0;
     return bRead;
 }
 
@@ -1212,9 +1233,16 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
         eStatus = PGRES_FATAL_ERROR;
     if (eStatus != PGRES_TUPLES_OK) {
         // A declaration that failed took its cursor with it (one implicit transaction); an open
-        // cursor whose fetch failed is closed. The block's SELECT then runs as it always did. A
+        // cursor whose fetch failed is closed. The block's SELECT then runs as it always did, but
+        // for a block the server cancelled: the cancel is the answer, and nothing more is sent. A
         // cursor the server does not find, or a name it finds taken, says that the session under
         // the connection is not the one the cursor was declared on.
+        if (CPSQLPrefetch::s_bCancelled(pResult)) {
+            _CloseOwnCursor(pclPrefetch);
+            m_nQuietBlocks = 0;
+            m_pResult = pResult;
+            return true;
+        }
         if (pResult != nullptr) {
             const char* pszState = nullptr;
             g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTERRORFIELD,
@@ -1612,7 +1640,7 @@ int CPSQLStatementSQL::_bInitLastError(unsigned nFile, unsigned nSite) {
         return 0;
     snprintf(m_szLastState, sizeof(m_szLastState), "%s", pszCode != nullptr ? pszCode : "");
     const unsigned nCodePage = m_pclConnection != nullptr ? m_pclConnection->nGetClientCodePage() : CODEPAGE_UTF8;
-    const wchar_t* pszDataBase = m_pclConnection != nullptr ? m_pclConnection->pszGetDataBase() : nullptr;
+    const wchar_t* pszDataBase = m_pclConnection != nullptr ? m_pclConnection->pszGetServerReached() : nullptr;
     if (pszDataBase == nullptr) pszDataBase = L"";
 
     if (pszCode == nullptr || *pszCode == 0) {
@@ -1686,7 +1714,7 @@ int CPSQLStatementSQL::_bRecordConnectionLost(unsigned nFile, unsigned nSite, co
     const bool bEnd = pszEnd != nullptr && *pszEnd != 0;
     const char* pszState = pclCnx != nullptr ? pclCnx->pszGetSessionEndState() : "";
     if (m_pclError == nullptr) return 1;
-    const wchar_t* pszDataBase = m_pclConnection != nullptr ? m_pclConnection->pszGetDataBase() : nullptr;
+    const wchar_t* pszDataBase = m_pclConnection != nullptr ? m_pclConnection->pszGetServerReached() : nullptr;
     if (pszDataBase == nullptr) pszDataBase = L"";
     CTString clState;
     clState.SetANSI(pszState, CODEPAGE_UTF8);

@@ -214,6 +214,9 @@ private:
     // row's part and is no column of the table.
     int _bReadPreparedRun(PGresult* pResult, uint64_t nPreparation, const char* pszSQL,
                           const stNALiteralSpan* pastSpans, size_t nSpans, bool bHasPart, NA_WRITEPARSEFLAGS nFlags);
+    // The cancel of a run of the integer form nForm with llValue as its answer, reported as the
+    // server's error of that text; always 0.
+    int _bReadCancel(PGresult* pResult, uint64_t nForm, int64_t llValue, NA_WRITEPARSEFLAGS nFlags);
     int _bExecuteSelect(const char* pszSQL, const stNALiteralSpan* pastSpans, size_t nSpans, NA_WRITEPARSEFLAGS nFlags);
     // Its roads once the shape is known: its first run in a transaction block, as text; its run
     // prepared, preparing the shape first when the server has none (false: the run ended there,

@@ -55,6 +55,25 @@ show_progress() {
   if [ -t 1 ]; then echo; fi
 }
 
+# The loading's progress from the sample table's notices ("sample table: 10000 of 100000 rows"): on
+# a terminal one line kept up to date, elsewhere a line each, so that a log reads one step a line.
+# Anything else psql says goes to the log.
+show_load_progress() {
+  local line
+  while IFS= read -r line; do
+    case "$line" in
+      *"sample table: "*)
+        if [ -t 1 ]; then
+          printf '\rLoading the sample table t: %s' "${line##*sample table: }"
+        else
+          echo "Loading the sample table t: ${line##*sample table: }"
+        fi
+        ;;
+      *) echo "$line" >>"$log" ;;
+    esac
+  done
+}
+
 # The server first: a server named that does not answer (often the stale PGHOST and PGPORT of a
 # sandbox stopped since) is told before minutes of building, with psql's own reason.
 command -v psql >/dev/null 2>&1 || fail "psql is not installed (bash scripts/test.sh installs what the demo needs)"
@@ -98,18 +117,13 @@ fi
 
 # psql takes the same connection string or environment; the log keeps its messages alone.
 : >"$log"
-printf 'Loading the sample table t: 0 of %d rows' "$rows"
+if [ -t 1 ]; then printf 'Loading the sample table t: 0 of %d rows' "$rows"; fi
 if ! psql "${psql_connect[@]}" -X -q -v ON_ERROR_STOP=1 -v rows="$rows" -v table=t -f scripts/sample-table.sql \
-    2>&1 >/dev/null | while IFS= read -r line; do
-  case "$line" in
-    *"sample table: "*) printf '\rLoading the sample table t: %s' "${line##*sample table: }" ;;
-    *) echo "$line" >>"$log" ;;
-  esac
-done; then
-  echo
+    2>&1 >/dev/null | show_load_progress; then
+  if [ -t 1 ]; then echo; fi
   fail "loading the sample table into ${server:-the sandbox} failed:"
 fi
-echo
+if [ -t 1 ]; then echo; fi
 
 echo "Running tools/kxhost/demo.kx through kxhost:"
 echo

@@ -143,6 +143,12 @@ public:
     // text): the driver then sends large memos of its writes so. The base sends every value in
     // the text.
     virtual int bTakesValuesApart() { return 0; }
+    // The server the open session reached, as an error about it names it: one host of a list of
+    // several, where the description names the list. The base names the description's.
+    virtual const wchar_t* pszGetServerReached() const { return pszGetDataBase(); }
+    // Adds to an error about a table not found where the server looked for it (the database and
+    // the schemas it searches); the base tells nothing.
+    virtual void AddWhereTablesAreSought(CNAError*) {}
 
     // ------------------------------------------------------------------ the host's description
     const wchar_t* pszGetUserName() const { return m_piHostDescription->pszGetUserName(); }

@@ -128,6 +128,9 @@ int DefaultError_PQgetCopyData(PGconn*, char**, int) {
 int DefaultError_PQbackendPID(const PGconn*) {
     throw CTString(L"PQbackendPID");
 }
+char* DefaultError_PQhost(const PGconn*) {
+    throw CTString(L"PQhost");
+}
 
 #define KX_PQ_DEFINE(name, optional) decltype(&::name) __##name = DefaultError_##name;
 KX_PQ_ENTRIES(KX_PQ_DEFINE)

@@ -51,7 +51,8 @@
     X(PQgssEncInUse, 1)        \
     X(PQputCopyEnd, 1)         \
     X(PQgetCopyData, 1)        \
-    X(PQbackendPID, 1)
+    X(PQbackendPID, 1)         \
+    X(PQhost, 1)
 
 #define KX_PQ_DECLARE(name, optional)     \
     decltype(::name) DefaultError_##name; \

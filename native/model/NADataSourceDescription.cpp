@@ -387,6 +387,9 @@ bool CNADataSourceDescription::_bImportItems() {
     if (!_bExecuteCatalogueQuery(clQuery, true)) return false;
     if (m_tabItems.nGetNbElement() == 0) {
         _AddUserError(30, 3, m_clLogicalName.pszGet(), nullptr);
+        // A name found in no schema may be in another database, or a schema the session does not
+        // search: the error says where it was looked for.
+        if (m_pclConnection != nullptr) m_pclConnection->AddWhereTablesAreSought(m_pclError);
         return false;
     }
     return true;

@@ -216,6 +216,49 @@ TEST_F(NAExpressionTest, NullRowsInsideTheRange) {
     }
 }
 
+// The condition a browse goes on by past a row, level by level (k2 past its value, or k2 at it and
+// id past its own): one comparison of the row of columns where every level goes the same way, as
+// the server compares rows (all ascending or all descending); where one goes the other way, the
+// levels as they stand (one operator for the row would skip or repeat the rows between), after the
+// first column's bound.
+TEST_F(NAExpressionTest, OneRowComparisonOnlyForLevelsOfOneDirection) {
+    struct Case {
+        eNAOperator eFirst, eSecond;
+        bool bRow;
+    };
+    const Case tab[] = {
+        {NAOP_GREATER, NAOP_GREATER, true},      {NAOP_LESS, NAOP_LESS, true},
+        {NAOP_GREATER, NAOP_LESS, false},        {NAOP_LESS, NAOP_GREATER, false},
+        {NAOP_GREATER, NAOP_GREATEREQUAL, true}, {NAOP_LESS, NAOP_GREATEREQUAL, false},
+    };
+    for (const Case& c : tab) {
+        SCOPED_TRACE(std::wstring(CNAExpression::s_pszDumpOp(c.eFirst)) + L" then " +
+                     CNAExpression::s_pszDumpOp(c.eSecond));
+        // The equality of a level holds its comparison's very value.
+        CNAColumn* pclK2 = pclColumn(L"k2");
+        const CAny clFive = clInt(5);
+        CNAConvertVariant* pclFive = m_pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclCnx, pclK2, &clFive);
+        ASSERT_NE(pclFive, nullptr);
+        CNAExpression* pclPast = pclHeld(m_pclFactory->pclAllocExpression(c.eFirst, pclK2, pclFive, 0));
+        CNAExpression* pclAt = pclHeld(m_pclFactory->pclAllocExpression(NAOP_EQUAL, pclK2, pclFive, 0));
+        CNAExpression* pclTree = Node(NAOP_OR, pclPast, Node(NAOP_AND, pclAt, Leaf(c.eSecond, L"id", clInt(3))));
+        const std::wstring sText = Write(pclTree).sText;
+        const std::wstring sSecond = L"\"id\"" + std::wstring(CNAExpression::s_pszDumpOp(c.eSecond)) + L"3";
+        if (c.bRow) {
+            EXPECT_EQ(sText.rfind(L"(\"k2\",\"id\")" + std::wstring(CNAExpression::s_pszDumpOp(c.eSecond)) + L"(5", 0),
+                      0u)
+                << sText;
+        } else {
+            EXPECT_EQ(sText.find(L"(\"k2\",\"id\")"), std::wstring::npos) << sText;
+            EXPECT_NE(sText.find(L"\"k2\"" + std::wstring(CNAExpression::s_pszDumpOp(c.eFirst)) + L"5"),
+                      std::wstring::npos)
+                << sText;
+            EXPECT_NE(sText.find(L"\"k2\"=5"), std::wstring::npos) << sText;
+            EXPECT_NE(sText.find(sSecond), std::wstring::npos) << sText;
+        }
+    }
+}
+
 TEST_F(NAExpressionTest, TextValues) {
     struct Case {
         eNAOperator eOp;

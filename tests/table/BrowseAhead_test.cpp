@@ -476,3 +476,77 @@ TEST_F(BrowseAheadTest, TheBlockAfterAWriteElsewhereIsForeseenFromItsOwnRun) {
     EXPECT_GE(stAhead.nTaken, 6u);
     EXPECT_EQ(stAhead.nSent, stAhead.nTaken + stAhead.nDiscarded);
 }
+
+// The block sent ahead is cancelled on the server (pg_cancel_backend, as psql's Ctrl-C or kxhost's
+// interruption asks, while it waits on a lock another session holds): the read that needs it fails
+// with the cancel (user error 80, SQLSTATE 57014) and the driver sends nothing more for it, whether
+// the read comes next or after another operation of the host that read the cancel off the
+// connection first. The read after it goes on from the browse's place.
+TEST_F(BrowseAheadTest, ACancelledBlockSentAheadEndsTheReadThatNeedsIt) {
+    KX_REQUIRE_PG_SERVER();
+    CreateShape(m_clServer, "keyed", m_sTable, 300);
+    for (const bool bCountFirst : {false, true}) {
+        SCOPED_TRACE(bCountFirst ? "a count between" : "the read next");
+        standin::CStandInConnectionDescription* pclHost =
+            m_clServerDriver.pclHost(bCountFirst ? L"CANCELCNX2" : L"CANCELCNX1", L"KX Cache Size=20;");
+        INADataSourceDescription* piDescription = m_clServerDriver.piDescription(wsOf(m_sTable).c_str(), pclHost);
+        ASSERT_NE(piDescription, nullptr) << m_clServerDriver.sFailure();
+        INATable* piTable = m_pclDriver->piGetTable(pclHost, piDescription);
+        ASSERT_NE(piTable, nullptr);
+        standin::CStandInContext clContext(bCountFirst ? 411 : 410, 1);
+        ASSERT_EQ(piTable->bHOuvre(&clContext, static_cast<eNA_ACCESS>(0), L""), 1);
+        CNADataAccess* pclAccess = static_cast<CNATable*>(piTable)->_pclFindDataAccess(&clContext);
+        ASSERT_NE(pclAccess, nullptr);
+        const long nPid = nBackendPid(pclAccess);
+        ASSERT_GT(nPid, 0);
+        auto bReadNext = [&](eNA_PARSEDIRECTION eDirection) {
+            eNA_LOCKTYPE eLockOut = NO_LOCK;
+            return piTable->bHLitxxx(&clContext, L"id", eDirection, 1, NO_LOCK, &eLockOut, 0) == 1;
+        };
+        ASSERT_TRUE(bReadNext(NA_PARSE_FIRST));
+        for (int n = 2; n <= 30; n++) ASSERT_TRUE(bReadNext(NA_PARSE_NEXT)) << sError();
+        // Rows 41 to 60 came ahead; once they are taken, rows 61 to 80 are sent ahead and wait for
+        // the lock, until the cancel.
+        pgtest::CPgSession clLocker;
+        clLocker.Run("BEGIN");
+        clLocker.Run("LOCK TABLE " + m_sTable + " IN ACCESS EXCLUSIVE MODE");
+        const uint64_t nSent = CPSQLPrefetch::s_nSent;
+        for (int n = 31; n <= 41; n++) ASSERT_TRUE(bReadNext(NA_PARSE_NEXT)) << sError();
+        ASSERT_EQ(CPSQLPrefetch::s_nSent, nSent + 1);
+        const std::string sSession = "FROM pg_stat_activity WHERE pid = " + std::to_string(nPid);
+        auto WaitFor = [&](const std::string& sCondition) {
+            for (int i = 0; i < 600 && m_clServer.sValue("SELECT count(*) " + sSession + " AND " + sCondition) != "1";
+                 i++)
+                usleep(50000);
+            ASSERT_EQ(m_clServer.sValue("SELECT count(*) " + sSession + " AND " + sCondition), "1") << sCondition;
+        };
+        WaitFor("wait_event_type = 'Lock'");
+        m_clServer.Run("SELECT pg_cancel_backend(" + std::to_string(nPid) + ")");
+        WaitFor("state <> 'active'");
+        clLocker.Run("ROLLBACK");
+        pgsandbox::CStatementLog clLog;
+        if (bCountFirst) {
+            long nCount = 0;
+            EXPECT_EQ(piTable->bHNbEnr(&clContext, &nCount, 16, 0), 1);
+            EXPECT_EQ(nCount, 300);
+        }
+        for (int n = 42; n <= 60; n++) ASSERT_TRUE(bReadNext(NA_PARSE_NEXT)) << sError();
+        EXPECT_FALSE(bReadNext(NA_PARSE_NEXT));
+        const INAError* piError = piTable->piGetLastError(&clContext);
+        ASSERT_NE(piError, nullptr);
+        EXPECT_EQ(piError->dwGetErrorId(), 80u) << sOf(piError->pszGetError());
+        EXPECT_NE(sOf(piError->pszGetError()).find("(SQLSTATE 57014)"), std::string::npos)
+            << sOf(piError->pszGetError());
+        // Nothing was sent for the block cancelled: the count's statements alone, if any.
+        WaitLogged(pclAccess, clLog, nPid);
+        std::vector<std::string> aSent = clLog.Statements(nPid);
+        if (!aSent.empty()) aSent.pop_back();
+        for (const std::string& s : aSent) EXPECT_EQ(s.find("SELECT \"id\""), std::string::npos) << s;
+        // The browse goes on from row 60.
+        ASSERT_TRUE(bReadNext(NA_PARSE_NEXT)) << sError();
+        EXPECT_EQ(wsValue(pclAccess, L"id"), L"61");
+        pclAccess->nRelease();
+        EXPECT_EQ(piTable->bHFerme(&clContext), 1);
+        piTable->nExternalRelease();
+    }
+}

@@ -1075,6 +1075,99 @@ TEST_F(NATableServerTest, QueryOrderedDescendingAlongItsItem) {
     }
 }
 
+// A host query over kx_tableobj_shapes (code, label, grp) ordered by the columns given, each with
+// its direction, read in its own order in blocks of two rows, forward and backward: the codes read
+// against the server's result of the query.
+struct stOrderedQuery {
+    const wchar_t* pszText;
+    std::vector<std::pair<const wchar_t*, int>> aOrder;  // each column's text and direction (1: DESC)
+};
+void ExpectReadInItsOwnOrder(CPSQLDriver* pclDriver, standin::CStandInConnectionDescription* pclHost,
+                             INADataSourceDescription* piSource, const stOrderedQuery& st, int nContext,
+                             std::vector<INATable*>* papiTable) {
+    const std::string sText = sOf(st.pszText);
+    SCOPED_TRACE(sText);
+    pgtest::CPgSession clServer;
+    const std::vector<int32_t> aExpected = CodesOf(clServer, sText);
+    ASSERT_GT(aExpected.size(), 4u);
+    sqltest::CQueryBuilder q(st.pszText);
+    q.From(L"kx_tableobj_shapes");
+    q.Out(L"code");
+    q.Out(L"label");
+    q.Out(L"grp");
+    if (wcsstr(st.pszText, L"WHERE") != nullptr)
+        q.Where(L"code > 20", q.Op(sqltest::OP_GREATER, L"code > 20", {q.Item(L"code", 1), q.Lit(L"20", q.Int(20))}));
+    q.OrderBy({});
+    int nFrom = q.nAt(L"ORDER BY") + 8;
+    for (const auto& [pszColumn, nDescending] : st.aOrder) {
+        const int nIndex = wcscmp(pszColumn, L"code") == 0 ? 0 : wcscmp(pszColumn, L"label") == 0 ? 1 : 2;
+        const int nAt = static_cast<int>(std::wstring(st.pszText).find(pszColumn, static_cast<size_t>(nFrom)));
+        nFrom = nAt + static_cast<int>(wcslen(pszColumn));
+        q->pclOrder(nIndex, stPosition{nAt, nFrom - 1}, nDescending);
+    }
+    q->SetSource(L"kx_tableobj_shapes", piSource);
+    for (int i = 0; i < 3; i++) {
+        INAItemDescription* piItem = piSource->piNAGetItem(i == 0 ? L"code" : i == 1 ? L"label" : L"grp");
+        ASSERT_NE(piItem, nullptr);
+        q->SetOutDescription(i, piItem);
+        piItem->nExternalRelease();
+    }
+    standin::CStandInContext clContext(nContext, nContext);
+    INATable* pi = piRunShaped(pclDriver, pclHost, q, &clContext, papiTable);
+    ASSERT_NE(pi, nullptr);
+    for (bool bBackward : {false, true})
+        EXPECT_EQ(
+            ReadAll(pi, &clContext, L"code", static_cast<unsigned>(NA_WPF_QUERY_ORDER), bBackward, aExpected.size()),
+            aExpected)
+            << (bBackward ? "backward" : "forward");
+    EXPECT_EQ(Call<int>(pi, E_BHFERME, &clContext), 1);
+}
+
+// A selection ordered by a column and the key in opposite directions (grp one way, code the
+// other): each block goes on from the row before it by both columns, each compared its own way,
+// never by one comparison of the row of columns (which the server reads as all ascending or all
+// descending, skipping or repeating rows across the blocks).
+TEST_F(NATableServerTest, QueryOrderedByColumnsInBothDirectionsReadAcrossBlocks) {
+    KX_REQUIRE_PG_SERVER();
+    standin::CStandInConnectionDescription* pclHost = nullptr;
+    INADataSourceDescription* piSource = piShapesInTwoRowBlocks(&pclHost);
+    ASSERT_NE(piSource, nullptr);
+    const stOrderedQuery aCases[] = {
+        {L"SELECT code, label, grp FROM kx_tableobj_shapes ORDER BY grp, code DESC", {{L"grp", 0}, {L"code", 1}}},
+        {L"SELECT code, label, grp FROM kx_tableobj_shapes ORDER BY grp DESC, code", {{L"grp", 1}, {L"code", 0}}},
+        {L"SELECT code, label, grp FROM kx_tableobj_shapes WHERE code > 20 ORDER BY grp, code DESC",
+         {{L"grp", 0}, {L"code", 1}}},
+        {L"SELECT code, label, grp FROM kx_tableobj_shapes ORDER BY grp DESC, code DESC", {{L"grp", 1}, {L"code", 1}}},
+    };
+    int nContext = 1550;
+    for (const stOrderedQuery& st : aCases)
+        ExpectReadInItsOwnOrder(m_pclDriver, pclHost, piSource, st, nContext++, &m_apiTable);
+}
+
+// A selection ordered by three columns, the middle one no key (label, whose values happen to be
+// unique, the driver cannot know it): a block goes on from the row before it by grp and the key
+// alone, leaving label out, so that the rows of the row's grp whose label comes after its own but
+// whose code does not are skipped, and those whose code comes after but label not read twice,
+// whatever the directions. Open: the order of the query is kept whole in the SELECT, not in the
+// search a block goes on by.
+TEST_F(NATableServerTest, QueryOrderedByThreeColumnsReadAcrossBlocks) {
+    KX_REQUIRE_PG_SERVER();
+    standin::CStandInConnectionDescription* pclHost = nullptr;
+    INADataSourceDescription* piSource = piShapesInTwoRowBlocks(&pclHost);
+    ASSERT_NE(piSource, nullptr);
+    const stOrderedQuery aCases[] = {
+        {L"SELECT code, label, grp FROM kx_tableobj_shapes ORDER BY grp, label, code",
+         {{L"grp", 0}, {L"label", 0}, {L"code", 0}}},
+        {L"SELECT code, label, grp FROM kx_tableobj_shapes ORDER BY grp, label DESC, code",
+         {{L"grp", 0}, {L"label", 1}, {L"code", 0}}},
+        {L"SELECT code, label, grp FROM kx_tableobj_shapes ORDER BY grp DESC, label DESC, code DESC",
+         {{L"grp", 1}, {L"label", 1}, {L"code", 1}}},
+    };
+    int nContext = 1560;
+    for (const stOrderedQuery& st : aCases)
+        ExpectReadInItsOwnOrder(m_pclDriver, pclHost, piSource, st, nContext++, &m_apiTable);
+}
+
 // A selection whose LIMIT (or OFFSET) has no ORDER BY to follow, read in its own order: the
 // browse's ORDER BY goes before the clause, which is put back at the end of the text (only the
 // block limit follows it), and the rows are those of the query completed by that order.

@@ -240,4 +240,45 @@ TEST_F(NextBlockSelectServerTest, KeptSelectGoesOnFromTheLastRowsValues) {
     EXPECT_TRUE(bHas(aSent, sHead + "(\"emp\",\"from_date\")>(3 ,'1991-01-01' )" + sTail)) << aSent.size();
 }
 
+// Along an item whose values hold few rows and then many (0 and 1 fill the first block, 2 holds
+// 53 rows): the second block goes on from the row before it by the item and the key, and its rows
+// all hold 2, which began in the values before it. The block after it keeps to that value alone
+// along the key (2's rows past the last one read), a condition of another shape than the one kept:
+// written afresh, not renewed, which would read every row of 2 again for the server to sort them.
+TEST_F(NextBlockSelectServerTest, TheBlockAfterOneWithinAValueKeepsToIt) {
+    KX_REQUIRE_PG_SERVER();
+    const std::string sTableName = sTable("kx_nbs_grp");
+    m_clServer.Run("DROP TABLE IF EXISTS " + sTableName);
+    m_clServer.Run("CREATE TABLE " + sTableName + " (id int PRIMARY KEY, grp int NOT NULL)");
+    m_clServer.Run("INSERT INTO " + sTableName +
+                   " SELECT g, CASE WHEN g <= 3 THEN 0 WHEN g <= 7 THEN 1 WHEN g <= 60 THEN 2 ELSE 3 END"
+                   " FROM generate_series(1, 80) g");
+    m_clServer.Run("CREATE INDEX ON " + sTableName + " (grp)");
+    CNADataAccess* pclAccess = pclOpen(wsOf(sTableName).c_str(), L"KX Cache Size=" + std::to_wstring(BLOCK) + L";");
+    ASSERT_NE(pclAccess, nullptr);
+    const long nPid = nBackendPid(pclAccess);
+    pgsandbox::CStatementLog clLog;
+    std::vector<std::string> aRows;
+    ASSERT_EQ(bFirst(pclAccess, L"grp"), 1) << sError();
+    while (aRows.size() < 30) {
+        aRows.push_back(sOf(wsValue(pclAccess, L"grp") + L"/" + wsValue(pclAccess, L"id")));
+        ASSERT_EQ(bNext(pclAccess, L"grp"), 1) << sError();
+    }
+    std::vector<std::string> aPeer;
+    for (const pgtest::Row& r :
+         m_clServer.Query("SELECT grp || '/' || id FROM " + sTableName + " ORDER BY grp, id LIMIT 30"))
+        aPeer.push_back(r[0].value_or(""));
+    EXPECT_EQ(aRows, aPeer);
+    WaitLogged(pclAccess, clLog, nPid);
+    const std::vector<std::string> aSent = clLog.Statements(nPid);
+    const std::string sHead = "SELECT \"id\",\"grp\" FROM \"" + sTableName + "\" WHERE ";
+    const std::string sTail = " ORDER BY \"grp\",\"id\" LIMIT 7";
+    // Rows 7 and 14 end the first two blocks: (1, 7) and (2, 14).
+    EXPECT_TRUE(bHas(aSent, sHead + "(\"grp\",\"id\")>(1 ,7 )" + sTail));
+    EXPECT_TRUE(bHas(aSent, sHead + "\"grp\"=2 AND \"id\">14" + sTail));
+    EXPECT_FALSE(bHas(aSent, sHead + "(\"grp\",\"id\")>(2 ,14 )" + sTail));
+    Release(pclAccess);
+    m_clServer.Run("DROP TABLE " + sTableName);
+}
+
 }  // namespace

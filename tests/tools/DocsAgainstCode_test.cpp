@@ -1,9 +1,12 @@
 // What the documents say of the code, held against the code so that they cannot drift apart: every
 // test CHANGELOG.md names as the one that holds a change exists (its file, and its test in that
-// file), and the counts docs/reference.md gives of the client library's functions are those of the
-// driver's function table. Reads the source tree only.
+// file), and the faults it says are open are those the tests hold open; the counts docs/reference.md
+// gives of the client library's functions are those of the driver's function table, and every error
+// code it names has a row of its table of codes, whose tests each show that code; the number of unit
+// tests docs/testing.md gives is CTest's. Reads the source tree, and asks CTest of the build.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -241,6 +244,144 @@ TEST(ReferenceTest, CountsOfTheClientLibraryFunctionsAreTheFunctionTables) {
     for (auto it = std::sregex_iterator(sList.begin(), sList.end(), reName); it != std::sregex_iterator(); ++it)
         asNamed.insert((*it)[1]);
     EXPECT_EQ(asNamed, asOptional) << "the optional functions docs/reference.md names";
+}
+
+// The faults CHANGELOG.md says are open ("Open now: ...") are those the tests hold open: the cases
+// of tests/kx/open/ and the tests of KX_OPEN_TESTS_* in tests/CMakeLists.txt, each named, or "none".
+TEST(ChangelogTest, TheFaultsItSaysAreOpenAreTheOpenTests) {
+    const fs::path root = SourceDir();
+    std::set<std::string> asOpen;
+    if (fs::is_directory(root / "tests/kx/open"))
+        for (const auto& entry : fs::directory_iterator(root / "tests/kx/open"))
+            if (entry.path().extension() == ".kx") asOpen.insert("kx/open/" + entry.path().stem().string());
+    // set(KX_OPEN_TESTS_folder_Program_test "Suite.Test:Suite.Test") over one or more lines.
+    const std::string sLists = sRead(root / "tests/CMakeLists.txt");
+    const std::regex reList("set\\(KX_OPEN_TESTS_([A-Za-z0-9]+)_(\\w+_test)\\s+\"([^\"]*)\"\\)");
+    for (auto it = std::sregex_iterator(sLists.begin(), sLists.end(), reList); it != std::sregex_iterator(); ++it) {
+        std::string sTests = (*it)[3];
+        for (size_t n; (n = sTests.find("\\\n")) != std::string::npos;) sTests.erase(n, 2);
+        std::stringstream ss(sTests);
+        for (std::string sTest; std::getline(ss, sTest, ':');)
+            if (!sTest.empty()) asOpen.insert(std::string((*it)[1]) + "/" + std::string((*it)[2]) + ": " + sTest);
+    }
+    const std::string sChangelog = sRead(root / "CHANGELOG.md");
+    const size_t nAt = sChangelog.find("Open now:");
+    ASSERT_NE(nAt, std::string::npos) << "CHANGELOG.md no longer says which faults are open (\"Open now:\")";
+    const std::string sSaid = sChangelog.substr(nAt, sChangelog.find("\n\n", nAt) - nAt);
+    std::set<std::string> asSaid;
+    // `folder/Program_test: Suite.Test` or `kx/open/case`; a bare `Suite.Test` after a program
+    // is of that program.
+    std::string sProgram;
+    for (const stCodeWord& st : astCodeWords(sSaid)) {
+        const size_t nColon = st.s.find(": ");
+        if (nColon != std::string::npos) {
+            sProgram = st.s.substr(0, nColon);
+            asSaid.insert(st.s);
+        } else if (st.s.rfind("kx/", 0) == 0) {
+            asSaid.insert(st.s);
+        } else if (!sProgram.empty()) {
+            asSaid.insert(sProgram + ": " + st.s);
+        }
+    }
+    EXPECT_EQ(asSaid, asOpen) << "CHANGELOG.md's \"Open now\": " << sSaid;
+    if (asOpen.empty()) {
+        EXPECT_NE(sSaid.find("Open now: none"), std::string::npos) << sSaid;
+    }
+}
+
+// The body of a test in its program's source: from its TEST line to the next one.
+std::string sTestBody(const std::string& sSource, const std::string& sTest) {
+    const size_t nDot = sTest.find('.');
+    const std::regex re("\\b(TEST|TEST_F|TEST_P|TYPED_TEST)\\s*\\(\\s*(\\w+/)?" + sTest.substr(0, nDot) + "\\s*,\\s*" +
+                        sTest.substr(nDot + 1) + "\\s*\\)");
+    std::smatch m;
+    if (!std::regex_search(sSource, m, re)) return std::string();
+    const size_t nStart = static_cast<size_t>(m.position(0));
+    const std::regex reNext("\\n(TEST|TEST_F|TEST_P|TYPED_TEST)\\s*\\(");
+    std::smatch mNext;
+    const std::string sAfter = sSource.substr(nStart + 1);
+    return std::regex_search(sAfter, mNext, reNext) ? sAfter.substr(0, static_cast<size_t>(mNext.position(0))) : sAfter;
+}
+
+// Every error code docs/reference.md names has its row in the table of codes, and every row's
+// codes are each shown by one of the tests the row names: a case of tests/kx (or a script of
+// tests/tools) that prints "error N", or a GoogleTest whose body checks N.
+TEST(ReferenceTest, EveryErrorCodeItNamesIsShownByATest) {
+    const fs::path root = SourceDir();
+    const std::string sReference = sRead(root / "docs/reference.md");
+    const size_t nTable = sReference.find("| code | when | shown by |");
+    ASSERT_NE(nTable, std::string::npos) << "docs/reference.md has no table of codes with the tests that show them";
+    std::map<unsigned, std::vector<std::string>> mapShownBy;
+    std::istringstream ss(sReference.substr(nTable));
+    std::string sHeading;
+    std::getline(ss, sHeading);
+    for (std::string sLine; std::getline(ss, sLine) && sLine.rfind("|", 0) == 0;) {
+        const size_t nFirst = sLine.find('|', 1), nLast = sLine.rfind('|', sLine.size() - 2);
+        if (nFirst == std::string::npos || nLast == std::string::npos || nLast <= nFirst) continue;
+        const std::string sCodes = sLine.substr(1, nFirst - 1);
+        if (sCodes.find_first_of("0123456789") == std::string::npos) continue;
+        std::vector<std::string> asTests;
+        for (const stCodeWord& st : astCodeWords(sLine.substr(nLast))) asTests.push_back(st.s);
+        const std::regex reNumber("\\d+");
+        for (auto it = std::sregex_iterator(sCodes.begin(), sCodes.end(), reNumber); it != std::sregex_iterator(); ++it)
+            mapShownBy[static_cast<unsigned>(std::stoul(it->str()))] = asTests;
+    }
+    ASSERT_GT(mapShownBy.size(), 10u) << "the table of codes of docs/reference.md was not read";
+    // Every code named in the text, outside the table too ("error 42", "user error 8").
+    const std::regex reNamed("\\berrors? (\\d+)\\b");
+    for (auto it = std::sregex_iterator(sReference.begin(), sReference.end(), reNamed); it != std::sregex_iterator();
+         ++it)
+        EXPECT_EQ(mapShownBy.count(static_cast<unsigned>(std::stoul((*it)[1]))), 1u)
+            << "docs/reference.md names " << it->str() << ", which its table of codes has no row for";
+    const stTestSources stSources(root);
+    const std::regex reCase("^kx/[\\w-]+/[\\w-]+$");
+    const std::regex reScript("^tests/tools/\\w+\\.sh$");
+    const std::regex reTest("^([\\w/]+_test): (\\w+\\.\\w+)$");
+    for (const auto& [nCode, asTests] : mapShownBy) {
+        const std::regex rePrinted("\\berror " + std::to_string(nCode) + "\\b");
+        const std::regex reChecked("\\b" + std::to_string(nCode) + "u?\\b");
+        bool bShown = false;
+        for (const std::string& sTest : asTests) {
+            std::smatch m;
+            if (std::regex_match(sTest, reCase) || std::regex_match(sTest, reScript)) {
+                const fs::path path = root / (sTest.rfind("kx/", 0) == 0 ? "tests/" + sTest + ".kx" : sTest);
+                EXPECT_TRUE(fs::is_regular_file(path)) << "docs/reference.md names " << sTest << ", which is no file";
+                bShown = bShown || std::regex_search(sSource(path), rePrinted);
+            } else if (std::regex_match(sTest, m, reTest)) {
+                const std::vector<fs::path> aFound = stSources.aFind(m[1]);
+                EXPECT_EQ(aFound.size(), 1u)
+                    << "docs/reference.md names the test program " << m[1] << ", which is not one file of tests/";
+                if (aFound.size() != 1) continue;
+                const std::string sBody = sTestBody(sSource(aFound[0]), m[2]);
+                EXPECT_FALSE(sBody.empty()) << "docs/reference.md names the test " << sTest << ", which is no test";
+                bShown = bShown || std::regex_search(sBody, reChecked);
+            } else {
+                ADD_FAILURE() << "docs/reference.md names " << sTest << " for error " << nCode
+                              << ": neither a case, a script of tests/tools nor a test";
+            }
+        }
+        EXPECT_TRUE(bShown) << "no test docs/reference.md names for error " << nCode << " shows it";
+    }
+}
+
+// The number of unit tests docs/testing.md gives ("the N tests of the label") is the one CTest
+// counts in this build: a test program added or split changes it.
+TEST(TestingTest, TheUnitTestsItCountsAreCTests) {
+    const std::string sTesting = sRead(SourceDir() / "docs/testing.md");
+    std::smatch m;
+    const std::regex reCount("the (\\d+) tests of the label");
+    ASSERT_TRUE(std::regex_search(sTesting, m, reCount)) << "docs/testing.md no longer says how many unit tests run";
+    const std::string sCommand =
+        std::string("\"") + KX_CTEST + "\" --test-dir \"" + KX_BINARY_DIR + "\" -N -L '^unit$'";
+    FILE* pf = popen(sCommand.c_str(), "r");
+    ASSERT_NE(pf, nullptr) << sCommand;
+    std::string sOut;
+    char ac[4096];
+    for (size_t n; (n = fread(ac, 1, sizeof(ac), pf)) > 0;) sOut.append(ac, n);
+    EXPECT_EQ(pclose(pf), 0) << sCommand << ": " << sOut;
+    std::smatch mTotal;
+    ASSERT_TRUE(std::regex_search(sOut, mTotal, std::regex("Total Tests: (\\d+)"))) << sOut;
+    EXPECT_EQ(std::string(m[1]), std::string(mTotal[1])) << "the unit tests docs/testing.md counts, against CTest";
 }
 
 }  // namespace

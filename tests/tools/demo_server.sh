@@ -39,5 +39,15 @@ demo -u PGHOST -u PGPORT -u PGDATABASE bash "$source_dir/scripts/demo.sh" "host=
   problem "a connection text: the first line does not name it with psql's reason: $err"
 [[ "$out$err" != *"Building"* ]] || problem "a connection text: the demo built before trying the server: $out"
 
+# Without a terminal (a log, a pipe), the progress of the loading is a line at each step, not the
+# steps run together on one line by carriage returns.
+progress=$(sed -n '/^show_load_progress() {/,/^}/p' "$source_dir/scripts/demo.sh")
+[ -n "$progress" ] || problem "scripts/demo.sh has no show_load_progress"
+loaded=$(log=$work/log; eval "$progress"; printf '%s\n' 'NOTICE:  sample table: 10 of 20 rows' 'psql: a word' \
+  'NOTICE:  sample table: 20 of 20 rows' | show_load_progress)
+[ "$loaded" = $'Loading the sample table t: 10 of 20 rows\nLoading the sample table t: 20 of 20 rows' ] ||
+  problem "the loading's progress without a terminal: $(od -c <<<"$loaded" | head -5)"
+[ "$(cat "$work/log" 2>/dev/null)" = "psql: a word" ] || problem "what else psql said is not in the log"
+
 [ "$fail" -eq 0 ] || exit 1
-echo "scripts/demo.sh names a server that does not answer, and why, before building"
+echo "scripts/demo.sh names a server that does not answer, and why, before building; its progress reads a line a step"

@@ -71,8 +71,34 @@ done
 # libpq refuses a port that is no number when it connects: the driver reports its message.
 run --connect "port=abc" "count kxl_t"
 expect 1 'invalid integer value "abc" for connection option "port"' "port=abc"
-run --connect "application_name='a;b'" "count kxl_t"
-expect 2 "a;b" "a value the description cannot carry"
+# One rule for every key: a value reaches the driver whole or not at all. The extended information
+# ends its items at ";": a keyword of the text that goes there holding one, or an --option whose
+# ";" leaves an item that is no KEY=VALUE, is refused before anything is sent; an --option of
+# several items, each KEY=VALUE, gives each (and each is checked). host, user, password and dbname
+# have fields of their own, which carry a ";" and reach the server whole (the server names the user
+# and database "a;b").
+for key in application_name options sslmode keepalives target_session_attrs; do
+  run --connect "$key='a;b'" "count kxl_t"
+  expect 2 "--connect: the value of $key holds a \";\"" "--connect $key='a;b'"
+  run --option "$key=a;b" "count kxl_t"
+  expect 2 "--option \"$key=a;b\": \"b\" is not KEY=VALUE" "--option $key=a;b"
+done
+for option in "KX RECORD LOCK=a;b" "Application Name=a;b" "KX Cache Size=5;b c"; do
+  run --option "$option" "count kxl_t"
+  expect 2 "\" is not KEY=VALUE: the driver's connection description ends an item at \";\"" "--option $option"
+  [[ "$out" != *"> count"* ]] || problem "--option $option: an operation ran: $out"
+done
+run --option "KX Cache Size=x;application_name=kxl" "count kxl_t"
+expect 2 "the value of KX Cache Size is not a whole number: x" "an item of several checked as an option"
+run --option "application_name=kx two;KX Cache Size=2" "sql SELECT current_setting('application_name') AS a" "count kxl_t"
+[ "$status" -eq 0 ] && [[ "$out" == *"kx two"* ]] && [ "$(tail -1 <<<"$out")" = 5 ] ||
+  problem "an --option of two items (status $status): $out $err"
+run --connect "password='a;b'" "count kxl_t"
+[ "$status" -eq 0 ] && [ "$(tail -1 <<<"$out")" = 5 ] || problem "password='a;b' (status $status): $out $err"
+run --connect "user='a;b'" "count kxl_t"
+expect 1 'role "a;b" does not exist' "user='a;b'"
+run --connect "dbname='a;b'" "count kxl_t"
+expect 1 'database "a;b" does not exist' "dbname='a;b'"
 
 # ---- With no server named anywhere, the error names the one libpq tried by default (its socket
 # folder, as psql's own message names it), not an empty server.

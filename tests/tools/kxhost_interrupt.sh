@@ -97,6 +97,53 @@ holder=""
 [ "$(q "SELECT string_agg(name, ',' ORDER BY id) FROM kxi_t WHERE id <= 2")" = "n1,n2" ] ||
   problem "SIGTERM: the rows modified in the transactions interrupted are not as they were: $(q "SELECT * FROM kxi_t WHERE id <= 2")"
 
+# ---- A read of many records, each printed as it comes: the signal ends it at the next record,
+# rather than after the last of 100,000, and the script goes no further.
+psql -X -q -v ON_ERROR_STOP=1 >/dev/null <<'SQL' || { echo "the large table could not be made"; exit 1; }
+SET client_min_messages = warning;
+DROP TABLE IF EXISTS kxi_big;
+CREATE TABLE kxi_big (id int PRIMARY KEY, name text);
+INSERT INTO kxi_big SELECT g, 'n' || g FROM generate_series(1, 100000) g;
+SQL
+for signal in INT TERM; do
+  "$kxhost" "first kxi_big id; next kxi_big id 200000; count kxi_t" >"$work/out" 2>"$work/err" </dev/null &
+  pid=$!
+  # A thousand records printed: the read is under way.
+  for ((i = 0; i < 600; i++)); do
+    [ "$(wc -l <"$work/out")" -ge 1000 ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -s "$signal" "$pid"
+  wait "$pid"
+  status=$?
+  printed=$(grep -c '^[0-9]*|n' "$work/out")
+  [ "$status" -eq 130 ] || problem "SIG$signal during a read: status $status, expected 130: $(cat "$work/err")"
+  [ "$printed" -ge 1000 ] && [ "$printed" -lt 100000 ] ||
+    problem "SIG$signal during a read: $printed records printed, expected the read to stop at the signal"
+  grep -q "kxhost: interrupted by SIG$signal" "$work/err" ||
+    problem "SIG$signal during a read: the interruption is not told: $(cat "$work/err")"
+  ! grep -q '> count kxi_t' "$work/out" || problem "SIG$signal during a read: the operation after it ran"
+done
+# The same read inside a transaction that modified a row: stopped, and the transaction rolled back.
+"$kxhost" "begin; seek kxi_big id 1; modify kxi_big name='changed'; first kxi_big id; next kxi_big id 200000" \
+  >"$work/out" 2>"$work/err" </dev/null &
+pid=$!
+for ((i = 0; i < 600; i++)); do
+  [ "$(wc -l <"$work/out")" -ge 1000 ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -s INT "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 130 ] || problem "SIGINT during a read in a transaction: status $status: $(cat "$work/err")"
+grep -q "the transaction open on the tables rolled back" "$work/err" ||
+  problem "SIGINT during a read in a transaction: no rollback told: $(cat "$work/err")"
+[ "$(q "SELECT name FROM kxi_big WHERE id = 1")" = n1 ] ||
+  problem "SIGINT during a read in a transaction: the modify before it was kept"
+psql -X -q -c "DROP TABLE kxi_big" >/dev/null
+
 psql -X -q -c "DROP TABLE kxi_t" >/dev/null
 [ "$fail" -eq 0 ] || exit 1
 echo "kxhost cancels what runs on the server, rolls back and ends with 130 on SIGINT and SIGTERM"

@@ -87,7 +87,10 @@ public:
                             std::string* psNearest);
     // The name of the host's connection: sessions that describe the same connection under one name
     // share one connection of the driver, under two names they have one each.
-    void SetConnectionName(const std::wstring& wsName) { m_clConnection.m_sConnectionName = wsName; }
+    void SetConnectionName(const std::wstring& wsName) {
+        m_clConnection.m_sConnectionName = wsName;
+        m_clConnection.m_sLogicalConnectionName = wsName;
+    }
     // Opens the connection now; false with the driver's error text.
     bool bOpenConnection(std::wstring* pwsError);
     // Closes the tables' connection and opens it again, as the host does to go on after its server

@@ -514,6 +514,35 @@ bool CHostScript::_bRun(std::vector<std::wstring>* pasWords, const std::vector<b
     return true;
 }
 
+void CHostScript::_WarnOfAutomaticIdentifiers(stHostTable* pst, const std::vector<std::pair<size_t, CAny>>& aValues,
+                                              bool bAdd) {
+    for (const auto& [nItem, clValue] : aValues) {
+        const eNA_ITEMTYPE eType = pst->aeType[nItem];
+        if (eType != NA_IT_IDAUTO && eType != NA_IT_IDAUTO4) continue;
+        const std::wstring wsValue = clValue.bIsNull() ? L"NULL" : g_wsValueText(clValue, pst->apiItems[nItem]);
+        // The driver writes no value of an automatic identifier: the server gives a new record its
+        // own, and a record modified keeps the one it has. Said, so that a script is not taken to
+        // have stored the value it names.
+        const std::wstring wsWarning =
+            L"kxhost: warning: " + std::wstring(pst->apiItems[nItem]->pszGetName()) + L" is an automatic identifier: " +
+            (bAdd ? L"the server gives the new record its own value" : L"the record keeps the value it has") +
+            L", not " + wsValue;
+        if (s_fnOutput) {
+            s_fnOutput(wsWarning, true);
+            continue;
+        }
+        fflush(stdout);
+        fprintf(stderr, "%s\n", g_sToUtf8(wsWarning).c_str());
+        fflush(stderr);
+    }
+}
+
+bool CHostScript::_bInterrupted() {
+    if (!m_fnInterrupted || !m_fnInterrupted()) return false;
+    m_wsError = L"kxhost: interrupted: the operation stops here";
+    return true;
+}
+
 bool CHostScript::_bTableFailed(stHostTable* pst) {
     m_wsError = m_pclHost->wsTableError(pst);
     return false;
@@ -753,6 +782,7 @@ bool CHostScript::_bRead(stHostTable* pst, const std::wstring& wsItem, int eDire
     INAContext* piContext = CDriverHost::s_piGetContext(pst);
     _PrintHeader(pst);
     for (long n = 0; n < nCount; n++) {
+        if (_bInterrupted()) return false;
         eNA_LOCKTYPE eLockOut = LOCK_NONE;
         if (!pst->piTable->bHLitxxx(piContext, wsItem.c_str(), static_cast<eNA_PARSEDIRECTION>(eDirection), 1,
                                     LOCK_NONE, &eLockOut, 0))
@@ -883,6 +913,7 @@ bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignm
         aValues.emplace_back(nItem, CAny());
         if (!_bValueUtf8(piItem, sValue, bNull, &aValues.back().second)) return false;
     }
+    _WarnOfAutomaticIdentifiers(pst, aValues, bAdd);
     // A memo's text is in its value now: the script's copy, which may run to many megabytes, goes.
     for (size_t a = 0; a < aValues.size(); a++)
         if (pst->anMemo[aValues[a].first] >= 0) std::string().swap((*pasAssignments)[a]);
@@ -1014,22 +1045,45 @@ bool CHostScript::_bSQL(const std::wstring& wsText) {
             wsHeader += (n > 1 ? L"|" : L"") + g_wsValueText(clName, nullptr);
         }
         Print(wsHeader);
-        while (m_piSQL->bFetch(m_nSQLConnection, nStatement, 0)) {
+        // The functions give every value as a text, binary values as bytes on request, and dates and
+        // times without their separators: each column's type, as the result describes it, says how
+        // the host reads it, and the row is printed as a browse prints the same values.
+        std::vector<eNA_ITEMTYPE> aeTypes(static_cast<size_t>(nColumns), static_cast<eNA_ITEMTYPE>(0));
+        if (INADataSourceDescription* piResult = m_piSQL->piGetTableDesc(m_nSQLConnection, nStatement, 0)) {
+            for (int n = 0; n < nColumns; n++)
+                if (INAItemDescription* piItem = piResult->piNAGetItem(static_cast<unsigned>(n))) {
+                    aeTypes[static_cast<size_t>(n)] = piItem->eNAGetItemType();
+                    piItem->nExternalRelease();
+                }
+            piResult->nExternalRelease();
+        }
+        bool bInterrupted = false;
+        while (!(bInterrupted = _bInterrupted()) && m_piSQL->bFetch(m_nSQLConnection, nStatement, 0)) {
             std::wstring wsRow;
             for (int n = 1; n <= nColumns; n++) {
+                const eNA_ITEMTYPE eType = aeTypes[static_cast<size_t>(n - 1)];
+                const bool bBytes = eType == NA_IT_BINAIRE || eType == NA_IT_MEMOBINAIRE ||
+                                    eType == NA_IT_MEMOBINAIRE4 || eType == NA_IT_IMAGE;
                 CAny clValue;
-                if (!m_piSQL->bGetValue(&clValue, m_nSQLConnection, nStatement, static_cast<unsigned>(n), 0)) {
+                if (!(bBytes
+                          ? m_piSQL->bGetBLOBValue(&clValue, m_nSQLConnection, nStatement, static_cast<unsigned>(n), 0)
+                          : m_piSQL->bGetValue(&clValue, m_nSQLConnection, nStatement, static_cast<unsigned>(n), 0))) {
                     bOk = false;
                     break;
                 }
-                wsRow += (n > 1 ? L"|" : L"") + (clValue.bIsNull() ? m_wsNull : g_wsValueText(clValue, nullptr));
+                wsRow += n > 1 ? L"|" : L"";
+                wsRow += clValue.bIsNull() ? m_wsNull : g_wsSQLValueText(clValue, eType);
             }
             if (!bOk) break;
             Print(wsRow);
         }
         const INAError* piError = m_piSQL->piGetLastError();
-        if (bOk && piError != nullptr && piError->dwGetErrorId() != 0) bOk = false;
-        if (!bOk) m_wsError = CDriverHost::s_wsErrorText(m_piSQL->piGetLastError());
+        if (bInterrupted) {
+            bOk = false;
+        } else {
+            if (bOk && piError != nullptr && piError->dwGetErrorId() != 0) bOk = false;
+            if (!bOk) m_wsError = CDriverHost::s_wsErrorText(m_piSQL->piGetLastError());
+        }
     } else {
         Print(L"(done)");
     }

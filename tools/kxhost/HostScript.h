@@ -21,6 +21,9 @@ public:
     explicit CHostScript(CDriverHost* pclHost) : m_pclHost(pclHost) {}
     // How NULL is printed (psql's \pset null): the empty text by default.
     void SetNullText(const std::wstring& wsNull) { m_wsNull = wsNull; }
+    // Asked between the records of a read and the rows of an SQL statement: true once the run is
+    // interrupted, which ends the operation there rather than after its last record.
+    void SetInterrupted(std::function<bool()> fnInterrupted) { m_fnInterrupted = std::move(fnInterrupted); }
     ~CHostScript();
     CHostScript(const CHostScript&) = delete;
     CHostScript& operator=(const CHostScript&) = delete;
@@ -91,12 +94,18 @@ private:
     void _PrintHeader(stHostTable* pst);
     bool _bPrintCurrentRecord(stHostTable* pst);
     bool _bTableFailed(stHostTable* pst);
+    // Says on standard error of each automatic identifier the write names that the value named is
+    // not the one stored.
+    void _WarnOfAutomaticIdentifiers(stHostTable* pst, const std::vector<std::pair<size_t, CAny>>& aValues, bool bAdd);
+    // Whether the run is interrupted; the operation's error then says so.
+    bool _bInterrupted();
 
     CDriverHost* m_pclHost;
     INADriverSQL* m_piSQL = nullptr;
     int m_nSQLConnection = 0;
     std::wstring m_wsError;
     std::wstring m_wsNull;
+    std::function<bool()> m_fnInterrupted;
     // The positions saved by name, for each table: the table's number of each.
     std::map<std::pair<std::wstring, std::wstring>, int> m_mapPositions;
 };

@@ -325,6 +325,48 @@ std::wstring g_wsValueText(const CAny& clValue, const INAItemDescription* piItem
     return L"<type " + std::to_wstring(clValue.nGetTypeCode()) + L">";
 }
 
+namespace {
+
+// A date, time or date-time text without its separators, as the SQL functions give one: the
+// digits of the date (eight) and of the time (six, then those of the fraction), in that order, and
+// a zone after them ("+02", "-0530") that a record does not hold. Empty when the text is not of
+// that form (a word such as infinity, a year of five digits).
+std::wstring wsSeparatedDateTime(const std::wstring& ws, bool bDate, bool bTime) {
+    size_t nDigits = 0;
+    while (nDigits < ws.size() && ws[nDigits] >= L'0' && ws[nDigits] <= L'9') nDigits++;
+    if (nDigits < ws.size() && ((ws[nDigits] != L'+' && ws[nDigits] != L'-') || !bTime ||
+                                ws.find_first_not_of(L"0123456789", nDigits + 1) != std::wstring::npos))
+        return std::wstring();
+    const size_t nDate = bDate ? 8 : 0;
+    if (nDigits < nDate + (bTime ? 6 : 0) || (!bTime && nDigits != nDate)) return std::wstring();
+    std::wstring wsOut;
+    if (bDate) wsOut = ws.substr(0, 4) + L"-" + ws.substr(4, 2) + L"-" + ws.substr(6, 2);
+    if (!bTime) return wsOut;
+    if (bDate) wsOut += L" ";
+    wsOut += ws.substr(nDate, 2) + L":" + ws.substr(nDate + 2, 2) + L":" + ws.substr(nDate + 4, 2);
+    // The fraction, to the millisecond, without its trailing zeros.
+    std::wstring wsFractionDigits = ws.substr(nDate + 6, std::min<size_t>(3, nDigits - nDate - 6));
+    while (!wsFractionDigits.empty() && wsFractionDigits.back() == L'0') wsFractionDigits.pop_back();
+    if (!wsFractionDigits.empty()) wsOut += L"." + wsFractionDigits;
+    return wsOut;
+}
+
+}  // namespace
+
+std::wstring g_wsSQLValueText(const CAny& clValue, eNA_ITEMTYPE eType) {
+    if (clValue.bIsNull()) return L"";
+    if (clValue.nGetTypeCode() == VQTYPE_BIN) return g_wsValueText(clValue, nullptr);
+    const std::wstring ws = g_wsValueText(clValue, nullptr);
+    if (eType == NA_IT_BOOLEEN && (ws == L"1" || ws == L"0")) return ws == L"1" ? L"t" : L"f";
+    const bool bDate = eType == NA_IT_DATE8 || eType == NA_IT_DATE6 || eType == NA_IT_DATETIME;
+    const bool bTime = eType == NA_IT_HEURE || eType == NA_IT_DATETIME;
+    if (bDate || bTime) {
+        const std::wstring wsSeparated = wsSeparatedDateTime(ws, bDate, bTime);
+        if (!wsSeparated.empty()) return wsSeparated;
+    }
+    return ws;
+}
+
 bool g_bValueFromText(CAny* pclValue, unsigned short nVQType, std::wstring_view wsText, bool bNull,
                       std::wstring* pwsError) {
     const unsigned short nCode = nVQType & VQTYPE_MASK_CODE;

@@ -8,12 +8,19 @@
 #include <string>
 #include <string_view>
 
+#include "native/model/NAItemType.h"
+
 class CAny;
 class INAItemDescription;
 
 // The text of a value that is not NULL; an item description gives the decimals of a fixed-point
 // value (may be null).
 std::wstring g_wsValueText(const CAny& clValue, const INAItemDescription* piItem);
+// A value the driver's SQL functions gave for a column of item type eType, as a browse prints the
+// same value of such an item: booleans t and f, binary as \x hexadecimal, dates and times (given
+// without their separators, "20200108101112123456+02") as "2020-01-08 10:11:12.123", cut to the
+// millisecond and without the zone, as a record holds them. Any other value as its text.
+std::wstring g_wsSQLValueText(const CAny& clValue, eNA_ITEMTYPE eType);
 // The text made into a value of type nVQType (bNull: a NULL value of that type); false with the
 // reason when the text is not a value of that type or out of its range. Types the program does not
 // read itself are given as text, which the host's conversion turns into the item's type.

@@ -156,7 +156,22 @@ int main(int argc, char** argv) {
         } else if (sArg == "--null") {
             sNull = argv[++n];
         } else if (sArg == "--option") {
-            asOptions.push_back(argv[++n]);
+            // The extended information ends its items at ";": an option holding one is several
+            // items, each checked as an option of its own, and no value can hold a ";" (the text
+            // after it would reach the driver as an item of its own, "b" of "application_name=a;b").
+            const std::string sOption = argv[++n];
+            for (size_t nStart = 0; nStart <= sOption.size();) {
+                size_t nEnd = sOption.find(';', nStart);
+                if (nEnd == std::string::npos) nEnd = sOption.size();
+                const std::string sItem = sOption.substr(nStart, nEnd - nStart);
+                nStart = nEnd + 1;
+                if (sItem.find_first_not_of(' ') == std::string::npos) continue;
+                if (sItem.find('=') == std::string::npos && sOption.find(';') != std::string::npos)
+                    return CommandLineError("--option \"" + sOption + "\": \"" + sItem +
+                                            "\" is not KEY=VALUE: the driver's connection description ends an item at "
+                                            "\";\", so no value can hold one");
+                asOptions.push_back(sItem);
+            }
         } else if (sArg == "-f") {
             std::string sReason;
             if (!bReadScript(argv[++n], &astLines, &sReason)) {
@@ -209,6 +224,8 @@ int main(int argc, char** argv) {
     {
         CHostScript clScript(&clHost);
         clScript.SetNullText(g_wsFromUtf8(sNull));
+        // A read of many records stops at the signal, not after its last record.
+        clScript.SetInterrupted([&clWatch] { return clWatch.nSignal() != 0; });
         // A line that ran is not read again: one holding a value of many megabytes is handed over
         // and goes as soon as its words are taken.
         for (stLine& stLine : astLines) {
