@@ -97,6 +97,16 @@ holder=""
 [ "$(q "SELECT string_agg(name, ',' ORDER BY id) FROM kxi_t WHERE id <= 2")" = "n1,n2" ] ||
   problem "SIGTERM: the rows modified in the transactions interrupted are not as they were: $(q "SELECT * FROM kxi_t WHERE id <= 2")"
 
+# Waits until the kxhost of pid has printed a thousand records (the read is under way), or ended.
+await_reading() {
+  local i
+  for ((i = 0; i < 600; i++)); do
+    [ "$(wc -l <"$work/out")" -ge 1000 ] && break
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+}
+
 # ---- A read of many records, each printed as it comes: the signal ends it at the next record,
 # rather than after the last of 100,000, and the script goes no further.
 psql -X -q -v ON_ERROR_STOP=1 >/dev/null <<'SQL' || { echo "the large table could not be made"; exit 1; }
@@ -108,12 +118,7 @@ SQL
 for signal in INT TERM; do
   "$kxhost" "first kxi_big id; next kxi_big id 200000; count kxi_t" >"$work/out" 2>"$work/err" </dev/null &
   pid=$!
-  # A thousand records printed: the read is under way.
-  for ((i = 0; i < 600; i++)); do
-    [ "$(wc -l <"$work/out")" -ge 1000 ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  await_reading "$pid"
   kill -s "$signal" "$pid"
   wait "$pid"
   status=$?
@@ -129,11 +134,7 @@ done
 "$kxhost" "begin; seek kxi_big id 1; modify kxi_big name='changed'; first kxi_big id; next kxi_big id 200000" \
   >"$work/out" 2>"$work/err" </dev/null &
 pid=$!
-for ((i = 0; i < 600; i++)); do
-  [ "$(wc -l <"$work/out")" -ge 1000 ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+await_reading "$pid"
 kill -s INT "$pid"
 wait "$pid"
 status=$?
