@@ -228,7 +228,7 @@ TEST_F(CNAFunctionLoaderTest, BindingStopsAtAMissingFunction) {
     EXPECT_EQ(__PQstatus(nullptr), 3);
     EXPECT_NE(__PQntuples, &DefaultError_PQntuples);
     EXPECT_EQ(__PQfname, &DefaultError_PQfname);
-    EXPECT_EQ(nEntriesOnStub(), 28);  // PQfname and the 27 after it
+    EXPECT_EQ(nEntriesOnStub(), 29);  // PQfname and the 28 after it
     EXPECT_EQ(sThrownName([] { __PQfformat(nullptr, 0); }), "PQfformat");
     EXPECT_EQ(sThrownName([] { __PQparameterStatus(nullptr, "x"); }), "PQparameterStatus");
 }
