@@ -1149,10 +1149,21 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
     // place; a block of it already sent ahead is read first (it came from the server meanwhile).
     const bool bRenew = bOpen && m_nCursorLeft > 0 && _bCursorOutlived() && !pclPrefetch->bKept(m_nStmtNumber) &&
                         !(pclPrefetch->bPending() && pclPrefetch->nGetOwner() == m_nStmtNumber);
-    const long nDeclareRows = bRenew ? m_nOpenCursorRows : bOpen ? _nNextCursorRows() : m_nCursorRows;
+    // The rows of one value: a cursor of a working memory's rows would make the server read the rest
+    // of the value at each declaration wherever its plan sorts them (its estimate of the value's rows
+    // decides, not the rows), so the cursor holds the rest of the value, read and sorted once.
+    const long nDeclareRows = bRenew                              ? m_nOpenCursorRows
+                              : m_bWithinValue && !m_bRestRefused ? CPSQLPrefetch::CURSOR_REST
+                              : bOpen                             ? _nNextCursorRows()
+                                                                  : m_nCursorRows;
+    const bool bRestInstead = nDeclareRows == CPSQLPrefetch::CURSOR_REST && m_nCursorRows != CPSQLPrefetch::CURSOR_REST;
     std::string sDeclare, sFetch;
     long nBlock = 0;
     if (!CPSQLPrefetch::s_bCursorTexts(pszSQL, m_nStmtNumber, nDeclareRows, &sDeclare, &sFetch, &nBlock)) return false;
+    // A cursor held past its transaction has the server give every row of it when the declaration
+    // ends: planned for its first rows, the rest of a value would be read along the key through
+    // every row of the table, where the item's index finds the value's rows alone.
+    if (nDeclareRows == CPSQLPrefetch::CURSOR_REST) sDeclare.insert(0, "SET LOCAL cursor_tuple_fraction = 1; ");
     if (!bOpen) {
         // The statement's cursor was closed before its rows ran out (something else ran, or the
         // browse turned): a cursor that did not serve enough blocks to pay for itself makes the
@@ -1201,7 +1212,7 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
         _CloseOwnCursor(pclPrefetch);
         // A declaration the server refused is not tried at every block; the rest of the rows
         // refused, cursors of the working memory's size serve the browse on.
-        if (bOpen && !bFetch && nDeclareRows == CPSQLPrefetch::CURSOR_REST)
+        if (!bFetch && bRestInstead)
             m_bRestRefused = true;
         else if (!bFetch)
             m_nCursorPatience = 64;
@@ -1253,6 +1264,7 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, in
     if (pclCnx == nullptr || m_pResult == nullptr || !CPSQLPrefetch::s_bAvailable() || _sLastSQL().empty()) return;
     CPSQLPrefetch* pclPrefetch = pclCnx->pclGetPrefetch();
     m_bOrderWithoutIndex = bOrderIndexed == 0;
+    m_bWithinValue = bWithinValue != 0;
     m_nInterruptionsAfterBlock = pclPrefetch->nGetInterruptions();
     // A fresh start of the browse (first, last, a seek; or the first full block after a result
     // that was not one, as when a search found no equal row and goes on past its value) begins a

@@ -400,6 +400,8 @@ private:
     bool m_bAheadPrepared = false;
     std::string m_sAheadText;
     bool m_bOrderWithoutIndex = false;
+    // The next block keeps to the value of the block before (its cursor holds the rest of the value).
+    bool m_bWithinValue = false;
     uint64_t m_nInterruptionsAfterBlock = 0;
     // A cursor holds the rows the server keeps in its working memory (m_nCursorRows, chosen once a
     // browse): declaring it sorts the rows as the SELECT of one block does, and it is declared once

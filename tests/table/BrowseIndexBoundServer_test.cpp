@@ -4,11 +4,13 @@
 // server read for it must be a few blocks' worth, not every row before the block. The rows the
 // driver gave are psql's for the same place.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "pgsql/PSQLPrefetch.h"
+#include "pgsql/PSQLStatementSQL.h"
 #include "support/PgText.h"
 #include "tests/table/NADataAccessSeekFixture.h"
 
@@ -34,6 +36,10 @@ const char* const EVENTS = "kx_partitioned_events";
 // Two hundred values of 5,000 rows each, an index of the item alone.
 const char* const KINDS = "kx_many_kinds";
 constexpr int KIND_ROWS = 5000;
+// Twenty values of 50,000 rows each, an index of the item alone: a value's rows lie one in twenty
+// along the key.
+const char* const BIG_KINDS = "kx_big_kinds";
+constexpr int BIG_KIND_ROWS = 50000;
 // Four values and NULL, as many rows each, in a table small enough to be read through whole.
 constexpr int SMALL_ROWS = 30000;
 constexpr int SMALL_VALUE_ROWS = SMALL_ROWS / 5;
@@ -100,6 +106,10 @@ protected:
                             "INSERT INTO {t} SELECT g, g % " + std::to_string(ROWS / KIND_ROWS) +
                                 ", 'n' || g FROM generate_series(1, " + std::to_string(ROWS) +
                                 ") g; CREATE INDEX ON {t} (kind); ANALYZE {t}");
+        pgtest::SharedTable(BIG_KINDS, "id int PRIMARY KEY, kind int NOT NULL, note text",
+                            "INSERT INTO {t} SELECT g, g % " + std::to_string(ROWS / BIG_KIND_ROWS) +
+                                ", 'n' || g FROM generate_series(1, " + std::to_string(ROWS) +
+                                ") g; CREATE INDEX ON {t} (kind); ANALYZE {t}");
         pgtest::SharedTable(LINES,
                             "order_id int NOT NULL, line_no int NOT NULL, amount int, note text, PRIMARY KEY "
                             "(order_id, line_no)",
@@ -115,23 +125,30 @@ protected:
 
     // The rows the server reads running the statement: what every scan of its plan gave and passed
     // over, as EXPLAIN ANALYZE counts them; and the rows it gives (a cursor's declaration: the rows
-    // the cursor holds for the blocks fetched from it after).
+    // the cursor holds for the blocks fetched from it after, planned as the server plans a cursor,
+    // under the settings the text gave it).
     struct stReads {
         long nRead;
         long nGiven;
         bool bCursor;
     };
     stReads stRowsRead(const std::string& sStatement) {
-        std::string sSelect = sStatement;
+        std::string sSelect = sStatement, sSettings;
         const std::string sDeclared = " CURSOR WITH HOLD FOR ";
         const size_t nFor = sSelect.find(sDeclared);
         if (nFor != std::string::npos) {
+            const size_t nDeclare = sSelect.rfind("DECLARE ", nFor);
+            const size_t nSet = sSelect.find("SET LOCAL ");
+            if (nSet != std::string::npos && nSet < nDeclare)
+                sSettings = sSelect.substr(nSet, sSelect.find(';', nSet) - nSet);
             sSelect.erase(0, nFor + sDeclared.size());
             sSelect.erase(sSelect.find("; FETCH "));
+            sSelect = "DECLARE kx_i76_explained NO SCROLL" + sDeclared + sSelect;
         }
         const pgtest::Row r =
             m_clServer
-                .Query("WITH p AS (SELECT pg_temp.kx_i76_explain(" + pgtest::sLiteral(sSelect) +
+                .Query("WITH p AS (SELECT pg_temp.kx_i76_explain(" + pgtest::sLiteral(sSelect) + ", " +
+                       pgtest::sLiteral(sSettings) +
                        ") AS j) SELECT coalesce(sum(((n->>'Actual Rows')::bigint + coalesce((n->>'Rows Removed by "
                        "Filter')::bigint, 0) + coalesce((n->>'Rows Removed by Index Recheck')::bigint, 0)) * "
                        "(n->>'Actual Loops')::bigint), 0), max((p.j->0->'Plan'->>'Actual Rows')::bigint) FROM p, "
@@ -160,11 +177,20 @@ protected:
         }
     }
 
+    // A cursor lives through the reads of a slow or loaded machine: declared again from the browse's
+    // place, as it is after a second to show other sessions' writes, it would read its rows again
+    // under the counts of these tests.
     void SetUp() override {
         SeekServerTest::SetUp();
+        CPSQLStatementSQL::s_dCursorLifeFloor = std::chrono::hours(24);
         m_clServer.Run(
-            "CREATE OR REPLACE FUNCTION pg_temp.kx_i76_explain(q text) RETURNS jsonb LANGUAGE plpgsql AS $$ DECLARE p "
-            "json; BEGIN EXECUTE 'EXPLAIN (ANALYZE, FORMAT JSON) ' || q INTO p; RETURN p::jsonb; END $$");
+            "CREATE OR REPLACE FUNCTION pg_temp.kx_i76_explain(q text, s text) RETURNS jsonb LANGUAGE plpgsql AS $$ "
+            "DECLARE p json; BEGIN IF s <> '' THEN EXECUTE s; END IF; EXECUTE 'EXPLAIN (ANALYZE, FORMAT JSON) ' || q "
+            "INTO p; RETURN p::jsonb; END $$");
+    }
+    void TearDown() override {
+        CPSQLStatementSQL::s_dCursorLifeFloor = CPSQLStatementSQL::CURSOR_LIFE_FLOOR;
+        SeekServerTest::TearDown();
     }
 
     // The last SELECT of the table the access's session sent since the log was marked.
@@ -772,6 +798,53 @@ TEST_F(BrowseIndexBoundServerTest, AValueOfManyRowsIsReadOnceWithoutAnIndexOfIte
         EXPECT_GE(nCursors, 3);
         EXPECT_LE(nMore, 3 * 3);
         EXPECT_LE(nReadAll, 10 * READ);
+        Release(pclAccess);
+    }
+}
+
+// A value of 50,000 rows, one row in twenty along the key, without an index of item and key: a cursor
+// of the working memory's rows would be read along the key through twenty rows for each it gives,
+// or the value's rest sorted again at each cursor, as the server's estimate of the value decides.
+// The cursor holds the rest of the value, which the item's index finds and the server sorts once.
+TEST_F(BrowseIndexBoundServerTest, AValueOfTensOfThousandsIsSortedOnceIntoItsCursor) {
+    KX_REQUIRE_PG_SERVER();
+    const int READ = 2 * BIG_KIND_ROWS / 5;
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    const std::string sTable(BIG_KINDS);
+    struct stCase {
+        const char* pszName;
+        eNA_PARSEDIRECTION eDirection;
+        std::string sPeer;
+    } astCases[] = {
+        {"forward", NA_PARSE_NEXT, "WHERE kind = 10 ORDER BY id"},
+        {"backward", NA_PARSE_PREVIOUS, "WHERE kind = 10 ORDER BY id DESC"},
+    };
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(st.pszName);
+        CNADataAccess* pclAccess = pclOpen(wsOf(BIG_KINDS).c_str(), wsOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        pgsandbox::CStatementLog clLog;
+        ASSERT_EQ(bSeek(pclAccess, L"kind", clInt(10), 0, st.eDirection == NA_PARSE_NEXT), 1) << sError();
+        const std::vector<std::string> aRead = Read(pclAccess, L"kind", st.eDirection, READ, L"kind", L"id");
+        EXPECT_EQ(aRead,
+                  Peer("SELECT kind || '/' || id FROM " + sTable + " " + st.sPeer + " LIMIT " + std::to_string(READ)));
+        const long nPid = nBackendPid(pclAccess);
+        WaitLogged(pclAccess, clLog, nPid);
+        long nReadAll = 0;
+        int nCursors = 0;
+        for (const std::string& sStatement : Sent(clLog, nPid, "FROM \"" + sTable + "\"")) {
+            const stReads stRead = stRowsRead(sStatement);
+            nReadAll += stRead.nRead;
+            if (!stRead.bCursor) continue;
+            nCursors++;
+            EXPECT_LE(nRowsRead(sStatement), FEW_BLOCKS) << sStatement;
+        }
+        std::printf("%s, %s: %zu rows, %d cursors, about %ld rows read in all\n", BIG_KINDS, st.pszName, aRead.size(),
+                    nCursors, nReadAll);
+        EXPECT_GE(nCursors, 1);
+        // The value's rows through the item's index and the table (twice the value), and its first
+        // blocks along the key.
+        EXPECT_LE(nReadAll, 3 * BIG_KIND_ROWS);
         Release(pclAccess);
     }
 }
