@@ -114,7 +114,7 @@ int CNAStatementSQL::_bExecuteDirect(const char*, CTabValParser*, NA_WRITEPARSEF
     return 0;
 }
 
-void CNAStatementSQL::PrefetchNextBlock(int, int, int, int) {}
+void CNAStatementSQL::PrefetchNextBlock(int, int, int, int, int) {}
 
 void CNAStatementSQL::EndBrowse() {}
 

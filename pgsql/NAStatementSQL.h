@@ -68,8 +68,10 @@ public:
     // blocks may be read from a cursor over the rows sorted once; bMayKeepToValue: this block goes
     // on inside a value as a comparison of rows, and the next one keeps to that value where this
     // one lay wholly within it, as the row it went on from may tell, or bKeepsToValue tells already
-    // of all its rows). Nothing here.
-    virtual void PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue, int bKeepsToValue);
+    // of all its rows; bWithinValue: this block kept to one value's rows, the next ones the same
+    // until the value's rows run out). Nothing here.
+    virtual void PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue, int bKeepsToValue,
+                                   int bWithinValue);
     // The browse whose blocks the statement ran is over: what it kept on the server for the next
     // ones goes. Nothing here.
     virtual void EndBrowse();
@@ -150,7 +152,8 @@ public:
     // 1 when no row is current.
     unsigned bIsEnd() const { return m_bEnd; }
     unsigned bIsResultOpen() const { return m_bResultOpen; }
-    int64_t llGetMaxRowLength() const { return m_llMaxRowLength; }
+    // The bytes of the result's largest row, 0 when not known: a browse sizes its blocks by it.
+    virtual int64_t llGetMaxRowLength() { return m_llMaxRowLength; }
     unsigned nGetStmtNumber() const { return m_nStmtNumber; }
     CNAConnectionDescription* pclGetConnection() const { return m_pclConnection; }
     CNAError* pclGetError() const { return m_pclError; }

@@ -227,9 +227,11 @@ int CPSQLDataAccess::bHasChildTables() {
     if (bSourceIsQuery() || m_pclCnx == nullptr) return 0;
     CTString clLiteral;
     if (!_bStringLiteral(&clLiteral, pszGetDBTableName())) return 0;
+    // A partitioned table's unique keys hold across its partitions (the server checks them on the
+    // whole table, the partition key among their columns): its partitions are no such tables.
     CTString clQuery(L"SELECT count(*) FROM pg_inherits WHERE inhparent = to_regclass(");
     clQuery.Add(clLiteral.pszGet());
-    clQuery.Add(L")");
+    clQuery.Add(L") AND (SELECT relkind FROM pg_class WHERE oid = inhparent) <> 'p'");
     // Not knowing is not the caller's failure: the table's keys are then taken as they are.
     CNAError clQuiet;
     clQuiet.AddRef();
@@ -237,6 +239,42 @@ int CPSQLDataAccess::bHasChildTables() {
     if (!m_pclCnx->bGetRequestedValueString(&clQuiet, &clCount, 0, clQuery.pszGet())) return 0;
     m_nChildTables = clCount.pszGet() != nullptr && clCount.pszGet()[0] != 0 && wcscmp(clCount.pszGet(), L"0") != 0;
     return m_nChildTables;
+}
+
+int CPSQLDataAccess::bPrefixSeekNeedsBounds(CNAColumn* pclColumn) {
+    if (bSourceIsQuery() || m_pclCnx == nullptr || pclColumn == nullptr || pclColumn->pszGetOriginalName() == nullptr)
+        return 0;
+    const std::wstring wsColumn(pclColumn->pszGetOriginalName());
+    const auto it = m_mapPrefixBounds.find(wsColumn);
+    if (it != m_mapPrefixBounds.end()) return it->second;
+    CTString clTable, clColumn;
+    if (!_bStringLiteral(&clTable, pszGetDBTableName()) || !_bStringLiteral(&clColumn, wsColumn.c_str())) return 0;
+    // The database's own collation: its provider is told from the server of version 15 on.
+    const wchar_t* pszDatabaseNotC =
+        m_pclCnx->nGetServerMajorVersion() >= 15
+            ? L"(SELECT datlocprovider <> 'c' OR datcollate NOT IN ('C','POSIX') FROM pg_database WHERE datname = "
+              L"current_database())"
+            : L"(SELECT datcollate NOT IN ('C','POSIX') FROM pg_database WHERE datname = current_database())";
+    CTString clQuery(L"SELECT coalesce((SELECT CASE WHEN a.attcollation = 100 THEN ");
+    clQuery.Add(pszDatabaseNotC);
+    clQuery.Add(
+        L" ELSE (SELECT collprovider <> 'c' OR coalesce(collcollate NOT IN ('C','POSIX'), true) FROM "
+        L"pg_collation WHERE oid = a.attcollation) END AND EXISTS (SELECT 1 FROM pg_index i JOIN pg_opclass o "
+        L"ON o.oid = i.indclass[0] WHERE i.indrelid = a.attrelid AND i.indkey[0] = a.attnum AND i.indpred IS "
+        L"NULL AND o.opcname IN ('text_pattern_ops','varchar_pattern_ops','bpchar_pattern_ops')) FROM "
+        L"pg_attribute a WHERE a.attrelid = to_regclass(");
+    clQuery.Add(clTable.pszGet());
+    clQuery.Add(L") AND a.attname = ");
+    clQuery.Add(clColumn.pszGet());
+    clQuery.Add(L"), false)::int");
+    // Not knowing is not the caller's failure: the prefix is then sought as it always was.
+    CNAError clQuiet;
+    clQuiet.AddRef();
+    CTString clAnswer;
+    const int bAnswered = m_pclCnx->bGetRequestedValueString(&clQuiet, &clAnswer, 0, clQuery.pszGet());
+    const int bNeeds = bAnswered && clAnswer.pszGet() != nullptr && wcscmp(clAnswer.pszGet(), L"1") == 0 ? 1 : 0;
+    if (bAnswered) m_mapPrefixBounds[wsColumn] = bNeeds;
+    return bNeeds;
 }
 
 int CPSQLDataAccess::_bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn) {

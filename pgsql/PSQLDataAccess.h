@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "native/table/NADataAccess.h"
 
@@ -29,8 +31,13 @@ public:
     int _bUpdateIdAutoAfterInsertFailure(CNAColumn* pclColumn) override;
     // A plain table of the server's (asked once): its rows have a ctid.
     int bRowLocatorAvailable() override;
-    // A table that others inherit from (pg_inherits, asked once).
+    // A table that others inherit from (pg_inherits, asked once), not a partitioned one.
     int bHasChildTables() override;
+    // The column's collation is not "C" nor "POSIX" (the server reads LIKE through an index of its
+    // order only in those) and an index of the column alone holds it with a pattern operator class
+    // (text_pattern_ops and its kin), which reads a prefix's rows by their bytes: asked once a
+    // column.
+    int bPrefixSeekNeedsBounds(CNAColumn* pclColumn) override;
 
     // The sequence of a serial column: [schema "."] table "_" column "_seq", unquoted.
     int _bGetSequenceName(CTString* pclName, CNAColumn* pclColumn);
@@ -41,6 +48,8 @@ private:
     // -1 not asked yet, else the answer of bRowLocatorAvailable, of bHasChildTables.
     int m_nRowLocator = -1;
     int m_nChildTables = -1;
+    // bPrefixSeekNeedsBounds's answers, by the column's name.
+    std::map<std::wstring, int> m_mapPrefixBounds;
     // The schema part (empty without one) and the sequence's own name.
     int _bGetSequenceParts(CTString* pclSchema, CTString* pclSequence, CNAColumn* pclColumn,
                            CTString* pclTableOut = nullptr);

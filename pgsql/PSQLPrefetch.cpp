@@ -97,14 +97,19 @@ bool CPSQLPrefetch::s_bAvailable() {
 
 bool CPSQLPrefetch::s_bNextBlockText(const std::string& sSQL, const std::vector<stNALiteralSpan>& astSpans,
                                      const Fields& aBefore, const Fields& aLast, std::string* psNext,
-                                     bool bBackslashEscapes) {
+                                     bool bBackslashEscapes, std::vector<stNALiteralSpan>* paNextSpans) {
     if (aBefore.size() != aLast.size()) return false;
     psNext->clear();
+    if (paNextSpans != nullptr) paNextSpans->clear();
     size_t nFrom = 0;
     bool bMoved = false;
     for (const stNALiteralSpan& st : astSpans) {
         // A bound of a filter, a value the host sought: the same in every block.
-        if (st.nRowField < 0) continue;
+        if (st.nRowField < 0) {
+            if (paNextSpans != nullptr)
+                paNextSpans->push_back({psNext->size() + (st.nAt - nFrom), st.nLength, st.bTextColumn, st.nRowField});
+            continue;
+        }
         const size_t nField = static_cast<size_t>(st.nRowField);
         if (nField >= aBefore.size() || st.nAt < nFrom || st.nLength > sSQL.size() || st.nAt > sSQL.size() - st.nLength)
             return false;
@@ -155,6 +160,7 @@ bool CPSQLPrefetch::s_bNextBlockText(const std::string& sSQL, const std::vector<
         }
         // Not the row's value: the text is not what this guess takes it for.
         if (nAt == std::string_view::npos) return false;
+        const size_t nNewAt = psNext->size() + (st.nAt - nFrom);
         psNext->append(sSQL, nFrom, st.nAt + nAt - nFrom);
         if (bQuoted) {
             _AppendQuoted(psNext, sNew, bBackslashEscapes);
@@ -166,6 +172,10 @@ bool CPSQLPrefetch::s_bNextBlockText(const std::string& sSQL, const std::vector<
         }
         nFrom = st.nAt + nAt + nLength;
         bMoved = true;
+        // The literal's end, past the value, in the text written.
+        if (paNextSpans != nullptr)
+            paNextSpans->push_back(
+                {nNewAt, psNext->size() + (st.nAt + st.nLength - nFrom) - nNewAt, st.bTextColumn, st.nRowField});
     }
     if (!bMoved) return false;
     psNext->append(sSQL, nFrom, std::string::npos);
@@ -356,13 +366,33 @@ bool CPSQLPrefetch::_bDropKept(uint32_t nOwner) {
     return false;
 }
 
+bool CPSQLPrefetch::s_bPreparedAvailable() {
+    return _bAsynchronousCalls() && __PQsendQueryPrepared != &DefaultError_PQsendQueryPrepared;
+}
+
 bool CPSQLPrefetch::bSend(PGconn* pConn, uint32_t nOwner, const char* pszSQL, bool bCursor) {
+    return _bSend(pConn, nOwner, pszSQL, bCursor, nullptr, 0, nullptr);
+}
+
+bool CPSQLPrefetch::bSendPrepared(PGconn* pConn, uint32_t nOwner, const char* pszSQL, const char* pszName, int nValues,
+                                  const char* const* papszValues) {
+    if (pszName == nullptr || !s_bPreparedAvailable()) return false;
+    return _bSend(pConn, nOwner, pszSQL, false, pszName, nValues, papszValues);
+}
+
+bool CPSQLPrefetch::_bSend(PGconn* pConn, uint32_t nOwner, const char* pszSQL, bool bCursor, const char* pszName,
+                           int nValues, const char* const* papszValues) {
     if (m_bPending || pConn == nullptr || pszSQL == nullptr || !_bAsynchronousCalls()) return false;
     // Inside a transaction block a statement that fails would abort the host's transaction, which
     // the host never asked for: only statements that leave nothing behind when they fail go ahead.
     if (!s_bIdle(pConn)) return false;
     int bSent = 0;
-    if (!g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_SENDQUERY, [&] { bSent = __PQsendQuery(pConn, pszSQL); }) ||
+    if (!g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_SENDQUERY,
+                     [&] {
+                         bSent = pszName != nullptr
+                                     ? __PQsendQueryPrepared(pConn, pszName, nValues, papszValues, nullptr, nullptr, 0)
+                                     : __PQsendQuery(pConn, pszSQL);
+                     }) ||
         bSent != 1) {
         // A refused send leaves nothing on the connection, but a half-sent one may: read it off
         // (a fetch half-sent may have moved the cursor, which then goes).

@@ -45,6 +45,13 @@ public:
     // pending) when the connection is in a transaction block, busy, or the client library lacks
     // the asynchronous calls.
     bool bSend(pg_conn* pConn, uint32_t nOwner, const char* pszSQL, bool bCursor = false);
+    // bSend for a statement the connection has prepared (pszName), run with its values (their texts)
+    // in place of pszSQL, the text whose answer it is taken for: the server skips the text's parse
+    // and planning. False when the client library lacks the call, as bSend.
+    bool bSendPrepared(pg_conn* pConn, uint32_t nOwner, const char* pszSQL, const char* pszName, int nValues,
+                       const char* const* papszValues);
+    // Whether the client library has the call bSendPrepared makes.
+    static bool s_bPreparedAvailable();
     // The answer to pszSQL of statement nOwner when it was sent ahead (a block kept for nOwner
     // first, then the pending statement): the statement's result (null when the client library
     // gave none), *pbTaken true. Otherwise whatever of nOwner's is kept or pending is dropped (its
@@ -89,11 +96,12 @@ public:
     // only when it is exactly the text the browse sends next. bBackslashEscapes: the server reads
     // backslashes in plain literals as escapes, and a text that holds one is written E'...' with its
     // backslashes doubled, as the browse writes it. The text is written into *psNext, whose room
-    // serves again; what it holds after false is of no use.
+    // serves again; what it holds after false is of no use. With paNextSpans, the places of the
+    // literals in the text written, as astSpans gives them in sSQL.
     using Fields = std::vector<std::optional<std::string>>;
     static bool s_bNextBlockText(const std::string& sSQL, const std::vector<stNALiteralSpan>& astSpans,
                                  const Fields& aBefore, const Fields& aLast, std::string* psNext,
-                                 bool bBackslashEscapes = false);
+                                 bool bBackslashEscapes = false, std::vector<stNALiteralSpan>* paNextSpans = nullptr);
 
     // ------------------------------------------------------------------ the browse cursors
     // The texts that read a browse's blocks from the cursor named sName, from the SELECT of a block
@@ -153,6 +161,9 @@ public:
 
 private:
     void _CloseCursor(pg_conn* pConn, uint32_t nOwner);
+    // bSend's work: the prepared statement pszName with its values when it is given, else the text.
+    bool _bSend(pg_conn* pConn, uint32_t nOwner, const char* pszSQL, bool bCursor, const char* pszName, int nValues,
+                const char* const* papszValues);
     // A block of a browse's cursor read off the connection before its browse came to it.
     struct stKept {
         uint32_t nOwner;

@@ -12,6 +12,7 @@
 #include <cwchar>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "core/ChangeSerial.h"
 #include "core/TString.h"
@@ -217,6 +218,24 @@ PGconn* CPSQLStatementSQL::_pstGetPGConn() const {
 
 // ---------------------------------------------------------------------------------- execution
 
+bool CPSQLStatementSQL::s_bSameButLimit(const std::string& sA, const char* pszB) {
+    static constexpr std::string_view s_sLimit = " LIMIT ";
+    const std::string_view sB(pszB);
+    const size_t nA = sA.rfind(s_sLimit), nB = sB.rfind(s_sLimit);
+    if (nA == std::string::npos || nA != nB || sA.compare(0, nA, sB.substr(0, nB)) != 0) return false;
+    auto bDigits = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return bDigits(std::string_view(sA).substr(nA + s_sLimit.size())) && bDigits(sB.substr(nB + s_sLimit.size()));
+}
+
+bool CPSQLStatementSQL::_bPreparedAheadAnswered(PGresult* pResult) {
+    ExecStatusType eStatus = PGRES_FATAL_ERROR;
+    return pResult != nullptr &&
+           g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTSTATUS, [&] { eStatus = __PQresultStatus(pResult); }) &&
+           eStatus == PGRES_TUPLES_OK;
+}
+
 bool CPSQLStatementSQL::_bSettleSentAhead(PGconn* pConn, const char* pszSQL) {
     m_bKeepLastRow = false;
     m_szLastState[0] = 0;
@@ -227,6 +246,9 @@ bool CPSQLStatementSQL::_bSettleSentAhead(PGconn* pConn, const char* pszSQL) {
     if (pclCnx != nullptr) pclCnx->ReadIdleInput();
     CPSQLPrefetch* pclPrefetch = pclCnx != nullptr ? pclCnx->pclGetPrefetch() : nullptr;
     const bool bForeseen = !m_sForeseen.empty() && pszSQL != nullptr && m_sForeseen == pszSQL;
+    // A block of another size than the one foreseen (blocks sized by the rows: longer rows came) is
+    // the guess's block all the same: no miss.
+    const bool bResized = !bForeseen && pszSQL != nullptr && s_bSameButLimit(m_sForeseen, pszSQL);
     m_sForeseen.clear();
     bool bFromCursor = false;
     if (pclPrefetch != nullptr) {
@@ -247,8 +269,18 @@ bool CPSQLStatementSQL::_bSettleSentAhead(PGconn* pConn, const char* pszSQL) {
         const bool bOwn = pclPrefetch->bPending() && pclPrefetch->nGetOwner() == m_nStmtNumber;
         const bool bFresh = m_pclConnection != nullptr && m_nAheadStamp == m_pclConnection->nGetHostOperation();
         PGresult* pResult = pclPrefetch->pTake(pConn, m_nStmtNumber, bFresh ? pszSQL : nullptr, &bTaken);
+        if (bTaken && m_bAheadPrepared && !_bPreparedAheadAnswered(pResult)) {
+            // The statement prepared for the shape no longer serves (its table changed, the host's
+            // SQL dropped it): nothing was left behind outside a transaction block, and the text
+            // runs now as it would have; the shape is prepared afresh when it comes again.
+            _Clear(pResult);
+            pResult = nullptr;
+            bTaken = false;
+            pclCnx->pclGetPrepared()->Remove(m_sAheadText);
+        }
         if (bTaken) m_pResult = pResult;
-        if (bOwn && bFresh && !bTaken) m_bPrefetchMissed = true;
+        if (bOwn && bFresh && !bTaken && !bResized) m_bPrefetchMissed = true;
+        m_bAheadPrepared = false;
     }
     // The block this statement sent ahead and now asks for was cancelled on the server, and read off
     // the connection first by something else: the cancel ends this read, which sends nothing.
@@ -1157,6 +1189,14 @@ int64_t CPSQLStatementSQL::_llLongestRowBytes() {
     return llLongest;
 }
 
+int64_t CPSQLStatementSQL::llGetMaxRowLength() {
+    if (m_llMaxRowLength == 0 && m_pResult != nullptr && m_llNbRow > 0) {
+        const int64_t llText = _llLongestRowBytes();
+        if (llText >= 0) m_llMaxRowLength = llText + static_cast<int64_t>(m_nNbColumn) * FIELD_ROOM;
+    }
+    return m_llMaxRowLength;
+}
+
 std::chrono::steady_clock::duration CPSQLStatementSQL::s_dCursorLifeFloor = CURSOR_LIFE_FLOOR;
 
 bool CPSQLStatementSQL::_bCursorOutlived() const {
@@ -1180,7 +1220,14 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
     // place; a block of it already sent ahead is read first (it came from the server meanwhile).
     const bool bRenew = bOpen && m_nCursorLeft > 0 && _bCursorOutlived() && !pclPrefetch->bKept(m_nStmtNumber) &&
                         !(pclPrefetch->bPending() && pclPrefetch->nGetOwner() == m_nStmtNumber);
-    const long nDeclareRows = bRenew ? m_nOpenCursorRows : bOpen ? _nNextCursorRows() : m_nCursorRows;
+    // The rows of one value: a cursor of a working memory's rows would make the server read the rest
+    // of the value at each declaration wherever its plan sorts them (its estimate of the value's rows
+    // decides, not the rows), so the cursor holds the rest of the value, read and sorted once.
+    const long nDeclareRows = bRenew                              ? m_nOpenCursorRows
+                              : m_bWithinValue && !m_bRestRefused ? CPSQLPrefetch::CURSOR_REST
+                              : bOpen                             ? _nNextCursorRows()
+                                                                  : m_nCursorRows;
+    const bool bRestInstead = nDeclareRows == CPSQLPrefetch::CURSOR_REST && m_nCursorRows != CPSQLPrefetch::CURSOR_REST;
     const bool bFetch = bOpen && m_nCursorLeft > 0 && !bRenew;
     std::string sDeclare, sFetch;
     long nBlock = 0;
@@ -1206,6 +1253,10 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
     // a fetch meant for it can never meet the one before, wherever that one's close went.
     const std::string sDeclared = bFetch ? std::string() : pclCnx->sNewCursorName();
     if (!bFetch) CPSQLPrefetch::s_bCursorTexts(pszSQL, sDeclared, nDeclareRows, &sDeclare, &sFetch, &nBlock);
+    // A cursor held past its transaction has the server give every row of it when the declaration
+    // ends: planned for its first rows, the rest of a value would be read along the key through
+    // every row of the table, where the item's index finds the value's rows alone.
+    if (!bFetch && nDeclareRows == CPSQLPrefetch::CURSOR_REST) sDeclare.insert(0, "SET LOCAL cursor_tuple_fraction = 1; ");
     const std::string sRun =
         bFetch  ? sFetch
         : bOpen ? CPSQLPrefetch::s_sCloseText(pclPrefetch->sCursorName(m_nStmtNumber)) + "; " + sDeclare
@@ -1253,7 +1304,7 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
         _CloseOwnCursor(pclPrefetch);
         // A declaration the server refused is not tried at every block; the rest of the rows
         // refused, cursors of the working memory's size serve the browse on.
-        if (bOpen && !bFetch && nDeclareRows == CPSQLPrefetch::CURSOR_REST)
+        if (!bFetch && bRestInstead)
             m_bRestRefused = true;
         else if (!bFetch)
             m_nCursorPatience = 64;
@@ -1297,12 +1348,15 @@ int CPSQLStatementSQL::bRowsHoldOneValue(int nField) {
     return nFormat == 0 && !bNull && pszFirst != nullptr && pszLast != nullptr && strcmp(pszFirst, pszLast) == 0;
 }
 
-void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue, int bKeepsToValue) {
+void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue, int bKeepsToValue,
+                                          int bWithinValue) {
     m_sForeseen.clear();
+    m_bAheadPrepared = false;
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
     if (pclCnx == nullptr || m_pResult == nullptr || !CPSQLPrefetch::s_bAvailable() || _sLastSQL().empty()) return;
     CPSQLPrefetch* pclPrefetch = pclCnx->pclGetPrefetch();
     m_bOrderWithoutIndex = bOrderIndexed == 0;
+    m_bWithinValue = bWithinValue != 0;
     m_nInterruptionsAfterBlock = pclPrefetch->nGetInterruptions();
     // A fresh start of the browse (first, last, a seek; or the first full block after a result
     // that was not one, as when a search found no equal row and goes on past its value) begins a
@@ -1320,9 +1374,13 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, in
     const bool bBackslashEscapes =
         (m_bBlockBeforeBackslash || m_bBlockLastBackslash) && pclCnx->bBackslashEscapesInLiterals() != 0;
     if (!CPSQLPrefetch::s_bNextBlockText(_sLastSQL(), m_aLastSpans, m_aBlockBefore, m_aBlockLast, &m_sForeseen,
-                                         bBackslashEscapes))
+                                         bBackslashEscapes, &m_aForeseenSpans))
         return;
-    if (m_bPrefetchMissed) return;
+    // Nothing goes ahead; the next block runs as any SELECT does (prepared, its shape seen before).
+    if (m_bPrefetchMissed) {
+        m_sForeseen.clear();
+        return;
+    }
     // A block that lay wholly within a value of an item whose ties the key breaks (all its rows hold
     // one value, or the row it went on from and its last row hold the same value in the first place
     // the row's values take): the next one keeps to that value, a text of another shape than the
@@ -1353,8 +1411,10 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, in
         // the next block may declare it.
         if (m_nCursorRows == 0 && !bOpen && m_nQuietBlocks + 1 >= m_nCursorPatience && CPSQLPrefetch::s_bIdle(pConn)) {
             m_nCursorRows = pclPrefetch->nCursorRows(pConn, nBlock, _llLongestRowBytes());
-            // Too few rows fit: this browse reads no cursor.
-            if (m_nCursorRows == 0) m_nCursorRows = -1;
+            // Too few rows fit: this browse reads no cursor, but for the rows of one value, whose
+            // rest each block would read and sort again: its cursor holds the rest of them, read
+            // and sorted once.
+            if (m_nCursorRows == 0) m_nCursorRows = bWithinValue ? CPSQLPrefetch::CURSOR_REST : -1;
         }
         if (bOpen && m_nCursorLeft > 0) {
             // A cursor that outlived its life is declared again at the next block, not read ahead.
@@ -1373,8 +1433,52 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, in
         }
     }
     if (pszAhead == nullptr) return;
-    if (pclPrefetch->bSend(pConn, m_nStmtNumber, pszAhead, pszAhead != m_sForeseen.c_str()))
+    m_bAheadPrepared = pszAhead == m_sForeseen.c_str() && _bSendAheadPrepared(pConn, pclPrefetch);
+    if (m_bAheadPrepared || pclPrefetch->bSend(pConn, m_nStmtNumber, pszAhead, pszAhead != m_sForeseen.c_str()))
         m_nAheadStamp = pclCnx->nGetHostOperation();
+}
+
+bool CPSQLStatementSQL::_bSendAheadPrepared(PGconn* pConn, CPSQLPrefetch* pclPrefetch) {
+    auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
+    if (!CPSQLPrefetch::s_bPreparedAvailable() || !CPSQLPreparedStatements::s_bAvailable() ||
+        m_aForeseenSpans.empty() || pclPrefetch->bPending() || !CPSQLPrefetch::s_bIdle(pConn))
+        return false;
+    const size_t nLength = m_sForeseen.size();
+    const bool bBackslashEscapes =
+        memchr(m_sForeseen.data(), '\\', nLength) != nullptr && pclCnx->bBackslashEscapesInLiterals() != 0;
+    if (!m_clAheadSQL.bBuild(m_sForeseen.c_str(), nLength, m_aForeseenSpans.data(), m_aForeseenSpans.size(),
+                             bBackslashEscapes))
+        return false;
+    // A shape the browse ran as text (its block before this one's, as a rule) is prepared now, once
+    // for the connection: a block sent ahead as text would be planned afresh every time, which over
+    // a table of many partitions costs the server more than reading the block.
+    CPSQLPreparedStatements* pclStatements = pclCnx->pclGetPrepared();
+    m_sAheadText = m_clAheadSQL.sGetText();
+    CPSQLPreparedStatements::stStatement* pst = pclStatements->pstFind(m_sAheadText);
+    if (pst == nullptr) pst = pclStatements->pstAddSeen(m_sAheadText);
+    if (pst == nullptr || pst->bRefused || pst->bDoubtful) return false;
+    if (!pst->bPrepared) {
+        PGresult* pResult = nullptr;
+        ExecStatusType eStatus = PGRES_FATAL_ERROR;
+        if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_PREPARE, [&] {
+                pResult =
+                    __PQprepare(pConn, pst->sName.c_str(), m_sAheadText.c_str(), m_clAheadSQL.nGetValueNbr(), nullptr);
+            }))
+            return false;
+        g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTSTATUS, [&] { eStatus = __PQresultStatus(pResult); });
+        _Clear(pResult);
+        if (eStatus != PGRES_COMMAND_OK) {
+            // Outside a transaction block the refusal leaves nothing behind: the shape goes as text.
+            pst->bRefused = true;
+            return false;
+        }
+        pst->bPrepared = true;
+        pst->nPreparation = CPSQLPreparedStatements::s_nNewPreparation();
+        pst->sRows.clear();
+        CPSQLPreparedStatements::s_nPrepared++;
+    }
+    return pclPrefetch->bSendPrepared(pConn, m_nStmtNumber, m_sForeseen.c_str(), pst->sName.c_str(),
+                                      m_clAheadSQL.nGetValueNbr(), m_clAheadSQL.papszGetValues());
 }
 
 void CPSQLStatementSQL::EndBrowse() {

@@ -64,9 +64,13 @@ public:
     int _bRecordConnectionLost(unsigned nFile, unsigned nSite, const char* pszResultMessage);
     int _bExecuteDirect(const char* pszSQL, CTabValParser* pclParameters, NA_WRITEPARSEFLAGS nFlags) override;
     using CNAStatementSQL::_bExecuteDirect;
-    void PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue, int bKeepsToValue) override;
+    void PrefetchNextBlock(int bContinuing, int bOrderIndexed, int bMayKeepToValue, int bKeepsToValue,
+                           int bWithinValue) override;
     int bRowsHoldOneValue(int nField) override;
     void EndBrowse() override;
+    // Measured once a result, when first asked (a browse's next block, sized by it): the room its
+    // longest row takes in the result, its fields' texts with FIELD_ROOM each.
+    int64_t llGetMaxRowLength() override;
     // The SELECT runs as a statement prepared on the server for its shape when the connection has
     // one for it (the text ran before), else as text (CPSQLPreparedStatements).
     uint64_t nGetLastIntegerForm() const override { return m_nLastIntegerForm; }
@@ -200,6 +204,13 @@ private:
     // What a block sent ahead or a browse's cursor left for this text is settled (pszSQL null: a
     // text no browse foresaw); true when it gave the answer (m_pResult).
     bool _bSettleSentAhead(PGconn* pConn, const char* pszSQL);
+    // The block foreseen (m_sForeseen) sent ahead as the statement the connection prepared for its
+    // shape, prepared first when the shape ran before as text; false when it cannot go so.
+    bool _bSendAheadPrepared(PGconn* pConn, CPSQLPrefetch* pclPrefetch);
+    // Whether the answer of a block sent ahead prepared holds its rows.
+    static bool _bPreparedAheadAnswered(PGresult* pResult);
+    // Whether the two SELECTs differ in the count of their LIMIT alone.
+    static bool s_bSameButLimit(const std::string& sA, const char* pszB);
     // The result just run (m_pResult) read: its column table, or the server's refusal of pszSQL
     // (null: the text of form m_nRunTextForm with the integer m_llRunTextInteger).
     int _bReadRunResult(const char* pszSQL, NA_WRITEPARSEFLAGS nFlags);
@@ -290,6 +301,9 @@ private:
     void _ReadLastRow(CPSQLPrefetch::Fields* paFields, bool* pbBackslash);
     // The bytes of the result's longest row as the server wrote it; -1 when a field cannot be read.
     int64_t _llLongestRowBytes();
+    // The room a field takes in a result beside its text: its terminator and the client library's
+    // entry of its length and place.
+    static constexpr int64_t FIELD_ROOM = 17;
     // Runs pszSQL, the block foreseen of a browse along an item without an index, from the
     // statement's cursor: the next rows of the one open, the next cursor when its rows ran out, or
     // the first one when nothing but reads ran on the connection since the block before and no
@@ -391,7 +405,15 @@ private:
     // The next block's text foreseen after the latest full block; whether its order has no index,
     // and the connection's count of interruptions then (statements that close the cursors).
     std::string m_sForeseen;
+    // The places of its literals; its prepared form, and whether it went ahead so (the prepared
+    // text it went as).
+    std::vector<stNALiteralSpan> m_aForeseenSpans;
+    CPSQLPreparedSQL m_clAheadSQL;
+    bool m_bAheadPrepared = false;
+    std::string m_sAheadText;
     bool m_bOrderWithoutIndex = false;
+    // The next block keeps to the value of the block before (its cursor holds the rest of the value).
+    bool m_bWithinValue = false;
     uint64_t m_nInterruptionsAfterBlock = 0;
     // A cursor holds the rows the server keeps in its working memory (m_nCursorRows, chosen once a
     // browse): declaring it sorts the rows as the SELECT of one block does, and it is declared once

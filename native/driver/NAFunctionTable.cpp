@@ -94,6 +94,9 @@ PQnoticeReceiver DefaultError_PQsetNoticeReceiver(PGconn*, PQnoticeReceiver, voi
 int DefaultError_PQsendQuery(PGconn*, const char*) {
     throw CTString(L"PQsendQuery");
 }
+int DefaultError_PQsendQueryPrepared(PGconn*, const char*, int, const char* const*, const int*, const int*, int) {
+    throw CTString(L"PQsendQueryPrepared");
+}
 PGresult* DefaultError_PQgetResult(PGconn*) {
     throw CTString(L"PQgetResult");
 }

@@ -41,6 +41,7 @@
     X(PQtransactionStatus, 1)  \
     X(PQsetNoticeReceiver, 1)  \
     X(PQsendQuery, 1)          \
+    X(PQsendQueryPrepared, 1)  \
     X(PQgetResult, 1)          \
     X(PQprepare, 1)            \
     X(PQexecPrepared, 1)       \

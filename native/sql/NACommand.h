@@ -457,6 +457,7 @@ public:
         m_clGroupAhead.Vide();
         _SetGroupAheadValue(0, nullptr);
         m_bMayKeepToValue = false;
+        m_bKeptToValue = false;
         m_aRowValues.clear();
         m_apRowLeaves.clear();
         m_apNullColumns.clear();
@@ -490,6 +491,9 @@ public:
     // value had the block before lain wholly within it: the next block may.
     void NoteMayKeepToValue() { m_bMayKeepToValue = true; }
     bool bMayKeepToValue() const { return m_bMayKeepToValue; }
+    // The condition kept to the value: the value's rows past the row alone, ordered by the key.
+    void NoteKeptToValue() { m_bKeptToValue = true; }
+    bool bKeptToValue() const { return m_bKeptToValue; }
     bool bValueBefore(const CNAColumn* pclColumn, const CNAConvertVariant* pclValue) const;
     // The equality a restriction holds beside the condition pclFor while that one is written (the
     // pair before handed back, to be set again after it).
@@ -516,6 +520,7 @@ public:
         _SetGroupAheadValue(pclWhere->m_nGroupAheadPast, pclWhere->m_pclGroupAheadValue);
         m_pclKeptColumn = pclWhere->m_pclKeptColumn;
         m_bMayKeepToValue = pclWhere->m_bMayKeepToValue;
+        m_bKeptToValue = pclWhere->m_bKeptToValue;
         m_bBlockBeforeWithinValue = pclWhere->m_bBlockBeforeWithinValue;
         m_aRowValues = pclWhere->m_aRowValues;
         m_apRowLeaves = pclWhere->m_apRowLeaves;
@@ -847,6 +852,7 @@ protected:
     CNAConvertVariant* m_pclGroupAheadValue = nullptr;
     const CNAColumn* m_pclKeptColumn = nullptr;
     bool m_bMayKeepToValue = false;
+    bool m_bKeptToValue = false;
     bool m_bRowsWithinOneValue = false;
     bool m_bBlockBeforeWithinValue = false;
     const CNAColumn* m_pclColumnBefore = nullptr;

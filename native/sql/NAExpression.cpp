@@ -559,6 +559,7 @@ int CNAExpression::_bGetSQLLexicographic(CNACommand* pclCommand, eNAOperator ePa
             pclCommand->NoteMayKeepToValue();
         else if (bHeld || bSplit) {
             *pbHandled = 1;
+            pclCommand->NoteKeptToValue();
             if (!bHeld) {
                 CNAConvertVariant* pclPast = pclFirst->m_pclValue->pclGetCloneVariant();
                 if (pclPast == nullptr) {

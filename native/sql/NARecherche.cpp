@@ -91,6 +91,17 @@ void CNARecherche::_ReleaseExpressions() {
         *ppcl = nullptr;
     }
     _SetFirstOfPast(nullptr, NAOP_EMPTY, nullptr);
+    _SetBounds(nullptr, nullptr, nullptr);
+}
+
+void CNARecherche::_SetBounds(CNAColumn* pclColumn, CNAConvertVariant* pclLow, CNAConvertVariant* pclHigh) {
+    for (CNAConvertVariant* pcl : {pclLow, pclHigh})
+        if (pcl != nullptr) pcl->AddRef();
+    for (CNAConvertVariant* pcl : {m_pclBoundLow, m_pclBoundHigh})
+        if (pcl != nullptr) pcl->nRelease();
+    m_pclBoundLow = pclLow;
+    m_pclBoundHigh = pclHigh;
+    m_pclBoundColumn = pclLow != nullptr && pclHigh != nullptr ? pclColumn : nullptr;
 }
 
 void CNARecherche::_SetFirstOfPast(const wchar_t* pszColumn, eNAOperator eOp, CNAConvertVariant* pclValue) {
@@ -531,6 +542,35 @@ int CNARecherche::bRestrictTo(CNAExpression* pclCondition) {
     return 1;
 }
 
+int CNARecherche::bBoundEqualPart(CNAColumn* pclColumn, CNAConvertVariant* pclLow, CNAConvertVariant* pclHigh) {
+    if (m_pclEqual == nullptr || pclColumn == nullptr || pclLow == nullptr || pclHigh == nullptr) return 1;
+    CNAExpression* apcl[4] = {pclAllocExpression(), pclAllocExpression(), pclAllocExpression(), pclAllocExpression()};
+    for (CNAExpression* pcl : apcl)
+        if (pcl != nullptr) pcl->AddRef();
+    const bool bMade = apcl[0] != nullptr && apcl[1] != nullptr && apcl[2] != nullptr && apcl[3] != nullptr;
+    if (bMade) {
+        apcl[0]->InitExpression(NAOP_GREATEREQUAL, pclColumn, pclLow, 0);
+        apcl[1]->InitExpression(NAOP_LESSEQUAL, pclColumn, pclHigh, 0);
+        apcl[2]->InitExpression(NAOP_AND, apcl[0], apcl[1], 0);
+        apcl[3]->InitExpression(NAOP_AND, m_pclEqual, apcl[2], NAEXP_RESTRICTION);
+        _TreesChanged();
+        if (m_pclCurrent == m_pclEqual) {
+            m_pclCurrent->nRelease();
+            apcl[3]->AddRef();
+            m_pclCurrent = apcl[3];
+        }
+        m_pclEqual->nRelease();
+        apcl[3]->AddRef();
+        m_pclEqual = apcl[3];
+        _SetBounds(pclColumn, pclLow, pclHigh);
+    } else if (m_pclError != nullptr) {
+        m_pclError->SetErrorNoMemory(m_pclConnection);
+    }
+    for (CNAExpression* pcl : apcl)
+        if (pcl != nullptr) pcl->nRelease();
+    return bMade ? 1 : 0;
+}
+
 namespace {
 
 // The restriction holds only comparisons of the column the same way as eOp (a group past a value
@@ -624,6 +664,7 @@ void CNARecherche::TakeBack(const CNARecherche* pclAside) {
     m_pclLess = apcl[2];
     m_pclCurrent = apcl[3];
     _SetFirstOfPast(pclAside->m_clFirstOfPast.pszGet(), pclAside->m_eFirstOfPast, pclAside->m_pclFirstOfPast);
+    _SetBounds(pclAside->m_pclBoundColumn, pclAside->m_pclBoundLow, pclAside->m_pclBoundHigh);
     m_tabParameters.SupprimeTout();
     for (int i = 0; i < pclAside->m_tabParameters.nGetNbElement(); i++)
         m_tabParameters.Ajoute(pclAside->m_tabParameters[i]);
@@ -698,6 +739,25 @@ int CNARecherche::bGetSQL(CNACommand* pclCommand, CNAFilter* pclFilter, CNARecor
     if (!bResult && !pclCommand->bComplete(L"") && m_pclError != nullptr &&
         m_pclError->eGetErrorType() == NA_ERRORTYPE_NONE)
         m_pclError->SetErrorNoMemory(m_pclConnection);
+    return bResult;
+}
+
+int CNARecherche::bGetSQLUnbounded(CNACommand* pclCommand, CNARecord* pclRecord) {
+    CNAExpression* pclUnbounded = m_pclBoundColumn != nullptr && m_pclEqual != nullptr && !m_pclEqual->bIsLeaf()
+                                      ? m_pclEqual->pclGetLeftNoRef()
+                                      : m_pclEqual;
+    if (pclUnbounded == nullptr) return 0;
+    CRefArray<CNAParameter> tabKept(4, 30);
+    for (int i = 0; i < m_tabParameters.nGetNbElement(); i++) tabKept.Ajoute(m_tabParameters[i]);
+    CNAExpression* pclCurrent = m_pclCurrent;
+    CNAConvertVariant* pclFirstOfPast = m_pclFirstOfPast;
+    m_pclCurrent = pclUnbounded;
+    m_pclFirstOfPast = nullptr;
+    const int bResult = bGetSQL(pclCommand, nullptr, pclRecord);
+    m_pclCurrent = pclCurrent;
+    m_pclFirstOfPast = pclFirstOfPast;
+    m_tabParameters.SupprimeTout();
+    for (int i = 0; i < tabKept.nGetNbElement(); i++) m_tabParameters.Ajoute(tabKept[i]);
     return bResult;
 }
 
@@ -791,6 +851,7 @@ CNARecherche* CNARecherche::pclClone() const {
     pcl->m_bFound = m_bFound;
     pcl->m_dwFlags = m_dwFlags;
     pcl->m_clValue = m_clValue;
+    pcl->_SetBounds(m_pclBoundColumn, m_pclBoundLow, m_pclBoundHigh);
     return pcl;
 }
 

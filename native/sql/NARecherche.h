@@ -108,6 +108,23 @@ public:
     // be made.
     int bSetGroup(CNAColumn* pclColumn, bool bNulls, CNAExpression* pclRestriction, eNAOperator eOp = NAOP_EMPTY,
                   CNAConvertVariant* pclValue = nullptr, CNAConvertVariant* pclFirst = nullptr);
+    // The equal records kept between the least and the greatest value of the column among them, as
+    // the server found them: joined with AND to the equal condition alone (a prefix in a collation
+    // the server cannot bound it by: each block of its rows reads them alone). The values are held,
+    // and written as they stand at each SELECT: changed in place, the bounds move.
+    int bBoundEqualPart(CNAColumn* pclColumn, CNAConvertVariant* pclLow, CNAConvertVariant* pclHigh);
+    // The column and the values bounding the equal records (no references); false when unbounded.
+    bool bEqualPartBounds(CNAColumn** ppclColumn, CNAConvertVariant** ppclLow, CNAConvertVariant** ppclHigh) const {
+        *ppclColumn = m_pclBoundColumn;
+        *ppclLow = m_pclBoundLow;
+        *ppclHigh = m_pclBoundHigh;
+        return m_pclBoundColumn != nullptr;
+    }
+    // The trees were written with other values in place: what was built on them is built again.
+    void BoundsMoved() { _TreesChanged(); }
+    // bGetSQL of the equal records without their bounds nor any filter; the search's own parameters
+    // are left as they stand.
+    int bGetSQLUnbounded(CNACommand* pclCommand, CNARecord* pclRecord);
 
     // ---- setting aside
     // A search holding the same conditions (shared), state, value, flags and item, with one
@@ -257,6 +274,11 @@ protected:
     eNAOperator m_eFirstOfPast = NAOP_EMPTY;
     CNAConvertVariant* m_pclFirstOfPast = nullptr;
     void _SetFirstOfPast(const wchar_t* pszColumn, eNAOperator eOp, CNAConvertVariant* pclValue);
+    // The bounds of the equal records (bBoundEqualPart), with references on the values.
+    CNAColumn* m_pclBoundColumn = nullptr;
+    CNAConvertVariant* m_pclBoundLow = nullptr;
+    CNAConvertVariant* m_pclBoundHigh = nullptr;
+    void _SetBounds(CNAColumn* pclColumn, CNAConvertVariant* pclLow, CNAConvertVariant* pclHigh);
     CRefArray<CNAParameter> m_tabParameters;
     CAny m_clValue;
     INAItemDescription* m_piFetchItem = nullptr;

@@ -13,6 +13,7 @@
 #include "core/TTableauPtr.h"
 #include "native/driver/NAConnectionDescription.h"
 #include "native/driver/NAError.h"
+#include "native/model/ColumnNullValueExcluded.h"
 #include "native/model/NAColumn.h"
 #include "native/model/NAConvertVariant.h"
 #include "native/model/NAInterfaces.h"
@@ -243,6 +244,28 @@ int CNAStatement::bBuildQueryFirstValue(CNACommand* pclCommand, CNAColumn* pclCo
         bResult = pclCommand->bComplete(L" WHERE ") && pclCommand->bAdd(pclCondition, CNACommand::ADDMODE_SHARE);
     bResult = bResult && pclCommand->bComplete(L" ORDER BY ") && pclCommand->bComplete(clName.pszGet()) &&
               pclCommand->bComplete(bAscending ? L" LIMIT 1)" : L" DESC LIMIT 1)");
+    pclCondition->nRelease();
+    return bResult;
+}
+
+int CNAStatement::bBuildQueryBounds(CNACommand* pclCommand, CNAColumn* pclColumn) {
+    if (pclCommand == nullptr || pclColumn == nullptr || m_pclRecherche == nullptr) return 0;
+    CNACommand* pclCondition = _pclAllocCommand();
+    if (pclCondition == nullptr) return 0;
+    int bResult = m_pclRecherche->bGetSQLUnbounded(pclCondition, m_pclRecord) & 1;
+    pclCommand->ResetCommand(0);
+    pclCommand->SetNAQueryType(NAQUERYTYPE_SELECT);
+    const CTString clName(pclColumn->pszGetFormatedSelectName(0));
+    // The rows are found first, by whatever index finds them (text_pattern_ops for a prefix): asked
+    // of the table itself, the least and the greatest would be looked for along the column's own
+    // index, from either end, through every row before the first that passes.
+    bResult = bResult && pclCommand->bComplete(L"SELECT min(") && pclCommand->bComplete(clName.pszGet()) &&
+              pclCommand->bComplete(L"),max(") && pclCommand->bComplete(clName.pszGet()) &&
+              pclCommand->bComplete(L") FROM (SELECT ") && pclCommand->bComplete(clName.pszGet()) &&
+              pclCommand->bComplete(L" FROM ") && pclCommand->bComplete(_pszGetDBTableName());
+    if (bResult && !pclCondition->bIsEmpty())
+        bResult = pclCommand->bComplete(L" WHERE ") && pclCommand->bAdd(pclCondition, CNACommand::ADDMODE_SHARE);
+    bResult = bResult && pclCommand->bComplete(L" OFFSET 0) kx_part");
     pclCondition->nRelease();
     return bResult;
 }
@@ -513,8 +536,14 @@ int CNAStatement::_AddItemInORDERBYList(int* pbStop, CNARefArray<CNAColumn>* pcl
 int CNAStatement::_bComposedKeyUniqueNotNullAdded(CNARefArray<CNAColumn>* pclColumns) const {
     if (m_pclRecord == nullptr) return 0;
     CColumnNullValueExcluded* pclExcluded = nullptr;
+    // A table's SELECT without a condition (a browse's first or last block) reads its rows as the
+    // table holds them: a key whose columns the table holds NOT NULL orders them alone, and the
+    // ORDER BY stops there, so that an index of the item and the key serves it. A host query's
+    // rows may hold NULL anywhere (an outer join).
+    CColumnNullValueExcluded clNoCondition;
     if (m_pclCommand != nullptr) {
         pclExcluded = m_pclCommand->pclGetColumnNullValueExcludedNoRef();
+        if (pclExcluded == nullptr && !_bSourceIsQuery()) pclExcluded = &clNoCondition;
         if (pclExcluded == nullptr) return 0;
     }
     CTTableauPtr<CNAColumn> tabColumns(30, 30);

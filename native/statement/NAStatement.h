@@ -302,6 +302,10 @@ public:
     // leaves it), in the order bAscending tells: one row, NULL when no row passes. Nothing of the
     // statement's own command nor result is touched.
     int bBuildQueryFirstValue(CNACommand* pclCommand, CNAColumn* pclColumn, int bAscending);
+    // Into pclCommand, the SELECT of the least and the greatest value of the column among the rows
+    // of the search's equal part alone, without the bounds it may have (no filter: the bounds hold
+    // whichever filter comes): one row, NULL and NULL when no row passes.
+    int bBuildQueryBounds(CNACommand* pclCommand, CNAColumn* pclColumn);
     // bGetResultValue into a converter, by the road a row's field takes.
     int bGetResultField(CNAConvertVariant* pclValue, unsigned n) {
         return _bFetchSQL() ? bGetSQLColumnValue(pclValue, n) : 0;
@@ -486,8 +490,12 @@ public:
     // execution starts with (it would empty the cache), the reads going on after the rows cached.
     int _bExecuteAgainKeepingCache();
     // Whether the server has an index for the order of the statement's browse: its item is a key
-    // (no item: the key's order).
+    // (no item: the key's order). A block kept to one value of the item is ordered by the key: an
+    // index of the item and then the key's columns serves it, one of the item alone does not.
     int _bOrderIndexed();
+    // Whether an index of several columns starts with the item and goes on with the key's columns
+    // (a composite item of the description whose components they are, in that order).
+    bool _bIndexOfItemThenKey(INAItemDescription* piItem) const;
 
     // ------------------------------------------------------------------ positions and re-positioning
     int bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause, int nSlot) {

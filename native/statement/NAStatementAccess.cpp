@@ -75,6 +75,10 @@ void CNAStatementAccess::RaiseRecordSize(CNADataAccess* pclAccess, uint64_t nSiz
     if (pclAccess != nullptr) pclAccess->SetRecordSize(nSize);
 }
 
+bool CNAStatementAccess::bSizesBlocksByRecord(CNADataAccess* pclAccess) {
+    return pclAccess != nullptr && pclAccess->bSizesBlocksByRecord();
+}
+
 int CNAStatementAccess::bHasTableCache(CNADataAccess* pclAccess) {
     return pclAccess != nullptr && pclAccess->pclGetTableCacheNoRef() != nullptr ? 1 : 0;
 }

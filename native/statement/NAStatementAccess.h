@@ -58,6 +58,9 @@ public:
     virtual int bSetNewAutoId(CNADataAccess* pclAccess);
     // The statement's record-size estimate rises to that many bytes (it never falls).
     virtual void RaiseRecordSize(CNADataAccess* pclAccess, uint64_t nSize);
+    // Whether the access sizes its blocks by that estimate (the automatic block size): only then is
+    // a result's longest row worth measuring.
+    virtual bool bSizesBlocksByRecord(CNADataAccess* pclAccess);
     // Whether the access holds a table cache.
     virtual int bHasTableCache(CNADataAccess* pclAccess);
 

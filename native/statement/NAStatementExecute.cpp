@@ -294,9 +294,9 @@ int CNAStatement::_bAfterSelectRun(int bResult) {
     // from the other end no longer finds.
     if (bResult && m_clBrowse.nGetBlockLimit() != NO_LIMIT && m_pclCommand->eGetQueryType() == NAQUERYTYPE_SELECT &&
         !_pclAccess()->bHasTableCache(m_pclDataAccess))
-        m_pclStatementSQL->PrefetchNextBlock(m_clBrowse.bContinuing(), _bOrderIndexed(),
-                                             m_pclCommand->bMayKeepToValue(),
-                                             m_pclCommand->bMayKeepToValue() && m_pclCommand->bRowsWithinOneValue());
+        m_pclStatementSQL->PrefetchNextBlock(
+            m_clBrowse.bContinuing(), _bOrderIndexed(), m_pclCommand->bMayKeepToValue(),
+            m_pclCommand->bMayKeepToValue() && m_pclCommand->bRowsWithinOneValue(), m_pclCommand->bKeptToValue());
     return bResult;
 }
 
@@ -450,9 +450,45 @@ int CNAStatement::_bOrderIndexed() {
     if (pszItem == nullptr || *pszItem == 0) return 1;
     INAItemDescription* piItem = _pclGetItem(pszItem);
     if (piItem == nullptr) return 1;
-    const int bKey = piItem->bIsKey() ? 1 : 0;
+    int bKey = piItem->bIsKey() ? 1 : 0;
+    // The rows of one value past the row, sorted by the key: an index of the item alone gives the
+    // server the value's rows to sort at every block.
+    if (bKey && m_pclCommand != nullptr && m_pclCommand->bKeptToValue() && !_bIndexOfItemThenKey(piItem)) bKey = 0;
     piItem->nExternalRelease();
     return bKey;
+}
+
+bool CNAStatement::_bIndexOfItemThenKey(INAItemDescription* piItem) const {
+    if (m_piDataSource == nullptr || piItem == nullptr || piItem->pszGetName() == nullptr) return false;
+    INAItemDescription* piKey = m_piDataSource->piGetBestParseItemDesc();
+    if (piKey == nullptr) return false;
+    // The key's columns by name, in order.
+    std::vector<std::wstring> asNames{piItem->pszGetName()};
+    const int nKeyParts = piKey->bIsComposedKey() ? piKey->nGetNumComponents() : 1;
+    for (int i = 1; i <= nKeyParts; i++) {
+        INAItemDescription* piPart = piKey->bIsComposedKey() ? piKey->piGetItemComponent(i) : piKey;
+        if (piPart != nullptr && piPart->pszGetName() != nullptr) asNames.emplace_back(piPart->pszGetName());
+        if (piPart != nullptr && piPart != piKey) piPart->nExternalRelease();
+    }
+    piKey->nExternalRelease();
+    if (static_cast<int>(asNames.size()) != nKeyParts + 1) return false;
+    bool bFound = false;
+    const unsigned nItems = m_piDataSource->nGetNumItems();
+    for (unsigned i = 0; i < nItems && !bFound; i++) {
+        INAItemDescription* piIndex = m_piDataSource->piNAGetItem(i);
+        if (piIndex == nullptr) continue;
+        if (piIndex->bIsComposedKey() && piIndex->nGetNumComponents() >= static_cast<int>(asNames.size())) {
+            bFound = true;
+            for (size_t k = 0; k < asNames.size() && bFound; k++) {
+                INAItemDescription* piPart = piIndex->piGetItemComponent(static_cast<int>(k) + 1);
+                bFound = piPart != nullptr && piPart->pszGetName() != nullptr &&
+                         wcscmp(piPart->pszGetName(), asNames[k].c_str()) == 0;
+                if (piPart != nullptr) piPart->nExternalRelease();
+            }
+        }
+        piIndex->nExternalRelease();
+    }
+    return bFound;
 }
 
 int CNAStatement::bGetAffectedRows(unsigned long* pnRows) {

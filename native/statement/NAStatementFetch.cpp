@@ -444,8 +444,10 @@ int CNAStatement::_bFetchNextBloc(eNA_PARSEDIRECTION eDirection, int bReadRecord
         const CNABrowseState::CContinuing clContinuing(m_clBrowse);
         CNAStatementAccess* pclAccess = _pclAccess();
         // The block size of the data access is worked out from the largest row met.
-        if (m_pclStatementSQL != nullptr && m_pclStatementSQL->llGetMaxRowLength() > 0)
-            pclAccess->RaiseRecordSize(m_pclDataAccess, static_cast<uint64_t>(m_pclStatementSQL->llGetMaxRowLength()));
+        if (m_pclStatementSQL != nullptr && pclAccess->bSizesBlocksByRecord(m_pclDataAccess)) {
+            const int64_t llLongest = m_pclStatementSQL->llGetMaxRowLength();
+            if (llLongest > 0) pclAccess->RaiseRecordSize(m_pclDataAccess, static_cast<uint64_t>(llLongest));
+        }
         if (eDirection == NA_PARSE_FIRST) eDirection = NA_PARSE_NEXT;
         if (eDirection == NA_PARSE_LAST) eDirection = NA_PARSE_PREVIOUS;
         // The data access speaks in the browse's order, not in the SQL order.

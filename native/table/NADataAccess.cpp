@@ -343,6 +343,10 @@ int CNADataAccess::bHasChildTables() {
     return 0;
 }
 
+int CNADataAccess::bPrefixSeekNeedsBounds(CNAColumn*) {
+    return 0;
+}
+
 CNATableCache* CNADataAccess::_AllocTableCache() {
     return new (std::nothrow) CNATableCache(m_pclError, this);
 }

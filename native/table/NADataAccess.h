@@ -243,8 +243,14 @@ public:
     // the text of _bGetQueryRestartSequenceIdAuto for llValue + 1.
     virtual int _nMoveSequencePast(CNAColumn* pclColumn, int64_t llValue);
     // Whether other tables inherit from the table: their rows are read through it, and its keys
-    // are unique among its own rows alone, so that a key may designate a row of each.
+    // are unique among its own rows alone, so that a key may designate a row of each. Not so for
+    // a partitioned table, whose unique keys the server keeps unique across its partitions.
     virtual int bHasChildTables();
+    // Whether a prefix sought in the column is bounded by the least and the greatest value holding
+    // it (_bBoundPrefixSeek): the server orders the column in a collation it cannot bound a prefix
+    // in, and an index of the column reads the prefix's rows by their bytes (text_pattern_ops).
+    // Never, here.
+    virtual int bPrefixSeekNeedsBounds(CNAColumn* pclColumn);
     // The browse being found again on a record whose key another row holds too (a row of a table
     // that inherits from this one), while it is: the record is designated by the columns of the
     // browse's order, and its twins are the rows alike in them. Null otherwise.
@@ -310,6 +316,8 @@ public:
     void SetRecordSize(uint64_t ll) {
         if (ll > m_llRecordSize) m_llRecordSize = ll;
     }
+    // Whether the blocks are sized by the record ("KX Cache Size" -2, automatic).
+    bool bSizesBlocksByRecord() const;
     int bGetResumeBrowse() const { return m_bResumeBrowse != 0; }
     void SetResumeBrowse(int b) { m_bResumeBrowse = b ? 1u : 0u; }
     // What a read of the host's leaves it: the row it landed on, or none past an end of the file.
@@ -382,8 +390,8 @@ public:
     int _bOpenStatement(CNAStatement* pclStatement, const wchar_t* pszItem, int bForward, NA_WRITEPARSEFLAGS nFlags,
                         long* pnCount, CNAStatement::eNA_ST_PREPARE ePrepare);
     int _bEnableRecordLimit(const wchar_t* pszItem);
-    // The block limit: the "KX Cache Size" option, automatic with -2.
-    int64_t _llGetBlockLimit() const;
+    // The block limit of a browse along the item: the "KX Cache Size" option, automatic with -2.
+    int64_t _llGetBlockLimit(const wchar_t* pszItem);
     // Asked after every read, of the statement the read found last: answered inline, without a
     // reference of its own, as nothing else runs meanwhile.
     int bHEndehors(const wchar_t* pszItem, int* pbOut) {
@@ -668,6 +676,19 @@ protected:
     // could not be written back exactly. *pbResult 0 (error set) when the server could not be asked.
     CNAConvertVariant* _pclFirstValuePast(CNAStatement* pclStatement, CNAColumn* pclColumn, eNAOperator eOp,
                                           int* pbResult);
+    // A prefix sought in a column the server cannot bound it in (its collation is not "C") is
+    // bounded by the least and the greatest value holding it, asked of the server once where an
+    // index finds them (bPrefixSeekNeedsBounds): each block of the prefix's rows then reads about
+    // its own rows along the item's index, not every row before the prefix nor every one after.
+    int _bBoundPrefixSeek(CNAStatement* pclStatement, const wchar_t* pszSearchItem);
+    // The least and the greatest value of the column among the rows of the statement's search part
+    // (bBuildQueryBounds): new converters with a reference each, both null when no row holds one.
+    int _bAskPartBounds(CNAStatement* pclStatement, CNAColumn* pclColumn, CNAConvertVariant** ppclLow,
+                        CNAConvertVariant** ppclHigh);
+    // At the end of a bounded part, read in the direction: rows of the part another session wrote
+    // past the bound meanwhile are sought too. The bounds are asked again; when they moved, they
+    // take the new values and *pbMoved is set, the browse to read on inside the part.
+    int _bPartBoundsMoved(CNAStatement* pclStatement, CNARecherche* pclSearch, int* pbMoved);
 
     static const wchar_t* _pszOrEmpty(const CTString& cl) {
         const wchar_t* psz = cl.pszGet();

@@ -458,8 +458,20 @@ int CNADataAccess::_bGoOnWithSearch(const stFetchRead& st, int bResult, long nFe
     if (bResult && bOut && m_pclTableCache == nullptr && pclStatement->bExistRechercheObject() &&
         (pclBrowse->nGetBrowseFlags() & WPF_REPOSITIONING) == 0) {
         CNARecherche* pclSearch = pclStatement->pclGetRecherche();
-        if (pclSearch != nullptr && pclSearch->bPeutContinuerParcours(eOther))
-            bResult = _bContinueSearch(st, pclSearch, eOther, st.nCount - nFetched);
+        const bool bGoesOn = pclSearch != nullptr && pclSearch->bPeutContinuerParcours(eOther);
+        // The end of a part kept between the values the server found at the seek: rows of it written
+        // past them since are read before the next part.
+        if (bGoesOn && (st.eDirection == NA_PARSE_NEXT || st.eDirection == NA_PARSE_PREVIOUS) &&
+            pclSearch->eGetState() == CNARecherche::STATE_EQUAL && pclStatement->bHasOwnRow()) {
+            int bMoved = 0;
+            bResult = _bPartBoundsMoved(pclStatement, pclSearch, &bMoved);
+            if (bResult && bMoved) {
+                const CNABrowseState::CContinuing clContinuing = pclStatement->clContinuing();
+                bResult = bGoToStmtOriginalRecord(0, pclStatement, st.bReadRecord, st.eDirection, st.nCount - nFetched);
+                if (bResult) pclStatement->HEndehors(&bOut);
+            }
+        }
+        if (bResult && bOut && bGoesOn) bResult = _bContinueSearch(st, pclSearch, eOther, st.nCount - nFetched);
         if (pclSearch != nullptr) pclSearch->nRelease();
     }
     bOut = 1;
@@ -598,7 +610,7 @@ int CNADataAccess::_bReadGroupAhead(CNAStatement* pclStatement, const wchar_t* p
     // any block kept to a value.
     // Not for a read that skips rows: its block reads both groups at once (see bBuildSelect).
     bool bFirstOnly = false;
-    const int64_t llLimit = _llGetBlockLimit();
+    const int64_t llLimit = _llGetBlockLimit(pszItem);
     if (bResult && !bWhole && ePast != NAOP_EMPTY && pclColumn != nullptr && llLimit >= 1 && nCount < llLimit) {
         CNAConvertVariant* pclFirst = _pclFirstValuePast(pclStatement, pclColumn, ePast, &bResult);
         if (pclFirst != nullptr) {
@@ -681,10 +693,18 @@ CNAConvertVariant* CNADataAccess::_pclFirstValuePast(CNAStatement* pclStatement,
 
 // ---------------------------------------------------------------------------------- the browse SELECT
 
-int64_t CNADataAccess::_llGetBlockLimit() const {
+bool CNADataAccess::bSizesBlocksByRecord() const {
+    return (m_pclCnx != nullptr ? m_pclCnx->llGetCacheSize() : CACHE_SIZE_AUTOMATIC) == CACHE_SIZE_AUTOMATIC;
+}
+
+int64_t CNADataAccess::_llGetBlockLimit(const wchar_t* pszItem) {
     const int64_t llCacheSize = m_pclCnx != nullptr ? m_pclCnx->llGetCacheSize() : CACHE_SIZE_AUTOMATIC;
     if (llCacheSize != CACHE_SIZE_AUTOMATIC) return llCacheSize;
-    if (m_llRecordSize == 0)
+    // Until a block told the size of the rows, and along an item without an index, whose blocks
+    // come from server cursors of as many rows as the server's working memory sorts (a block of a
+    // megabyte of narrow rows would outgrow them, and each block would sort the whole table): the
+    // driver's default.
+    if (m_llRecordSize == 0 || !_bItemIndexed(pszItem))
         return CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->llGetDefaultBlockRowCount() : -1;
     const int64_t llRows = AUTOMATIC_BLOCK_BYTES / static_cast<int64_t>(m_llRecordSize);
     return llRows < AUTOMATIC_BLOCK_MIN_ROWS ? AUTOMATIC_BLOCK_MIN_ROWS : llRows;
@@ -789,7 +809,7 @@ int CNADataAccess::bBuildSelect(CNACommand* pclCommand, CNAStatement* pclStateme
     pclStatement->ResetQuery();
     const bool bBlocks = !(bRequeteSansCorrection() || (m_nQuery != 0 && (m_nQueryFlags & QUERYFLAG_JOIN) != 0) ||
                            bQueryResultsetLimited() || !_bEnableRecordLimit(pszItem));
-    const int64_t llLimit = bBlocks ? _llGetBlockLimit() : -1;
+    const int64_t llLimit = bBlocks ? _llGetBlockLimit(pszItem) : -1;
     const bool bLarge = llLimit >= 1 && pnCount != nullptr && *pnCount >= 1 && *pnCount >= llLimit;
     const long nMargin = llLimit < 21 ? static_cast<long>(llLimit / 3 + 1) : 10;
     // A browse's next block, which goes on from the row read last.
@@ -856,7 +876,7 @@ int CNADataAccess::_bOpenStatement(CNAStatement* pclStatement, const wchar_t* ps
         stShape.bForward = bForward;
         stShape.nFlags = nFlags;
         stShape.nCountAsked = *pnCount;
-        stShape.llBlockLimit = _llGetBlockLimit();
+        stShape.llBlockLimit = _llGetBlockLimit(pszItem);
     }
     int bResult = 0;
     if (bSeekOfTable && pclStatement->bReuseSeekSelect(stShape, pnCount)) {

@@ -4,9 +4,13 @@
 #include <cwchar>
 
 #include "native/driver/NAConnectionDescription.h"
+#include "native/driver/NADriver.h"
 #include "native/driver/NAError.h"
+#include "native/model/NAColumn.h"
+#include "native/model/NAConvertVariant.h"
 #include "native/model/NAInterfaces.h"
 #include "native/model/NARecord.h"
+#include "native/sql/NACommand.h"
 #include "native/sql/NAFilter.h"
 #include "native/sql/NARecherche.h"
 #include "native/sql/SQLParserInterfaces.h"
@@ -86,9 +90,105 @@ int CNADataAccess::bHRecherche(const wchar_t* pszItem, const wchar_t* pszSearchI
     if (!pclStatement->clGetBrowse().astGetTwinGaps().empty()) _ForgetTwinGapsGivenBack(pclStatement);
     pclStatement->SetBrowseFlags(nFlags);
     int bResult = pclStatement->bSetUserSearch(pszSearchItem, pclValue, eDirection, nSearchMode);
+    if (bResult) bResult = _bBoundPrefixSeek(pclStatement, pszSearchItem);
     if (bResult) bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags, 0);
     pclStatement->nRelease();
     if (bReadRecord) NoteRecordAfterRead(bResult);
+    return bResult;
+}
+
+int CNADataAccess::_bBoundPrefixSeek(CNAStatement* pclStatement, const wchar_t* pszSearchItem) {
+    if (m_nQuery != 0 || m_pclTableCache != nullptr || m_pclRecord == nullptr || !pclStatement->bExistRechercheObject())
+        return 1;
+    CNARecherche* pclSearch = pclStatement->pclGetRecherche();
+    if (pclSearch == nullptr) return 1;
+    int bResult = 1;
+    if ((pclSearch->nGetFlags() & NARECH_GENERIC) != 0 && pclSearch->eGetState() == CNARecherche::STATE_EQUAL) {
+        INAItemDescription* piItem = piGetItemDescription(pszSearchItem);
+        CNAColumn* pclColumn =
+            piItem != nullptr && !piItem->bIsComposedKey() ? m_pclRecord->pclGetColumnNoRef(piItem) : nullptr;
+        if (piItem != nullptr) piItem->nExternalRelease();
+        if (pclColumn != nullptr && bPrefixSeekNeedsBounds(pclColumn)) {
+            CNAConvertVariant* pclLow = nullptr;
+            CNAConvertVariant* pclHigh = nullptr;
+            bResult = _bAskPartBounds(pclStatement, pclColumn, &pclLow, &pclHigh);
+            // No row holds the prefix: the bounds of its part are the prefix itself, which no row
+            // holds either (the server reads none for it, where it would read the whole table).
+            if (bResult && pclLow == nullptr && CNADriver::s_pclDriver != nullptr) {
+                for (CNAConvertVariant** ppcl : {&pclLow, &pclHigh}) {
+                    *ppcl = CNADriver::s_pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclCnx, pclColumn,
+                                                                            static_cast<unsigned short>(0));
+                    if (*ppcl != nullptr) (*ppcl)->AddRef();
+                    if (*ppcl != nullptr && !(*ppcl)->bSetValue(pclSearch->pclGetValue())) {
+                        (*ppcl)->nRelease();
+                        *ppcl = nullptr;
+                    }
+                }
+            }
+            if (bResult && pclLow != nullptr && pclHigh != nullptr)
+                bResult = pclSearch->bBoundEqualPart(pclColumn, pclLow, pclHigh);
+            for (CNAConvertVariant* pcl : {pclLow, pclHigh})
+                if (pcl != nullptr) pcl->nRelease();
+        }
+    }
+    pclSearch->nRelease();
+    return bResult;
+}
+
+int CNADataAccess::_bAskPartBounds(CNAStatement* pclStatement, CNAColumn* pclColumn, CNAConvertVariant** ppclLow,
+                                   CNAConvertVariant** ppclHigh) {
+    *ppclLow = *ppclHigh = nullptr;
+    CNADriver* pclDriver = CNADriver::s_pclDriver;
+    if (pclDriver == nullptr) return 1;
+    CNACommand* pclCommand = pclAllocCommand();
+    if (pclCommand == nullptr) return 0;
+    // A statement of its own: the browse's holds its block.
+    CNAStatement* pclProbe = _pclAllocStatement();
+    if (pclProbe != nullptr) pclProbe->AddRef();
+    CNAConvertVariant* apcl[2] = {};
+    for (CNAConvertVariant*& pcl : apcl) {
+        pcl = pclProbe != nullptr
+                  ? pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclCnx, pclColumn, static_cast<unsigned short>(0))
+                  : nullptr;
+        if (pcl != nullptr) pcl->AddRef();
+    }
+    int bResult = apcl[0] != nullptr && apcl[1] != nullptr && pclStatement->bBuildQueryBounds(pclCommand, pclColumn) &&
+                  pclProbe->bExecuteDirectNewCommand(pclCommand, 0, CNAStatement::NA_ST_PREPARE) &&
+                  pclProbe->bGetResultField(apcl[0], 0) && pclProbe->bGetSQLColumnValue(apcl[1], 1);
+    if (pclProbe != nullptr) {
+        pclProbe->ResetStatement();
+        pclProbe->nRelease();
+    }
+    pclCommand->nRelease();
+    if (bResult && !apcl[0]->bIsNull() && !apcl[1]->bIsNull()) {
+        *ppclLow = apcl[0];
+        *ppclHigh = apcl[1];
+        return 1;
+    }
+    for (CNAConvertVariant* pcl : apcl)
+        if (pcl != nullptr) pcl->nRelease();
+    return bResult;
+}
+
+int CNADataAccess::_bPartBoundsMoved(CNAStatement* pclStatement, CNARecherche* pclSearch, int* pbMoved) {
+    *pbMoved = 0;
+    CNAColumn* pclColumn = nullptr;
+    CNAConvertVariant* pclLow = nullptr;
+    CNAConvertVariant* pclHigh = nullptr;
+    if (!pclSearch->bEqualPartBounds(&pclColumn, &pclLow, &pclHigh)) return 1;
+    CNAConvertVariant* pclNewLow = nullptr;
+    CNAConvertVariant* pclNewHigh = nullptr;
+    if (!_bAskPartBounds(pclStatement, pclColumn, &pclNewLow, &pclNewHigh)) return 0;
+    int bResult = 1;
+    if (pclNewLow != nullptr && (!pclNewLow->bSameValueExactly(pclLow) || !pclNewHigh->bSameValueExactly(pclHigh))) {
+        bResult = pclLow->bCopyVariant(pclNewLow) && pclHigh->bCopyVariant(pclNewHigh);
+        pclSearch->BoundsMoved();
+        // The SELECT kept for the next block holds the bounds it was written with.
+        pclStatement->ForgetNextBlockSelect();
+        *pbMoved = bResult;
+    }
+    for (CNAConvertVariant* pcl : {pclNewLow, pclNewHigh})
+        if (pcl != nullptr) pcl->nRelease();
     return bResult;
 }
 

@@ -95,7 +95,8 @@ std::vector<stDiffTable> aMakeTables() {
         a.push_back(st);
     }
     // Text keys: the database's collation, the bytes' order, and a linguistic one (case and
-    // punctuation ordered apart from the letters, so that a prefix's rows need not follow each other).
+    // punctuation ordered apart from the letters, so that a prefix's rows need not follow each other),
+    // with an index of its keys by their bytes.
     for (const auto& [sKind, sCollate] : std::vector<std::pair<std::string, std::string>>{
              {"text_db", ""}, {"text_c", " COLLATE \"C\""}, {"text_icu", " COLLATE \"en-US-x-icu\""}}) {
         stDiffTable st =
@@ -107,6 +108,9 @@ std::vector<stDiffTable> aMakeTables() {
                   {"INSERT INTO {T} (k, v, w) SELECT dx_word(g, {S}, 1 + g % 4) || CASE WHEN g % 3 = 0 THEN '' "
                    "ELSE (g % 97)::text END, CASE WHEN g % 10 = 0 THEN NULL ELSE (g * 7 + {S}) % 30 END, "
                    "dx_word(g + 5, {S}, 2) FROM generate_series(1, {N}) g ON CONFLICT DO NOTHING"});
+        // The linguistic key's prefixes found by their bytes: a prefix sought is bounded by its least
+        // and greatest key.
+        if (sKind == "text_icu") st.asCreate.push_back("CREATE INDEX {T}_k_bytes ON {T} (k text_pattern_ops)");
         a.push_back(st);
     }
     {
@@ -230,7 +234,9 @@ std::vector<stDiffTable> aMakeTables() {
             {"CREATE TABLE {T} (id int, grp int, v text, PRIMARY KEY (id)) PARTITION BY RANGE (id)",
              "CREATE TABLE {T}_p1 PARTITION OF {T} FOR VALUES FROM (MINVALUE) TO (100)",
              "CREATE TABLE {T}_p2 PARTITION OF {T} FOR VALUES FROM (100) TO (250)",
-             "CREATE TABLE {T}_p3 PARTITION OF {T} FOR VALUES FROM (250) TO (MAXVALUE)"},
+             "CREATE TABLE {T}_p3 PARTITION OF {T} FOR VALUES FROM (250) TO (MAXVALUE)",
+             // Its groups read by blocks kept to a value, no index of the item and the key.
+             "CREATE INDEX {T}_grp ON {T} (grp)"},
             {"INSERT INTO {T} SELECT g * 2, (g * 5 + {S}) % 12, dx_word(g, {S}, 2) FROM "
              "generate_series(1, {N}) g"});
         a.push_back(st);

@@ -104,7 +104,7 @@ protected:
 
 TEST_F(CNAFunctionLoaderTest, BeforeAnyLoadEveryEntryThrowsItsName) {
     EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
-    EXPECT_EQ(nEntriesOnStub(), 42);
+    EXPECT_EQ(nEntriesOnStub(), 43);
     EXPECT_EQ(sThrownName([] { __PQconnectdb("host=x"); }), "PQconnectdb");
     EXPECT_EQ(sThrownName([] { __PQexec(nullptr, "SELECT 1"); }), "PQexec");
     EXPECT_EQ(sThrownName([] { __PQlibVersion(); }), "PQlibVersion");
@@ -130,7 +130,7 @@ TEST_F(CNAFunctionLoaderTest, LoadsAndBindsTheSystemClientLibrary) {
         CNAFunctionLoader::g_Term();
         EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
         EXPECT_EQ(CNAFunctionLoader::g_hGetNativeLibHandle(), nullptr);
-        EXPECT_EQ(nEntriesOnStub(), 42);
+        EXPECT_EQ(nEntriesOnStub(), 43);
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(CNAFunctionLoaderTest, AMissingLibraryLoadsNothing) {
         for (int nAttempt = 0; nAttempt < 2; nAttempt++) {
             EXPECT_EQ(bLoad(sName), 0);
             EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
-            EXPECT_EQ(nEntriesOnStub(), 42);
+            EXPECT_EQ(nEntriesOnStub(), 43);
             // The name as it was asked for; what the dynamic linker said is the system message.
             ExpectError(52, 1, L"PostgreSQL");
             const CXError* pclError = m_clError.pclGetXError();
@@ -200,6 +200,7 @@ TEST_F(CNAFunctionLoaderTest, ALibraryWithoutOptionalFunctionsBinds) {
     EXPECT_EQ(__PQtransactionStatus, &DefaultError_PQtransactionStatus);
     EXPECT_EQ(__PQsetNoticeReceiver, &DefaultError_PQsetNoticeReceiver);
     EXPECT_EQ(__PQsendQuery, &DefaultError_PQsendQuery);
+    EXPECT_EQ(__PQsendQueryPrepared, &DefaultError_PQsendQueryPrepared);
     EXPECT_EQ(__PQgetResult, &DefaultError_PQgetResult);
     EXPECT_EQ(__PQprepare, &DefaultError_PQprepare);
     EXPECT_EQ(__PQexecPrepared, &DefaultError_PQexecPrepared);
@@ -212,7 +213,7 @@ TEST_F(CNAFunctionLoaderTest, ALibraryWithoutOptionalFunctionsBinds) {
     EXPECT_EQ(__PQgetCopyData, &DefaultError_PQgetCopyData);
     EXPECT_EQ(__PQbackendPID, &DefaultError_PQbackendPID);
     EXPECT_EQ(__PQhost, &DefaultError_PQhost);
-    EXPECT_EQ(nEntriesOnStub(), 17);
+    EXPECT_EQ(nEntriesOnStub(), 18);
     EXPECT_EQ(__PQstatus(nullptr), 2);
     EXPECT_EQ(sThrownName([] { __PQlibVersion(); }), "PQlibVersion");
 }
@@ -228,7 +229,7 @@ TEST_F(CNAFunctionLoaderTest, BindingStopsAtAMissingFunction) {
     EXPECT_EQ(__PQstatus(nullptr), 3);
     EXPECT_NE(__PQntuples, &DefaultError_PQntuples);
     EXPECT_EQ(__PQfname, &DefaultError_PQfname);
-    EXPECT_EQ(nEntriesOnStub(), 29);  // PQfname and the 28 after it
+    EXPECT_EQ(nEntriesOnStub(), 30);  // PQfname and the 29 after it
     EXPECT_EQ(sThrownName([] { __PQfformat(nullptr, 0); }), "PQfformat");
     EXPECT_EQ(sThrownName([] { __PQparameterStatus(nullptr, "x"); }), "PQparameterStatus");
 }
@@ -250,7 +251,7 @@ TEST_F(CNAFunctionLoaderTest, TheModuleStopUnloadsTheLibrary) {
     EXPECT_EQ(TermLibrary(), 1);
     EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
     EXPECT_EQ(g_pclNAFunctionLoader, nullptr);
-    EXPECT_EQ(nEntriesOnStub(), 42);
+    EXPECT_EQ(nEntriesOnStub(), 43);
     ASSERT_EQ(bInitLibrary(reinterpret_cast<void*>(0x1000)), 1);
     EXPECT_EQ(bLoad("libpq.so.5"), 1);
     EXPECT_EQ(TermLibrary(), 1);

@@ -74,7 +74,8 @@ TEST_F(PSQLStatementSQLTest, StatusDispatch) {
         EXPECT_EQ(clStatement->bIsEnd(), 1u);
         EXPECT_EQ(st().nLiveResults, stCase.bOk ? 1 : 0);
         EXPECT_EQ(nErrorCount(m_clError.p()), stCase.bOk ? 0 : 1);
-        EXPECT_EQ(clStatement->llGetMaxRowLength(), 0);
+        // A row of two fields of one byte each: their texts and each field's room in the result.
+        EXPECT_EQ(clStatement->llGetMaxRowLength(), stCase.nColumns != 0 ? 2 + 2 * 17 : 0);
     }
     EXPECT_EQ(st().nLiveResults, 0);
 }

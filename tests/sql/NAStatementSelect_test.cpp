@@ -59,7 +59,8 @@ TEST_F(NAStatementSelectTest, OrderByOfEachBrowse) {
         {"duplicates completed by the unique id", L"n", 1, 0, 3, 0x7FFFFFFF, L" ORDER BY \"n\",\"id\"", 0},
         {"completed in the browse's direction", L"n", 0, 0, 3, 0x7FFFFFFF, L" ORDER BY \"n\" DESC,\"id\" DESC", 1},
         {"a plain column", L"k1", 1, 0, 3, 0x7FFFFFFF, L" ORDER BY \"k1\",\"id\"", 0},
-        {"a composite key by its parts", L"kk", 1, 0, 3, 0x7FFFFFFF, L" ORDER BY \"k1\",\"k2\",\"id\"", 0},
+        // Its parts refuse NULL on the server: the key orders the rows alone, an index of it serves.
+        {"a composite key by its parts", L"kk", 1, 0, 3, 0x7FFFFFFF, L" ORDER BY \"k1\",\"k2\"", 0},
         {"completion refused by the flags", L"n", 1, NA_WPF_NO_ORDER_COMPLETION, 3, 0x7FFFFFFF, L" ORDER BY \"n\"", 0},
         {"completion off for ascending browses", L"n", 1, 0, 2, 0x7FFFFFFF, L" ORDER BY \"n\"", 0},
         {"completion on for descending browses", L"n", 0, 0, 2, 0x7FFFFFFF, L" ORDER BY \"n\" DESC,\"id\" DESC", 1},

@@ -4,11 +4,13 @@
 // server read for it must be a few blocks' worth, not every row before the block. The rows the
 // driver gave are psql's for the same place.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "pgsql/PSQLPrefetch.h"
+#include "pgsql/PSQLStatementSQL.h"
 #include "support/PgText.h"
 #include "tests/table/NADataAccessSeekFixture.h"
 
@@ -23,8 +25,21 @@ const char* const STATES = "kx_i76_states";
 const char* const NULLABLE_STATES = "kx_i76_nstates";
 const char* const SMALL_STATES = "kx_i76_sstates";
 const char* const SKEWED_STATES = "kx_i76_skewed";
-// Text keys in a linguistic collation: a prefix of them is no range of the server's comparison.
-const char* const WORDS = "kx_i76_words";
+// Text keys in a linguistic collation: a prefix of them is no range of the server's comparison. An
+// index of them with text_pattern_ops finds a prefix's rows by their bytes.
+const char* const WORDS = "kx_prefix_words";
+// Order lines keyed (order_id, line_no), an amount in most of them, with an index of the amount and
+// the key.
+const char* const LINES = "kx_lines_keyed";
+// Events in 24 monthly partitions, their key (id, created) unique across them.
+const char* const EVENTS = "kx_partitioned_events";
+// Two hundred values of 5,000 rows each, an index of the item alone.
+const char* const KINDS = "kx_many_kinds";
+constexpr int KIND_ROWS = 5000;
+// Twenty values of 50,000 rows each, an index of the item alone: a value's rows lie one in twenty
+// along the key.
+const char* const BIG_KINDS = "kx_big_kinds";
+constexpr int BIG_KIND_ROWS = 50000;
 // Four values and NULL, as many rows each, in a table small enough to be read through whole.
 constexpr int SMALL_ROWS = 30000;
 constexpr int SMALL_VALUE_ROWS = SMALL_ROWS / 5;
@@ -70,10 +85,38 @@ protected:
                             "INSERT INTO {t} SELECT g, CASE WHEN g % 2 = 0 THEN 0 WHEN g % 4 = 1 THEN 1 + g % 1000 "
                             "ELSE 5000 END, 'n' || g FROM generate_series(1, " +
                                 std::to_string(SMALL_ROWS) + ") g; CREATE INDEX ON {t} (state); ANALYZE {t}");
-        // A million keys of 33 characters: the prefix "kf00" holds some 240 of them.
+        // A million keys of 33 characters: the prefix "kf00" holds some 240 of them, "kf0" some 3,900,
+        // which a LIKE alone has the server look for through 940,000 keys before them.
         pgtest::SharedTable(WORDS, "k text COLLATE \"en-US-x-icu\" PRIMARY KEY, id int NOT NULL",
                             "INSERT INTO {t} SELECT 'k' || md5(g::text), g FROM generate_series(1, " +
-                                std::to_string(ROWS) + ") g; ANALYZE {t}");
+                                std::to_string(ROWS) + ") g; CREATE INDEX ON {t} (k text_pattern_ops); ANALYZE {t}");
+        pgtest::UnderLock(EVENTS, [](pgtest::CPgSession& clServer) {
+            if (clServer.sValue(std::string("SELECT count(*) FROM pg_class WHERE relname = '") + EVENTS + "'") != "0")
+                return;
+            clServer.Run(pgtest::sFilled(
+                "CREATE TABLE {t} (id bigint NOT NULL, created timestamp(6) NOT NULL, device int, PRIMARY KEY (id, "
+                "created)) PARTITION BY RANGE (created); DO $$ BEGIN FOR m IN 0..23 LOOP EXECUTE format('CREATE "
+                "TABLE {t}_%s PARTITION OF {t} FOR VALUES FROM (%L) TO (%L)', m, timestamp '2023-01-01' + m * "
+                "interval '1 month', timestamp '2023-01-01' + (m + 1) * interval '1 month'); END LOOP; END $$; "
+                "INSERT INTO {t} SELECT g, timestamp '2023-01-01' + (g::float8 / {n}) * interval '729 days', g % "
+                "1000 FROM generate_series(1, {n}) g; ANALYZE {t}",
+                EVENTS, ROWS));
+        });
+        pgtest::SharedTable(KINDS, "id int PRIMARY KEY, kind int NOT NULL, note text",
+                            "INSERT INTO {t} SELECT g, g % " + std::to_string(ROWS / KIND_ROWS) +
+                                ", 'n' || g FROM generate_series(1, " + std::to_string(ROWS) +
+                                ") g; CREATE INDEX ON {t} (kind); ANALYZE {t}");
+        pgtest::SharedTable(BIG_KINDS, "id int PRIMARY KEY, kind int NOT NULL, note text",
+                            "INSERT INTO {t} SELECT g, g % " + std::to_string(ROWS / BIG_KIND_ROWS) +
+                                ", 'n' || g FROM generate_series(1, " + std::to_string(ROWS) +
+                                ") g; CREATE INDEX ON {t} (kind); ANALYZE {t}");
+        pgtest::SharedTable(LINES,
+                            "order_id int NOT NULL, line_no int NOT NULL, amount int, note text, PRIMARY KEY "
+                            "(order_id, line_no)",
+                            "INSERT INTO {t} SELECT g / 5, g % 5, CASE WHEN g % 20 = 0 THEN NULL ELSE (g::bigint * "
+                            "7919 % 190000)::int END, 'n' || g FROM generate_series(0, " +
+                                std::to_string(ROWS - 1) +
+                                ") g; CREATE INDEX ON {t} (amount, order_id, line_no); ANALYZE {t}");
         for (const auto& [pszTable, nRows] : {std::pair{NULLABLE_STATES, ROWS}, std::pair{SMALL_STATES, SMALL_ROWS}})
             pgtest::SharedTable(pszTable, "id int PRIMARY KEY, state int, note text",
                                 "INSERT INTO {t} SELECT g, NULLIF(g % 5, 0), 'n' || g FROM generate_series(1, " +
@@ -81,15 +124,44 @@ protected:
     }
 
     // The rows the server reads running the statement: what every scan of its plan gave and passed
-    // over, as EXPLAIN ANALYZE counts them.
-    long nRowsRead(const std::string& sSelect) {
-        const std::string sQuoted = pgtest::sLiteral(sSelect);
-        return std::stol(m_clServer.sValue(
-            "WITH p AS (SELECT pg_temp.kx_i76_explain(" + sQuoted +
-            ") AS j) SELECT coalesce(sum(((n->>'Actual Rows')::bigint + "
-            "coalesce((n->>'Rows Removed by Filter')::bigint, 0) + coalesce((n->>'Rows Removed by Index Recheck')::"
-            "bigint, 0)) * (n->>'Actual Loops')::bigint), 0) FROM p, jsonb_path_query(p.j, 'strict $.**') n WHERE "
-            "jsonb_typeof(n) = 'object' AND n->>'Node Type' LIKE '%Scan%'"));
+    // over, as EXPLAIN ANALYZE counts them; and the rows it gives (a cursor's declaration: the rows
+    // the cursor holds for the blocks fetched from it after, planned as the server plans a cursor,
+    // under the settings the text gave it).
+    struct stReads {
+        long nRead;
+        long nGiven;
+        bool bCursor;
+    };
+    stReads stRowsRead(const std::string& sStatement) {
+        std::string sSelect = sStatement, sSettings;
+        const std::string sDeclared = " CURSOR WITH HOLD FOR ";
+        const size_t nFor = sSelect.find(sDeclared);
+        if (nFor != std::string::npos) {
+            const size_t nDeclare = sSelect.rfind("DECLARE ", nFor);
+            const size_t nSet = sSelect.find("SET LOCAL ");
+            if (nSet != std::string::npos && nSet < nDeclare)
+                sSettings = sSelect.substr(nSet, sSelect.find(';', nSet) - nSet);
+            sSelect.erase(0, nFor + sDeclared.size());
+            sSelect.erase(sSelect.find("; FETCH "));
+            sSelect = "DECLARE kx_i76_explained NO SCROLL" + sDeclared + sSelect;
+        }
+        const pgtest::Row r =
+            m_clServer
+                .Query("WITH p AS (SELECT pg_temp.kx_i76_explain(" + pgtest::sLiteral(sSelect) + ", " +
+                       pgtest::sLiteral(sSettings) +
+                       ") AS j) SELECT coalesce(sum(((n->>'Actual Rows')::bigint + coalesce((n->>'Rows Removed by "
+                       "Filter')::bigint, 0) + coalesce((n->>'Rows Removed by Index Recheck')::bigint, 0)) * "
+                       "(n->>'Actual Loops')::bigint), 0), max((p.j->0->'Plan'->>'Actual Rows')::bigint) FROM p, "
+                       "jsonb_path_query(p.j, 'strict $.**') n WHERE jsonb_typeof(n) = 'object' AND n->>'Node Type' "
+                       "LIKE '%Scan%'")
+                .at(0);
+        return {std::stol(r[0].value_or("0")), std::stol(r[1].value_or("0")), nFor != std::string::npos};
+    }
+    // The rows the server reads for a block: a cursor's declaration reads the rows of the blocks
+    // fetched from it after, its reads shared among them.
+    long nRowsRead(const std::string& sStatement) {
+        const stReads st = stRowsRead(sStatement);
+        return st.bCursor && st.nGiven > BLOCK ? st.nRead * BLOCK / st.nGiven : st.nRead;
     }
 
     // Every SELECT of the table the access sent since the log began, as the server ran it: each must
@@ -105,11 +177,20 @@ protected:
         }
     }
 
+    // A cursor lives through the reads of a slow or loaded machine: declared again from the browse's
+    // place, as it is after a second to show other sessions' writes, it would read its rows again
+    // under the counts of these tests.
     void SetUp() override {
         SeekServerTest::SetUp();
+        CPSQLStatementSQL::s_dCursorLifeFloor = std::chrono::hours(24);
         m_clServer.Run(
-            "CREATE OR REPLACE FUNCTION pg_temp.kx_i76_explain(q text) RETURNS jsonb LANGUAGE plpgsql AS $$ DECLARE p "
-            "json; BEGIN EXECUTE 'EXPLAIN (ANALYZE, FORMAT JSON) ' || q INTO p; RETURN p::jsonb; END $$");
+            "CREATE OR REPLACE FUNCTION pg_temp.kx_i76_explain(q text, s text) RETURNS jsonb LANGUAGE plpgsql AS $$ "
+            "DECLARE p json; BEGIN IF s <> '' THEN EXECUTE s; END IF; EXECUTE 'EXPLAIN (ANALYZE, FORMAT JSON) ' || q "
+            "INTO p; RETURN p::jsonb; END $$");
+    }
+    void TearDown() override {
+        CPSQLStatementSQL::s_dCursorLifeFloor = CPSQLStatementSQL::CURSOR_LIFE_FLOOR;
+        SeekServerTest::TearDown();
     }
 
     // The last SELECT of the table the access's session sent since the log was marked.
@@ -526,40 +607,63 @@ TEST_F(BrowseIndexBoundServerTest, BackFromTheNullsPastASoughtValueReadsAFewBloc
     Release(pclAccess);
 }
 
-// Backward from the last record along amount, whose NULLs come first that way: the first block is
-// the last rows of the NULLs in the key's order, which the item's index keeps in no order, and the
-// key's index reads twenty rows a NULL for them. Ordered by the item and the key, the block makes the
-// server read and sort every NULL (50,000 here). Open: the first block of a browse from the last
-// record is ordered by the item.
+// Backward from the last record along amount, whose NULLs come first that way, and forward from its
+// first record, in a table keyed by two columns, with the index of the item and the key that
+// docs/reference.md advises: the first block is ordered by the item and the key alone (ordered by
+// every column, the index would not serve it, and the server would read and sort every NULL, 50,000
+// here), and each block reads about its own rows through that index.
 TEST_F(BrowseIndexBoundServerTest, LastAlongNullableItemReadsAFewBlocksWorth) {
     KX_REQUIRE_PG_SERVER();
     const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
-    CNADataAccess* pclAccess = pclOpen(wsOf(AMOUNTS).c_str(), wsOptions);
-    ASSERT_NE(pclAccess, nullptr);
-    pgsandbox::CStatementLog clLog;
-    ASSERT_EQ(bRead(pclAccess, L"amount", NA_PARSE_LAST), 1) << sError();
-    const std::vector<std::string> aRead =
-        Read(pclAccess, L"amount", NA_PARSE_PREVIOUS, 2 * BLOCK + 50, L"amount", L"id");
-    EXPECT_EQ(aRead, Peer("SELECT coalesce(amount::text, '<NULL>') || '/' || id FROM " + std::string(AMOUNTS) +
-                          " ORDER BY amount DESC NULLS FIRST, id DESC LIMIT " + std::to_string(aRead.size())));
-    ExpectEachSelectReadAtMost(pclAccess, clLog, AMOUNTS, "from the last record", 2 * 20 * BLOCK);
-    Release(pclAccess);
+    const std::string sRow = "SELECT order_id || '/' || line_no FROM " + std::string(LINES);
+    struct stCase {
+        const char* pszName;
+        eNA_PARSEDIRECTION eStart;
+        std::string sPeer;
+        const char* pszFirstBlock;  // the first block's order
+    } astCases[] = {
+        {"from the last record", NA_PARSE_LAST, " ORDER BY amount DESC NULLS FIRST, order_id DESC, line_no DESC",
+         " ORDER BY \"amount\" DESC,\"order_id\" DESC,\"line_no\" DESC LIMIT "},
+        {"from the first record", NA_PARSE_FIRST, " ORDER BY amount, order_id, line_no",
+         " ORDER BY \"amount\",\"order_id\",\"line_no\" LIMIT "},
+    };
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(st.pszName);
+        CNADataAccess* pclAccess = pclOpen(wsOf(LINES).c_str(), wsOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        pgsandbox::CStatementLog clLog;
+        ASSERT_EQ(bRead(pclAccess, L"amount", st.eStart), 1) << sError();
+        const std::vector<std::string> aRead =
+            Read(pclAccess, L"amount", st.eStart == NA_PARSE_LAST ? NA_PARSE_PREVIOUS : NA_PARSE_NEXT, 2 * BLOCK + 50,
+                 L"order_id", L"line_no");
+        EXPECT_EQ(aRead, Peer(sRow + st.sPeer + " LIMIT " + std::to_string(aRead.size())));
+        const long nPid = nBackendPid(pclAccess);
+        WaitLogged(pclAccess, clLog, nPid);
+        const std::vector<std::string> aSelects = Sent(clLog, nPid, "FROM \"" + std::string(LINES) + "\"");
+        ASSERT_FALSE(aSelects.empty());
+        EXPECT_NE(aSelects.front().find(st.pszFirstBlock), std::string::npos) << aSelects.front();
+        ExpectEachSelectReadAtMost(pclAccess, clLog, LINES, st.pszName, FEW_BLOCKS);
+        Release(pclAccess);
+    }
 }
 
 // A seek of a prefix of a text key in a linguistic collation, then the rows of the prefix and a block
 // past them, and back from its first row: the prefix's rows, then those after the prefix that do not
 // start with it, in the server's order, and before the prefix going back. Every SELECT must read
-// the prefix's rows and a few blocks' worth, not the rows before the prefix nor those after it. Open:
-// the prefix is written as a LIKE alone, which the server cannot bound in a collation other than
-// "C" (it reads the whole table for it).
+// about the prefix's rows and a few blocks' worth, not the rows before the prefix nor those after it
+// (940,000 before "kf0"): a LIKE alone the server cannot bound in a collation other than "C" (it
+// reads through the table for it, along the item's index, even beside an index of the item with
+// text_pattern_ops, which docs/reference.md advises): the least and the greatest key holding the
+// prefix, which that index finds, bound each block.
 TEST_F(BrowseIndexBoundServerTest, PrefixSeekReadsThePrefixRowsOnly) {
     KX_REQUIRE_PG_SERVER();
     const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
     const std::string sTable(WORDS);
     const std::string sRow = "SELECT k || '/' || id FROM " + sTable;
-    std::vector<std::string> aPrefix = Peer(sRow + " WHERE k LIKE 'kf00%' ORDER BY k");
+    std::vector<std::string> aPrefix = Peer(sRow + " WHERE k LIKE 'kf0%' ORDER BY k");
     ASSERT_GT(aPrefix.size(), static_cast<size_t>(BLOCK));
-    const long nMostRead = static_cast<long>(aPrefix.size()) + FEW_BLOCKS;
+    // The prefix's rows found through either index, or both, and a few blocks' worth.
+    const long nMostRead = 3 * static_cast<long>(aPrefix.size()) + FEW_BLOCKS;
     struct stCase {
         const char* pszName;
         eNA_PARSEDIRECTION eDirection;
@@ -568,16 +672,16 @@ TEST_F(BrowseIndexBoundServerTest, PrefixSeekReadsThePrefixRowsOnly) {
         {"forward", NA_PARSE_NEXT, aPrefix},
         {"backward", NA_PARSE_PREVIOUS, {aPrefix.front()}},
     };
-    for (const std::string& s : Peer(sRow + " WHERE k > 'kf00' AND k NOT LIKE 'kf00%' ORDER BY k LIMIT 50"))
+    for (const std::string& s : Peer(sRow + " WHERE k > 'kf0' AND k NOT LIKE 'kf0%' ORDER BY k LIMIT 50"))
         astCases[0].aPeer.push_back(s);
-    for (const std::string& s : Peer(sRow + " WHERE k < 'kf00' ORDER BY k DESC LIMIT 50"))
+    for (const std::string& s : Peer(sRow + " WHERE k < 'kf0' ORDER BY k DESC LIMIT 50"))
         astCases[1].aPeer.push_back(s);
     for (const stCase& st : astCases) {
         SCOPED_TRACE(st.pszName);
         CNADataAccess* pclAccess = pclOpen(wsOf(WORDS).c_str(), wsOptions);
         ASSERT_NE(pclAccess, nullptr);
         pgsandbox::CStatementLog clLog;
-        ASSERT_EQ(bSeek(pclAccess, L"k", Text(L"kf00"), 1), 1) << sError();
+        ASSERT_EQ(bSeek(pclAccess, L"k", Text(L"kf0"), 1), 1) << sError();
         const std::vector<std::string> aRead =
             Read(pclAccess, L"k", st.eDirection, static_cast<int>(st.aPeer.size()), L"k", L"id");
         EXPECT_EQ(aRead, st.aPeer);
@@ -587,4 +691,187 @@ TEST_F(BrowseIndexBoundServerTest, PrefixSeekReadsThePrefixRowsOnly) {
     }
 }
 
+// Along the key of a table of 24 partitions, from the first row and after a seek at 90 %: a key the
+// server keeps unique across the partitions designates a row alone, so that the browse goes on from
+// a block's last row with one SELECT, no count of the rows that share its key nor the same SELECT
+// again after it; and the blocks after the first ones run as a statement the connection prepared
+// once (planned over every partition at each run as text, they cost the server more than their
+// rows). Each reads about its own rows; the rows are psql's.
+TEST_F(BrowseIndexBoundServerTest, PartitionedTableOneSelectABlockPrepared) {
+    KX_REQUIRE_PG_SERVER();
+    constexpr int READ = 2000;
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    const std::wstring wsKey = wsOf(EVENTS) + L"_pkey";
+    const std::string sRow = "SELECT id || '/' || device FROM " + std::string(EVENTS);
+    const int64_t llNinety = ROWS * 9 / 10;
+    struct stCase {
+        const char* pszName;
+        bool bSeek;
+        std::string sPeer;
+    } astCases[] = {
+        {"from the first row", false, " ORDER BY id, created"},
+        {"after a seek", true, " WHERE id >= " + std::to_string(llNinety) + " ORDER BY id, created"},
+    };
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(st.pszName);
+        CNADataAccess* pclAccess = pclOpen(wsOf(EVENTS).c_str(), wsOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        pgsandbox::CStatementLog clLog;
+        if (st.bSeek) {
+            // The key's first part as the host hands it over: its bytes.
+            CAny clId;
+            clId.SetBIN(reinterpret_cast<const unsigned char*>(&llNinety), sizeof(llNinety));
+            ASSERT_EQ(bSeek(pclAccess, wsKey.c_str(), clId, 1), 1) << sError();
+        } else {
+            ASSERT_EQ(bFirst(pclAccess, wsKey.c_str()), 1) << sError();
+        }
+        const std::vector<std::string> aRead = Read(pclAccess, wsKey.c_str(), NA_PARSE_NEXT, READ, L"id", L"device");
+        EXPECT_EQ(aRead, Peer(sRow + st.sPeer + " LIMIT " + std::to_string(READ)));
+        const long nPid = nBackendPid(pclAccess);
+        WaitLogged(pclAccess, clLog, nPid);
+        int nSelects = 0, nPrepared = 0, nCounts = 0;
+        for (const pgsandbox::CStatementLog::stStatement& stRun : clLog.Executions(nPid)) {
+            if (stRun.sText.find("FROM \"" + std::string(EVENTS) + "\"") == std::string::npos) continue;
+            if (stRun.sText.find("COUNT(") != std::string::npos) {
+                nCounts++;
+                continue;
+            }
+            nSelects++;
+            if (!stRun.sPrepared.empty()) nPrepared++;
+            EXPECT_LE(nRowsRead(stRun.sText), FEW_BLOCKS) << stRun.sText;
+        }
+        std::printf("%s, %s: %d SELECTs, %d of them prepared, %d counts\n", EVENTS, st.pszName, nSelects, nPrepared,
+                    nCounts);
+        EXPECT_EQ(nCounts, 0);
+        // The block of the rows sought, the blocks after it, the one sent ahead past the last.
+        EXPECT_LE(nSelects, 2 + READ / BLOCK);
+        // The first blocks of the browse's shape run as text, once or twice, then it is prepared.
+        EXPECT_GE(nPrepared, nSelects - 3);
+        Release(pclAccess);
+    }
+}
+
+// Along an item of two hundred values of 5,000 rows each, whose index holds the item alone (no index
+// of the item and the key): a block kept to a value would read the rest of the value's rows to sort
+// them by the key, or read along the key the rows of every value for the few of this one (20,000 rows
+// for a block of 100 here), at every block. The rest of the value is read once into a cursor, which
+// the blocks are fetched from: after a seek, forward and backward through three values, the server
+// reads a few rows for each row it gives (200 without the cursor), the value's first blocks alone
+// reading more than a few blocks' worth (the server cannot tell where the value's rows lie along the
+// key without reading them), and the rows are psql's.
+TEST_F(BrowseIndexBoundServerTest, AValueOfManyRowsIsReadOnceWithoutAnIndexOfItemAndKey) {
+    KX_REQUIRE_PG_SERVER();
+    const int READ = 3 * KIND_ROWS;
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    const std::string sTable(KINDS);
+    struct stCase {
+        const char* pszName;
+        eNA_PARSEDIRECTION eDirection;
+        std::string sPeer;
+    } astCases[] = {
+        {"forward", NA_PARSE_NEXT, "WHERE kind >= 100 ORDER BY kind, id"},
+        {"backward", NA_PARSE_PREVIOUS, "WHERE kind <= 100 ORDER BY kind DESC, id DESC"},
+    };
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(st.pszName);
+        CNADataAccess* pclAccess = pclOpen(wsOf(KINDS).c_str(), wsOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        pgsandbox::CStatementLog clLog;
+        ASSERT_EQ(bSeek(pclAccess, L"kind", clInt(100), 0, st.eDirection == NA_PARSE_NEXT), 1) << sError();
+        const std::vector<std::string> aRead = Read(pclAccess, L"kind", st.eDirection, READ, L"kind", L"id");
+        EXPECT_EQ(aRead,
+                  Peer("SELECT kind || '/' || id FROM " + sTable + " " + st.sPeer + " LIMIT " + std::to_string(READ)));
+        const long nPid = nBackendPid(pclAccess);
+        WaitLogged(pclAccess, clLog, nPid);
+        long nReadAll = 0;
+        int nCursors = 0, nMore = 0;
+        for (const std::string& sStatement : Sent(clLog, nPid, "FROM \"" + sTable + "\"")) {
+            const stReads stRead = stRowsRead(sStatement);
+            nCursors += stRead.bCursor ? 1 : 0;
+            nMore += nRowsRead(sStatement) > FEW_BLOCKS ? 1 : 0;
+            nReadAll += stRead.nRead;
+        }
+        std::printf(
+            "%s, %s: %zu rows, %d cursors, %d statements read more than %ld rows, about %ld rows read in "
+            "all\n",
+            KINDS, st.pszName, aRead.size(), nCursors, nMore, FEW_BLOCKS, nReadAll);
+        EXPECT_GE(nCursors, 3);
+        EXPECT_LE(nMore, 3 * 3);
+        EXPECT_LE(nReadAll, 10 * READ);
+        Release(pclAccess);
+    }
+}
+
+// A value of 50,000 rows, one row in twenty along the key, without an index of item and key: a cursor
+// of the working memory's rows would be read along the key through twenty rows for each it gives,
+// or the value's rest sorted again at each cursor, as the server's estimate of the value decides.
+// The cursor holds the rest of the value, which the item's index finds and the server sorts once.
+TEST_F(BrowseIndexBoundServerTest, AValueOfTensOfThousandsIsSortedOnceIntoItsCursor) {
+    KX_REQUIRE_PG_SERVER();
+    const int READ = 2 * BIG_KIND_ROWS / 5;
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    const std::string sTable(BIG_KINDS);
+    struct stCase {
+        const char* pszName;
+        eNA_PARSEDIRECTION eDirection;
+        std::string sPeer;
+    } astCases[] = {
+        {"forward", NA_PARSE_NEXT, "WHERE kind = 10 ORDER BY id"},
+        {"backward", NA_PARSE_PREVIOUS, "WHERE kind = 10 ORDER BY id DESC"},
+    };
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(st.pszName);
+        CNADataAccess* pclAccess = pclOpen(wsOf(BIG_KINDS).c_str(), wsOptions);
+        ASSERT_NE(pclAccess, nullptr);
+        pgsandbox::CStatementLog clLog;
+        ASSERT_EQ(bSeek(pclAccess, L"kind", clInt(10), 0, st.eDirection == NA_PARSE_NEXT), 1) << sError();
+        const std::vector<std::string> aRead = Read(pclAccess, L"kind", st.eDirection, READ, L"kind", L"id");
+        EXPECT_EQ(aRead,
+                  Peer("SELECT kind || '/' || id FROM " + sTable + " " + st.sPeer + " LIMIT " + std::to_string(READ)));
+        const long nPid = nBackendPid(pclAccess);
+        WaitLogged(pclAccess, clLog, nPid);
+        long nReadAll = 0;
+        int nCursors = 0;
+        for (const std::string& sStatement : Sent(clLog, nPid, "FROM \"" + sTable + "\"")) {
+            const stReads stRead = stRowsRead(sStatement);
+            nReadAll += stRead.nRead;
+            if (!stRead.bCursor) continue;
+            nCursors++;
+            EXPECT_LE(nRowsRead(sStatement), FEW_BLOCKS) << sStatement;
+        }
+        std::printf("%s, %s: %zu rows, %d cursors, about %ld rows read in all\n", BIG_KINDS, st.pszName, aRead.size(),
+                    nCursors, nReadAll);
+        EXPECT_GE(nCursors, 1);
+        // The value's rows through the item's index and the table (twice the value), and its first
+        // blocks along the key.
+        EXPECT_LE(nReadAll, 3 * BIG_KIND_ROWS);
+        Release(pclAccess);
+    }
+}
+
+// A prefix sought and read through its bounds while another session writes a key of it past the
+// greatest one the seek found, and one before the least: the one past is read at the end of the
+// prefix's rows, as the browse of an unbounded prefix reads it; the one before, behind the browse, is
+// not. Both go.
+TEST_F(BrowseIndexBoundServerTest, PrefixRowsWrittenPastItsBoundsAreRead) {
+    KX_REQUIRE_PG_SERVER();
+    const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
+    const std::string sTable(WORDS);
+    const std::string sRow = "SELECT k || '/' || id FROM " + sTable;
+    std::vector<std::string> aPrefix = Peer(sRow + " WHERE k LIKE 'kf00%' ORDER BY k");
+    ASSERT_GT(aPrefix.size(), static_cast<size_t>(BLOCK));
+    CNADataAccess* pclAccess = pclOpen(wsOf(WORDS).c_str(), wsOptions);
+    ASSERT_NE(pclAccess, nullptr);
+    ASSERT_EQ(bSeek(pclAccess, L"k", Text(L"kf00"), 1), 1) << sError();
+    std::vector<std::string> aRead = Read(pclAccess, L"k", NA_PARSE_NEXT, BLOCK + 10, L"k", L"id");
+    m_clServer.Run("INSERT INTO " + sTable + " VALUES ('kf00zzzz', -1), ('kf00!', -2)");
+    // On from the row the browse stands on (read again first), to one past the prefix's rows.
+    const std::vector<std::string> aOn =
+        Read(pclAccess, L"k", NA_PARSE_NEXT, static_cast<int>(aPrefix.size() - aRead.size()) + 2, L"k", L"id");
+    aRead.insert(aRead.end(), aOn.begin() + 1, aOn.end());
+    m_clServer.Run("DELETE FROM " + sTable + " WHERE id < 0");
+    aPrefix.push_back("kf00zzzz/-1");
+    EXPECT_EQ(aRead, aPrefix);
+    Release(pclAccess);
+}
 }  // namespace

@@ -262,11 +262,19 @@ TEST_F(NADataAccessServerTest, BlockSizeOfABrowse) {
         int64_t llOffset;
         long nCountAfter;
     } astCases[] = {
-        {L"KX Cache Size=-2", 0, L"name", 1, 100, -1, 1},      {L"KX Cache Size=-2", 200000, L"name", 1, 20, -1, 1},
-        {L"KX Cache Size=-2", 1000, L"name", 1, 1048, -1, 1},  {L"KX Cache Size=20", 0, L"name", 50, 20, 43, 7},
-        {L"KX Cache Size=20", 0, L"name", 20, 20, 13, 7},      {L"KX Cache Size=20", 0, L"name", 19, 20, -1, 19},
-        {L"KX Cache Size=100", 0, L"name", 150, 100, 140, 10}, {L"KX Cache Size=100", 0, L"id", 1, 100, -1, 1},
-        {L"KX Cache Size=0", 0, L"name", 50, 0, -1, 50},       {L"KX Cache Size=20", 0, L"score", 50, -1, -1, 50},
+        {L"KX Cache Size=-2", 0, L"id", 1, 100, -1, 1},
+        {L"KX Cache Size=-2", 200000, L"id", 1, 20, -1, 1},
+        {L"KX Cache Size=-2", 1000, L"id", 1, 1048, -1, 1},
+        {L"KX Cache Size=20", 0, L"name", 50, 20, 43, 7},
+        {L"KX Cache Size=20", 0, L"name", 20, 20, 13, 7},
+        {L"KX Cache Size=20", 0, L"name", 19, 20, -1, 19},
+        {L"KX Cache Size=100", 0, L"name", 150, 100, 140, 10},
+        {L"KX Cache Size=100", 0, L"id", 1, 100, -1, 1},
+        {L"KX Cache Size=0", 0, L"name", 50, 0, -1, 50},
+        {L"KX Cache Size=20", 0, L"score", 50, -1, -1, 50},
+        // Along an item without an index the blocks come from a cursor the server's working memory
+        // holds: the driver's default, whatever the rows.
+        {L"KX Cache Size=-2", 1000, L"name", 1, 100, -1, 1},
     };
     for (const stCase& st : astCases) {
         SCOPED_TRACE(std::string(st.pszOptions, st.pszOptions + wcslen(st.pszOptions)) + " " +
@@ -290,22 +298,44 @@ TEST_F(NADataAccessServerTest, BlockSizeOfABrowse) {
     }
 }
 
-// The automatic block size on a browse: the driver's hundred rows for as long as no block told the
-// size of its rows, which the PostgreSQL statement never does: every block is of 100 rows.
+// The automatic block size on a browse: the driver's hundred rows for the first block, which tells
+// the size of the rows; along the key the next block holds a megabyte of rows (at least 20), by the
+// room the longest row of the block before takes in the server's result: its fields' texts, and 17
+// bytes a field (the terminator and the client library's entry). Along an item without an index,
+// whose blocks a server cursor gives, a hundred rows each.
 TEST_F(NADataAccessServerTest, AutomaticBlockSizeOnPostgreSQL) {
     KX_REQUIRE_PG_SERVER();
-    CNADataAccess* pclAccess = pclOpened(L"KX Cache Size=-2");
-    ASSERT_NE(pclAccess, nullptr);
-    const long nPid = nBackendPid(pclAccess);
-    const seektest::CBlockSelectRoad clRoad;
-    pgsandbox::CStatementLog clLog;
+    pgtest::CPgSession clServer;
+    // The room of the longest of the first rows, which the blocks that ended before another hold.
+    auto nRoom = [&](int nRows) {
+        return std::stol(clServer.sValue(
+            "SELECT max(octet_length(id::text) + octet_length(name) + coalesce(octet_length(city), 0) + "
+            "coalesce(octet_length(score::text), 0)) + 4 * 17 FROM (SELECT * FROM kx_dataacc_rows ORDER BY id LIMIT " +
+            std::to_string(nRows) + ") s"));
+    };
     std::vector<std::string> vExpected;
     for (int i = 1; i <= 250; i++) vExpected.push_back(sName(i));
-    EXPECT_EQ(vWalk(pclAccess, L"name", NA_PARSE_FIRST, NA_PARSE_NEXT), vExpected);
-    EXPECT_EQ(pclAccess->llGetRecordSize(), 0u);
-    const std::vector<std::string> vSent = vSelects(clLog, nPid);
-    ASSERT_EQ(vSent.size(), 3u);
-    for (const std::string& sText : vSent) EXPECT_EQ(sText.substr(sText.size() - 10), " LIMIT 100") << sText;
+    struct stCase {
+        const wchar_t* pszItem;
+        std::vector<std::string> asLimits;
+        long nRecordSize;
+    } astCases[] = {
+        {L"id", {" LIMIT 100", " LIMIT " + std::to_string(1048576 / nRoom(100))}, nRoom(100)},
+        {L"name", {" LIMIT 100", " LIMIT 100", " LIMIT 100"}, nRoom(200)},
+    };
+    for (const stCase& st : astCases) {
+        SCOPED_TRACE(std::string(st.pszItem, st.pszItem + wcslen(st.pszItem)));
+        CNADataAccess* pclAccess = pclOpened(L"KX Cache Size=-2");
+        ASSERT_NE(pclAccess, nullptr);
+        const long nPid = nBackendPid(pclAccess);
+        const seektest::CBlockSelectRoad clRoad;
+        pgsandbox::CStatementLog clLog;
+        EXPECT_EQ(vWalk(pclAccess, st.pszItem, NA_PARSE_FIRST, NA_PARSE_NEXT), vExpected);
+        EXPECT_EQ(pclAccess->llGetRecordSize(), static_cast<uint64_t>(st.nRecordSize));
+        std::vector<std::string> asLimits;
+        for (const std::string& sText : vSelects(clLog, nPid)) asLimits.push_back(sText.substr(sText.rfind(" LIMIT ")));
+        EXPECT_EQ(asLimits, st.asLimits);
+    }
 }
 
 // 250 rows read first to last and back with blocks of 20 and of 100: every row once, in the order

@@ -7,6 +7,7 @@
 // search renewed, and both built afresh at every block as they always were: the driver sends the
 // very same texts both ways (from the server's statement log) and reads the same rows, psql's.
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,9 @@ TEST_F(NextBlockSelectServerTest, KeptSelectSendsTheTextsBuiltAfresh) {
                                                              sTable(st.pszTable) + " " + st.pszPeer;
         EXPECT_EQ(aaRows[0], Peer(sPeer));
         EXPECT_EQ(aaRows[1], aaRows[0]);
+        // A browse's cursor is named after its statement, another in each run.
+        for (std::vector<std::string>& aSent : aaSent)
+            for (std::string& s : aSent) s = std::regex_replace(s, std::regex("kx_browse_[0-9]+"), "kx_browse_N");
         EXPECT_EQ(aaSent[0], aaSent[1]);
         // Several blocks, each but the first from the SELECT of the one before.
         EXPECT_GE(aaSent[0].size(), 3u);
