@@ -317,15 +317,29 @@ int CNACommand::_nIntegerLiteral(CNAParameter* pclParameter, CNAConnectionDescri
                                             nMax);
 }
 
-bool CNACommand::bIntegerParameterValue(int64_t* pllValue) {
-    if (!_bSkeletonParameter() || m_pclConnection == nullptr) return false;
+// The command's one parameter when its value takes the integer's road; null otherwise.
+CNAParameter* CNACommand::_pclIntegerParameter() {
+    if (!_bSkeletonParameter() || m_pclConnection == nullptr) return nullptr;
     CNAParameter* pclParameter = m_tabParameters[0];
     constexpr unsigned OWN_ROAD =
         CNAParameter::NAPARAM_FLAG_FILE | CNAParameter::NAPARAM_FLAG_USER | CNAParameter::NAPARAM_FLAG_LIKE;
-    CNAConvertVariant* pclValue = pclParameter->pclGetValueNoRef();
-    if ((pclParameter->nGetFlags() & OWN_ROAD) != 0 || pclValue == nullptr) return false;
+    if ((pclParameter->nGetFlags() & OWN_ROAD) != 0 || pclParameter->pclGetValueNoRef() == nullptr) return nullptr;
     CNAColumn* pclColumn = pclParameter->pclGetColumnNoRef();
-    if (pclColumn != nullptr && NA_pszServerTypeWrittenAs(pclColumn->nGetDBType()) != nullptr) return false;
+    if (pclColumn != nullptr && NA_pszServerTypeWrittenAs(pclColumn->nGetDBType()) != nullptr) return nullptr;
+    return pclParameter;
+}
+
+bool CNACommand::bIntegerParameterType(eNA_ITEMTYPE* peDataBase) {
+    CNAParameter* pclParameter = _pclIntegerParameter();
+    if (pclParameter == nullptr) return false;
+    *peDataBase = pclParameter->eGetVQTypeOnDatabase();
+    return true;
+}
+
+bool CNACommand::bIntegerParameterValue(int64_t* pllValue) {
+    CNAParameter* pclParameter = _pclIntegerParameter();
+    if (pclParameter == nullptr) return false;
+    CNAConvertVariant* pclValue = pclParameter->pclGetValueNoRef();
     const eNA_ITEMTYPE eDataBase = pclParameter->eGetVQTypeOnDatabase();
     // A value held as it is is read where it lies, without a copy made and released.
     const eNAVARTYPE eHeld = pclValue->eGetVarType();

@@ -298,6 +298,9 @@ public:
     // The integer of the command's one parameter when its literal is the host's text of that
     // integer (_nIntegerLiteral's road), for a server sent the value itself; false otherwise.
     bool bIntegerParameterValue(int64_t* pllValue);
+    // The parameter's type on the server where its value takes that road; false otherwise. A value
+    // of that type gives its integer there as it is (CNAConnectionDescription::bIntegerValue).
+    bool bIntegerParameterType(eNA_ITEMTYPE* peDataBase);
     void ResetFormatedSQL() { m_clFormatedSQL.Vide(); }
     // After the text was sent: a formatted text of many megabytes (a large value written) is not
     // kept with its memory while the answer comes, and is built again if asked again.
@@ -785,6 +788,7 @@ protected:
     // What of that the text does not decide: a SELECT not parsed, of one plain value, on a server
     // with no TOP to rewrite.
     int _bSkeletonParameter();
+    CNAParameter* _pclIntegerParameter();
     void _KeepSkeleton(stFormatedSkeleton::stParted* pstParted, unsigned long nPosition, ePARAMTYPECONV eConversion,
                        const char* pszFormated);
     // Whether every parameter is one plain value a piece of text can take alone (no file, pattern,

@@ -86,6 +86,7 @@ void CNARecherche::_StartOnEqualPart(eNA_PARSEDIRECTION eDirection) {
 
 void CNARecherche::_ReleaseExpressions() {
     _TreesChanged();
+    m_bValueBound = false;
     for (CNAExpression** ppcl : {&m_pclEqual, &m_pclGreater, &m_pclLess, &m_pclCurrent}) {
         if (*ppcl != nullptr) (*ppcl)->nRelease();
         *ppcl = nullptr;
@@ -160,17 +161,18 @@ int CNARecherche::bRechercheEnreg(CNARecord* pclRecord, INAItemDescription* piIt
 // over a value object made from its own value, so the leaves stay and take the new value object.
 // Anything else (a prefix, a bound, a composite key, a current record designated by another key,
 // conditions shared with a saved position or changed by a write) is built afresh.
-int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
-                                  eNA_PARSEDIRECTION eDirection, unsigned nFlags, CNAColumn* pclFound) {
+bool CNARecherche::_bStandsForValue(CNARecord* pclRecord, INAItemDescription* piItem, unsigned nFlags,
+                                    CNAColumn* pclFound, CNAColumn** ppclColumn) const {
     if ((nFlags & (NARECH_GENERIC | NARECH_BOUND)) != 0 || piItem == nullptr || piItem != m_piFetchItem ||
         pclRecord == nullptr || m_pclEqual == nullptr || nFlags != m_dwFlags || piItem->bIsComposedKey())
-        return 0;
+        return false;
     CNAColumn* pclColumn = pclFound != nullptr ? pclFound : pclRecord->pclGetColumnNoRef(piItem);
-    if (pclColumn == nullptr || pclColumn->bIsComposedKey() || m_pclEqual->pclGetColumnNoRef() != pclColumn) return 0;
+    if (pclColumn == nullptr || pclColumn->bIsComposedKey() || m_pclEqual->pclGetColumnNoRef() != pclColumn)
+        return false;
     const bool bOnce = (nFlags & NARECH_ONCE) != 0;
     if (nFlags & NARECH_CURRENTRECORD) {
         // The current record by the browse item itself, which the comparisons continue on.
-        if (!piItem->bUnique() || !pclColumn->bValueDefined() || (!bOnce && !_bItemUniqueNotNull(piItem))) return 0;
+        if (!piItem->bUnique() || !pclColumn->bValueDefined() || (!bOnce && !_bItemUniqueNotNull(piItem))) return false;
     }
     // Asked once for the three leaves and the order: the record's source is reached through its
     // data access. A column of a record without a source query is ordered ascending.
@@ -188,9 +190,48 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
                pcl->eGetOperator() == eOp && (pcl->nGetFlags() & ~NAEXP_CONTINUES) == nLeafFlags &&
                pcl->pclGetSourceNoRef() == pclSource && pcl->nGetRef() == nHolders;
     };
-    if (!bStands(m_pclEqual, eOrdered(NAOP_EQUAL))) return 0;
+    if (!bStands(m_pclEqual, eOrdered(NAOP_EQUAL))) return false;
     if (!bOnce && (!bStands(m_pclGreater, eOrdered(NAOP_GREATER)) || !bStands(m_pclLess, eOrdered(NAOP_LESS))))
-        return 0;
+        return false;
+    *ppclColumn = pclColumn;
+    return true;
+}
+
+bool CNARecherche::_bValueObjectOwnedByLeaves(CNAConvertVariant* pclConverter) const {
+    unsigned nHolders = 0;
+    for (CNAExpression* pcl : {m_pclEqual, m_pclGreater, m_pclLess})
+        if (pcl != nullptr && pcl->pclGetValueNoRef() == pclConverter) nHolders++;
+    return pclConverter != nullptr && pclConverter->nGetRef() == nHolders && !pclConverter->bIsDoNotDelete() &&
+           pclConverter->pclGetErrorNoRef() == m_pclError && pclConverter->pclGetCnx() == m_pclConnection;
+}
+
+bool CNARecherche::bBindsValue(CNARecord* pclRecord, INAItemDescription* piItem) const {
+    CNAColumn* pclColumn = nullptr;
+    return _bStandsForValue(pclRecord, piItem, 0, nullptr, &pclColumn) &&
+           _bValueObjectOwnedByLeaves(m_pclEqual->pclGetValueNoRef());
+}
+
+void CNARecherche::BindValue(const CAny* pclValue, eNA_PARSEDIRECTION eDirection) {
+    // What a renewal in place leaves of the search, all but its value object's value.
+    _TreesChanged();
+    m_clValue = *pclValue;
+    _StartOnEqualPart(eDirection);
+    m_bValueBound = true;
+}
+
+int CNARecherche::bWriteBoundValue() {
+    if (!m_bValueBound) return 1;
+    m_bValueBound = false;
+    CNADriver* pclDriver = CNADriver::s_pclDriver;
+    return pclDriver != nullptr && m_pclEqual != nullptr &&
+           pclDriver->bRenewVariant_NV_Any(m_pclEqual->pclGetValueNoRef(), m_pclEqual->pclGetColumnNoRef(), &m_clValue);
+}
+
+int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
+                                  eNA_PARSEDIRECTION eDirection, unsigned nFlags, CNAColumn* pclFound) {
+    CNAColumn* pclColumn = nullptr;
+    if (!_bStandsForValue(pclRecord, piItem, nFlags, pclFound, &pclColumn)) return 0;
+    const bool bOnce = (nFlags & NARECH_ONCE) != 0;
     // The host's value is used where it lies; a value of the row read goes through a copy.
     std::optional<CAny> oValue;
     const CAny* pclUsed = pclValue;
@@ -204,11 +245,8 @@ int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piIt
     // The value object the leaves alone share takes the new value in place, as a new one would
     // hold it; a refused value leaves it to the leaves the caller then builds afresh.
     CNAConvertVariant* pclConverter = m_pclEqual->pclGetValueNoRef();
-    unsigned nHolders = 0;
-    for (CNAExpression* pcl : {m_pclEqual, m_pclGreater, m_pclLess})
-        if (pcl != nullptr && pcl->pclGetValueNoRef() == pclConverter) nHolders++;
-    if (pclConverter != nullptr && pclConverter->nGetRef() == nHolders && !pclConverter->bIsDoNotDelete() &&
-        pclConverter->pclGetErrorNoRef() == m_pclError && pclConverter->pclGetCnx() == m_pclConnection) {
+    m_bValueBound = false;
+    if (_bValueObjectOwnedByLeaves(pclConverter)) {
         if (!pclDriver->bRenewVariant_NV_Any(pclConverter, pclColumn, pclUsed)) return 0;
     } else {
         pclConverter = pclDriver->pclGetNewVariant_NV_Any(m_pclError, m_pclConnection, pclColumn, pclUsed);

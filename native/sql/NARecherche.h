@@ -90,6 +90,16 @@ public:
     // ---- browsing on
     // Whether the record read is one of the equal ones.
     int bHTrouve() const { return m_eState == STATE_EQUAL ? 1 : m_bFound; }
+    // A value bound to a seek's prepared statement (the statement's bound seek): bBindsValue, the
+    // search on piItem's value stands as a new value would renew it in place (_bRenewOneValue);
+    // BindValue, the search takes the value and starts on its equal records as that renewal
+    // leaves it, its leaves' value object left as it is until bWriteBoundValue writes the value
+    // there (false where that fails: memory only), which whatever reads the trees' values does
+    // first.
+    bool bBindsValue(CNARecord* pclRecord, INAItemDescription* piItem) const;
+    void BindValue(const CAny* pclValue, eNA_PARSEDIRECTION eDirection);
+    int bWriteBoundValue();
+    bool bValueBound() const { return m_bValueBound; }
     // Whether a browse may go on in that direction (0 forward, 1 backward).
     int bPeutContinuerParcours(unsigned nDirection) const;
     // Switch between the equal records and a continuation in that direction; both answer 1.
@@ -203,6 +213,11 @@ protected:
     // pclFound: the item's column on the record when the caller found it already, else null.
     int _bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
                         eNA_PARSEDIRECTION eDirection, unsigned nFlags, CNAColumn* pclFound = nullptr);
+    // Whether the search stands for that renewal (its column in *ppclColumn), and whether its
+    // leaves alone hold the value object, which then takes the new value in place.
+    bool _bStandsForValue(CNARecord* pclRecord, INAItemDescription* piItem, unsigned nFlags, CNAColumn* pclFound,
+                          CNAColumn** ppclColumn) const;
+    bool _bValueObjectOwnedByLeaves(CNAConvertVariant* pclConverter) const;
     // The same search for the current record as the last one built, on another row whose values
     // lead the build through the same steps: see NARecherche.cpp. False when it does not apply (the
     // trees then may hold some of the new values, and are built afresh).
@@ -281,6 +296,8 @@ protected:
     void _SetBounds(CNAColumn* pclColumn, CNAConvertVariant* pclLow, CNAConvertVariant* pclHigh);
     CRefArray<CNAParameter> m_tabParameters;
     CAny m_clValue;
+    // m_clValue not yet written into the leaves' value object (BindValue).
+    bool m_bValueBound = false;
     INAItemDescription* m_piFetchItem = nullptr;
     CNAConnectionDescription* m_pclConnection;
     uint64_t m_nTreesGeneration = 0;

@@ -71,6 +71,10 @@ CNAStatement::~CNAStatement() {
     _FreeRecordSaveTab();
     if (m_pclStatementSQL != nullptr) m_pclStatementSQL->nRelease();
     if (m_pclCommand != nullptr) m_pclCommand->nRelease();
+    // A bound seek's work left undone goes with the statement.
+    _ForgetBoundWork();
+    for (stBoundSeek::stWaiting& st : m_stBound.astWaiting)
+        if (st.pclCommand != nullptr) st.pclCommand->nRelease();
     ForgetSeekSelects();
     ForgetNextBlockSelect();
     _DropStmtOriginalLender();
@@ -228,6 +232,8 @@ void CNAStatement::_SetFilter(CNAFilter* pclFilter) {
 }
 
 int CNAStatement::bGetClauseWHERE(CNACommand* pclCommand) {
+    // The condition is written from the search's values: a bound seek's value is written first.
+    if (s_pclBoundWork == this) DoBoundSeekWork();
     if (!bExistFilter() && !bExistRechercheObject()) return 1;
     CNARecherche* pclSearch = pclGetRecherche();
     if (pclSearch == nullptr) {

@@ -22,6 +22,7 @@
 //                                     call.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -600,6 +601,21 @@ public:
     // bChained: the one before was a kept seek SELECT too, which stays beside it.
     void KeepSeekSelect(const stSeekAccessShape& stAccess, long nCountGiven, bool bChained);
     void ForgetSeekSelects();
+    // A seek bound to its prepared statement (NAStatementBoundSeek.cpp). bSeekBindable: the seek
+    // just made may be bound at the next one of the same shape. bBindSeek, when nothing but the
+    // host's questions ran since (the data access tells): the host's value, of the type the seek
+    // before took, becomes the user search's and the search's at once, and until EndBoundSeek the
+    // kept SELECTs the seek takes again run prepared with it as their integer, the value written
+    // into the search's trees and the SELECTs' parameters only when something is to read them;
+    // false, nothing changed, for a value that cannot be bound so.
+    bool bSeekBindable() const;
+    bool bBindSeek(const CAny* pclValue, eNA_PARSEDIRECTION eDirection);
+    void EndBoundSeek() { m_stBound.bArmed = false; }
+    // The value a bound seek left unwritten written into the search and the SELECTs' parameters,
+    // as the seek's own road would have: before anything reads them (nothing when nothing is left).
+    void DoBoundSeekWork();
+    // Kept SELECTs taken again with a bound value, in the process (what a test reads).
+    static inline std::atomic<uint64_t> s_nBoundRuns{0};
     // The SELECT of a browse's next block whose condition holds several values (a row comparison,
     // the bounds of a filter beside it), kept for the block after it: what the data access built it
     // from (item, direction, flags, block limit).
@@ -824,6 +840,10 @@ protected:
         uint64_t nIntegerForm = 0;
         int64_t llRowLimit = -1;
         int64_t llRowOffset = -1;
+        // The host's value type whose integer its parameter sends as it is, and the parameter's
+        // type on the server (0: not known; forgotten whenever the parameter may be replaced).
+        unsigned short nBoundType = 0;
+        eNA_ITEMTYPE eBoundDataBase = NA_IT_EMPTY;
     };
     stSeekSelect m_aSeekSelect[2];
     struct stNextBlockSelect {
@@ -854,6 +874,31 @@ protected:
     const CNACommand* m_pclRerunCommand = nullptr;
     uint64_t m_nLastRunIntegerForm = 0;
     const CNACommand* m_pclLastRunCommand = nullptr;
+    // What a bound seek left: the SELECTs whose parameter waits for the value (held), each with the
+    // search's leaf it takes it from (0 equal, 1 greater, 2 less) and that leaf's shape; whether the
+    // seek's call goes on (bArmed); the integer of the run about to be made, with its command. One
+    // statement at a time leaves work: s_pclBoundWork.
+    struct stBoundSeek {
+        struct stWaiting {
+            CNACommand* pclCommand = nullptr;
+            int nLeaf = -1;
+            int nShape = -1;
+        };
+        stWaiting astWaiting[2];
+        bool bArmed = false;
+        int64_t llInteger = 0;
+        const CNACommand* pclRunCommand = nullptr;
+    };
+    stBoundSeek m_stBound;
+    static inline CNAStatement* s_pclBoundWork = nullptr;
+    static void s_DoBoundWork();
+    void _ForgetBoundWork();
+    // The kept SELECT of the search's current leaf taken again, to run with the bound value: false
+    // (nothing changed) when none is kept or it takes no integer of the value's type.
+    bool _bTakeBoundSeekSelect(const stSeekAccessShape& stAccess, long* pnCount);
+    // The integer of the bound value the kept SELECT's parameter would send (its type noted once).
+    bool _bBoundInteger(stSeekSelect* pst, int64_t* pllInteger);
+    void _WaitForValue(CNACommand* pclCommand, int nLeaf, int nShape);
     // The search's leaf and its shape when the statement's WHERE is that leaf alone; -1 otherwise.
     // bSearchAlone: the caller has just found the search active and no filter.
     int _nSeekLeafShape(CNAExpression** ppclLeaf, bool bSearchAlone = false) const;

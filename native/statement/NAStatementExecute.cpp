@@ -224,12 +224,21 @@ int CNAStatement::bExecuteDirect(NA_WRITEPARSEFLAGS, eNA_ST_PREPARE) {
     // alone, no text written.
     const uint64_t nRerunForm = bPrepared ? m_nRerunIntegerForm : 0;
     m_nRerunIntegerForm = 0;
-    int64_t llInteger = 0;
+    // A bound seek's integer is its own: the parameter does not hold it yet.
+    const bool bBound = m_stBound.bArmed && m_stBound.pclRunCommand == m_pclCommand;
+    m_stBound.pclRunCommand = nullptr;
+    int64_t llInteger = bBound ? m_stBound.llInteger : 0;
     int nRerun = -1;
-    if (nRerunForm != 0 && m_pclStatementSQL != nullptr && m_pclCommand->bIntegerParameterValue(&llInteger)) {
+    if (nRerunForm != 0 && m_pclStatementSQL != nullptr &&
+        (bBound || m_pclCommand->bIntegerParameterValue(&llInteger))) {
         _FreeRecordSaveTab();
         nRerun = m_pclStatementSQL->nExecuteIntegerForm(nRerunForm, llInteger, 0);
     }
+    // The text's road writes the value; a whole block's next one is foreseen from the SELECT, and a
+    // group left to a block of its own is read by a search of its own made from this one.
+    if (bBound && (nRerun <= 0 || m_pclStatementSQL->llGetNbRow() == m_pclCommand->llGetRowLimit() ||
+                   m_pclCommand->pszGetGroupAhead() != nullptr))
+        DoBoundSeekWork();
     if (nRerun >= 0) {
         m_nLastRunIntegerForm = nRerunForm;
         m_pclLastRunCommand = m_pclCommand;
@@ -375,6 +384,11 @@ int CNAStatement::bReuseSeekSelect(const stSeekAccessShape& stAccess, long* pnCo
     // Only while the statement's command is still one of them: anything else run on the
     // statement since may have changed what they were built from.
     if (!bCommandIsKeptSeek()) return 0;
+    // A bound seek's SELECT runs with its value as the parameter; one that cannot is renewed.
+    if (m_stBound.bArmed) {
+        if (_bTakeBoundSeekSelect(stAccess, pnCount)) return 1;
+        DoBoundSeekWork();
+    }
     CNAExpression* pclLeaf = nullptr;
     const int nShape = _nSeekLeafShape(&pclLeaf, true);
     if (nShape < 0) return 0;
@@ -386,6 +400,7 @@ int CNAStatement::bReuseSeekSelect(const stSeekAccessShape& stAccess, long* pnCo
         // the new value.
         ResetQuery();
         const int bValue = pclLeaf->bRefreshValueParameter(pclCommand, m_pclRecherche, nShape);
+        st.nBoundType = 0;
         if (bValue) {
             pclCommand->ResetFormatedSQL();
             m_pclCommand = pclCommand;
@@ -432,6 +447,7 @@ void CNAStatement::KeepSeekSelect(const stSeekAccessShape& stAccess, long nCount
     st.nIntegerForm = m_pclLastRunCommand == m_pclCommand ? m_nLastRunIntegerForm : 0;
     st.llRowLimit = m_pclCommand->llGetRowLimit();
     st.llRowOffset = m_pclCommand->llGetRowOffset();
+    st.nBoundType = 0;
     m_nNextSeekSelect = n == 0 ? 1 : 0;
 }
 

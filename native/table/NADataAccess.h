@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/RefHashTable.h"
@@ -776,6 +777,30 @@ protected:
         NA_WRITEPARSEFLAGS nFlags;
     };
     stPlainRead m_stPlainRead{nullptr, 0, NA_PARSE_NEXT, 0, eNA_LOCKTYPE{}, 0};
+    // The host's last seek, which the next one binds its value to (NADataAccessSeek.cpp): its
+    // statement (compared only, as m_stPlainRead's), the read stamp it left and its arguments.
+    struct stBoundSeek {
+        CNAStatement* pclStatement = nullptr;
+        uint64_t nStamp = 0;
+        std::wstring sItem;
+        std::wstring sSearchItem;
+        int nSearchMode = 0;
+        int bReadRecord = 0;
+        eNA_LOCKTYPE eLock{};
+        int bForward = 0;
+        NA_WRITEPARSEFLAGS nFlags = 0;
+    };
+    stBoundSeek m_stBoundSeek;
+    // The seek bound to the last one when it may be (*pbResult its answer); false, nothing done,
+    // otherwise.
+    bool _bBoundSeek(const wchar_t* pszItem, const wchar_t* pszSearchItem, const CAny* pclValue, int nSearchMode,
+                     int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, int bForward,
+                     NA_WRITEPARSEFLAGS nFlags, int* pbResult);
+    bool _bSeekAsTheLast(const wchar_t* pszItem, const wchar_t* pszSearchItem, int nSearchMode, int bReadRecord,
+                         eNA_LOCKTYPE eLock, int bForward, NA_WRITEPARSEFLAGS nFlags) const;
+    // Notes the seek just made for the next one to bind to, when its statement allows it.
+    void _KeepBoundSeek(CNAStatement* pclStatement, int bResult, const wchar_t* pszItem, const wchar_t* pszSearchItem,
+                        int nSearchMode, int bReadRecord, eNA_LOCKTYPE eLock, int bForward, NA_WRITEPARSEFLAGS nFlags);
     // What pclGetOwnStatementAccess found, once it looked.
     CNAStatementAccess* m_pclOwnStatementAccess = nullptr;
     bool m_bOwnStatementAccessKnown = false;

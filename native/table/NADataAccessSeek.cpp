@@ -14,6 +14,7 @@
 #include "native/sql/NAFilter.h"
 #include "native/sql/NARecherche.h"
 #include "native/sql/SQLParserInterfaces.h"
+#include "native/statement/NAReadStamp.h"
 #include "native/table/NADataAccess.h"
 
 namespace {
@@ -65,6 +66,15 @@ int CNADataAccess::bHRecherche(const wchar_t* pszItem, const CAny* pclValue, int
 int CNADataAccess::bHRecherche(const wchar_t* pszItem, const wchar_t* pszSearchItem, const CAny* pclValue,
                                int nSearchMode, int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
                                int bForward, NA_WRITEPARSEFLAGS nFlags) {
+    int bResult = 0;
+    if (_bBoundSeek(pszItem, pszSearchItem, pclValue, nSearchMode, bReadRecord, eLock, peLockOut, bForward, nFlags,
+                    &bResult)) {
+        if (bReadRecord) NoteRecordAfterRead(bResult);
+        return bResult;
+    }
+    // The seek's own road reads the search and the SELECTs: a bound seek's work left is done first.
+    CNAReadStamp::DoPendingWork();
+    const NA_WRITEPARSEFLAGS nAskedFlags = nFlags;
     if (bRequeteSansCorrection() && m_pclCnx != nullptr && !m_pclCnx->bSupportSubQuery()) {
         // The query runs as the host wrote it: its whole result is read first, then searched.
         eNA_LOCKTYPE eLocalLock = static_cast<eNA_LOCKTYPE>(LOCK_NONE);
@@ -89,9 +99,11 @@ int CNADataAccess::bHRecherche(const wchar_t* pszItem, const wchar_t* pszSearchI
     // Most seeks follow no rollback that gave twins back: the call is spared.
     if (!pclStatement->clGetBrowse().astGetTwinGaps().empty()) _ForgetTwinGapsGivenBack(pclStatement);
     pclStatement->SetBrowseFlags(nFlags);
-    int bResult = pclStatement->bSetUserSearch(pszSearchItem, pclValue, eDirection, nSearchMode);
+    bResult = pclStatement->bSetUserSearch(pszSearchItem, pclValue, eDirection, nSearchMode);
     if (bResult) bResult = _bBoundPrefixSeek(pclStatement, pszSearchItem);
     if (bResult) bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags, 0);
+    _KeepBoundSeek(pclStatement, bResult, pszItem, pszSearchItem, nSearchMode, bReadRecord, eLock, bForward,
+                   nAskedFlags);
     pclStatement->nRelease();
     if (bReadRecord) NoteRecordAfterRead(bResult);
     return bResult;
@@ -190,6 +202,78 @@ int CNADataAccess::_bPartBoundsMoved(CNAStatement* pclStatement, CNARecherche* p
     for (CNAConvertVariant* pcl : {pclNewLow, pclNewHigh})
         if (pcl != nullptr) pcl->nRelease();
     return bResult;
+}
+
+// ---------------------------------------------------------------------------------- seeks bound
+
+namespace {
+
+// The kept name and the given one are the same characters; names are short.
+bool _bSameText(const std::wstring& s, const wchar_t* psz) {
+    if (psz == nullptr) return false;
+    const wchar_t* pszKept = s.c_str();
+    size_t i = 0;
+    for (; pszKept[i] == psz[i]; i++)
+        if (psz[i] == 0) return i == s.size();
+    return false;
+}
+
+}  // namespace
+
+bool CNADataAccess::_bSeekAsTheLast(const wchar_t* pszItem, const wchar_t* pszSearchItem, int nSearchMode,
+                                    int bReadRecord, eNA_LOCKTYPE eLock, int bForward,
+                                    NA_WRITEPARSEFLAGS nFlags) const {
+    const stBoundSeek& st = m_stBoundSeek;
+    // The host's seek call, with nothing but its questions since the last seek, of the same shape:
+    // the statement, its search and its kept SELECT stand as that seek left them.
+    return st.pclStatement != nullptr && CNAReadStamp::bSeekCall() && CNAReadStamp::nGet() == st.nStamp + 1 &&
+           st.pclStatement == m_pclCurrentStatement && nSearchMode == st.nSearchMode && bReadRecord == st.bReadRecord &&
+           eLock == st.eLock && bForward == st.bForward && nFlags == st.nFlags && _bSameText(st.sItem, pszItem) &&
+           _bSameText(st.sSearchItem, pszSearchItem);
+}
+
+bool CNADataAccess::_bBoundSeek(const wchar_t* pszItem, const wchar_t* pszSearchItem, const CAny* pclValue,
+                                int nSearchMode, int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut,
+                                int bForward, NA_WRITEPARSEFLAGS nFlags, int* pbResult) {
+    if (!_bSeekAsTheLast(pszItem, pszSearchItem, nSearchMode, bReadRecord, eLock, bForward, nFlags)) return false;
+    CNAStatement* pclStatement = m_stBoundSeek.pclStatement;
+    const eNA_PARSEDIRECTION eDirection = bForward ? NA_PARSE_FIRST : NA_PARSE_LAST;
+    if (!pclStatement->bBindSeek(pclValue, eDirection)) return false;
+    // The seek's own road past its search, its kept SELECTs run with the value bound.
+    pclStatement->AddRef();
+    pclStatement->SetBrowseFlags(nFlags);
+    const int bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags, 0);
+    pclStatement->EndBoundSeek();
+    // Its arguments are the ones kept: the next seek binds to this one while its statement allows.
+    if (bResult && pclStatement == m_pclCurrentStatement && pclStatement->bSeekBindable())
+        m_stBoundSeek.nStamp = CNAReadStamp::nGet();
+    else
+        m_stBoundSeek.pclStatement = nullptr;
+    pclStatement->nRelease();
+    *pbResult = bResult;
+    return true;
+}
+
+void CNADataAccess::_KeepBoundSeek(CNAStatement* pclStatement, int bResult, const wchar_t* pszItem,
+                                   const wchar_t* pszSearchItem, int nSearchMode, int bReadRecord, eNA_LOCKTYPE eLock,
+                                   int bForward, NA_WRITEPARSEFLAGS nFlags) {
+    stBoundSeek& st = m_stBoundSeek;
+    // A seek of the table along an item, made the access's current one, its row found.
+    if (!bResult || pclStatement != m_pclCurrentStatement || m_pclTableCache != nullptr || m_nQuery != 0 ||
+        bRequeteSansCorrection() || pszItem == nullptr || pszSearchItem == nullptr ||
+        (nFlags & WPF_READ_ONLY_WHAT_IS_THERE) != 0 || !pclStatement->bSeekBindable()) {
+        st.pclStatement = nullptr;
+        return;
+    }
+    st.pclStatement = pclStatement;
+    st.nStamp = CNAReadStamp::nGet();
+    if (!_bSameText(st.sItem, pszItem)) st.sItem.assign(pszItem);
+    if (!_bSameText(st.sSearchItem, pszSearchItem)) st.sSearchItem.assign(pszSearchItem);
+    st.nSearchMode = nSearchMode;
+    st.bReadRecord = bReadRecord;
+    st.eLock = eLock;
+    st.bForward = bForward;
+    st.nFlags = nFlags;
 }
 
 int CNADataAccess::bHAnnuleRecherche(const wchar_t* pszItem) {

@@ -66,19 +66,22 @@ inline bool _bLastDataAccessOf(INAContext* piContext) {
 // objects first, nWithoutAccess is what the operation answers when the context has no access
 // (with user error 19 when it is 0); bHostOperation counts it among the host's operations on the
 // access's connection (what reads, moves, positions, counts or writes rows of the connection).
-#define KX_FORWARD(piContext, bResetErrors, nWithoutAccess, bHostOperation, call)          \
-    do {                                                                                   \
-        CNADriverLock clLock;                                                              \
-        if ((bResetErrors) && m_pclError != nullptr) m_pclError->ResetIfRecorded();        \
-        CFoundAccess clAccess(KX_FIND_ACCESS(piContext));                                  \
-        if (!clAccess) {                                                                   \
-            if ((nWithoutAccess) == 0) _AddNoDataAccessError(SITE_NO_DATAACCESS, nullptr); \
-            return (nWithoutAccess);                                                       \
-        }                                                                                  \
-        if (bResetErrors) clAccess.ResetError();                                           \
-        if ((bHostOperation) && clAccess->pclGetConnectionNoRef() != nullptr)              \
-            clAccess->pclGetConnectionNoRef()->NewHostOperation();                         \
-        return clAccess->call;                                                             \
+#define KX_FORWARD(piContext, bResetErrors, nWithoutAccess, bHostOperation, call) \
+    KX_FORWARD_AS(, piContext, bResetErrors, nWithoutAccess, bHostOperation, call)
+// The same with the lock taken as lockKind says (empty: the common lock).
+#define KX_FORWARD_AS(lockKind, piContext, bResetErrors, nWithoutAccess, bHostOperation, call) \
+    do {                                                                                       \
+        CNADriverLock clLock lockKind;                                                         \
+        if ((bResetErrors) && m_pclError != nullptr) m_pclError->ResetIfRecorded();            \
+        CFoundAccess clAccess(KX_FIND_ACCESS(piContext));                                      \
+        if (!clAccess) {                                                                       \
+            if ((nWithoutAccess) == 0) _AddNoDataAccessError(SITE_NO_DATAACCESS, nullptr);     \
+            return (nWithoutAccess);                                                           \
+        }                                                                                      \
+        if (bResetErrors) clAccess.ResetError();                                               \
+        if ((bHostOperation) && clAccess->pclGetConnectionNoRef() != nullptr)                  \
+            clAccess->pclGetConnectionNoRef()->NewHostOperation();                             \
+        return clAccess->call;                                                                 \
     } while (0)
 
 #define KX_FORWARD_F(piContext, call) KX_FORWARD(piContext, true, 0, true, call)
@@ -253,8 +256,10 @@ int CNATable::bHModifie(INAContext* piContext, long nRecord, unsigned nFlags, eN
 int CNATable::bHRecherche(INAContext* piContext, const wchar_t* pszItem, const CAny* pclValue, int nSearchMode,
                           int bReadRecord, eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, int bForward, unsigned nFlags) {
     // The data access's form that names the search's item apart, with the same item: one call less.
-    KX_FORWARD_F(piContext,
-                 bHRecherche(pszItem, pszItem, pclValue, nSearchMode, bReadRecord, eLock, peLockOut, bForward, nFlags));
+    // The seek's lock leaves the work a seek before put off to this one, which may take it over.
+    KX_FORWARD_AS(
+        {CNADriverLock::stSeek{}}, piContext, true, 0, true,
+        bHRecherche(pszItem, pszItem, pclValue, nSearchMode, bReadRecord, eLock, peLockOut, bForward, nFlags));
 }
 
 int CNATable::bHLibere(INAContext* piContext) {

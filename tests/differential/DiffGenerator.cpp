@@ -467,7 +467,7 @@ std::optional<stDiffOperation> CDiffGenerator::_oKind(CDiffOracle* pclOracle) {
     const bool bOther = _bAllowed(EOpClass::Other) && pclOracle->nDepth() == 0 && !pclOracle->bInPhase();
     // 1 a refused write, 2 the row written gone or given a twin by another client first, 3 an
     // integer item switched, 4 another client's writes among the blocks ahead of a browse, 5
-    // another client's write inside the host's transaction.
+    // another client's write inside the host's transaction, 6 seeks in a row along one item.
     std::vector<int> anKinds;
     if (_bAllowed(EOpClass::Write)) anKinds.push_back(1);
     if (bOther && _bAllowed(EOpClass::Write) && pclOracle->oCurrentIdentity().has_value()) anKinds.push_back(2);
@@ -479,6 +479,7 @@ std::optional<stDiffOperation> CDiffGenerator::_oKind(CDiffOracle* pclOracle) {
     if (_bAllowed(EOpClass::Other) && _bAllowed(EOpClass::Write) && pclOracle->nDepth() > 0 && !pclOracle->bInPhase() &&
         !stTable.bKeyless)
         anKinds.push_back(5);
+    if (_bAllowed(EOpClass::Seek) && pclOracle->nRows() > 0) anKinds.push_back(6);
     if (anKinds.empty()) return std::nullopt;
     m_nKind = anKinds[static_cast<size_t>(_nRandom(0, static_cast<long>(anKinds.size()) - 1))];
     m_nKindStep = 0;
@@ -490,6 +491,19 @@ std::optional<stDiffOperation> CDiffGenerator::_oKind(CDiffOracle* pclOracle) {
             if (std::find(stItem.asColumns.begin(), stItem.asColumns.end(), m_sKindColumn) != stItem.asColumns.end())
                 asItems.push_back(stItem.sName);
         m_sKindItem = asItems[static_cast<size_t>(_nRandom(0, static_cast<long>(asItems.size()) - 1))];
+    }
+    if (m_nKind == 6) {
+        // Mostly an item of one integer column, whose seeks after the first few send their value
+        // alone to the statement prepared for them.
+        std::vector<std::string> asIntegers;
+        for (const stDiffItem& stItem : stTable.aItems)
+            if (stItem.asColumns.size() == 1 && (stTable.Column(stItem.asColumns[0]).eKind == EColumn::Int4 ||
+                                                 stTable.Column(stItem.asColumns[0]).eKind == EColumn::Int8))
+                asIntegers.push_back(stItem.sName);
+        m_sKindItem = !asIntegers.empty() && _bChance(0.8)
+                          ? asIntegers[static_cast<size_t>(_nRandom(0, static_cast<long>(asIntegers.size()) - 1))]
+                          : _Item(stTable).sName;
+        m_nKindSeeks = static_cast<int>(_nRandom(3, 8));
     }
     return _oKindStep(pclOracle);
 }
@@ -639,6 +653,15 @@ std::optional<stDiffOperation> CDiffGenerator::_oKindStep(CDiffOracle* pclOracle
                 return _Write(pclOracle, _bChance(0.6) ? EOp::Modify : EOp::Delete);
             Done();
             return _Start(pclOracle, nullptr);
+        }
+        case 6: {
+            // Seeks one after the other with nothing between them, found, missing, and now and
+            // then the same value again; what the generator draws next reads on from the last.
+            const stDiffItem* pstItem = stTable.pItem(m_sKindItem);
+            if (pstItem == nullptr || nStep >= m_nKindSeeks) break;
+            if (nStep > 0 && m_stKindSeek.eOp == EOp::Seek && _bChance(0.15)) return m_stKindSeek;
+            m_stKindSeek = _SeekAlong(pclOracle, *pstItem);
+            return m_stKindSeek;
         }
         default:
             break;

@@ -76,6 +76,7 @@ private:
     std::string m_sKindItem;
     std::string m_sKindColumn;
     stDiffOperation m_stKindSeek;
+    int m_nKindSeeks = 0;
     std::set<EOpClass> m_setAllowed;
     long m_nFresh = 0;
     int m_nPositions = 0;
