@@ -33,7 +33,8 @@
 // replays so the sequence it was found with. KX_FUZZ_KINDS=0 leaves out, for the same reason, the
 // kinds drawn apart after it: writes the server refuses, writes of a row another client deleted
 // first or gave a twin, an integer item another client switches between int and bigint before a
-// transaction seeks along it, another client's writes among a browse's blocks held and sent for ahead.
+// transaction seeks along it, another client's writes among a browse's blocks held and sent for ahead,
+// positions whose rows are deleted, or whose key change is rolled back while another client takes it.
 // Needs the test server of scripts/pg-sandbox.sh: without
 // it the test fails under CI and is skipped otherwise (exit 77).
 #include <algorithm>
