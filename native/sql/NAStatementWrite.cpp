@@ -521,6 +521,20 @@ int CNAStatement::nRowFoundByValues() {
     return _nAnyRowWhere(pclCommand, pclCondition, bResult);
 }
 
+int CNAStatement::nRowFoundAsWritten() {
+    if (m_pclRecord == nullptr || !m_pclRecord->bOriginalExists() || _bSourceIsQuery() || m_piDataSource == nullptr)
+        return -1;
+    CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+    if (pclCnx == nullptr || pclCnx->eGetDataSource() != DATASOURCE_POSTGRESQL || _bDesignatesByRowLocator()) return -1;
+    ResetQuery();
+    EnableCache(0);
+    CNACommand* pclCommand = _pclAllocCommand();
+    CNACommand* pclCondition = _pclAllocCommand();
+    const int bResult =
+        pclCommand != nullptr && pclCondition != nullptr && _bAddWHERELatestReadOfItsTable(pclCondition, 0);
+    return _nAnyRowWhere(pclCommand, pclCondition, bResult);
+}
+
 // ---------------------------------------------------------------------------------- DELETE
 
 int CNAStatement::bBuildQueryDELETE(CNACommand* pclCommand, NA_WRITEPARSEFLAGS) {

@@ -298,6 +298,10 @@ public:
     // those values, so that a row left by the write is there again only if a rollback brought it
     // back (or one the very same, which the browse cannot tell from it).
     int nRowFoundByValues();
+    // Whether the row a write of the latest row read would designate is there (its key, and its
+    // table where the table has children; every value for a view): 1 yes, 0 no, -1 the row is
+    // designated by its locator (nRowLocatorFound asks that) or the server could not be asked.
+    int nRowFoundAsWritten();
     // Into pclCommand, the SELECT of the first value of the column along the browse's condition
     // (the search and the filter, the NULL group the order puts past a value left out as a block
     // leaves it), in the order bAscending tells: one row, NULL when no row passes. Nothing of the

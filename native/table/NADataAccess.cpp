@@ -81,6 +81,7 @@ CNADataAccess::~CNADataAccess() {
     }
     _ResetDataAccess();
     _ForgetRecordWrites();
+    _ForgetPositionRecordWrites();
     if (m_pclCnx != nullptr) CNADriver::s_ReleaseConnection(m_pclCnx);
     if (m_pclError != nullptr) m_pclError->nRelease();
     m_tabPosition.RemoveAll();

@@ -459,6 +459,13 @@ public:
     // a rollback to give back; a write outside a transaction, or of another row, ends the chain.
     void _FollowRecordWrite(const CNARecordValue* pclBefore);
     void _ForgetRecordWrites(size_t nFrom = 0);
+    // A saved position's record follows the modifies of its row; inside a transaction it is kept as
+    // it was before each (a copy of the slot of pclRow, or nullptr where no position holds it or no
+    // transaction is open) and as the modify left it, for a rollback to give the row back as the server holds it.
+    CNARecordValue* _pclPositionRecordBefore(const CNARecordValue* pclRow);
+    void _KeepPositionRecordWrite(int nSlot, CNARecordValue* pclBefore);
+    void _GoBackFromUndonePositionRecordWrites();
+    void _ForgetPositionRecordWrites(size_t nFrom = 0);
     // One write of the record (INSERT, UPDATE, DELETE) and what follows it on the server (its
     // read-back, the sequence moved past a value inserted, the recovery from its error), run in a
     // savepoint inside a transaction, in a transaction of its own where it must be undone as one.
@@ -514,6 +521,11 @@ public:
     int bHPositionne(const wchar_t* pszItem, unsigned nPosition, int nPrecision, NA_WRITEPARSEFLAGS nFlags);
     int _bGetPosition(int* pnPosition, const wchar_t* pszItem, unsigned nKind);
     int _bSetPosition(wchar_t* pszItem, int nPosition, int bKeep, unsigned nKind);
+    // Whether the row of a position's saved record is on the server still, found as a write of
+    // it would find it: 1 yes (or nothing to ask: a query's record, none saved), 0 gone,
+    // POSITION_ROW_UNASKED when the server could not be asked (its error recorded).
+    static constexpr int POSITION_ROW_UNASKED = -2;
+    int _nPositionRowFound(int nSlot);
     int _bFreePosition(int nPosition);
     void _bDeleteAllSavedPosition();
     CNAPosition* _pclFindPosition(int nPosition);
@@ -755,6 +767,15 @@ protected:
         CNATransactionWork* pclWork;
     };
     std::vector<stRecordWrite> m_astRecordWrites;
+    // The modifies of rows whose saved records positions hold, inside the transaction levels open,
+    // earliest first: one a slot and a level of work.
+    struct stPositionRecordWrite {
+        int nSlot;
+        CNARecordValue* pclBefore;
+        CNARecordValue* pclWritten;
+        CNATransactionWork* pclWork;
+    };
+    std::vector<stPositionRecordWrite> m_astPositionRecordWrites;
     CTString m_clAliasName;
     uint64_t m_llRecordSize = 0;
     // The statement of a prepared query (referenced) and the host's next operation.

@@ -1,5 +1,6 @@
 // The data access's saved positions (save, return, free, compare), the place of a browse in per
 // mille, the number of records, and the indexes made after CREATE TABLE with their names.
+#include <cstddef>
 #include <ctime>
 #include <new>
 
@@ -11,8 +12,10 @@
 #include "native/model/NAInterfaces.h"
 #include "native/model/NAPosition.h"
 #include "native/model/NARecord.h"
+#include "native/model/NATransactionWork.h"
 #include "native/sql/NAFilter.h"
 #include "native/sql/NARecherche.h"
+#include "native/statement/NARecordCachePosition.h"
 #include "native/statement/NARecordValue.h"
 #include "native/statement/NATableCache.h"
 #include "native/table/NADataAccess.h"
@@ -27,9 +30,12 @@ constexpr int SITE_UNKNOWN_POSITION = 2;
 constexpr int SITE_NO_STATEMENT = 3;
 constexpr int SITE_COMPARE_SECOND = 19;
 constexpr int SITE_COMPARE_FIRST = 20;
+constexpr int SITE_POSITION_ROW_GONE = 46;
 
 constexpr unsigned USER_ERROR_NO_STATEMENT = 7;
 constexpr unsigned USER_ERROR_UNKNOWN_POSITION = 11;
+// The text of user error 13 for a saved position whose row is gone.
+constexpr unsigned MESSAGE_POSITION_ROW_GONE = 25910;
 
 // The count option that allows a count without a browse.
 constexpr unsigned COUNT_OPTION_QUICK = 16;
@@ -100,7 +106,14 @@ int CNADataAccess::_bSetPosition(wchar_t* pszItem, int nPosition, int bKeep, uns
     if (pszItem != nullptr) STR_nCopy(pszItem, ITEM_NAME_CAPACITY, _pszOrEmpty(pclPosition->pszGetItem()), -1);
     CNAStatement* pclStatement = pclPosition->pclGetStatement();
     int bResult = 0;
-    if (pclStatement != nullptr) {
+    // The row of the position may be gone since (the host deleted it, or another session): its
+    // record would show values the server no longer holds, which the block the browse read, or the
+    // saved record, still hold. The host is told, and keeps the record and the browse it had.
+    const int nFound = pclStatement != nullptr ? _nPositionRowFound(pclPosition->nGetRecordSaveID()) : 1;
+    if (nFound == 0)
+        pclStatement->_AddRecordLostError(NA_ERRORTYPE_GENERAL, CNAError::FILE_DATAACCESS, SITE_POSITION_ROW_GONE,
+                                          nullptr, MESSAGE_POSITION_ROW_GONE);
+    if (nFound != 0 && nFound != POSITION_ROW_UNASKED && pclStatement != nullptr) {
         m_pclCurrentStatement = pclStatement;
         bResult = pclStatement->bSetPosition(pclPosition, nKind);
     }
@@ -118,6 +131,141 @@ int CNADataAccess::_bSetPosition(wchar_t* pszItem, int nPosition, int bKeep, uns
     CRefTraits<CNAPosition>::_Release(pclPosition);
     if (!bKeep) bResult = _bFreePosition(nPosition) && bResult;
     return bResult;
+}
+
+int CNADataAccess::_nPositionRowFound(int nSlot) {
+    // A query's records, and a record nothing was read into yet, designate no row to ask after.
+    if (nSlot == -1 || m_nQuery != 0 || m_pclRecord == nullptr || !m_pclRecord->bOriginalExists()) return 1;
+    CNARecordValue* pclOriginal = m_pclRecord->pclGetOriginalRecordValueNoRef();
+    CNAStatement* pclCounter = _pclGetQueryStatement();
+    if (pclOriginal == nullptr || pclCounter == nullptr) {
+        if (pclCounter != nullptr) pclCounter->nRelease();
+        return 1;
+    }
+    // The row is asked after as a write of it would designate it: the original record is the
+    // saved one meanwhile.
+    CNARecordValue* pclKept = _pclKeepRecordValue(pclOriginal);
+    if (pclKept == nullptr || !bRestoreOriginalRecordSave(nSlot)) {
+        if (pclKept != nullptr) pclOriginal->bCopyRecordValue(pclKept, CNARecordValue::COPY_ALL);
+        _GiveBackKeptRecordValue(pclKept);
+        pclCounter->nRelease();
+        if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclCnx);
+        return POSITION_ROW_UNASKED;
+    }
+    const bool bErrorBefore = m_pclError != nullptr && m_pclError->eGetErrorLevel() != NA_ERRORLEVEL_NOERROR;
+    // A row without a key is found at its place (a cheap look-up), else by its table, version and
+    // values alone: stored anew elsewhere (VACUUM FULL) it is the row still, and a twin of one
+    // statement holds the same values. Only a row gone or moved costs the scan.
+    int nFound = pclCounter->nRowLocatorFound();
+    if (nFound == 0) nFound = pclCounter->nRowLocatorFound(nullptr, true);
+    if (nFound == -1) nFound = pclCounter->nRowFoundAsWritten();
+    pclOriginal->bCopyRecordValue(pclKept, CNARecordValue::COPY_ALL);
+    _GiveBackKeptRecordValue(pclKept);
+    pclCounter->nRelease();
+    // The server could not be asked: the return fails with its reason.
+    if (nFound == -1 && !bErrorBefore && m_pclError != nullptr && m_pclError->eGetErrorLevel() != NA_ERRORLEVEL_NOERROR)
+        return POSITION_ROW_UNASKED;
+    return nFound;
+}
+
+CNARecordValue* CNADataAccess::_pclPositionRecordBefore(const CNARecordValue* pclRow) {
+    // Outside a transaction the modify is there for good, and a record no position holds is
+    // given back with the host's own (GoBackFromUndoneRecordWrites).
+    if (m_tabPosition.dwGetNumElement() == 0 || m_pclRecordSave == nullptr || pclRow == nullptr ||
+        m_pclCnx == nullptr || m_pclCnx->pclGetCurrentWorkNoRef() == nullptr)
+        return nullptr;
+    const int nSlot = m_pclRecordSave->nGetRecordIndice(pclRow);
+    if (nSlot < 0) return nullptr;
+    bool bHeld = false;
+    unsigned nCursor = 0;
+    CNAPosition* pclPosition = nullptr;
+    while (!bHeld && m_tabPosition.bParse(&nCursor, &pclPosition, nullptr))
+        bHeld = pclPosition != nullptr && pclPosition->nGetRecordSaveID() == nSlot;
+    if (!bHeld) return nullptr;
+    CNARecordValue* pclBefore = pclRow->pclGetClone(CNARecordValue::COPY_ALL);
+    if (pclBefore == nullptr) return nullptr;
+    pclBefore->AddRef();
+    if (!m_pclRecordSave->bGetAt(pclBefore, nSlot)) {
+        pclBefore->nRelease();
+        return nullptr;
+    }
+    return pclBefore;
+}
+
+void CNADataAccess::_KeepPositionRecordWrite(int nSlot, CNARecordValue* pclBefore) {
+    if (pclBefore == nullptr) return;
+    CNATransactionWork* pclWork = m_pclCnx != nullptr ? m_pclCnx->pclGetCurrentWorkNoRef() : nullptr;
+    CNARecordValue* pclWritten =
+        nSlot >= 0 && pclWork != nullptr ? pclBefore->pclGetClone(CNARecordValue::COPY_ALL) : nullptr;
+    if (pclWritten != nullptr) pclWritten->AddRef();
+    if (pclWritten == nullptr || !m_pclRecordSave->bGetAt(pclWritten, nSlot)) {
+        // Not kept, a rollback would leave the record as the modify wrote it: return to it then
+        // finds the row gone, or shows values the server no longer holds. None is kept for the
+        // slot (the earlier ones would give back a row older still).
+        for (size_t n = m_astPositionRecordWrites.size(); n-- > 0;) {
+            if (m_astPositionRecordWrites[n].nSlot != nSlot) continue;
+            const stPositionRecordWrite& st = m_astPositionRecordWrites[n];
+            st.pclBefore->nRelease();
+            st.pclWritten->nRelease();
+            st.pclWork->nRelease();
+            m_astPositionRecordWrites.erase(m_astPositionRecordWrites.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        if (pclWritten != nullptr) pclWritten->nRelease();
+        pclBefore->nRelease();
+        return;
+    }
+    // A write of a transaction ended since, not rolled back, is there for good.
+    const CNATransactionWork* pclOutermost = pclWork->pclGetOutermost();
+    size_t nForGood = 0;
+    for (size_t n = 0; n < m_astPositionRecordWrites.size(); n++) {
+        const CNATransactionWork* pcl = m_astPositionRecordWrites[n].pclWork;
+        if (pcl->pclGetOutermost() != pclOutermost && !pcl->bUndone()) nForGood = n + 1;
+    }
+    for (size_t n = 0; n < nForGood; n++) {
+        const stPositionRecordWrite& st = m_astPositionRecordWrites[n];
+        st.pclBefore->nRelease();
+        st.pclWritten->nRelease();
+        st.pclWork->nRelease();
+    }
+    m_astPositionRecordWrites.erase(m_astPositionRecordWrites.begin(),
+                                    m_astPositionRecordWrites.begin() + static_cast<std::ptrdiff_t>(nForGood));
+    // The slot written again in the same level: a rollback of it gives back the row as the first
+    // write found it.
+    for (stPositionRecordWrite& st : m_astPositionRecordWrites) {
+        if (st.nSlot != nSlot || st.pclWork != pclWork || !st.pclWritten->bEquals(pclBefore, 1)) continue;
+        st.pclWritten->nRelease();
+        st.pclWritten = pclWritten;
+        pclBefore->nRelease();
+        return;
+    }
+    pclWork->AddRef();
+    m_astPositionRecordWrites.push_back(stPositionRecordWrite{nSlot, pclBefore, pclWritten, pclWork});
+}
+
+void CNADataAccess::_GoBackFromUndonePositionRecordWrites() {
+    // The latest first: each gives back the row as the write before it left it. A slot that holds
+    // another record since (its position freed, the slot taken again) is left as it is.
+    for (size_t n = m_astPositionRecordWrites.size(); n-- > 0;) {
+        const stPositionRecordWrite& st = m_astPositionRecordWrites[n];
+        if (!st.pclWork->bUndone()) continue;
+        if (m_pclRecordSave != nullptr && st.nSlot < m_pclRecordSave->nGetNbRecord() &&
+            m_pclRecordSave->bEquals(st.nSlot, st.pclWritten, 1))
+            m_pclRecordSave->Update(st.nSlot, st.pclBefore);
+        st.pclBefore->nRelease();
+        st.pclWritten->nRelease();
+        st.pclWork->nRelease();
+        m_astPositionRecordWrites.erase(m_astPositionRecordWrites.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+}
+
+void CNADataAccess::_ForgetPositionRecordWrites(size_t nFrom) {
+    while (m_astPositionRecordWrites.size() > nFrom) {
+        const stPositionRecordWrite& st = m_astPositionRecordWrites.back();
+        st.pclBefore->nRelease();
+        st.pclWritten->nRelease();
+        st.pclWork->nRelease();
+        m_astPositionRecordWrites.pop_back();
+    }
 }
 
 int CNADataAccess::bHLiberePosition(int nPosition) {

@@ -247,6 +247,7 @@ void CNADataAccess::_ForgetRecordWrites(size_t nFrom) {
 }
 
 void CNADataAccess::GoBackFromUndoneRecordWrites() {
+    _GoBackFromUndonePositionRecordWrites();
     size_t nKept = m_astRecordWrites.size();
     while (nKept > 0 && m_astRecordWrites[nKept - 1].pclWork->bUndone()) nKept--;
     if (nKept == m_astRecordWrites.size()) return;
@@ -763,8 +764,11 @@ void CNADataAccess::_NotifyOperation(eNAQUERYTYPE eType, CNAStatement* pclStatem
         if (bComplete) llRow = nSetRecordDeletedInCache(pclFull);
     } else if (eType == NAQUERYTYPE_UPDATE) {
         // The row written is found by the identity it was read with.
-        if (m_pclRecordSave != nullptr && pclCurrent != nullptr && pclOriginal != nullptr)
+        if (m_pclRecordSave != nullptr && pclCurrent != nullptr && pclOriginal != nullptr) {
+            CNARecordValue* pclSavedBefore = _pclPositionRecordBefore(pclOriginal);
             nUpdatedSlot = m_pclRecordSave->nOnNotifyOperation(NAQUERYTYPE_UPDATE, pclCurrent, pclOriginal, nFlags, 0);
+            _KeepPositionRecordWrite(nUpdatedSlot, pclSavedBefore);
+        }
         _vUpdateRecordInCacheLock(nFlags);
         if (bComplete && pclCurrent != nullptr && pclOriginal != nullptr)
             llRow = pclFull->nOnNotifyOperation(NAQUERYTYPE_UPDATE, pclCurrent, pclOriginal, nFlags, 0);

@@ -467,7 +467,9 @@ std::optional<stDiffOperation> CDiffGenerator::_oKind(CDiffOracle* pclOracle) {
     const bool bOther = _bAllowed(EOpClass::Other) && pclOracle->nDepth() == 0 && !pclOracle->bInPhase();
     // 1 a refused write, 2 the row written gone or given a twin by another client first, 3 an
     // integer item switched, 4 another client's writes among the blocks ahead of a browse, 5
-    // another client's write inside the host's transaction, 6 seeks in a row along one item.
+    // another client's write inside the host's transaction, 6 seeks in a row along one item, 7 a
+    // position whose row is deleted, or whose key change is rolled back while another client takes
+    // the key.
     std::vector<int> anKinds;
     if (_bAllowed(EOpClass::Write)) anKinds.push_back(1);
     if (bOther && _bAllowed(EOpClass::Write) && pclOracle->oCurrentIdentity().has_value()) anKinds.push_back(2);
@@ -480,6 +482,9 @@ std::optional<stDiffOperation> CDiffGenerator::_oKind(CDiffOracle* pclOracle) {
         !stTable.bKeyless)
         anKinds.push_back(5);
     if (_bAllowed(EOpClass::Seek) && pclOracle->nRows() > 0) anKinds.push_back(6);
+    if (_bAllowed(EOpClass::Position) && _bAllowed(EOpClass::Write) && pclOracle->bPositionsFollowRows() &&
+        pclOracle->bOnPlainRow() && !pclOracle->bInPhase() && pclOracle->nDepth() < 3)
+        anKinds.push_back(7);
     if (anKinds.empty()) return std::nullopt;
     m_nKind = anKinds[static_cast<size_t>(_nRandom(0, static_cast<long>(anKinds.size()) - 1))];
     m_nKindStep = 0;
@@ -504,6 +509,21 @@ std::optional<stDiffOperation> CDiffGenerator::_oKind(CDiffOracle* pclOracle) {
                           ? asIntegers[static_cast<size_t>(_nRandom(0, static_cast<long>(asIntegers.size()) - 1))]
                           : _Item(stTable).sName;
         m_nKindSeeks = static_cast<int>(_nRandom(3, 8));
+    }
+    if (m_nKind == 7) {
+        // 0 the host deletes the row, 1 another client does, 2 the host changes its key and rolls
+        // back, and another client takes the key (a key of one column the host writes).
+        std::vector<int> anWays = {0};
+        if (_bAllowed(EOpClass::Other)) anWays.push_back(1);
+        m_sKindColumn.clear();
+        for (const stDiffColumn& stColumn : stTable.aColumns)
+            if (stColumn.bKey && !stColumn.bServerValue && stTable.asIdentity().size() == 1 &&
+                stTable.asIdentity()[0] == stColumn.sName && stTable.sKind != "part")
+                m_sKindColumn = stColumn.sName;
+        if (_bAllowed(EOpClass::Other) && _bAllowed(EOpClass::Transaction) && !m_sKindColumn.empty())
+            anWays.push_back(2);
+        m_nKindWay = anWays[static_cast<size_t>(_nRandom(0, static_cast<long>(anWays.size()) - 1))];
+        m_sKindItem = "p" + std::to_string(m_nPositions++ % 4);
     }
     return _oKindStep(pclOracle);
 }
@@ -662,6 +682,108 @@ std::optional<stDiffOperation> CDiffGenerator::_oKindStep(CDiffOracle* pclOracle
             if (nStep > 0 && m_stKindSeek.eOp == EOp::Seek && _bChance(0.15)) return m_stKindSeek;
             m_stKindSeek = _SeekAlong(pclOracle, *pstItem);
             return m_stKindSeek;
+        }
+        case 7: {
+            // The position saved; its row taken away; the browse elsewhere; the return (refused
+            // where the row is gone, the row as the server holds it where a rollback gave it back);
+            // then the host writes its record or reads on.
+            if (nStep == 0) {
+                st.eOp = EOp::SavePosition;
+                st.sItem = pclOracle->sBrowseItem();
+                st.sName = m_sKindItem;
+                return st;
+            }
+            const std::optional<std::vector<std::optional<std::string>>> oIdentity = pclOracle->oCurrentIdentity();
+            if (m_nKindWay == 0) {
+                if (nStep == 1 && _bChance(0.4) && _bAllowed(EOpClass::Transaction)) {
+                    st.eOp = EOp::Begin;
+                    return st;
+                }
+                if (nStep <= 2) {
+                    if (!oIdentity.has_value()) break;
+                    m_nKindStep = 3;
+                    return _Write(pclOracle, EOp::Delete);
+                }
+            } else if (m_nKindWay == 1) {
+                if (nStep == 1) {
+                    if (!oIdentity.has_value()) break;
+                    const std::vector<std::string> asIdentity = stTable.asIdentity();
+                    std::string sWhere;
+                    for (size_t n = 0; n < asIdentity.size(); n++)
+                        sWhere += (n > 0 ? " AND " : "") + asIdentity[n] + " = " +
+                                  ((*oIdentity)[n].has_value() ? pgtest::sLiteral(*(*oIdentity)[n]) : "NULL");
+                    st.eOp = EOp::Other;
+                    st.sSQL = "DELETE FROM {T} WHERE " + sWhere;
+                    m_nKindStep = 3;
+                    return st;
+                }
+            } else {
+                if (nStep == 1) {
+                    st.eOp = EOp::Begin;
+                    return st;
+                }
+                if (nStep == 2) {
+                    if (!oIdentity.has_value()) break;
+                    st = _Write(pclOracle, EOp::Modify);
+                    const std::optional<std::string> oFresh = _oValue(stTable, stTable.Column(m_sKindColumn), true);
+                    m_sKindValue = oFresh.value_or("");
+                    st.aAssignments.erase(
+                        std::remove_if(st.aAssignments.begin(), st.aAssignments.end(),
+                                       [&](const auto& stSet) { return stSet.first == m_sKindColumn; }),
+                        st.aAssignments.end());
+                    st.aAssignments.emplace_back(m_sKindColumn, oFresh);
+                    return st;
+                }
+                if (nStep == 3) {
+                    st.eOp = EOp::Rollback;
+                    return st;
+                }
+                if (nStep == 4) {
+                    // Another row takes the key the rollback undid.
+                    const std::vector<std::vector<std::string>> aOthers = pclOracle->aOtherIdentities(20);
+                    if (aOthers.empty() || m_sKindValue.empty()) break;
+                    const std::vector<std::string>& asRow =
+                        aOthers[static_cast<size_t>(_nRandom(0, static_cast<long>(aOthers.size()) - 1))];
+                    st.eOp = EOp::Other;
+                    st.sSQL = "UPDATE {T} SET " + m_sKindColumn + " = " + pgtest::sLiteral(m_sKindValue) + " WHERE " +
+                              m_sKindColumn + " = " + pgtest::sLiteral(asRow[0]);
+                    return st;
+                }
+            }
+            // The browse elsewhere, the return, then a write of the record or a read on, and the
+            // return again after the transaction ends. A step not taken goes on to the next.
+            int nAfter = m_nKindWay == 2 ? nStep - 5 : nStep - 3;
+            if (nAfter == 0 && _bChance(0.5)) return _Start(pclOracle, nullptr);
+            if (nAfter <= 1) {
+                m_nKindStep = nStep + 2 - nAfter;
+                st.eOp = EOp::ReturnPosition;
+                st.sName = m_sKindItem;
+                return st;
+            }
+            if (nAfter == 2) {
+                if (pclOracle->bHasCurrentRow() && _bChance(0.7))
+                    return _Write(pclOracle, _bChance(0.7) ? EOp::Modify : EOp::Delete);
+                if (!pclOracle->sBrowseItem().empty() && _bChance(0.7)) {
+                    st.eOp = _bChance(0.5) ? EOp::Next : EOp::Previous;
+                    st.sItem = pclOracle->sBrowseItem();
+                    st.nCount = _nRandom(1, 4);
+                    return st;
+                }
+                nAfter = 3;
+                m_nKindStep++;
+            }
+            if (nAfter == 3) {
+                if (pclOracle->nDepth() > 0 && _bChance(0.6)) {
+                    st.eOp = _bChance(0.5) ? EOp::Rollback : EOp::Commit;
+                    return st;
+                }
+                nAfter = 4;
+            }
+            Done();
+            if (nAfter != 4) return std::nullopt;
+            st.eOp = EOp::ReturnPosition;
+            st.sName = m_sKindItem;
+            return st;
         }
         default:
             break;

@@ -6,8 +6,9 @@
 // operations. Drawn apart from those: writes the server refuses, writes whose row another client
 // deleted first or gave a twin, an integer item another client switches between int and bigint
 // before a transaction seeks along it, and another client's writes among the rows of blocks the
-// driver read or sent for ahead of the browse. Each operation is chosen for the oracle's state after the one before, so
-// that a seed always gives the same sequence.
+// driver read or sent for ahead of the browse, and positions whose rows are deleted or whose key
+// change is rolled back while another client takes the key. Each operation is chosen for the
+// oracle's state after the one before, so that a seed always gives the same sequence.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +78,9 @@ private:
     std::string m_sKindColumn;
     stDiffOperation m_stKindSeek;
     int m_nKindSeeks = 0;
+    // The way a kind goes (its variant), and a value it wrote.
+    int m_nKindWay = 0;
+    std::string m_sKindValue;
     std::set<EOpClass> m_setAllowed;
     long m_nFresh = 0;
     int m_nPositions = 0;

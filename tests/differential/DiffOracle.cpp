@@ -392,6 +392,25 @@ void CDiffOracle::_Invalidate(const Values& aIdentity) {
         if (st.aIdentity == aIdentity) st.bValid = false;
 }
 
+void CDiffOracle::_PositionRowWritten(const Values& aIdentity, bool bDeleted) {
+    for (auto& [sName, st] : m_mapPositions) {
+        if (st.aIdentity != aIdentity) continue;
+        st.bValid = false;
+        if (!bPositionsFollowRows()) continue;
+        st.bGone = bDeleted;
+        st.bRestorable = st.bRestorable || m_nDepth > 0;
+    }
+}
+
+void CDiffOracle::_PositionRowMade(const Values& aIdentity) {
+    for (auto& [sName, st] : m_mapPositions) {
+        if (st.aIdentity != aIdentity) continue;
+        st.bValid = false;
+        st.bGone = false;
+        st.bRestorable = false;
+    }
+}
+
 bool CDiffOracle::_bExecMirror(const std::string& sSQL, Rows* paRows, std::string* psError) {
     // A write of the mirror that the server refuses changes nothing, in a transaction or not.
     const bool bOwn = m_nDepth == 0;
@@ -508,7 +527,7 @@ std::optional<std::vector<std::string>> CDiffOracle::oPhaseCurrent() const {
 std::vector<std::string> CDiffOracle::asValidPositions() const {
     std::vector<std::string> as;
     for (const auto& [sName, st] : m_mapPositions)
-        if (st.bValid) as.push_back(sName);
+        if (st.bValid || st.bGone) as.push_back(sName);
     return as;
 }
 
@@ -592,7 +611,7 @@ bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
             return bOnPlainRow() && m_stCursor.sItem == st.sItem;
         case EOp::ReturnPosition: {
             auto it = m_mapPositions.find(st.sName);
-            return it != m_mapPositions.end() && it->second.bValid;
+            return it != m_mapPositions.end() && (it->second.bValid || it->second.bGone);
         }
         case EOp::PhaseStart:
             return !m_bInPhase && m_nDepth == 0 && !m_oFilter.has_value();
@@ -630,6 +649,8 @@ void CDiffOracle::_FollowRecord(const stDiffOperation& st, const stDiffAnswer& s
         case EOp::SeekPrefix:
         case EOp::ReturnPosition:
         case EOp::Add:
+            // A return to a row gone leaves the record as it was.
+            if (st.eOp == EOp::ReturnPosition && stExpected.bFailed) break;
             if (stExpected.bFailed || stExpected.bEndOfFile || stExpected.asRows.empty())
                 m_oRecordPrinted.reset();
             else
@@ -719,7 +740,7 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             return _ExpectTransaction(st);
         case EOp::SavePosition:
         case EOp::ReturnPosition:
-            return _ExpectPosition(st);
+            return _ExpectPosition(st, stActual);
         case EOp::Other:
             return _ExpectOther(st);
         case EOp::PhaseStart:
@@ -804,7 +825,10 @@ stDiffAnswer CDiffOracle::_ExpectFilter(const stDiffOperation& st) {
         m_oFilter.reset();
     // Reading goes on from a first, last or seek.
     if (m_stCursor.sItem == st.sItem || st.eOp == EOp::Filter) m_stCursor.bStarted = false;
-    for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;
+    for (auto& [sName, stPosition] : m_mapPositions) {
+        stPosition.bValid = false;
+        stPosition.bRestorable = false;
+    }
     return stExpected;
 }
 
@@ -858,6 +882,7 @@ stDiffAnswer CDiffOracle::_ExpectAdd(const stDiffOperation& st, const stDiffAnsw
     }
     stExpected.asRows = {a[0][0].value_or("")};
     m_oCurrent = Values(a[0].begin() + 1, a[0].end());
+    _PositionRowMade(*m_oCurrent);
     m_bCurrentAdded = true;
     if (m_stTable.bKeyless && m_nDepth > 0) m_aTwinsWritten.emplace_back(*m_oCurrent, m_nDepth);
     return stExpected;
@@ -951,7 +976,7 @@ stDiffAnswer CDiffOracle::_ExpectChange(const stDiffOperation& st, const stDiffA
         if (sError.empty() || m_bInPhase || m_stTable.bKeyless) m_oCurrent.reset();
         return stExpected;
     }
-    _Invalidate(aIdentity);
+    _PositionRowWritten(aIdentity, st.eOp == EOp::Delete);
     // A row the host added is not the browse's row, though it be a twin of it.
     const bool bBrowseRow = !m_bCurrentAdded;
     if (st.eOp == EOp::Delete) {
@@ -962,6 +987,7 @@ stDiffAnswer CDiffOracle::_ExpectChange(const stDiffOperation& st, const stDiffA
     const size_t nIdentity = m_stTable.asIdentity().size();
     const Values aNewIdentity(a[0].begin() + 1, a[0].begin() + 1 + static_cast<long>(nIdentity));
     const Values aNewKey(a[0].begin() + 1 + static_cast<long>(nIdentity), a[0].end());
+    if (aNewIdentity != aIdentity) _PositionRowMade(aNewIdentity);
     if (m_stTable.bKeyless && m_nDepth > 0 && aNewIdentity != aIdentity)
         m_aTwinsWritten.emplace_back(aNewIdentity, m_nDepth);
     // The row keeps its place while the browse item's own value is unchanged, whatever else
@@ -1017,6 +1043,8 @@ stDiffAnswer CDiffOracle::_ExpectTransaction(const stDiffOperation& st) {
         if (!bCommit) m_pclSession->bExec("ROLLBACK TO SAVEPOINT " + sLevel);
         m_pclSession->bExec("RELEASE SAVEPOINT " + sLevel);
     }
+    if (bCommit && m_nDepth == 0)
+        for (auto& [sName, stPosition] : m_mapPositions) stPosition.bRestorable = false;
     if (bCommit) {
         // The row left inside the level released left in the level that holds it.
         if (m_stCursor.nLeftAtDepth > m_nDepth) m_stCursor.nLeftAtDepth = m_nDepth > 0 ? m_nDepth : -1;
@@ -1073,21 +1101,26 @@ stDiffAnswer CDiffOracle::_ExpectTransaction(const stDiffOperation& st) {
         // the work or before it; one on a row it added is gone with the row (one on a row it
         // wrote was given up at the write). Twins of a keyless table are told apart by their place
         // alone, which the rollback may have given another of them.
+        // One on a row the host wrote or deleted in the work is good again when the rollback gave
+        // the row back as it was saved; one on a row still gone is still refused.
         for (auto& [sName, stPosition] : m_mapPositions) {
-            if (!stPosition.bValid) continue;
+            if (!stPosition.bValid && !stPosition.bRestorable && !stPosition.bGone) continue;
             Rows aNow;
-            stPosition.bValid = !m_stTable.bKeyless &&
-                                _bQuery("SELECT " + _sPrintExpression() + " FROM " + sMirror + " WHERE " +
-                                            _sIdentityWhere(stPosition.aIdentity),
-                                        &aNow) &&
-                                aNow.size() == 1 && aNow[0][0].value_or("") == stPosition.sPrinted;
+            const bool bQueried = _bQuery("SELECT " + _sPrintExpression() + " FROM " + sMirror + " WHERE " +
+                                              _sIdentityWhere(stPosition.aIdentity),
+                                          &aNow);
+            const bool bAsSaved = bQueried && aNow.size() == 1 && aNow[0][0].value_or("") == stPosition.sPrinted;
+            if (stPosition.bValid || stPosition.bRestorable) stPosition.bValid = !m_stTable.bKeyless && bAsSaved;
+            if (stPosition.bValid) stPosition.bRestorable = false;
+            stPosition.bGone = !stPosition.bValid && stPosition.bGone && bQueried && aNow.empty();
+            if (m_nDepth == 0) stPosition.bRestorable = false;
         }
     }
     return stExpected;
 }
 
 // A position saved or taken back.
-stDiffAnswer CDiffOracle::_ExpectPosition(const stDiffOperation& st) {
+stDiffAnswer CDiffOracle::_ExpectPosition(const stDiffOperation& st, const stDiffAnswer& stActual) {
     stDiffAnswer stExpected;
     if (st.eOp == EOp::SavePosition) {
         m_mapPositions[st.sName] =
@@ -1095,9 +1128,21 @@ stDiffAnswer CDiffOracle::_ExpectPosition(const stDiffOperation& st) {
         return stExpected;
     }
     const stPosition& stSaved = m_mapPositions[st.sName];
+    if (stSaved.bGone) {
+        // Refused for the row gone, not for another reason: the record and the browse stay.
+        stExpected.bFailed = true;
+        stExpected.sError = "error 13: the row of the position is gone";
+        if (!stActual.bFailed || stActual.sError.find("error 13:") == std::string::npos) {
+            stExpected.bFailed = false;
+            stExpected.asRows = {"(error 13: the row of the position is gone)"};
+        }
+        return stExpected;
+    }
     m_stCursor = stSaved.stAt;
     m_oCurrent = stSaved.aIdentity;
     m_bMovedSinceBrowse = stSaved.bMoved;
+    // The browse's blocks may hold rows another client wrote since, as the driver read them.
+    if (stSaved.bAfterOther) m_stCursor.bStarted = false;
     stExpected.asRows = {stSaved.sPrinted};
     return stExpected;
 }
@@ -1131,11 +1176,16 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
     const bool bMirrored = (bInTransaction ? m_pclOther : m_pclSession)
                                ->bQuery(sOnMirror + " RETURNING " + _sTextList(m_stTable.asIdentity()), &a);
     if (bInTransaction) m_pclOther->bExec("SET lock_timeout = 0");
+    const bool bDelete = st.sSQL.rfind("DELETE ", 0) == 0;
     if (bMirrored)
         for (const auto& aRow : a) {
             const Values aIdentity(aRow.begin(), aRow.end());
             m_setTouched.insert(aIdentity);
             _Invalidate(aIdentity);
+            _PositionRowMade(aIdentity);
+            if (bDelete && bPositionsFollowRows())
+                for (auto& [sName, stPosition] : m_mapPositions)
+                    if (stPosition.aIdentity == aIdentity) stPosition.bGone = true;
         }
     if (!a.empty()) _KeepSentAheadAfterWrite();
     if (a.empty()) return stExpected;
@@ -1144,7 +1194,12 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
     // reads from there are the driver's, which the model does not tell. Reading goes on from a
     // first, last or seek. (The phase and the blocks ahead have rules of their own for that.)
     if (!m_bInPhase && !m_oAhead.has_value()) m_stCursor.bStarted = false;
-    for (auto& [sName, stPosition] : m_mapPositions) stPosition.bValid = false;
+    // A keyed table's position on a row the client left alone shows the row as saved.
+    for (auto& [sName, stPosition] : m_mapPositions) {
+        stPosition.bValid = stPosition.bValid && bPositionsFollowRows() && !m_bInPhase && !m_oAhead.has_value();
+        stPosition.bAfterOther = true;
+        stPosition.bRestorable = false;
+    }
     return stExpected;
 }
 

@@ -71,6 +71,11 @@ public:
     // The identity of the host's current record in the phase (printed texts), if any.
     std::optional<std::vector<std::string>> oPhaseCurrent() const;
     std::vector<std::string> asValidPositions() const;
+    // A keyed table's positions follow their rows: a return to one whose row is gone fails, one
+    // whose row another client left alone shows the row as saved.
+    bool bPositionsFollowRows() const {
+        return !m_stTable.bKeyless && !m_stTable.bDesignatedByValues && !m_stTable.bChildRows;
+    }
     std::optional<std::string> oFilterItem() const;
     // Rows of the mirror, and the values (host texts, nullopt for NULL) of the row at that place of
     // the item's order.
@@ -136,6 +141,15 @@ private:
         // The table stored anew since the row was read: a return gives the driver the place it
         // had, by which twins of one statement cannot be told apart.
         bool bMoved = false;
+        // The row was deleted since (by the host or another client): a return fails with error 13
+        // and leaves the record and the browse as they were.
+        bool bGone = false;
+        // The host wrote the row inside a transaction open still: a rollback that gives the row
+        // back as it was saved makes the position good again.
+        bool bRestorable = false;
+        // Another client wrote since: the return shows the row as saved, and reading goes on from
+        // a first, last or seek (the blocks are the driver's).
+        bool bAfterOther = false;
     };
 
     stDiffAnswer _Expect(const stDiffOperation& st, const stDiffAnswer& stActual);
@@ -147,7 +161,7 @@ private:
     stDiffAnswer _ExpectAdd(const stDiffOperation& st, const stDiffAnswer& stActual);
     stDiffAnswer _ExpectChange(const stDiffOperation& st, const stDiffAnswer& stActual);
     stDiffAnswer _ExpectTransaction(const stDiffOperation& st);
-    stDiffAnswer _ExpectPosition(const stDiffOperation& st);
+    stDiffAnswer _ExpectPosition(const stDiffOperation& st, const stDiffAnswer& stActual);
     stDiffAnswer _ExpectOther(const stDiffOperation& st);
     stDiffAnswer _ExpectPhase(const stDiffOperation& st);
     stDiffAnswer _ExpectAhead(const stDiffOperation& st);
@@ -200,6 +214,9 @@ private:
     // and back before them, passing a row that came to them since.
     bool _bPastItemValue() const;
     void _Invalidate(const Values& aIdentity);
+    // The host wrote the row of that identity (deleted it with bDeleted), or made a row of it.
+    void _PositionRowWritten(const Values& aIdentity, bool bDeleted);
+    void _PositionRowMade(const Values& aIdentity);
     bool _bExecMirror(const std::string& sSQL, std::vector<std::vector<std::optional<std::string>>>* paRows,
                       std::string* psError);
     std::string _sCompareTables();

@@ -34,7 +34,8 @@
 // kinds drawn apart after it: writes the server refuses, writes of a row another client deleted
 // first or gave a twin, an integer item another client switches between int and bigint before a
 // transaction seeks along it, another client's writes among a browse's blocks held and sent for ahead,
-// seeks in a row along one item.
+// seeks in a row along one item, positions whose rows are deleted, or whose key change is rolled
+// back while another client takes it.
 // Needs the test server of scripts/pg-sandbox.sh: without
 // it the test fails under CI and is skipped otherwise (exit 77).
 #include <algorithm>

@@ -477,8 +477,8 @@ TEST_F(BrowseAcrossWritesTest, PositionSavedOnARowReturnedToThenModifiedShowsThe
 }
 
 // A position saved on a row, the row deleted through the access or by another session, the
-// position restored: the browse goes on from the neighbouring rows, each once, without the
-// deleted one.
+// return refused (error 13: the row is gone, whose values the saved record still holds): the
+// record and the browse stay where they were, and the browse goes on from there.
 TEST_F(BrowseAcrossWritesTest, PositionRestoredAfterItsRowWasDeleted) {
     KX_REQUIRE_PG_SERVER();
     for (bool bThroughAccess : {true, false})
@@ -496,12 +496,19 @@ TEST_F(BrowseAcrossWritesTest, PositionRestoredAfterItsRowWasDeleted) {
                 DeleteThroughId(pclAccess, 100);
             else
                 m_clServer.Run("DELETE FROM " + m_sTable + " WHERE id = 100");
+            // (A delete through the access leaves no current record: the browse's row is read again.)
+            if (bThroughAccess) {
+                ASSERT_EQ(bRead(pclAccess, L"s", NA_PARSE_NEXT), 1) << sError();
+            }
+            const std::string sStand = sOf(wsValue(pclAccess, L"s"));
             wchar_t szItem[CNADataAccess::ITEM_NAME_CAPACITY + 1] = {};
-            ASSERT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 0, 0), 1) << sError();
+            EXPECT_EQ(pclAccess->bHRetourPosition(nPosition, szItem, 0, 0), 0);
+            EXPECT_NE(sError().find("no longer exists"), std::string::npos) << sError();
             EXPECT_EQ(std::wstring(szItem), L"s");
+            EXPECT_EQ(sOf(wsValue(pclAccess, L"s")), sStand);
             const std::vector<std::string> vRead =
                 ReadOn(pclAccess, L"s", bForward ? NA_PARSE_NEXT : NA_PARSE_PREVIOUS);
-            EXPECT_EQ(vRead, After("r100", bForward));
+            EXPECT_EQ(vRead, After(sStand, bForward));
             Release(pclAccess);
         }
 }
