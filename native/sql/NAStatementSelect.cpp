@@ -447,6 +447,46 @@ int CNAStatement::bGetBrowseOrderColumns(INAItemDescription* piItem, CNARefArray
     return pclOut->nGetNbElement() > 0;
 }
 
+int CNAStatement::bGetQueryOrderColumns(CNARefArray<CNAColumn>* pclOut) const {
+    const NA_WRITEPARSEFLAGS nFlags = m_clBrowse.nGetBrowseFlags();
+    if (pclOut == nullptr || m_pclRecord == nullptr || !_bSourceIsQuery() || _bRequeteSansCorrection() ||
+        (nFlags & NA_WPF_QUERY_ORDER) == 0)
+        return 0;
+    CSQLParserInfo* pclParser = _pclGetParsedQueryNoRef();
+    const int nQueryItems = NA_nGetOrderByItemNbr(pclParser);
+    if (nQueryItems == 0) return 0;
+    CNAConnectionDescription* pclCnx = pclGetConnectionNoRef();
+    const int nMax = pclCnx != nullptr ? pclCnx->nGetOrderByMaxExpressionNbr() : 0x7FFFFFFF;
+    // Every item of the query's ORDER BY, each compared its own way: a row goes on from another by
+    // all of them before the key, not by the first one alone.
+    for (int i = 0; i < nQueryItems && i < nMax; i++) {
+        CNAColumn* pcl = NA_pclQueryOrderByColumn(pclParser, m_pclRecord, i);
+        if (pcl == nullptr) {
+            pclOut->SupprimeTout();
+            return 0;
+        }
+        const int n = pclOut->nGetNbElement();
+        pclOut->Ajoute(pcl);
+        if (pclOut->nGetNbElement() == n) {
+            if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(pclCnx);
+            return 0;
+        }
+    }
+    // Then the columns the SELECT writes after them, up to the server's limit as it does.
+    CNARefArray<CNAColumn> tabCompletion(10, 10);
+    CTTableau<int> tabAscending(30, 30);
+    if (!_bListORDERBYColumns(nullptr, 1, pclParser, nFlags, &tabCompletion, &tabAscending, true)) return 0;
+    for (int i = 0; i < tabCompletion.nGetNbElement() && i < nMax - nQueryItems; i++) {
+        const int n = pclOut->nGetNbElement();
+        pclOut->Ajoute(tabCompletion.GetAt(i));
+        if (pclOut->nGetNbElement() == n) {
+            if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(pclCnx);
+            return 0;
+        }
+    }
+    return 1;
+}
+
 int CNAStatement::_FormatORDERBYList(CNAColumn* pclLeading, int bAscending, CSQLParserInfo* pclParser, int bByName,
                                      NA_WRITEPARSEFLAGS nFlags) const {
     CNACommand* pclCommand = m_pclCommand;

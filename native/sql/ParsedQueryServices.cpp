@@ -64,11 +64,7 @@ int NA_bQueryOrderByOutputNames(CSQLParserInfo* pclParser, CNARecord* pclRecord,
     const int nItems = pclParser != nullptr ? pclParser->nGetRubriqueClauseOrderNbr() : 0;
     for (int i = 0; i < nItems; i++) {
         IInfoOrderBy* piOrder = pclParser->piGetRubriqueClauseOrder(i);
-        CNAColumn* pclFound = nullptr;
-        for (int k = 0; pclRecord != nullptr && k < pclRecord->nGetNumColumns() && pclFound == nullptr; k++) {
-            CNAColumn* pcl = pclRecord->pclGetColumnNoRef(k);
-            if (pcl != nullptr && pclParser->piGetRubriqueClauseOrder(pcl) == piOrder) pclFound = pcl;
-        }
+        CNAColumn* pclFound = NA_pclQueryOrderByColumn(pclParser, pclRecord, i);
         if (piOrder == nullptr || pclFound == nullptr) return 0;
         pclOut->Add(i == 0 ? L" ORDER BY " : L",");
         pclOut->Add(pclFound->pszGetFormatedName());
@@ -76,6 +72,17 @@ int NA_bQueryOrderByOutputNames(CSQLParserInfo* pclParser, CNARecord* pclRecord,
         if ((piOrder->bDescendant() != 0) == (bAscending != 0)) pclOut->Add(L" DESC");
     }
     return 1;
+}
+
+CNAColumn* NA_pclQueryOrderByColumn(CSQLParserInfo* pclParser, CNARecord* pclRecord, int n) {
+    IInfoOrderBy* piOrder = pclParser != nullptr ? pclParser->piGetRubriqueClauseOrder(n) : nullptr;
+    if (piOrder == nullptr || pclRecord == nullptr) return nullptr;
+    // Found as the search's comparisons find the column's direction: by the column.
+    for (int k = 0; k < pclRecord->nGetNumColumns(); k++) {
+        CNAColumn* pcl = pclRecord->pclGetColumnNoRef(k);
+        if (pcl != nullptr && pclParser->piGetRubriqueClauseOrder(pcl) == piOrder) return pcl;
+    }
+    return nullptr;
 }
 
 int NA_nGetOrderByItemNbr(CSQLParserInfo* pclParser) {

@@ -40,6 +40,9 @@ int NA_bQueryRowsFollowOrder(CSQLParserInfo* pclParser, CNAConnectionDescription
 // turned round for a backward browse ("" without ORDER BY). 0 when an item orders by something
 // the query does not output, which cannot be named outside it.
 int NA_bQueryOrderByOutputNames(CSQLParserInfo* pclParser, CNARecord* pclRecord, int bAscending, CTString* pclOut);
+// The output column of the record that the query's ORDER BY item n orders by; null when the item
+// orders by something the query does not output.
+CNAColumn* NA_pclQueryOrderByColumn(CSQLParserInfo* pclParser, CNARecord* pclRecord, int n);
 // The number of the query's ORDER BY items (CSQLParserInfo::piEnumRubriqueClauseOrder).
 int NA_nGetOrderByItemNbr(CSQLParserInfo* pclParser);
 // CSQLParserInfo::piGetRubriqueClauseOrder(column): -1 when the query does not order by the

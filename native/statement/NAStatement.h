@@ -566,6 +566,9 @@ public:
     // The columns the SELECT of a browse of the table by piItem sorts its rows by, in that order;
     // false where it has no list of its own (a host query, a memo the server does not sort).
     int bGetBrowseOrderColumns(INAItemDescription* piItem, CNARefArray<CNAColumn>* pclOut) const;
+    // The same for a host query read in its own order: the columns of its ORDER BY, then those the
+    // SELECT completes it with; false where it is not so read, or orders by what it does not output.
+    int bGetQueryOrderColumns(CNARefArray<CNAColumn>* pclOut) const;
     void AnnuleRecherche();
     void AnnuleRechercheUser();
     void DesactivateRechercheUserAndInternal();

@@ -1224,7 +1224,8 @@ int CNADataAccess::_bSearchRecordAgain(CNAStatement* pclStatement, INAItemDescri
     pclStatement->PrepareInternalSearch();
     // The browse goes on from the record in the order its SELECT sorts the rows by.
     CNARefArray<CNAColumn> tabOrder(10, 10);
-    const bool bOrder = pclStatement->bGetBrowseOrderColumns(piItem, &tabOrder) != 0;
+    const bool bOrder = pclStatement->bGetBrowseOrderColumns(piItem, &tabOrder) != 0 ||
+                        pclStatement->bGetQueryOrderColumns(&tabOrder) != 0;
     int bResult =
         pclSearch->bRechercheEnreg(m_pclRecord, piItem, NA_PARSE_FIRST, 0, nullptr, bOrder ? &tabOrder : nullptr) & 1;
     if (bResult && pclAside != nullptr) bResult = pclSearch->bRestrictTo(pclAside->pclGetExpressionNoRef(3));

@@ -1145,11 +1145,10 @@ TEST_F(NATableServerTest, QueryOrderedByColumnsInBothDirectionsReadAcrossBlocks)
 }
 
 // A selection ordered by three columns, the middle one no key (label, whose values happen to be
-// unique, the driver cannot know it): a block goes on from the row before it by grp and the key
-// alone, leaving label out, so that the rows of the row's grp whose label comes after its own but
-// whose code does not are skipped, and those whose code comes after but label not read twice,
-// whatever the directions. Open: the order of the query is kept whole in the SELECT, not in the
-// search a block goes on by.
+// unique, the driver cannot know it), or by two and completed by the key: each block goes on from
+// the row before it by every column of the ORDER BY, each compared its own way, then the key.
+// By grp and the key alone, the rows of the row's grp whose label comes after its own but whose
+// code does not would be skipped, and those whose code comes after but label not read twice.
 TEST_F(NATableServerTest, QueryOrderedByThreeColumnsReadAcrossBlocks) {
     KX_REQUIRE_PG_SERVER();
     standin::CStandInConnectionDescription* pclHost = nullptr;
@@ -1162,6 +1161,11 @@ TEST_F(NATableServerTest, QueryOrderedByThreeColumnsReadAcrossBlocks) {
          {{L"grp", 0}, {L"label", 1}, {L"code", 0}}},
         {L"SELECT code, label, grp FROM kx_tableobj_shapes ORDER BY grp DESC, label DESC, code DESC",
          {{L"grp", 1}, {L"label", 1}, {L"code", 1}}},
+        {L"SELECT code, label, grp FROM kx_tableobj_shapes ORDER BY grp DESC, label, code DESC",
+         {{L"grp", 1}, {L"label", 0}, {L"code", 1}}},
+        {L"SELECT code, label, grp FROM kx_tableobj_shapes ORDER BY grp, label DESC", {{L"grp", 0}, {L"label", 1}}},
+        {L"SELECT code, label, grp FROM kx_tableobj_shapes WHERE code > 20 ORDER BY grp DESC, label",
+         {{L"grp", 1}, {L"label", 0}}},
     };
     int nContext = 1560;
     for (const stOrderedQuery& st : aCases)
