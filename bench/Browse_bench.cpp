@@ -73,6 +73,35 @@ const pgtest::CLibpq& LibPQ() {
     return *pcl;
 }
 
+// Instruction counts (bench/count-instructions.sh): every pass a side's timed loop runs goes
+// through CountedPass, which callgrind counts alone (--toggle-collect='*CountedPass*'); with
+// KX_BENCH_WARMUP=1 each side runs one pass before its timed loop, outside it. What is counted is
+// then a pass as it runs once everything is set up, on every side alike: the connection, the
+// sample table's check, the driver's session, the first statements prepared and the first
+// results' memory all stay outside.
+template <typename F>
+[[gnu::noinline]] bool CountedPass(F& fnPass) {
+    return fnPass();
+}
+
+bool bWarmUp() {
+    static const bool s_b = [] {
+        const char* psz = getenv("KX_BENCH_WARMUP");
+        return psz != nullptr && strcmp(psz, "1") == 0;
+    }();
+    return s_b;
+}
+
+// The passes of a side: one before the timed loop when asked, then one an iteration, counted.
+// False when a pass failed (it said why with SkipWithError).
+template <typename F>
+bool RunPasses(benchmark::State& state, F fnPass) {
+    if (bWarmUp() && !fnPass()) return false;
+    for (auto _ : state)
+        if (!CountedPass(fnPass)) return false;
+    return true;
+}
+
 constexpr int PGRES_COMMAND_OK = 1;
 constexpr int PGRES_TUPLES_OK = 2;
 constexpr int CONNECTION_OK = 0;
@@ -228,28 +257,33 @@ void EnsureKeylessTable(long nRows) {
     }
 }
 
-// (a) Block after block by the key, n rows a block.
+// (a) Block after block by the key, n rows a block (arguments: the table's rows, n).
 void BM_RawBrowse(benchmark::State& state) {
-    EnsureSampleTable();
+    const long nTableRows = state.range(0);
+    EnsureSampleTable(nTableRows);
+    const std::string sTable = sSampleTable(nTableRows);
     CRawConnection clCnx;
-    const long nBlock = state.range(0);
+    const long nBlock = state.range(1);
     uint64_t nBytes = 0;
-    long nTotal = 0;
-    for (auto _ : state) {
+    long nPassRows = 0;
+    auto fnPass = [&] {
         long nLastId = 0, nRows = 0;
+        nPassRows = 0;
         do {
-            nRows = clCnx.nRows(std::string("SELECT ") + COLUMNS + " FROM t WHERE id > " + std::to_string(nLastId) +
-                                    " ORDER BY id LIMIT " + std::to_string(nBlock),
+            nRows = clCnx.nRows(std::string("SELECT ") + COLUMNS + " FROM " + sTable + " WHERE id > " +
+                                    std::to_string(nLastId) + " ORDER BY id LIMIT " + std::to_string(nBlock),
                                 &nBytes, &nLastId);
             if (nRows < 0) {
                 state.SkipWithError("query failed");
-                return;
+                return false;
             }
-            nTotal += nRows;
+            nPassRows += nRows;
         } while (nRows == nBlock);
-    }
+        return true;
+    };
+    if (!RunPasses(state, fnPass)) return;
     benchmark::DoNotOptimize(nBytes);
-    state.SetItemsProcessed(nTotal);
+    state.SetItemsProcessed(nPassRows * static_cast<long>(state.iterations()));
 }
 
 // (a'') The fair peer: an application over libpq that converts every field as it uses it, in
@@ -261,6 +295,7 @@ void BM_RawBrowse(benchmark::State& state) {
 struct stPeerRow {
     long nId = 0;
     // varchar(50): fifty characters, two UTF-16 units for each one beyond the first plane.
+    bool bName = false;
     char16_t awName[2 * 50 + 1] = {};
     size_t nNameUnits = 0;
     bool bAmount = false;
@@ -402,7 +437,8 @@ int64_t llPeerDays(int y, int m, int d) {
                                       stPeerSums* pSums) {
     pst->nId = strtol(pq.pfnGetvalue(pResult, r, 0), nullptr, 10);
     pSums->llIds += pst->nId;
-    if (!pq.pfnGetisnull(pResult, r, 1)) {
+    pst->bName = !pq.pfnGetisnull(pResult, r, 1);
+    if (pst->bName) {
         pst->nNameUnits =
             nPeerUtf16(pq.pfnGetvalue(pResult, r, 1), static_cast<size_t>(pq.pfnGetlength(pResult, r, 1)), pst->awName);
         pSums->llNameUnits += static_cast<int64_t>(pst->nNameUnits);
@@ -431,56 +467,151 @@ int64_t llPeerDays(int y, int m, int d) {
     }
 }
 
-// psql's sums over the table, in the peer's terms (the sample table's names are ASCII: a
-// character is one UTF-16 unit).
-std::string sPsqlSums() {
-    static std::string s_s;
-    if (!s_s.empty()) return s_s;
-    FILE* pf = popen(
-        "psql -X -A -t -F' ' -c \"SELECT sum(id), sum(char_length(name)), (sum(amount) * 100)::bigint, "
-        "count(amount), sum(extract(epoch FROM created))::bigint, count(*) FILTER (WHERE flag), "
-        "sum(char_length(note)), count(note) FROM t\" 2>&1",
-        "r");
+// A query's rows as psql prints them unaligned, fields apart by '|', one line a row.
+std::string sPsql(const std::string& sQuery) {
+    FILE* pf = popen(("psql -X -A -t -F'|' -c \"" + sQuery + "\" 2>&1").c_str(), "r");
     if (pf == nullptr) return "psql could not be run";
-    char sz[512] = {};
-    while (fgets(sz + strlen(sz), static_cast<int>(sizeof(sz) - strlen(sz)), pf) != nullptr && strlen(sz) < 500) {
-    }
+    std::string s;
+    char sz[4096];
+    size_t n = 0;
+    while ((n = fread(sz, 1, sizeof(sz), pf)) > 0) s.append(sz, n);
     pclose(pf);
-    s_s = sz;
-    while (!s_s.empty() && (s_s.back() == '\n' || s_s.back() == '\r')) s_s.pop_back();
-    return s_s;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
 }
 
+// psql's sums over the table, in the peer's terms (the sample table's names are ASCII: a
+// character is one UTF-16 unit).
+std::string sPsqlSums(const std::string& sTable) {
+    std::string s = sPsql(
+        "SELECT sum(id), sum(char_length(name)), (sum(amount) * 100)::bigint, count(amount), "
+        "sum(extract(epoch FROM created))::bigint, count(*) FILTER (WHERE flag), sum(char_length(note)), "
+        "count(note) FROM " +
+        sTable);
+    for (char& c : s)
+        if (c == '|') c = ' ';
+    return s;
+}
+
+// The rows the peer's conversions are checked on, one by one against psql's reading of them:
+// names and notes of two, three and four-byte UTF-8 characters (a name of fifty characters beyond
+// the first plane, ASCII runs of eight and more around them), empty texts, microseconds and fewer
+// digits of a second, negative amounts and cents, NULLs in every column but the key.
+const char* const PEER_CHECK_TABLE = R"(DROP TABLE IF EXISTS t_peer_check;
+CREATE TABLE t_peer_check (id integer PRIMARY KEY, name varchar(50), amount numeric(12,2), created timestamp,
+    flag boolean, note text);
+INSERT INTO t_peer_check VALUES
+    (1, 'Zoë Ångström-Ødegård', -1234.5, '2024-02-29 23:59:59.999999', true,
+        'Ünïcödé: ça coûte 5 €, 中文 and 😀 here'),
+    (2, repeat('😀', 50), 0.01, '1999-12-31 00:00:00.000001', false, repeat('€𝄞', 60)),
+    (3, '', -0.99, '2015-01-01 12:00:00.5', NULL, ''),
+    (4, NULL, NULL, NULL, NULL, NULL),
+    (5, 'abcdefgh中ijklmnop𐀀�', 99999.99, '2000-01-01 00:00:00', true, 'abcdefgh𝄞ijklmnopqrstuvwx€yz0123456'),
+    (6, 'Plain ASCII name 12', 0, '2015-06-30 08:07:06.05', false, 'Order 6: plain ASCII text of forty characters'))";
+
+// The code points of a text, apart by blanks, as psql gives them below.
+template <typename C>
+std::string sCodePoints(const C* p, size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; i++) {
+        char32_t c = static_cast<char32_t>(p[i]);
+        if constexpr (sizeof(C) == 2) {
+            if (c >= 0xD800 && c < 0xDC00 && i + 1 < n) c = 0x10000 + ((c - 0xD800) << 10) + (p[++i] - 0xDC00);
+        }
+        s += (s.empty() ? "" : " ") + std::to_string(static_cast<unsigned long>(c));
+    }
+    return s;
+}
+
+// A row as the peer converted it, in the terms of psql's line below.
+std::string sPeerLine(const stPeerRow& st) {
+    int64_t llCents = st.llAmount;
+    for (int k = st.nAmountScale; k < 2; k++) llCents *= 10;
+    char szCreated[64] = "NULL";
+    if (st.bCreated)
+        snprintf(szCreated, sizeof(szCreated), "%04d-%02d-%02d %02d:%02d:%02d.%06d", st.nYear, st.nMonth, st.nDay,
+                 st.nHour, st.nMinute, st.nSecond, st.nMicro);
+    return std::to_string(st.nId) + "|" + (st.bName ? sCodePoints(st.awName, st.nNameUnits) : "NULL") + "|" +
+           (st.bAmount ? std::to_string(llCents) : "NULL") + "|" + szCreated + "|" + (st.bFlag ? "1" : "0") + "|" +
+           (st.bNote ? sCodePoints(st.wsNote.data(), st.wsNote.size()) : "NULL");
+}
+
+// Empty when the peer reads every row of the check table as psql does, else the first row apart.
+std::string sPeerCheck(CRawConnection* pclCnx) {
+    if (!pclCnx->bCommand(std::string("SET client_min_messages = warning; ") + PEER_CHECK_TABLE))
+        return "the check table could not be made";
+    const auto sCodes = [](const char* pszColumn) {
+        return std::string("CASE WHEN ") + pszColumn + " IS NULL THEN 'NULL' WHEN " + pszColumn +
+               " = '' THEN '' ELSE (SELECT string_agg(ascii(c)::text, ' ' ORDER BY n) FROM regexp_split_to_table(" +
+               pszColumn + ", '') WITH ORDINALITY AS x(c, n)) END";
+    };
+    const std::string sExpected =
+        sPsql("SELECT id, " + sCodes("name") +
+              ", coalesce(((amount * 100)::bigint)::text, 'NULL'), "
+              "coalesce(to_char(created, 'YYYY-MM-DD HH24:MI:SS.US'), 'NULL'), (flag IS TRUE)::int, " +
+              sCodes("note") + " FROM t_peer_check ORDER BY id");
+    PGresult* pResult = pclCnx->pExec(std::string("SELECT ") + COLUMNS + " FROM t_peer_check ORDER BY id");
+    if (pResult == nullptr) return "the check table could not be read";
+    const pgtest::CLibpq& pq = LibPQ();
+    std::string sPeer;
+    stPeerRow stRow;
+    stPeerSums stSums;
+    for (int r = 0; r < pq.pfnNtuples(pResult); r++) {
+        PeerConvertRow(pq, pResult, r, &stRow, &stSums);
+        sPeer += (r == 0 ? "" : "\n") + sPeerLine(stRow);
+    }
+    pq.pfnClear(pResult);
+    if (sPeer == sExpected) return "";
+    size_t nFrom = 0;
+    while (nFrom < sPeer.size() && nFrom < sExpected.size() && sPeer[nFrom] == sExpected[nFrom]) nFrom++;
+    nFrom = sPeer.rfind('\n', nFrom) == std::string::npos ? 0 : sPeer.rfind('\n', nFrom) + 1;
+    return "the peer reads " + sPeer.substr(nFrom, sPeer.find('\n', nFrom) - nFrom) + " where psql reads " +
+           sExpected.substr(nFrom, sExpected.find('\n', nFrom) - nFrom);
+}
+
+// Arguments: the table's rows, the block size.
 void BM_PeerBrowse(benchmark::State& state) {
-    EnsureSampleTable();
+    const long nTableRows = state.range(0);
+    EnsureSampleTable(nTableRows);
+    const std::string sTable = sSampleTable(nTableRows);
     CRawConnection clCnx;
     const pgtest::CLibpq& pq = LibPQ();
-    const long nBlock = state.range(0);
-    const std::string sExpected = sPsqlSums();
+    const long nBlock = state.range(1);
+    const std::string sWrong = sPeerCheck(&clCnx);
+    if (!sWrong.empty()) {
+        state.SkipWithError(sWrong.c_str());
+        return;
+    }
     stPeerRow stRow;
-    long nTotal = 0;
-    for (auto _ : state) {
-        stPeerSums stSums;
+    stPeerSums stSums;
+    long nPassRows = 0;
+    auto fnPass = [&] {
+        stSums = stPeerSums{};
+        nPassRows = 0;
         long nLastId = 0, nRows = 0;
         do {
-            PGresult* pResult = clCnx.pExec(std::string("SELECT ") + COLUMNS + " FROM t WHERE id > " +
+            PGresult* pResult = clCnx.pExec(std::string("SELECT ") + COLUMNS + " FROM " + sTable + " WHERE id > " +
                                             std::to_string(nLastId) + " ORDER BY id LIMIT " + std::to_string(nBlock));
             if (pResult == nullptr) {
                 state.SkipWithError("query failed");
-                return;
+                return false;
             }
             nRows = pq.pfnNtuples(pResult);
             for (int r = 0; r < nRows; r++) PeerConvertRow(pq, pResult, r, &stRow, &stSums);
             if (nRows > 0) nLastId = stRow.nId;
             pq.pfnClear(pResult);
-            nTotal += nRows;
+            nPassRows += nRows;
         } while (nRows == nBlock);
-        if (stSums.sText() != sExpected) {
-            state.SkipWithError(("the peer's sums " + stSums.sText() + " are not psql's " + sExpected).c_str());
-            return;
-        }
+        return true;
+    };
+    if (!RunPasses(state, fnPass)) return;
+    // The last pass's sums against psql's, outside the passes counted.
+    const std::string sExpected = sPsqlSums(sTable);
+    if (stSums.sText() != sExpected) {
+        state.SkipWithError(("the peer's sums " + stSums.sText() + " are not psql's " + sExpected).c_str());
+        return;
     }
-    state.SetItemsProcessed(nTotal);
+    state.SetItemsProcessed(nPassRows * static_cast<long>(state.iterations()));
 }
 
 // (a') Along the amount, which has no index (argument: the table's rows): the best raw libpq does
@@ -538,21 +669,21 @@ template <typename F>
 void RawSeeks(benchmark::State& state, F fnRows) {
     const bool bExisting = state.range(0) != 0;
     uint64_t nBytes = 0;
-    long nFound = 0;
-    for (auto _ : state) {
+    auto fnPass = [&] {
         for (long nId : SeekIds()) {
             const std::string sId = std::to_string(bExisting ? nId : nId + TABLE_ROWS);
             long n = fnRows(sId, false, &nBytes);
             if (n == 0) n = fnRows(sId, true, &nBytes);
             if (n != (bExisting ? 1 : 0)) {
                 state.SkipWithError("seek found no row");
-                return;
+                return false;
             }
-            nFound++;
         }
-    }
+        return true;
+    };
+    if (!RunPasses(state, fnPass)) return;
     benchmark::DoNotOptimize(nBytes);
-    state.SetItemsProcessed(nFound);
+    state.SetItemsProcessed(SEEKS * static_cast<long>(state.iterations()));
 }
 
 void BM_RawSeek(benchmark::State& state) {
@@ -791,19 +922,19 @@ void BM_OdbcSeek(benchmark::State& state) {
     }
     const bool bExisting = state.range(0) != 0;
     uint64_t nBytes = 0;
-    long nFound = 0;
-    for (auto _ : state) {
+    auto fnPass = [&] {
         for (long nId : SeekIds()) {
             const long n = clOdbc.nSeek(bExisting ? nId : nId + TABLE_ROWS, &nBytes, &sError);
             if (n != (bExisting ? 1 : 0)) {
                 state.SkipWithError(n < 0 ? sError.c_str() : "seek found no row");
-                return;
+                return false;
             }
-            nFound++;
         }
-    }
+        return true;
+    };
+    if (!RunPasses(state, fnPass)) return;
     benchmark::DoNotOptimize(nBytes);
-    state.SetItemsProcessed(nFound);
+    state.SetItemsProcessed(SEEKS * static_cast<long>(state.iterations()));
 }
 
 // ---------------------------------------------------------------------------------- the driver
@@ -884,41 +1015,38 @@ void _DriverBrowse(benchmark::State& state, const wchar_t* pszItem, long nTableR
     INATable* piTable = clSession.m_pstTable->piTable;
     INAContext* piContext = CDriverHost::s_piGetContext(clSession.m_pstTable);
     uint64_t nChecksum = 0;
-    long nTotal = 0;
-    for (auto _ : state) {
+    long nPassRows = 0;
+    auto fnPass = [&] {
+        nPassRows = 0;
         eNA_LOCKTYPE eLockOut{};
         for (eNA_PARSEDIRECTION eDirection = static_cast<eNA_PARSEDIRECTION>(0);;
              eDirection = static_cast<eNA_PARSEDIRECTION>(2)) {
             if (!piTable->bHLitxxx(piContext, pszItem, eDirection, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 0)) {
                 state.SkipWithError(clSession.sError().c_str());
-                return;
+                return false;
             }
             int bOut = 0;
             piTable->bHEnDehors(piContext, pszItem, &bOut);
             if (bOut) break;
             if (!clSession.bReadRecord(&nChecksum)) {
                 state.SkipWithError(clSession.sError().c_str());
-                return;
+                return false;
             }
-            nTotal++;
+            nPassRows++;
         }
-    }
+        return true;
+    };
+    if (!RunPasses(state, fnPass)) return;
     benchmark::DoNotOptimize(nChecksum);
-    state.SetItemsProcessed(nTotal);
+    state.SetItemsProcessed(nPassRows * static_cast<long>(state.iterations()));
     const long nRiseKiB = nStatusKiB("VmHWM:") - nStartKiB;
     state.counters["peak_rss_above_start_MiB"] = static_cast<double>(nRiseKiB) / 1024.0;
     if (bKeyless) state.counters["peak_rise_bytes_a_row"] = static_cast<double>(nRiseKiB) * 1024.0 / nTableRows;
-    if (nTotal != nTableRows * static_cast<long>(state.iterations()))
-        state.SkipWithError(("browsed " + std::to_string(nTotal) + " rows").c_str());
+    if (nPassRows != nTableRows) state.SkipWithError(("browsed " + std::to_string(nPassRows) + " rows").c_str());
 }
 
+// Arguments: the table's rows, the block size (0 for the driver's default).
 void BM_DriverBrowse(benchmark::State& state) {
-    _DriverBrowse(state, L"id", TABLE_ROWS, state.range(0));
-}
-
-// The browse by the key of a smaller table (arguments: its rows, the block size, 0 for the driver's
-// default): short enough to count its instructions under callgrind.
-void BM_DriverBrowseKey(benchmark::State& state) {
     _DriverBrowse(state, L"id", state.range(0), state.range(1));
 }
 
@@ -1007,8 +1135,7 @@ void BM_DriverSeek(benchmark::State& state) {
     INATable* piTable = clSession.m_pstTable->piTable;
     INAContext* piContext = CDriverHost::s_piGetContext(clSession.m_pstTable);
     uint64_t nChecksum = 0;
-    long nFound = 0;
-    for (auto _ : state) {
+    auto fnPass = [&] {
         for (long nId : SeekIds()) {
             CAny clValue;
             clValue.SetI4(static_cast<int>(bExisting ? nId : nId + TABLE_ROWS));
@@ -1019,24 +1146,30 @@ void BM_DriverSeek(benchmark::State& state) {
                 !piTable->bEvalHTrouve(piContext, L"id", &bFound, &bInside) || bFound != (bExisting ? 1 : 0) ||
                 (bExisting && !clSession.bReadRecord(&nChecksum))) {
                 state.SkipWithError(("seek failed: " + clSession.sError()).c_str());
-                return;
+                return false;
             }
-            nFound++;
         }
-    }
+        return true;
+    };
+    if (!RunPasses(state, fnPass)) return;
     benchmark::DoNotOptimize(nChecksum);
-    state.SetItemsProcessed(nFound);
+    state.SetItemsProcessed(SEEKS * static_cast<long>(state.iterations()));
 }
 
 }  // namespace
 
 // The driver's default block is a hundred rows (automatic size before a row's size is known); with
 // "KX Cache Size=1000" it is 1000.
-BENCHMARK(BM_RawBrowse)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PeerBrowse)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DriverBrowse)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-// The key browse of 10^5 rows, for instruction counts (callgrind) rather than times.
-BENCHMARK(BM_DriverBrowseKey)->Args({100000, 0})->Args({100000, 1000})->Unit(benchmark::kMillisecond)->UseRealTime();
+// The sample table of 10^6 rows for times, and of 10^5 for a quicker count of instructions.
+BENCHMARK(BM_RawBrowse)->ArgsProduct({{TABLE_ROWS, 100000}, {100, 1000}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PeerBrowse)
+    ->ArgsProduct({{TABLE_ROWS, 100000}, {100, 1000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DriverBrowse)
+    ->ArgsProduct({{TABLE_ROWS, 100000}, {0, 1000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 // Along an item without an index (the amount), 10^5 and 10^6 rows; the driver's default block.
 BENCHMARK(BM_RawBrowseNoIndex)->Arg(100000)->Arg(TABLE_ROWS)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DriverBrowseNoIndex)->Arg(100000)->Arg(TABLE_ROWS)->Unit(benchmark::kMillisecond)->UseRealTime();
