@@ -188,6 +188,7 @@ int CPSQLConnection::bOpen(CNAError* pclError) {
         m_bOpen = 0;
         return 0;
     }
+    _NewSession();
     return 1;
 }
 
@@ -359,6 +360,13 @@ int CPSQLConnection::_bSetClientEncoding(CNAError* pclError, int bEarlierFault) 
     }
     if (!bFault) {
         _RecordConnectionError(pclError, FILE_CONNECTION, SITE_ENCODING_REFUSED);
+        // A connection that ended meanwhile (a pooler that found no server session for it in
+        // time) refused nothing: the server's or the pooler's words say why, and no encoding is
+        // tried on it.
+        ConnStatusType eStatus = CONNECTION_BAD;
+        PGconn* pConn = m_pPGConn;
+        g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_STATUS, [&] { eStatus = __PQstatus(pConn); });
+        if (eStatus == CONNECTION_BAD) return 0;
         if (pclError != nullptr)
             pclError->AddUserMessage(MESSAGE_ENCODING_REFUSED, pszEncoding,
                                      m_csServerEncoding.pszGet() != nullptr ? m_csServerEncoding.pszGet() : L"",
@@ -489,6 +497,17 @@ int CPSQLConnection::bServerTransactionOpen(CNAError* pclError) {
 
 int CPSQLConnection::bSessionLost() {
     if (m_bOpen == 0 || m_pPGConn == nullptr) return 0;
+    // A server that ended the session while the connection was idle (a restart, a failover, a
+    // pooler's) sent why, then closed it: the client library sees the close once it has read what
+    // came before it, at a read of its own. The reads never wait: with nothing come, they come back
+    // at once.
+    if (__PQconsumeInput != &DefaultError_PQconsumeInput) {
+        PGconn* pConn = m_pPGConn;
+        int bRead = 1;
+        for (int n = 0; n < 3 && bRead != 0; n++)
+            if (!g_bPSQLCall(nullptr, FILE_CONNECTION, SITE_CONSUMEINPUT, [&] { bRead = __PQconsumeInput(pConn); }))
+                break;
+    }
     ConnStatusType eStatus = CONNECTION_OK;
     PGconn* pConn = m_pPGConn;
     // A fault of the client library counts as a lost session: nothing more can be done on it.

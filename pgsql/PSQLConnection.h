@@ -6,10 +6,13 @@
 // switches, the client library's connection error and the kind of a server error.
 //
 // Open, close and commit are in PSQLConnection.cpp; types, literals and dialect in
-// PSQLConnectionTypes.cpp; the connection error and the error kinds in PSQLConnectionErrors.cpp.
+// PSQLConnectionTypes.cpp; the connection error and the error kinds in PSQLConnectionErrors.cpp;
+// the server session under the connection (its token, whether it is the connection's own) in
+// PSQLConnectionSession.cpp.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/TString.h"
 #include "native/driver/NAConnectionDescription.h"
@@ -87,6 +90,26 @@ public:
     // The statements prepared on the server through this connection's session.
     CPSQLPreparedStatements* pclGetPrepared() { return &m_clPrepared; }
     unsigned nGetServerVersion() const { return m_nServerVersion; }
+
+    // ------------------------------------------------------------------ the server session
+    // The names of the statements the driver prepares and of the cursors it declares are its own:
+    // each carries a token drawn at random when the connection opened, so that behind a pooler,
+    // where other clients' statements live in the same server sessions, no client ever runs
+    // another's. A name for a browse's cursor, never given twice on the connection.
+    std::string sNewCursorName();
+    // The server said that one of the driver's statements or cursors does not exist, or that its
+    // name is taken: the server session under the connection is not the one they were made on (a
+    // pooler that gives each transaction the session it has free). From then on, until the
+    // connection opens again, nothing is prepared and no cursor is declared on it.
+    void NoteSessionChanged() { m_bSessionChanged = true; }
+    bool bSessionChanged() const { return m_bSessionChanged || m_clPrefetch.bCursorFoundMissing(); }
+    // Whether the connection reaches its server session directly: the session's process is the
+    // one the client library was told of at connect, where a pooler gives a number of its own.
+    // Asked of the server once a session, at its first need; false when it cannot be told.
+    bool bSessionOwn();
+    // The SQLSTATE of a statement the server refused that says one of the driver's statements or
+    // cursors is not there (26000, 34000) or its name taken (42P05, 42P03).
+    static bool s_bSessionObjectState(const char* pszState);
     const wchar_t* pszGetServerEncoding() const { return m_csServerEncoding.pszGet(); }
 
     // ------------------------------------------------------------------ types and values
@@ -127,6 +150,8 @@ private:
     bool _bPlainSocket() const;
     int _bSetClientEncoding(CNAError* pclError, int bEarlierFault);
     void _BuildCnxString(CTStringConcatAW* pclOut);
+    // A session opened: a new token for its names, nothing known of it yet.
+    void _NewSession();
 
 protected:
     uint32_t m_nServerVersion = 0;
@@ -145,4 +170,10 @@ protected:
     bool m_bPlainSocket = false;
     CPSQLPrefetch m_clPrefetch;
     CPSQLPreparedStatements m_clPrepared;
+    // The session's token, the cursors named on it, what the server said of it, and whether it is
+    // the connection's own (-1: not asked yet).
+    std::string m_sSessionToken;
+    uint64_t m_nCursorNames = 0;
+    bool m_bSessionChanged = false;
+    int m_nSessionOwn = -1;
 };

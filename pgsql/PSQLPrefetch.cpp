@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "native/driver/NAFunctionTable.h"
@@ -195,11 +196,19 @@ bool CPSQLPrefetch::s_bIdle(PGconn* pConn) {
 
 // ---------------------------------------------------------------------------------- the browse cursors
 
-std::string CPSQLPrefetch::s_sCloseText(uint32_t nOwner) {
-    return "CLOSE kx_browse_" + std::to_string(nOwner);
+std::string CPSQLPrefetch::s_sCloseText(const std::string& sName) {
+    return "CLOSE " + sName;
 }
 
-bool CPSQLPrefetch::s_bCursorTexts(const std::string& sSelect, uint32_t nOwner, long nCursorRows,
+std::string CPSQLPrefetch::s_sDeclaredName(const std::string& sSQL) {
+    static const std::string s_sDeclare = "DECLARE ";
+    const size_t nAt = sSQL.rfind(s_sDeclare);
+    if (nAt == std::string::npos) return std::string();
+    const size_t nName = nAt + s_sDeclare.size();
+    return sSQL.substr(nName, sSQL.find(' ', nName) - nName);
+}
+
+bool CPSQLPrefetch::s_bCursorTexts(const std::string& sSelect, const std::string& sName, long nCursorRows,
                                    std::string* psDeclare, std::string* psFetch, long* pnBlock) {
     static const std::string s_sLimit = " LIMIT ";
     const size_t nLimit = sSelect.rfind(s_sLimit);
@@ -211,7 +220,6 @@ bool CPSQLPrefetch::s_bCursorTexts(const std::string& sSelect, uint32_t nOwner, 
     for (size_t i = nDigits; i < sSelect.size(); i++)
         if (sSelect[i] < '0' || sSelect[i] > '9') return false;
     *pnBlock = std::stol(sSelect.substr(nDigits));
-    const std::string sName = "kx_browse_" + std::to_string(nOwner);
     *psFetch = "FETCH FORWARD " + sSelect.substr(nDigits) + " FROM " + sName;
     if (psDeclare == nullptr) return true;
     // One text, one implicit transaction: when the fetch fails, the cursor goes with it.
@@ -254,23 +262,44 @@ long CPSQLPrefetch::nCursorRows(PGconn* pConn, long nBlock, int64_t llRowBytes) 
     return nBlocks < 2 ? 0 : nBlocks * nBlock;
 }
 
-void CPSQLPrefetch::CursorDeclared(uint32_t nOwner) {
-    if (bCursorOpen(nOwner))
-        s_nCursorsClosed++;
-    else
-        m_anCursors.push_back(nOwner);
+void CPSQLPrefetch::CursorDeclared(uint32_t nOwner, const std::string& sName) {
     s_nCursorsDeclared++;
+    for (stCursor& st : m_astCursors) {
+        if (st.nOwner != nOwner) continue;
+        st.sName = sName;
+        s_nCursorsClosed++;
+        return;
+    }
+    m_astCursors.push_back({nOwner, sName});
 }
 
 bool CPSQLPrefetch::bCursorOpen(uint32_t nOwner) const {
-    return std::find(m_anCursors.begin(), m_anCursors.end(), nOwner) != m_anCursors.end();
+    return !sCursorName(nOwner).empty();
+}
+
+const std::string& CPSQLPrefetch::sCursorName(uint32_t nOwner) const {
+    static const std::string s_sNone;
+    for (const stCursor& st : m_astCursors)
+        if (st.nOwner == nOwner) return st.sName;
+    return s_sNone;
 }
 
 void CPSQLPrefetch::_ForgetCursor(uint32_t nOwner) {
-    const auto it = std::find(m_anCursors.begin(), m_anCursors.end(), nOwner);
-    if (it == m_anCursors.end()) return;
-    m_anCursors.erase(it);
-    s_nCursorsClosed++;
+    for (auto it = m_astCursors.begin(); it != m_astCursors.end(); ++it) {
+        if (it->nOwner != nOwner) continue;
+        m_astCursors.erase(it);
+        s_nCursorsClosed++;
+        return;
+    }
+}
+
+void CPSQLPrefetch::_NoteCursorResult(PGresult* pResult) {
+    const char* pszState = nullptr;
+    if (pResult != nullptr &&
+        g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_GETRESULT,
+                    [&] { pszState = __PQresultErrorField(pResult, PG_DIAG_SQLSTATE); }) &&
+        pszState != nullptr && (strcmp(pszState, "34000") == 0 || strcmp(pszState, "42P03") == 0))
+        m_bCursorMissing = true;
 }
 
 void CPSQLPrefetch::_CloseCursor(PGconn* pConn, uint32_t nOwner) {
@@ -279,18 +308,19 @@ void CPSQLPrefetch::_CloseCursor(PGconn* pConn, uint32_t nOwner) {
     Settle(pConn);
     _bDropKept(nOwner);
     if (!bCursorOpen(nOwner)) return;
+    const std::string sClose = s_sCloseText(sCursorName(nOwner));
     _ForgetCursor(nOwner);
     if (pConn == nullptr) return;
-    const std::string sClose = s_sCloseText(nOwner);
     PGresult* pResult = nullptr;
-    // A CLOSE that fails leaves nothing to mend: the cursor is gone with the session either way.
+    // A CLOSE that fails leaves nothing to mend: the cursor is gone with the session either way
+    // (or with the failure of a statement on it, which its close follows).
     g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_CLOSECURSOR, [&] { pResult = __PQexec(pConn, sClose.c_str()); });
     _Clear(pResult);
 }
 
 void CPSQLPrefetch::CloseCursors(PGconn* pConn) {
     Settle(pConn);
-    while (!m_anCursors.empty()) CloseCursor(pConn, m_anCursors.back());
+    while (!m_astCursors.empty()) CloseCursor(pConn, m_astCursors.back().nOwner);
     // A block kept whose cursor closed meanwhile (a declaration that failed) goes too.
     while (!m_astKept.empty()) _bDropKept(m_astKept.back().nOwner);
 }
@@ -299,7 +329,7 @@ void CPSQLPrefetch::Interrupt(PGconn* pConn) {
     m_nInterruptions++;
     // The statement may set the working memory the cursors are sized by.
     m_llWorkMem = -1;
-    if (!m_anCursors.empty() || !m_astKept.empty() || (m_bPending && m_bPendingCursor)) CloseCursors(pConn);
+    if (!m_astCursors.empty() || !m_astKept.empty() || (m_bPending && m_bPendingCursor)) CloseCursors(pConn);
 }
 
 // ---------------------------------------------------------------------------------- what is sent ahead
@@ -370,6 +400,7 @@ PGresult* CPSQLPrefetch::pTake(PGconn* pConn, uint32_t nOwner, const char* pszSQ
         return nullptr;
     }
     const bool bDeclaration = m_bPendingCursor && m_sSQL.rfind("FETCH ", 0) != 0;
+    const std::string sDeclared = bDeclaration ? s_sDeclaredName(m_sSQL) : std::string();
     *pbTaken = true;
     s_nTaken++;
     PGresult* pResult = _pReadResult(pConn);
@@ -377,7 +408,7 @@ PGresult* CPSQLPrefetch::pTake(PGconn* pConn, uint32_t nOwner, const char* pszSQ
     if (bDeclaration && pResult != nullptr &&
         g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_GETRESULT, [&] { eStatus = __PQresultStatus(pResult); }) &&
         eStatus == PGRES_TUPLES_OK)
-        CursorDeclared(nOwner);
+        CursorDeclared(nOwner, sDeclared);
     return pResult;
 }
 
@@ -393,11 +424,13 @@ void CPSQLPrefetch::Settle(PGconn* pConn) {
         g_bPSQLCall(nullptr, FILE_PREFETCH, SITE_GETRESULT, [&] { eStatus = __PQresultStatus(pResult); }) &&
         eStatus == PGRES_TUPLES_OK) {
         // The browse's next block as its cursor gives it, whenever the browse comes to it.
-        if (sSQL.rfind("FETCH ", 0) != 0) CursorDeclared(nOwner);
+        if (sSQL.rfind("FETCH ", 0) != 0) CursorDeclared(nOwner, s_sDeclaredName(sSQL));
         m_astKept.push_back({nOwner, std::move(sSQL), pResult});
         s_nKeptNow++;
         return;
     }
+    // A fetch sent ahead that finds no cursor went to another session than the declaration.
+    if (bCursor) _NoteCursorResult(pResult);
     _Clear(pResult);
     s_nDiscarded++;
     // A block of a cursor lost (a fetch or a declaration that failed) leaves nothing the browse can
@@ -426,8 +459,9 @@ void CPSQLPrefetch::Forget() {
         s_nForgotten++;
     }
     m_astKept.clear();
-    s_nCursorsClosed += m_anCursors.size();
-    m_anCursors.clear();
+    s_nCursorsClosed += m_astCursors.size();
+    m_astCursors.clear();
+    m_bCursorMissing = false;
     m_llWorkMem = -1;
 }
 

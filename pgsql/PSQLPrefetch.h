@@ -16,7 +16,10 @@
 // declaration took, so that the rows ahead of a browse are never much older than that. The
 // browses' own reads leave each other's cursors open; any other statement
 // (a write, a transaction, the host's SQL) closes them all first, and each browse goes on with the
-// SELECT of its next block, which sees what ran meanwhile.
+// SELECT of its next block, which sees what ran meanwhile. Each declaration takes a name never
+// given before on the connection (the connection's token in it): a fetch finds the very cursor it
+// reads, or none, never one left on a server session by another client or by an earlier
+// declaration whose close went to another session (behind a pooler).
 #pragma once
 
 #include <cstdint>
@@ -84,15 +87,15 @@ public:
                                  bool bBackslashEscapes = false);
 
     // ------------------------------------------------------------------ the browse cursors
-    // The texts that read a browse's blocks from a cursor, from the SELECT of a block (sSelect, which
-    // ends with its LIMIT): psDeclare declares the cursor for the SELECT limited to nCursorRows rows
-    // (LIMIT ALL for CURSOR_REST) and fetches the first block; psFetch fetches the next one. False
-    // when the text does not end with " LIMIT " and a count; *pnBlock is the count. psDeclare may
-    // be null (the count and the fetch only).
-    static bool s_bCursorTexts(const std::string& sSelect, uint32_t nOwner, long nCursorRows, std::string* psDeclare,
-                               std::string* psFetch, long* pnBlock);
-    // The text that closes the cursor of statement nOwner.
-    static std::string s_sCloseText(uint32_t nOwner);
+    // The texts that read a browse's blocks from the cursor named sName, from the SELECT of a block
+    // (sSelect, which ends with its LIMIT): psDeclare declares the cursor for the SELECT limited to
+    // nCursorRows rows (LIMIT ALL for CURSOR_REST) and fetches the first block; psFetch fetches the
+    // next one. False when the text does not end with " LIMIT " and a count; *pnBlock is the count.
+    // psDeclare may be null (the count and the fetch only).
+    static bool s_bCursorTexts(const std::string& sSelect, const std::string& sName, long nCursorRows,
+                               std::string* psDeclare, std::string* psFetch, long* pnBlock);
+    // The text that closes the cursor named sName.
+    static std::string s_sCloseText(const std::string& sName);
     // How many rows a cursor over blocks of nBlock rows holds: as many whole blocks as the server's
     // working memory holds rows of llRowBytes bytes (as the server writes them) while it sorts and
     // keeps them, at most MAX_CURSOR_ROWS; 0 when that is fewer than two blocks, or the working
@@ -102,15 +105,20 @@ public:
     static constexpr long MAX_CURSOR_ROWS = 200000;
     // The count of a cursor over the rest of the rows: its SELECT unlimited.
     static constexpr long CURSOR_REST = std::numeric_limits<long>::max();
-    // The cursor of statement nOwner was declared (again, closed first, when it was open); whether
-    // it is open; whether any is.
-    void CursorDeclared(uint32_t nOwner);
+    // The cursor of statement nOwner was declared under sName (again, closed first, when it was
+    // open); whether it is open, and its name (empty when none is); whether any is.
+    void CursorDeclared(uint32_t nOwner, const std::string& sName);
     bool bCursorOpen(uint32_t nOwner) const;
-    bool bAnyCursorOpen() const { return !m_anCursors.empty(); }
+    const std::string& sCursorName(uint32_t nOwner) const;
+    bool bAnyCursorOpen() const { return !m_astCursors.empty(); }
+    // The server answered a fetch sent ahead that its cursor does not exist, or a declaration that
+    // its name is taken: the server session is not the one the cursor was declared on (a pooler
+    // between).
+    bool bCursorFoundMissing() const { return m_bCursorMissing; }
     // Closes the cursor of nOwner (what is pending read first, a block kept for it dropped);
     // nothing open: nothing done, told inline where no cursor is open and nothing pending.
     void CloseCursor(pg_conn* pConn, uint32_t nOwner) {
-        if (!m_anCursors.empty() || m_bPending) _CloseCursor(pConn, nOwner);
+        if (!m_astCursors.empty() || m_bPending) _CloseCursor(pConn, nOwner);
     }
     // Closes every cursor.
     void CloseCursors(pg_conn* pConn);
@@ -148,6 +156,10 @@ private:
     // Drops the block kept for nOwner, if any; true when there was one.
     bool _bDropKept(uint32_t nOwner);
     void _ForgetCursor(uint32_t nOwner);
+    // A cursor statement's result: notes a server that finds the cursor missing, or its name taken.
+    void _NoteCursorResult(pg_result* pResult);
+    // The name a text declares (the last DECLARE of it), for a declaration sent ahead.
+    static std::string s_sDeclaredName(const std::string& sSQL);
 
     bool m_bPending = false;
     uint32_t m_nOwner = 0;
@@ -155,7 +167,12 @@ private:
     // The pending statement declares or fetches from its owner's cursor.
     bool m_bPendingCursor = false;
     std::vector<stKept> m_astKept;
-    std::vector<uint32_t> m_anCursors;
+    struct stCursor {
+        uint32_t nOwner;
+        std::string sName;
+    };
+    std::vector<stCursor> m_astCursors;
+    bool m_bCursorMissing = false;
     uint64_t m_nInterruptions = 0;
     // The server's working memory in bytes; -1 unknown.
     int64_t m_llWorkMem = -1;

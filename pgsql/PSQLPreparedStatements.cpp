@@ -77,7 +77,7 @@ void CPSQLPreparedStatements::NoteRanAsText(const std::string& sText) {
 CPSQLPreparedStatements::stStatement* CPSQLPreparedStatements::pstAddSeen(const std::string& sText) {
     if (m_mapStatements.size() >= MAX_STATEMENTS || !_bSeen(std::hash<std::string_view>()(sText))) return nullptr;
     stStatement& st = m_mapStatements[sText];
-    if (st.sName.empty()) st.sName = "kx200pg_prepared_" + std::to_string(++s_nNameGenerator);
+    if (st.sName.empty()) st.sName = m_sNamePrefix + std::to_string(++s_nNameGenerator);
     return &st;
 }
 

@@ -14,7 +14,9 @@
 // server then refuses to run it); its run as text there tells, and the block holds the table from
 // then on against other sessions (a change the session makes itself starts over). The names are
 // the driver's own, never given twice in a process, so that no name of the host's SQL and no name
-// left in doubt is ever taken again.
+// left in doubt is ever taken again; each carries the connection's token, drawn at random when it
+// opened, so that no other client sharing the server session (behind a connection pooler) ever
+// runs one of them, nor the connection one of theirs.
 #pragma once
 
 #include <atomic>
@@ -33,6 +35,9 @@ public:
         bool bDoubtful = false;
         // The server would not prepare the shape, which ran as text: it keeps running as text.
         bool bRefused = false;
+        // The transaction block it was prepared in (0: outside any): behind a pooler, only that
+        // block's server session is sure to hold it.
+        uint64_t nPreparedBlock = 0;
         // Which preparation it is, never the same twice in a process (0 before the first): the
         // rows of every run of one preparation are described alike, the server refusing a run
         // whose columns would differ from the ones it was prepared with.
@@ -66,6 +71,8 @@ public:
     void Doubt();
     // Every statement forgotten (the connection closes).
     void Forget();
+    // The connection opened a session: its token goes into every name given from now on.
+    void SetSessionToken(const std::string& sToken) { m_sNamePrefix = "kx200pg_prepared_" + sToken + "_"; }
     size_t nGetCount() const { return m_mapStatements.size(); }
 
     // A text about to run: one that names BEGIN or START may open a transaction block, one that
@@ -93,6 +100,7 @@ public:
 private:
     static std::atomic<uint64_t> s_nChanges;
     std::unordered_map<std::string, stStatement> m_mapStatements;
+    std::string m_sNamePrefix = "kx200pg_prepared_";
     uint64_t m_nBlock = 1;
     // The shapes that ran as text lately (their hashes), the oldest replaced first.
     static constexpr size_t SIGHTS = 64;

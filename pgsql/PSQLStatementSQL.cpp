@@ -65,6 +65,9 @@ constexpr unsigned MESSAGE_COPY_NOT_AVAILABLE = 25901;
 // server's SQLSTATE.
 constexpr unsigned MESSAGE_CONNECTION_LOST = 25888;
 constexpr unsigned MESSAGE_CONNECTION_LOST_STATE = 25889;
+// Told after the server's refusal of a statement of the driver's own inside a transaction block,
+// missing or its name taken: the session under the connection changed (a pooler's).
+constexpr unsigned MESSAGE_SESSION_CHANGED = 25940;
 // The row check is the SQL layer's own (its unit and site).
 constexpr unsigned FILE_STATEMENTSQL = 50;
 constexpr unsigned SITE_NO_ROW = 3;
@@ -466,8 +469,11 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
     PGconn* pConn = _pstGetPGConn();
     // A block the browse foresaw is the one sent ahead (or read from its cursor): taken as text.
+    // Where the server session changes under the connection, no statement prepared is sure to be
+    // there: every SELECT runs as text.
     if (pclCnx == nullptr || pConn == nullptr || pszSQL == nullptr || nSpans == 0 ||
-        !CPSQLPreparedStatements::s_bAvailable() || (!m_sForeseen.empty() && m_sForeseen == pszSQL))
+        !CPSQLPreparedStatements::s_bAvailable() || (!m_sForeseen.empty() && m_sForeseen == pszSQL) ||
+        pclCnx->bSessionChanged())
         return _bExecuteDirect(pszSQL, nullptr, nFlags);
     const size_t nLength = strlen(pszSQL);
     // The server's way with backslashes matters only to a plain quoted text that holds one.
@@ -497,6 +503,11 @@ int CPSQLStatementSQL::_bExecuteSelect(const char* pszSQL, const stNALiteralSpan
         return _bExecuteDirect(pszSQL, nullptr, nFlags);
     if (!bIdle && pst->bPrepared && pst->nBlock != pclStatements->nGetBlock())
         return _bRunFirstInBlockAsText(pszSQL, nFlags, pst);
+    // A block runs on one server session, which holds a statement prepared before the block only
+    // when it is the connection's own: a pooler may lend each transaction another, where the
+    // statement's absence would cancel the host's transaction.
+    if (!bIdle && pst->bPrepared && pst->nPreparedBlock != pclStatements->nGetBlock() && !pclCnx->bSessionOwn())
+        return _bExecuteDirect(pszSQL, nullptr, nFlags);
     return _bRunPrepared(pConn, pszSQL, nFlags, pst, bIdle);
 }
 
@@ -552,8 +563,11 @@ int CPSQLStatementSQL::_bRunPrepared(PGconn* pConn, const char* pszSQL, NA_WRITE
             return bRead;
         }
         if (!bIdle || !_bRefusalWorthTextRun(pResult)) {
+            const bool bMissing = !bIdle && CPSQLConnection::s_bSessionObjectState(_pszState(pResult));
             m_pResult = pResult;
-            return _bReadRunResult(pszSQL, nFlags);
+            const int bRead = _bReadRunResult(pszSQL, nFlags);
+            if (bMissing) _SessionChangedInBlock(sName);
+            return bRead;
         }
         if (_bForgetRefusedPreparation(pConn, pResult, pst) && nAttempt == 0) continue;
         return _bExecuteDirect(pszSQL, nullptr, nFlags);
@@ -576,6 +590,10 @@ bool CPSQLStatementSQL::_bPrepareShape(PGconn* pConn, const char* pszSQL, NA_WRI
         return false;
     }
     if (eStatus != PGRES_COMMAND_OK) {
+        // The name is the connection's own: a session that holds it already is not the one the
+        // connection had (a pooler's), where nothing more is prepared.
+        const bool bTaken = CPSQLConnection::s_bSessionObjectState(_pszState(pResult));
+        if (bTaken) static_cast<CPSQLConnection*>(m_pclConnection)->NoteSessionChanged();
         if (bIdle && _bRefusalWorthTextRun(pResult)) {
             // The text ran, but the server will not prepare its shape: it runs as text
             // from now on.
@@ -589,9 +607,11 @@ bool CPSQLStatementSQL::_bPrepareShape(PGconn* pConn, const char* pszSQL, NA_WRI
         // server's refusal is the answer, and the shape is prepared at its next run.
         m_pResult = pResult;
         *pbResult = _bReadRunResult(pszSQL, nFlags);
+        if (bTaken && !bIdle) _SessionChangedInBlock(pst->sName);
         return false;
     }
     _Clear(pResult);
+    pst->nPreparedBlock = bIdle ? 0 : static_cast<CPSQLConnection*>(m_pclConnection)->pclGetPrepared()->nGetBlock();
     pst->bPrepared = true;
     pst->bDoubtful = false;
     pst->nPreparation = CPSQLPreparedStatements::s_nNewPreparation();
@@ -604,15 +624,20 @@ bool CPSQLStatementSQL::_bForgetRefusedPreparation(PGconn* pConn, PGresult* pRes
                                                    CPSQLPreparedStatements::stStatement* pst) {
     // Outside a transaction block a refusal costs nothing: the text gives the host the
     // server's very words, or its rows. A statement the host's SQL dropped is prepared again.
-    const char* pszState = nullptr;
-    g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTERRORFIELD,
-                [&] { pszState = __PQresultErrorField(pResult, PG_DIAG_SQLSTATE); });
+    const char* pszState = _pszState(pResult);
     const bool bMissing = pszState != nullptr && strcmp(pszState, "26000") == 0;
     const bool bPlanChanged = pszState != nullptr && strncmp(pszState, "0A", 2) == 0;
     _Clear(pResult);
-    if (bMissing) {
+    if (bMissing && pst->bDoubtful) {
         pst->bPrepared = false;
         return true;
+    }
+    if (bMissing) {
+        // Nothing the connection sent dropped it: the server session is not the one it was
+        // prepared on. Another client's statement is never run in its place (the name is the
+        // connection's own), and the text answers.
+        static_cast<CPSQLConnection*>(m_pclConnection)->NoteSessionChanged();
+        return false;
     }
     if (bPlanChanged) {
         // The table changed under the statement: it goes, and the shape is prepared afresh.
@@ -625,13 +650,28 @@ bool CPSQLStatementSQL::_bForgetRefusedPreparation(PGconn* pConn, PGresult* pRes
     return false;
 }
 
+const char* CPSQLStatementSQL::_pszState(PGresult* pResult) {
+    const char* pszState = nullptr;
+    if (pResult != nullptr)
+        g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTERRORFIELD,
+                    [&] { pszState = __PQresultErrorField(pResult, PG_DIAG_SQLSTATE); });
+    return pszState;
+}
+
+void CPSQLStatementSQL::_SessionChangedInBlock(const std::string& sName) {
+    static_cast<CPSQLConnection*>(m_pclConnection)->NoteSessionChanged();
+    if (m_pclError != nullptr && m_pclError->eGetErrorType() != NA_ERRORTYPE_NONE)
+        m_pclError->AddUserMessage(MESSAGE_SESSION_CHANGED, sName.c_str());
+}
+
 int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_WRITEPARSEFLAGS nFlags) {
     auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
     PGconn* pConn = _pstGetPGConn();
     stNALiteralSpan stSpan{};
     const std::string* psText = nullptr;
     // A block foreseen may be this very text: bExecuteSelect tells.
-    if (pclCnx == nullptr || pConn == nullptr || !CPSQLPreparedStatements::s_bAvailable() || !m_sForeseen.empty()) {
+    if (pclCnx == nullptr || pConn == nullptr || !CPSQLPreparedStatements::s_bAvailable() || !m_sForeseen.empty() ||
+        pclCnx->bSessionChanged()) {
         _DropAfterPart();
         return -1;
     }
@@ -681,7 +721,10 @@ int CPSQLStatementSQL::nExecuteIntegerForm(uint64_t nForm, int64_t llValue, NA_W
     if (!_bExecIntegerPrepared(pConn, pst->sName, llValue, &pResult, &eStatus)) return 0;
     if (eStatus != PGRES_TUPLES_OK) {
         // Outside a transaction block a refusal changed nothing: the text's road runs it again and
-        // answers as it always did (the statement prepared afresh, or the text's own error).
+        // answers as it always did (the statement prepared afresh, or the text's own error). A
+        // statement beyond doubt that the server does not have was prepared on another session.
+        const char* pszState = _pszState(pResult);
+        if (pszState != nullptr && strcmp(pszState, "26000") == 0) pclCnx->NoteSessionChanged();
         _Clear(pResult);
         return -1;
     }
@@ -816,11 +859,14 @@ int CPSQLStatementSQL::_nExecuteSeekPair(int64_t llValue, NA_WRITEPARSEFLAGS nFl
             _Clear(pResult);
             return 0;
         }
+        if (eStatus != PGRES_COMMAND_OK && CPSQLConnection::s_bSessionObjectState(_pszState(pResult)))
+            pclCnx->NoteSessionChanged();
         _Clear(pResult);
         if (eStatus != PGRES_COMMAND_OK) {
             pst->bRefused = true;
             return -1;
         }
+        pst->nPreparedBlock = 0;
         pst->bPrepared = true;
         pst->bDoubtful = false;
         pst->nPreparation = CPSQLPreparedStatements::s_nNewPreparation();
@@ -830,10 +876,10 @@ int CPSQLStatementSQL::_nExecuteSeekPair(int64_t llValue, NA_WRITEPARSEFLAGS nFl
     if (eStatus != PGRES_TUPLES_OK) {
         // A statement the host's SQL dropped is prepared again at the next seek; any other
         // refusal leaves the pair to run apart from now on. The equal form runs alone for this one.
-        const char* pszState = nullptr;
-        g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTERRORFIELD,
-                    [&] { pszState = __PQresultErrorField(pResult, PG_DIAG_SQLSTATE); });
-        if (pszState != nullptr && strcmp(pszState, "26000") == 0)
+        const char* pszState = _pszState(pResult);
+        if (pszState != nullptr && strcmp(pszState, "26000") == 0 && !pst->bDoubtful)
+            pclCnx->NoteSessionChanged();
+        else if (pszState != nullptr && strcmp(pszState, "26000") == 0)
             pst->bPrepared = false;
         else
             pst->bRefused = true;
@@ -1104,15 +1150,22 @@ void CPSQLStatementSQL::_CloseOwnCursor(CPSQLPrefetch* pclPrefetch) {
 
 bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* pszSQL) {
     PGconn* pConn = _pstGetPGConn();
+    auto* pclCnx = static_cast<CPSQLConnection*>(m_pclConnection);
+    // A cursor lives in the server session it was declared in: where the session changes under the
+    // connection (a pooler's), the blocks are read by their SELECTs.
+    if (pclCnx->bSessionChanged()) return false;
     const bool bOpen = m_nCursorLeft >= 0 && pclPrefetch->bCursorOpen(m_nStmtNumber);
     // An open cursor that outlived its life is declared again, of the same size, from the browse's
     // place; a block of it already sent ahead is read first (it came from the server meanwhile).
     const bool bRenew = bOpen && m_nCursorLeft > 0 && _bCursorOutlived() && !pclPrefetch->bKept(m_nStmtNumber) &&
                         !(pclPrefetch->bPending() && pclPrefetch->nGetOwner() == m_nStmtNumber);
     const long nDeclareRows = bRenew ? m_nOpenCursorRows : bOpen ? _nNextCursorRows() : m_nCursorRows;
+    const bool bFetch = bOpen && m_nCursorLeft > 0 && !bRenew;
     std::string sDeclare, sFetch;
     long nBlock = 0;
-    if (!CPSQLPrefetch::s_bCursorTexts(pszSQL, m_nStmtNumber, nDeclareRows, &sDeclare, &sFetch, &nBlock)) return false;
+    if (!CPSQLPrefetch::s_bCursorTexts(pszSQL, pclPrefetch->sCursorName(m_nStmtNumber), nDeclareRows, nullptr, &sFetch,
+                                       &nBlock))
+        return false;
     if (!bOpen) {
         // The statement's cursor was closed before its rows ran out (something else ran, or the
         // browse turned): a cursor that did not serve enough blocks to pay for itself makes the
@@ -1128,11 +1181,14 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
         }
         if (++m_nQuietBlocks < m_nCursorPatience || m_nCursorRows < 1) return false;
     }
-    const bool bFetch = bOpen && m_nCursorLeft > 0 && !bRenew;
-    // A cursor whose rows ran out is declared again after the browse's last row, under its name.
-    const std::string sRun = bFetch  ? sFetch
-                             : bOpen ? CPSQLPrefetch::s_sCloseText(m_nStmtNumber) + "; " + sDeclare
-                                     : sDeclare;
+    // A cursor whose rows ran out is declared again after the browse's last row, under a new name:
+    // a fetch meant for it can never meet the one before, wherever that one's close went.
+    const std::string sDeclared = bFetch ? std::string() : pclCnx->sNewCursorName();
+    if (!bFetch) CPSQLPrefetch::s_bCursorTexts(pszSQL, sDeclared, nDeclareRows, &sDeclare, &sFetch, &nBlock);
+    const std::string sRun =
+        bFetch  ? sFetch
+        : bOpen ? CPSQLPrefetch::s_sCloseText(pclPrefetch->sCursorName(m_nStmtNumber)) + "; " + sDeclare
+                : sDeclare;
     bool bTaken = false;
     const std::chrono::steady_clock::time_point tSent = std::chrono::steady_clock::now();
     PGresult* pResult = pclPrefetch->pTake(pConn, m_nStmtNumber, sRun.c_str(), &bTaken);
@@ -1156,8 +1212,16 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
         eStatus = PGRES_FATAL_ERROR;
     if (eStatus != PGRES_TUPLES_OK) {
         // A declaration that failed took its cursor with it (one implicit transaction); an open
-        // cursor whose fetch failed is closed. The block's SELECT then runs as it always did.
-        if (pResult != nullptr) g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_CLEAR, [&] { __PQclear(pResult); });
+        // cursor whose fetch failed is closed. The block's SELECT then runs as it always did. A
+        // cursor the server does not find, or a name it finds taken, says that the session under
+        // the connection is not the one the cursor was declared on.
+        if (pResult != nullptr) {
+            const char* pszState = nullptr;
+            g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTERRORFIELD,
+                        [&] { pszState = __PQresultErrorField(pResult, PG_DIAG_SQLSTATE); });
+            if (CPSQLConnection::s_bSessionObjectState(pszState)) pclCnx->NoteSessionChanged();
+            g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_CLEAR, [&] { __PQclear(pResult); });
+        }
         _CloseOwnCursor(pclPrefetch);
         // A declaration the server refused is not tried at every block; the rest of the rows
         // refused, cursors of the working memory's size serve the browse on.
@@ -1170,7 +1234,7 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
     }
     if (!bFetch) {
         // A declaration sent ahead was counted when its answer was read.
-        if (!bTaken) pclPrefetch->CursorDeclared(m_nStmtNumber);
+        if (!bTaken) pclPrefetch->CursorDeclared(m_nStmtNumber, sDeclared);
         if (!bOpen) m_nCursorBlocks = 0;
         m_nCursorLeft = nDeclareRows;
         // A cursor declared again for its age did not run out: the browse is no nearer the rest.
@@ -1253,8 +1317,9 @@ void CPSQLStatementSQL::PrefetchNextBlock(int bContinuing, int bOrderIndexed, in
     // Without an index the next block may come from the browse's cursor: its next rows, the next
     // cursor when they ran out, or the first one when the browse went on quietly long enough. The
     // SELECT sent ahead instead would sort the rows once more for nothing.
-    if (m_bOrderWithoutIndex &&
-        CPSQLPrefetch::s_bCursorTexts(m_sForeseen, m_nStmtNumber, 0, nullptr, &sFetch, &nBlock)) {
+    if (m_bOrderWithoutIndex && !pclCnx->bSessionChanged() &&
+        CPSQLPrefetch::s_bCursorTexts(m_sForeseen, pclPrefetch->sCursorName(m_nStmtNumber), 0, nullptr, &sFetch,
+                                      &nBlock)) {
         const bool bOpen = m_nCursorLeft >= 0 && pclPrefetch->bCursorOpen(m_nStmtNumber);
         // The cursor's size is chosen once for the browse, from the rows of the block at hand, when
         // the next block may declare it.

@@ -224,9 +224,18 @@ private:
                       CPSQLPreparedStatements::stStatement* pst, bool bIdle);
     bool _bPrepareShape(PGconn* pConn, const char* pszSQL, NA_WRITEPARSEFLAGS nFlags,
                         CPSQLPreparedStatements::stStatement* pst, bool bIdle, int* pbResult);
-    // A run refused outside a transaction block (pResult cleared): a statement the server no longer
-    // has is to be prepared again (true); one whose table changed is dropped.
+    // A run refused outside a transaction block (pResult cleared): a statement the host's SQL
+    // dropped is to be prepared again (true); one whose table changed is dropped; one the server
+    // does not have for any other reason tells that the session is another than the one it was
+    // prepared on, where nothing more is prepared (false: the text answers).
     bool _bForgetRefusedPreparation(PGconn* pConn, PGresult* pResult, CPSQLPreparedStatements::stStatement* pst);
+    // The SQLSTATE of a result (null when it has none).
+    static const char* _pszState(PGresult* pResult);
+    // The server refused, inside a transaction block, a statement of the driver's own as missing or
+    // its name as taken (a refusal already recorded as the host's error): the session under the
+    // connection changed since the statement was prepared, the host's transaction is cancelled,
+    // and the error says so.
+    void _SessionChangedInBlock(const std::string& sName);
     // Whether a prepared statement's refusal is worth running the text outside a transaction
     // block, for the server's own words on it.
     bool _bRefusalWorthTextRun(PGresult* pResult);

@@ -25,7 +25,7 @@ phase() {
 }
 
 packages="cmake g++ make ccache libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libpq-dev postgresql zip unzip
-locales clang-format"
+locales clang-format pgbouncer"
 missing=$(for p in $packages; do dpkg -s "$p" >/dev/null 2>&1 || echo "$p"; done)
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO="sudo"
 if [ -n "$missing" ]; then

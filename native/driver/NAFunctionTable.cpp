@@ -125,6 +125,9 @@ int DefaultError_PQputCopyEnd(PGconn*, const char*) {
 int DefaultError_PQgetCopyData(PGconn*, char**, int) {
     throw CTString(L"PQgetCopyData");
 }
+int DefaultError_PQbackendPID(const PGconn*) {
+    throw CTString(L"PQbackendPID");
+}
 
 #define KX_PQ_DEFINE(name, optional) decltype(&::name) __##name = DefaultError_##name;
 KX_PQ_ENTRIES(KX_PQ_DEFINE)

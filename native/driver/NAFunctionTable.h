@@ -50,7 +50,8 @@
     X(PQsslInUse, 1)           \
     X(PQgssEncInUse, 1)        \
     X(PQputCopyEnd, 1)         \
-    X(PQgetCopyData, 1)
+    X(PQgetCopyData, 1)        \
+    X(PQbackendPID, 1)
 
 #define KX_PQ_DECLARE(name, optional)     \
     decltype(::name) DefaultError_##name; \

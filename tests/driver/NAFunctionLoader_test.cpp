@@ -104,7 +104,7 @@ protected:
 
 TEST_F(CNAFunctionLoaderTest, BeforeAnyLoadEveryEntryThrowsItsName) {
     EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
-    EXPECT_EQ(nEntriesOnStub(), 40);
+    EXPECT_EQ(nEntriesOnStub(), 41);
     EXPECT_EQ(sThrownName([] { __PQconnectdb("host=x"); }), "PQconnectdb");
     EXPECT_EQ(sThrownName([] { __PQexec(nullptr, "SELECT 1"); }), "PQexec");
     EXPECT_EQ(sThrownName([] { __PQlibVersion(); }), "PQlibVersion");
@@ -130,7 +130,7 @@ TEST_F(CNAFunctionLoaderTest, LoadsAndBindsTheSystemClientLibrary) {
         CNAFunctionLoader::g_Term();
         EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
         EXPECT_EQ(CNAFunctionLoader::g_hGetNativeLibHandle(), nullptr);
-        EXPECT_EQ(nEntriesOnStub(), 40);
+        EXPECT_EQ(nEntriesOnStub(), 41);
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(CNAFunctionLoaderTest, AMissingLibraryLoadsNothing) {
         for (int nAttempt = 0; nAttempt < 2; nAttempt++) {
             EXPECT_EQ(bLoad(sName), 0);
             EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
-            EXPECT_EQ(nEntriesOnStub(), 40);
+            EXPECT_EQ(nEntriesOnStub(), 41);
             // The name as it was asked for; what the dynamic linker said is the system message.
             ExpectError(52, 1, L"PostgreSQL");
             const CXError* pclError = m_clError.pclGetXError();
@@ -187,10 +187,10 @@ TEST_F(CNAFunctionLoaderTest, AMissingLibraryLoadsNothing) {
 }
 
 // The version entries, the transaction status, the notice receiver, the asynchronous query and
-// the prepared statements, the values sent apart, the reading of idle input and the socket's and
-// its encryption's questions are optional: the fake lacks all thirteen,
-// they stay on their stubs, which
-// tells their users they are absent, and everything else is bound.
+// the prepared statements, the values sent apart, the reading of idle input, the socket's and
+// its encryption's questions, the copy's ends and the session's process number are optional: the
+// fake lacks all sixteen, they stay on their stubs, which tells their users they are absent, and
+// everything else is bound.
 TEST_F(CNAFunctionLoaderTest, ALibraryWithoutOptionalFunctionsBinds) {
     ASSERT_EQ(bLoad(s_sNoVersion), 1);
     EXPECT_EQ(m_clError.eGetErrorType(), NA_ERRORTYPE_NONE);
@@ -209,7 +209,8 @@ TEST_F(CNAFunctionLoaderTest, ALibraryWithoutOptionalFunctionsBinds) {
     EXPECT_EQ(__PQgssEncInUse, &DefaultError_PQgssEncInUse);
     EXPECT_EQ(__PQputCopyEnd, &DefaultError_PQputCopyEnd);
     EXPECT_EQ(__PQgetCopyData, &DefaultError_PQgetCopyData);
-    EXPECT_EQ(nEntriesOnStub(), 15);
+    EXPECT_EQ(__PQbackendPID, &DefaultError_PQbackendPID);
+    EXPECT_EQ(nEntriesOnStub(), 16);
     EXPECT_EQ(__PQstatus(nullptr), 2);
     EXPECT_EQ(sThrownName([] { __PQlibVersion(); }), "PQlibVersion");
 }
@@ -225,7 +226,7 @@ TEST_F(CNAFunctionLoaderTest, BindingStopsAtAMissingFunction) {
     EXPECT_EQ(__PQstatus(nullptr), 3);
     EXPECT_NE(__PQntuples, &DefaultError_PQntuples);
     EXPECT_EQ(__PQfname, &DefaultError_PQfname);
-    EXPECT_EQ(nEntriesOnStub(), 27);  // PQfname and the 26 after it
+    EXPECT_EQ(nEntriesOnStub(), 28);  // PQfname and the 27 after it
     EXPECT_EQ(sThrownName([] { __PQfformat(nullptr, 0); }), "PQfformat");
     EXPECT_EQ(sThrownName([] { __PQparameterStatus(nullptr, "x"); }), "PQparameterStatus");
 }
@@ -247,7 +248,7 @@ TEST_F(CNAFunctionLoaderTest, TheModuleStopUnloadsTheLibrary) {
     EXPECT_EQ(TermLibrary(), 1);
     EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
     EXPECT_EQ(g_pclNAFunctionLoader, nullptr);
-    EXPECT_EQ(nEntriesOnStub(), 40);
+    EXPECT_EQ(nEntriesOnStub(), 41);
     ASSERT_EQ(bInitLibrary(reinterpret_cast<void*>(0x1000)), 1);
     EXPECT_EQ(bLoad("libpq.so.5"), 1);
     EXPECT_EQ(TermLibrary(), 1);

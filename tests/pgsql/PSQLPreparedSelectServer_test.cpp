@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/XYString.h"
 #include "core/XYStringConcat.h"
+#include "native/driver/NAFunctionTable.h"
 #include "pgsql/PSQLPreparedStatements.h"
 #include "pgsql/PSQLStatementSQL.h"
 #include "tests/pgsql/PSQLTestSupport.h"
@@ -564,6 +566,100 @@ TEST_F(PSQLPreparedSelectServerTest, TextWhereTheLibraryLacksTheCalls) {
     __PQprepare = pfnPrepare;
     for (int n = 0; n < 2; n++) EXPECT_EQ(sSelect(sSQL, sHead.size(), 5, true), "1|abc\n");
     EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted + 1);
+}
+
+// The names of the statements a connection prepares on its session, and a statement run behind
+// the connection's back (as another client of the same session would), read with the client
+// library alone.
+std::vector<std::string> PreparedNames(PGconn* pConn) {
+    std::vector<std::string> a;
+    PGresult* pResult = __PQexec(pConn, "SELECT name FROM pg_prepared_statements ORDER BY prepare_time");
+    for (int n = 0; n < __PQntuples(pResult); n++) a.push_back(__PQgetvalue(pResult, n, 0));
+    __PQclear(pResult);
+    return a;
+}
+void RunBehind(PGconn* pConn, const char* pszSQL) {
+    PGresult* pResult = __PQexec(pConn, pszSQL);
+    EXPECT_EQ(__PQresultStatus(pResult), PGRES_COMMAND_OK) << pszSQL;
+    __PQclear(pResult);
+}
+
+// The statements a connection prepares are named with a token of its session's own, drawn anew at
+// each open, so that no other client of a server session (behind a pooler) ever runs one, nor the
+// connection one of theirs. A statement the session lost without the connection dropping it (as
+// it does when a pooler lends the connection another session than the one it was prepared on):
+// outside a transaction block the run answers as the text does, and nothing is prepared any more
+// on that connection; inside a block, where the server's refusal cancels the transaction, the
+// error says that the session changed under the connection. A session of the connection's own
+// is told from one a pooler lends.
+TEST_F(PSQLPreparedSelectServerTest, StatementsOfTheirSessionOnly) {
+    KX_REQUIRE_PG_SERVER();
+    ASSERT_NO_FATAL_FAILURE(OpenWithKIPrepared());
+    EXPECT_TRUE(m_clCnx->bSessionOwn());
+    const std::regex clName("kx200pg_prepared_([0-9a-f]{16})_[0-9]+");
+    std::vector<std::string> asTokens;
+    auto Token = [&] {
+        const std::vector<std::string> asNames = PreparedNames(m_clCnx->pstGetPGConn());
+        std::smatch m;
+        EXPECT_EQ(asNames.size(), 1u);
+        if (asNames.empty() || !std::regex_match(asNames[0], m, clName)) return std::string("none");
+        return m[1].str();
+    };
+    asTokens.push_back(Token());
+    // Row k's answer, psql's.
+    auto sRow = [](const char* pszKey) { return std::string(pszKey) + (*pszKey == '1' ? "|7\n" : "|-7\n"); };
+
+    // Outside a block.
+    RunBehind(m_clCnx->pstGetPGConn(), "DEALLOCATE ALL");
+    EXPECT_EQ(sRunKI("2"), "2|-7\n");
+    uint64_t nPrepared = CPSQLPreparedStatements::s_nPrepared, nExecuted = CPSQLPreparedStatements::s_nExecuted;
+    for (const char* pszKey : {"1", "2", "1", "2"}) EXPECT_EQ(sRunKI(pszKey), sRow(pszKey));
+    EXPECT_EQ(CPSQLPreparedStatements::s_nPrepared, nPrepared);
+    EXPECT_EQ(CPSQLPreparedStatements::s_nExecuted, nExecuted);
+    EXPECT_TRUE(PreparedNames(m_clCnx->pstGetPGConn()).empty());
+
+    // Inside a block, on a session opened afresh: its first run there as text, then the statement
+    // lost.
+    m_pcl->nRelease();
+    m_pcl = nullptr;
+    ASSERT_EQ(m_clCnx->bClose(m_clError.p()), 1);
+    Open();
+    for (const char* pszKey : {"1", "2", "1"}) ASSERT_EQ(sRunKI(pszKey), sRow(pszKey));
+    asTokens.push_back(Token());
+    Exec("BEGIN");
+    EXPECT_EQ(sRunKI("1"), "1|7\n");
+    RunBehind(m_clCnx->pstGetPGConn(), "DEALLOCATE ALL");
+    const std::string sLost = sRunKI("2");
+    EXPECT_NE(sLost.find("(SQLSTATE 26000)"), std::string::npos) << sLost;
+    const std::string sTold = "The server session under the connection is not the one the driver prepared ";
+    EXPECT_NE(sLost.find(sTold + "kx200pg_prepared_" + asTokens.back()), std::string::npos) << sLost;
+    Exec("ROLLBACK");
+    nPrepared = CPSQLPreparedStatements::s_nPrepared;
+    for (const char* pszKey : {"1", "2", "1"}) EXPECT_EQ(sRunKI(pszKey), sRow(pszKey));
+    EXPECT_EQ(CPSQLPreparedStatements::s_nPrepared, nPrepared);
+
+    // Another connection of the process.
+    CConnection clOther;
+    pgsandbox::DescribeHost(&clOther.clHost);
+    ASSERT_EQ(clOther->bOpen(m_clError.p()), 1) << sOf(m_clError->pszGetError());
+    {
+        CPSQLStatementSQL* pcl = new CPSQLStatementSQL(clOther.pcl(), m_clError.p());
+        pcl->AddRef();
+        const std::string sHead = "SELECT \"k\",\"i\" FROM \"" + m_sTable + "\" WHERE \"k\"=";
+        for (int n = 0; n < 2; n++) {
+            const stNALiteralSpan stSpan{sHead.size(), 1, false};
+            EXPECT_EQ(pcl->bExecuteSelect((sHead + "1 ORDER BY \"k\" LIMIT 20").c_str(), &stSpan, 1, 0), 1);
+        }
+        pcl->nRelease();
+    }
+    const std::vector<std::string> asOther = PreparedNames(clOther->pstGetPGConn());
+    std::smatch m;
+    ASSERT_EQ(asOther.size(), 1u);
+    ASSERT_TRUE(std::regex_match(asOther[0], m, clName)) << asOther[0];
+    asTokens.push_back(m[1].str());
+    EXPECT_NE(asTokens[0], asTokens[1]);
+    EXPECT_NE(asTokens[0], asTokens[2]);
+    EXPECT_NE(asTokens[1], asTokens[2]);
 }
 
 // With standard_conforming_strings off the server reads backslashes in plain texts: quoted values

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "pgsql/PSQLConnection.h"
 #include "tests/table/BrowseRoadFixture.h"
 
 using namespace seektest;
@@ -290,6 +291,43 @@ TEST_F(BrowseNoIndexTest, SameRowsAsTheBrowseThatSortsForEachBlock) {
                 break;
         }
     }
+}
+
+// A browse's cursor that the server session no longer holds, closed behind the connection's back
+// (as when a pooler lends the connection another session than the one it was declared in): the
+// block it would have given is read by its SELECT, the browse's rows are the server's, and no
+// cursor is declared on the connection any more. Each cursor declared takes a name never given
+// before on the connection, the token of its session in it.
+TEST_F(BrowseNoIndexTest, CursorGoneWithTheSession) {
+    KX_REQUIRE_PG_SERVER();
+    CNADataAccess* pclAccess = pclFresh();
+    ASSERT_NE(pclAccess, nullptr);
+    auto* pclCnx = static_cast<CPSQLConnection*>(pclAccess->pclGetConnectionNoRef());
+    const uint64_t nDeclared = CPSQLPrefetch::s_nCursorsDeclared;
+    std::vector<std::string> aIds;
+    uint64_t nDeclaredBefore = 0;
+    std::string sName;
+    for (int nRead = 0; nRead < 400; nRead++) {
+        ASSERT_EQ(bRead(pclAccess, L"v", nRead == 0 ? NA_PARSE_FIRST : NA_PARSE_NEXT), 1) << sError();
+        if (bOut(pclAccess, L"v")) break;
+        aIds.push_back(sOf(wsValue(pclAccess, L"id")));
+        if (nDeclaredBefore != 0 || CPSQLPrefetch::s_nCursorsDeclared == nDeclared || aIds.size() % 20 != 10) continue;
+        // A cursor serves the browse: the session loses it, a block of it read ahead kept.
+        pclCnx->SettlePending();
+        PGresult* pResult = __PQexec(pclCnx->pstGetPGConn(), "SELECT name FROM pg_cursors");
+        ASSERT_EQ(__PQntuples(pResult), 1);
+        sName = __PQgetvalue(pResult, 0, 0);
+        __PQclear(pResult);
+        pResult = __PQexec(pclCnx->pstGetPGConn(), "CLOSE ALL");
+        __PQclear(pResult);
+        nDeclaredBefore = CPSQLPrefetch::s_nCursorsDeclared;
+    }
+    ASSERT_NE(nDeclaredBefore, 0u) << "no cursor served the browse";
+    EXPECT_TRUE(std::regex_match(sName, std::regex("kx_browse_[0-9a-f]{16}_[0-9]+"))) << sName;
+    EXPECT_EQ(aIds, PeerIds("v"));
+    EXPECT_EQ(CPSQLPrefetch::s_nCursorsDeclared, nDeclaredBefore);
+    EXPECT_TRUE(pclCnx->bSessionChanged());
+    Release(pclAccess);
 }
 
 // Inside a transaction block no cursor is declared: it would end with the transaction, or keep its
@@ -594,14 +632,15 @@ TEST(BrowseNoIndexText, TheCursorReadsTheSelectLimitedToItsRows) {
         long nBlock = 0;
         // The cursor over the rest of the rows: unlimited.
         std::string sRest;
-        EXPECT_EQ(CPSQLPrefetch::s_bCursorTexts(st.pszSelect, 7, CPSQLPrefetch::CURSOR_REST, &sRest, &sFetch, &nBlock),
+        EXPECT_EQ(CPSQLPrefetch::s_bCursorTexts(st.pszSelect, "kx_browse_7", CPSQLPrefetch::CURSOR_REST, &sRest,
+                                                &sFetch, &nBlock),
                   st.pszDeclare != nullptr);
         if (st.pszDeclare != nullptr) {
             std::string sExpected = st.pszDeclare;
             sExpected.replace(sExpected.find(" LIMIT 2000;"), 12, " LIMIT ALL;");
             EXPECT_EQ(sRest, sExpected);
         }
-        const bool b = CPSQLPrefetch::s_bCursorTexts(st.pszSelect, 7, 2000, &sDeclare, &sFetch, &nBlock);
+        const bool b = CPSQLPrefetch::s_bCursorTexts(st.pszSelect, "kx_browse_7", 2000, &sDeclare, &sFetch, &nBlock);
         EXPECT_EQ(b, st.pszDeclare != nullptr);
         if (st.pszDeclare != nullptr) {
             EXPECT_EQ(sDeclare, st.pszDeclare);

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -64,15 +66,30 @@ protected:
         return aStatements;
     }
 
-    // The cursors the statements declared, each with whether a CLOSE of it followed.
+    // The cursors the statements declared, each with whether a CLOSE of it followed: alone, or in
+    // the text that declares the browse's next cursor (its renewal). A renewal the server refused
+    // declared nothing: the driver then closes the cursor it was to close alone.
     static std::vector<std::pair<std::string, bool>> Cursors(const std::vector<std::string>& aStatements) {
-        static const std::regex s_clDeclare("^DECLARE (kx_browse_[0-9]+) ");
+        static const std::regex s_clDeclare("(^|; )DECLARE (kx_browse_[0-9a-f_]+) ");
+        static const std::regex s_clClose("^CLOSE (kx_browse_[0-9a-f_]+)(;|$)");
         std::vector<std::pair<std::string, bool>> a;
+        std::map<std::string, std::string> mapRenewedBy;
         for (const std::string& s : aStatements) {
-            std::smatch m;
-            if (std::regex_search(s, m, s_clDeclare)) a.emplace_back(m[1].str(), false);
-            for (auto& st : a)
-                if (s == "CLOSE " + st.first) st.second = true;
+            std::smatch mClose, mDeclare;
+            const bool bDeclare = std::regex_search(s, mDeclare, s_clDeclare);
+            if (std::regex_search(s, mClose, s_clClose)) {
+                const std::string sClosed = mClose[1].str();
+                const auto it = mapRenewedBy.find(sClosed);
+                if (!bDeclare && it != mapRenewedBy.end()) {
+                    a.erase(std::remove_if(a.begin(), a.end(), [&](const auto& st) { return st.first == it->second; }),
+                            a.end());
+                    mapRenewedBy.erase(it);
+                }
+                for (auto& st : a)
+                    if (st.first == sClosed) st.second = true;
+                if (bDeclare) mapRenewedBy[sClosed] = mDeclare[2].str();
+            }
+            if (bDeclare) a.emplace_back(mDeclare[2].str(), false);
         }
         return a;
     }

@@ -13,3 +13,20 @@ problem() {
   echo "FAILED: $*"
   fail=1
 }
+
+# A script of kxhost and what it must print, written side by side: the operations go to the file
+# named by $ops, and to the file named by $exp a script of psql that prints the same lines, each
+# read's rows as psql answers its query (run it with psql -X -q -A -F'|' -P footer=off).
+# kx_note TEXT: a line printed as it stands (quoted for \echo, which takes quotes away).
+kx_note() { printf '%s\n' "\\echo '${1//\'/\'\'}'" >>"$exp"; }
+# kx_op LINE [SQL]: kxhost's line, which it prints after "> "; the query whose answer it prints.
+kx_op() {
+  printf '%s\n' "$1" >>"$ops"
+  kx_note "> $1"
+  [ $# -lt 2 ] || printf '%s;\n' "$2" >>"$exp"
+}
+# kx_op_failing LINE: kxhost's line, expected to fail ("!"); its error goes to standard error.
+kx_op_failing() {
+  printf '! %s\n' "$1" >>"$ops"
+  kx_note "> $1"
+}

@@ -518,6 +518,12 @@ bool CDriverHost::bOpenConnection(std::wstring* pwsError) {
     return true;
 }
 
+bool CDriverHost::bReconnect(std::wstring* pwsError) {
+    if (m_bConnectionOpened) m_piDriver->bCloseConnection(&m_clConnection);
+    m_bConnectionOpened = false;
+    return bOpenConnection(pwsError);
+}
+
 stHostTable* CDriverHost::pstTable(const std::wstring& wsName, std::wstring* pwsError) {
     auto it = m_mapTables.find(wsName);
     if (it != m_mapTables.end()) return it->second.get();

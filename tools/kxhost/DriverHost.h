@@ -90,6 +90,10 @@ public:
     void SetConnectionName(const std::wstring& wsName) { m_clConnection.m_sConnectionName = wsName; }
     // Opens the connection now; false with the driver's error text.
     bool bOpenConnection(std::wstring* pwsError);
+    // Closes the tables' connection and opens it again, as the host does to go on after its server
+    // session was lost (bCloseConnection, then bOpenConnection): a session lost is replaced by a new
+    // one, which the tables go on with; a session that still works stays, with its transaction.
+    bool bReconnect(std::wstring* pwsError);
     // A session of this host is about to be opened on the server (the tables' or an SQL-command
     // connection): from now on an interruption has something to cancel.
     void NoteSessionOpening() { m_bSessionsOpened = true; }

@@ -274,6 +274,8 @@ const char* CHostScript::s_pszHelp() {
            "  returnpos T NAME             return to the position saved under NAME (kept for another\n"
            "                               return) and print the record read there\n"
            "  begin | commit | rollback    a transaction on the connection\n"
+           "  reconnect                    close the connection and open it again, as the host does\n"
+           "                               after a lost one (a new session when it was lost)\n"
            "  sql TEXT                     run an SQL statement and print its rows\n"
            "  echo TEXT                    print the text\n"
            "Values are written as psql prints them: dates YYYY-MM-DD, times HH:MM:SS.mmm, timestamps\n"
@@ -435,6 +437,7 @@ bool CHostScript::_bRun(std::vector<std::wstring>* pasWords, const std::vector<b
                                                            : -1,
                                        &m_wsError);
     }
+    if (wsOp == L"reconnect") return bArguments(0, 0) && _bReconnect();
     if (wsOp == L"sql") {
         if (wsRest.empty()) return bArguments(1, 1);
         // The statement is handed on as a C string: it would end at the NUL, cut short.
@@ -966,6 +969,18 @@ bool CHostScript::_bWrite(stHostTable* pst, std::vector<std::string>* pasAssignm
     if (!bOk) return _bTableFailed(pst);
     _PrintHeader(pst);
     return _bPrintCurrentRecord(pst);
+}
+
+bool CHostScript::_bReconnect() {
+    // The SQL-command connection goes too: the next sql opens one anew, as the host opens its SQL
+    // connection again after a lost one.
+    if (m_piSQL != nullptr && m_nSQLConnection != 0) {
+        m_piSQL->bCloseConnection(m_nSQLConnection);
+        m_nSQLConnection = 0;
+    }
+    if (!m_pclHost->bReconnect(&m_wsError)) return false;
+    Print(L"(reconnected)");
+    return true;
 }
 
 bool CHostScript::_bSQL(const std::wstring& wsText) {

@@ -61,6 +61,8 @@ private:
     bool _bLineEnded(bool bOk, bool bExpectFailure, const std::string& sWhere);
     static constexpr size_t LONG_LINE = 64 * 1024;
     bool _bSQL(const std::wstring& wsText);
+    // Closes the tables' and the SQL-command connections and opens the tables' again.
+    bool _bReconnect();
 
     // The item of that name, or null with the error.
     INAItemDescription* _piItem(stHostTable* pst, const std::wstring& wsItem, size_t* pnIndex = nullptr);
