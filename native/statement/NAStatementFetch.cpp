@@ -568,8 +568,8 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
     } else if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
         // A twin of the row before moves the rank; any other row starts a rank of its own, from the
         // end of its twins the browse met first.
-        const CNARecordValue* pclBefore = _pclStmtOriginalRow();
-        if (!_bBrowseRowsHaveNoTwins() && pclCurrent != nullptr && pclBefore != nullptr &&
+        const CNARecordValue* pclBefore = nullptr;
+        if (!_bBrowseRowsHaveNoTwins() && pclCurrent != nullptr && (pclBefore = _pclStmtOriginalRow()) != nullptr &&
             !_bTwinItemTellsApart(pclCurrent, pclBefore) && _bTwinOfWhole(pclCurrent, pclBefore)) {
             m_clBrowse.StepAmongTwins(bBackward);
         } else {
