@@ -949,11 +949,16 @@ bool CNAStatement::_bTwinItemInImage() const {
         m_stTwinItem.nOffset = static_cast<long>(piItem->nGetOffset(0));
         m_stTwinItem.nSize = pclItem->nGetItemSize();
         // An integer of the server held as an integer has its value for image, one to one, where a
-        // text, a real or a date-time of the host may hold two values of the server alike; the rows
-        // of tables inheriting from this one may repeat its key.
-        m_stTwinItem.bNoTwins = s_bIntegerItem(pclItem->eNAGetItemType()) &&
-                                s_bIntegerItem(pclItem->eNAGetItemTypeOnDatabaseEx()) && pclItem->bUniqueNotNull() &&
-                                !_bSourceIsQuery() && m_pclDataAccess != nullptr && !m_pclDataAccess->bHasChildTables();
+        // text, a real or a date-time of the host may hold two values of the server alike; the
+        // server's own constraint says the rows are apart (a description of the host may call a
+        // key unique that the table does not hold so); the rows of tables inheriting from this
+        // one may repeat its key.
+        const CNAItemDescription* pclServer = pclItem->piGetImportedItemDescNoRef();
+        m_stTwinItem.bNoTwins =
+            pclServer != nullptr && s_bIntegerItem(pclItem->eNAGetItemType()) &&
+            s_bIntegerItem(pclServer->eNAGetItemType()) &&
+            (pclServer->bPrimary() || (pclServer->bUnique() && (pclServer->dwGetItemFlags() & NA_ITEM_NOTNULL) != 0)) &&
+            !_bSourceIsQuery() && m_pclDataAccess != nullptr && !m_pclDataAccess->bHasChildTables();
     }
     m_nTwinItemSerial = nSerial;
     return m_stTwinItem.bInImage;
