@@ -466,6 +466,8 @@ public:
     // its place, offset and size then in m_stTwinItem, found once for the item and the record's
     // columns as they stand. The item is the first column of the browse's order.
     bool _bTwinItemInImage() const;
+    // Whether the browse's rows can have no twins (m_stTwinItem.bNoTwins), found with the item's place.
+    bool _bBrowseRowsHaveNoTwins() const;
     // bTwinOf's whole comparison, column by column of the browse's order or image by image.
     bool _bTwinOfWhole(const CNARecordValue* pclA, const CNARecordValue* pclB) const;
     CNARecordValue* pclGetStmtOriginalRecord();
@@ -790,6 +792,9 @@ protected:
     // _bTwinItemInImage's answer, and the record's column serial it was found under (0: to find).
     struct stTwinItem {
         bool bInImage = false;
+        // The item is an integer unique and NOT NULL among the table's own rows: two rows read never
+        // hold the same value, and the rank needs no comparison.
+        bool bNoTwins = false;
         int nPlace = 0;
         long nOffset = 0;
         unsigned nSize = 0;

@@ -687,179 +687,233 @@ bool _bISODate(const char* psz) {
     }
 }
 
+// What the steps of a row's fill by the plan share.
+struct stPlanFill {
+    CPSQLStatementSQL* pclRow;
+    CNAYFRecord* pclImage;
+    unsigned nCodePage;
+    unsigned nDefinedBytes;
+    // The image's defined flags, when they hold every writer's bit: a written column sets its bit
+    // there without asking the image. Asked again after any road but a writer's, which may have
+    // changed the image.
+    unsigned char* pbyDefined;
+    // A column's item is asked again only when some item of the process changed since the plan
+    // last found them all as it read them, or since the row began: a writer changes none, but
+    // whatever a converter's or a column's own road runs may.
+    uint64_t nFacts;
+    bool bAskAll;
+    bool bAsk;
+    // The first leading writer's column the writer did not take, its text taken (nTaken: 1 the
+    // text, 2 the call's fault).
+    const char* pszTaken;
+    int nTaken;
+
+    unsigned char* pbyGetDefinedFlags() const {
+        return pclImage != nullptr && pclImage->nGetFlagFieldSize() >= nDefinedBytes ? pclImage->pbyGetNullValuesFlags()
+                                                                                     : nullptr;
+    }
+    void NoteOtherRoad() { bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts; }
+    // Every item asked and found as read, none changed meanwhile: the next rows need not ask.
+    void NoteItemsFound(CNARowPlan* pclPlan) const {
+        if (bAskAll && NA_nGetItemFactsSerial() == nFacts) pclPlan->ItemsFoundAt(nFacts);
+    }
+};
+
+[[gnu::always_inline]] inline stPlanFill _stOpenPlanFill(const CNARowPlan& clPlan, const CNARecord* pclRecord,
+                                                         CPSQLStatementSQL* pclRow) {
+    // (CNARecord::pclGetNAYFRecord, whose road through the model's services is not needed here.)
+    const CNARecordValue* pclCurrent = pclRecord->pclGetCurrentRecordValueNoRef();
+    stPlanFill st{pclRow,
+                  pclCurrent != nullptr ? pclCurrent->pclGetNAYFRecord() : nullptr,
+                  pclRow->nGetRowCodePage(),
+                  clPlan.nGetDefinedBytes(),
+                  nullptr,
+                  NA_nGetItemFactsSerial(),
+                  false,
+                  false,
+                  nullptr,
+                  0};
+    st.pbyDefined = st.pbyGetDefinedFlags();
+    st.bAskAll = !clPlan.bItemsFoundAt(st.nFacts);
+    st.bAsk = st.bAskAll;
+    return st;
+}
+
+// The writers' columns the plan begins with, while no item is to be asked and the image's flags
+// hold their bits: each field's text into its slot, without the step's or the item's question.
+// The first the writer does not take (a NULL, a fault of the call, a text of another form) is
+// left to the walk, its text taken here. Returns the first column the walk reads.
+[[gnu::always_inline]] inline const CNARowPlan::stColumn* _pstWriteLeadingColumns(const CNARowPlan& clPlan,
+                                                                                  stPlanFill* pf) {
+    const CNARowPlan::stColumn* pst = clPlan.pstGetColumns();
+    if (pf->bAskAll || pf->pbyDefined == nullptr) return pst;
+    const CNARowPlan::stColumn* const pstWriters = pst + clPlan.nGetLeadingWriters();
+    CPSQLStatementSQL* pclRow = pf->pclRow;
+    const CPSQLStatementSQL::stRowPlace stPlace = pclRow->stGetRowPlace();
+    for (; pst != pstWriters; pst++) {
+        const CNARowPlan::stColumn& st = *pst;
+        if (!pclRow->bGetRowTextAt(stPlace, static_cast<unsigned>(st.stItem.nIndice), &pf->pszTaken)) {
+            pf->nTaken = 2;
+            break;
+        }
+        if (*pf->pszTaken == 0 || !_bWriteRowText(st, st.pclValue, pf->pszTaken, pf->nCodePage, pclRow)) {
+            pf->nTaken = 1;
+            break;
+        }
+        pf->pbyDefined[st.nDefinedByte] |= st.byDefinedMask;
+    }
+    return pst;
+}
+
+// A plain column's field read (CNASQLColumn::bSetRowValueFromDB of a plain item, the facts and
+// the road known): its writer's text first, read by the converter's road when the writer does not
+// take it. PLAIN_WRITTEN when the writer wrote it, its defined bit set; else 1 read, 0 not.
+constexpr int PLAIN_WRITTEN = -1;
+
+[[gnu::always_inline]] inline int _nReadPlainColumn(const CNARowPlan::stColumn& st, stPlanFill* pf) {
+    CPSQLStatementSQL* pclRow = pf->pclRow;
+    const unsigned nField = static_cast<unsigned>(st.stItem.nIndice);
+    if (pf->nTaken != 0) {
+        // A leading writer's column whose text the writer did not take, its text taken before.
+        const int nText = pf->nTaken;
+        pf->nTaken = 0;
+        return nText != 2 && pclRow->bSetRowText(st.pclValue, nField, pf->pszTaken, st.eRoad, pf->nCodePage) ? 1 : 0;
+    }
+    if (st.eStep == CNARowPlan::STEP_WRITE) {
+        const char* pszText = nullptr;
+        if (!pclRow->bGetRowText(nField, &pszText)) return 0;
+        if (*pszText != 0 && _bWriteRowText(st, st.pclValue, pszText, pf->nCodePage, pclRow)) {
+            // Written, and so not NULL.
+            if (pf->pbyDefined != nullptr)
+                pf->pbyDefined[st.nDefinedByte] |= st.byDefinedMask;
+            else if (pf->pclImage != nullptr)
+                pf->pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
+            return PLAIN_WRITTEN;
+        }
+        return pclRow->bSetRowText(st.pclValue, nField, pszText, st.eRoad, pf->nCodePage) ? 1 : 0;
+    }
+    // STEP_PLAIN
+    if (st.eRoad == CPSQLStatementSQL::ROWROAD_GENERAL) return pclRow->bGetValue(st.pclValue, nField, 0) ? 1 : 0;
+    const char* pszText = nullptr;
+    if (!pclRow->bGetRowText(nField, &pszText)) return 0;
+    return pclRow->bSetRowText(st.pclValue, nField, pszText, st.eRoad, pf->nCodePage) ? 1 : 0;
+}
+
+// The image's defined bit of a plain column read by its converter's road, as its value stands.
+[[gnu::always_inline]] inline void _MarkPlainColumnDefined(const CNARowPlan::stColumn& st, const stPlanFill& f) {
+    if (f.pclImage == nullptr) return;
+    if (!st.pclValue->bIsNull())
+        f.pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
+    else
+        f.pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, false, 0, 0);
+}
+
+// What the step of a memo left to do.
+enum eMEMOFILL { MEMO_DONE, MEMO_FAILED, MEMO_COLUMN_ROAD };
+
+// CNASQLColumn::_bSetMemoFromDB, the memo's text left in the result for its first read; the empty
+// text and the bytes of another form are the column's own fill's (MEMO_COLUMN_ROAD).
+// fnFailed reports the call's fault.
+template <typename FAILED>
+[[gnu::always_inline]] inline eMEMOFILL _eFillMemoColumn(const CNARowPlan::stColumn& st, stPlanFill* pf,
+                                                         FAILED fnFailed) {
+    CPSQLStatementSQL* pclRow = pf->pclRow;
+    CNAConvertVariant* pclValue = st.pclValue;
+    st.pclColumn->SetNotModified();
+    if (!pclValue->bIsRowMemoOf(st.nVQType)) pclValue->InitTypeVariantAny(st.nVQType, 0);
+    const char* pszText = nullptr;
+    if (!pclRow->bGetRowText(static_cast<unsigned>(st.stItem.nIndice), &pszText)) {
+        fnFailed();
+        pclValue->SetNull();
+        return MEMO_FAILED;
+    }
+    CNARowTextHold* pclHold = nullptr;
+    if (*pszText != 0 && (st.eWriter == CNARowPlan::WRITER_MEMO_TEXT || (pszText[0] == '\\' && pszText[1] == 'x')) &&
+        (pclHold = pclRow->pclHoldResult()) != nullptr) {
+        pclValue->SetPendingText(pclHold, pszText, pf->nCodePage);
+        if (pf->pclImage != nullptr) pf->pclImage->SetMemoDefinedAt(st.stItem.nIndice, st.nOffset, st.nSize);
+        return MEMO_DONE;
+    }
+    if (*pszText == 0) {
+        // A NULL memo as the general road leaves it: the value NULL, the item not defined.
+        const int nNull = pclRow->nRowFieldNull(static_cast<unsigned>(st.stItem.nIndice));
+        if (nNull < 0) {
+            fnFailed();
+            pclValue->SetNull();
+            return MEMO_FAILED;
+        }
+        if (nNull == 1) {
+            pclValue->SetRowMemoNull();
+            if (pf->pclImage != nullptr) pf->pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, true, 0, 0);
+            pf->NoteOtherRoad();
+            pf->pbyDefined = pf->pbyGetDefinedFlags();
+            return MEMO_DONE;
+        }
+    }
+    return MEMO_COLUMN_ROAD;
+}
+
 }  // namespace
 
 int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
     const CNARowPlan::stColumn* const pstFirst = m_pclRowPlan->pstGetColumns();
     const CNARowPlan::stColumn* const pstEnd = pstFirst + m_pclRowPlan->nGetCount();
-    // (CNARecord::pclGetNAYFRecord, whose road through the model's services is not needed here.)
-    const CNARecordValue* pclCurrent = m_pclRecord->pclGetCurrentRecordValueNoRef();
-    CNAYFRecord* pclImage = pclCurrent != nullptr ? pclCurrent->pclGetNAYFRecord() : nullptr;
-    const unsigned nCodePage = pclRow->nGetRowCodePage();
-    // The image's defined flags, when they hold every writer's bit: a written column sets its bit
-    // there without asking the image. Asked again after any road but a writer's, which may have
-    // changed the image.
-    const unsigned nDefinedBytes = m_pclRowPlan->nGetDefinedBytes();
-    auto fnDefinedFlags = [pclImage, nDefinedBytes]() -> unsigned char* {
-        return pclImage != nullptr && pclImage->nGetFlagFieldSize() >= nDefinedBytes ? pclImage->pbyGetNullValuesFlags()
-                                                                                     : nullptr;
-    };
-    unsigned char* pbyDefined = fnDefinedFlags();
-    // A column's item is asked again only when some item of the process changed since the plan
-    // last found them all as it read them, or since the row began: a writer changes none, but
-    // whatever a converter's or a column's own road runs may.
-    const uint64_t nFacts = NA_nGetItemFactsSerial();
-    const bool bAskAll = !m_pclRowPlan->bItemsFoundAt(nFacts);
-    bool bAsk = bAskAll;
-    const CNARowPlan::stColumn* pst = pstFirst;
-    // The writers' columns the plan begins with, while no item is to be asked and the image's flags
-    // hold their bits: each field's text into its slot, without the step's or the item's question.
-    // The first the writer does not take (a NULL, a fault of the call, a text of another form) is
-    // the walk's below, with its text taken here (nTaken: 1 the text, 2 the call's fault).
-    const char* pszTaken = nullptr;
-    int nTaken = 0;
-    if (!bAskAll && pbyDefined != nullptr) {
-        const CNARowPlan::stColumn* const pstWriters = pstFirst + m_pclRowPlan->nGetLeadingWriters();
-        const CPSQLStatementSQL::stRowPlace stPlace = pclRow->stGetRowPlace();
-        for (; pst != pstWriters; pst++) {
-            const CNARowPlan::stColumn& st = *pst;
-            if (!pclRow->bGetRowTextAt(stPlace, static_cast<unsigned>(st.stItem.nIndice), &pszTaken)) {
-                nTaken = 2;
-                break;
-            }
-            if (*pszTaken == 0 || !_bWriteRowText(st, st.pclValue, pszTaken, nCodePage, pclRow)) {
-                nTaken = 1;
-                break;
-            }
-            pbyDefined[st.nDefinedByte] |= st.byDefinedMask;
-        }
-    }
-    for (; pst != pstEnd; pst++) {
+    stPlanFill stFill = _stOpenPlanFill(*m_pclRowPlan, m_pclRecord, pclRow);
+    auto fnFailed = [this]() { return _bSQLReadFailed(); };
+    for (const CNARowPlan::stColumn* pst = _pstWriteLeadingColumns(*m_pclRowPlan, &stFill); pst != pstEnd; pst++) {
         const CNARowPlan::stColumn& st = *pst;
-        if (bAsk && !st.bItemUnchanged()) {
+        if (stFill.bAsk && !st.bItemUnchanged()) {
             // An item changed in place since the plan was made: this column and the next ones
             // are read as the general fill reads them, and the next row makes the plan again.
             m_pclRowPlan->Forget();
             return _bUpdateNARecordColumnsFromDB(pclRow, static_cast<int>(pst - pstFirst));
         }
-        // CNASQLColumn::bSetRowValueFromDB of a plain item, the facts and the road known: its
-        // writer's text first (the most common column), read by the converter's road when the
-        // writer does not take it.
-        int bRead;
-        if (nTaken != 0) {
-            // A leading writer's column whose text the writer did not take, its text taken above.
-            const char* pszText = pszTaken;
-            const int nText = nTaken;
-            nTaken = 0;
-            bRead = nText == 2 ? 0
-                               : pclRow->bSetRowText(st.pclValue, static_cast<unsigned>(st.stItem.nIndice), pszText,
-                                                     st.eRoad, nCodePage);
-        } else if (st.eStep == CNARowPlan::STEP_WRITE) {
-            const char* pszText = nullptr;
-            if (!pclRow->bGetRowText(static_cast<unsigned>(st.stItem.nIndice), &pszText)) {
-                bRead = 0;
-            } else if (*pszText != 0 && _bWriteRowText(st, st.pclValue, pszText, nCodePage, pclRow)) {
-                // Written, and so not NULL.
-                if (pbyDefined != nullptr)
-                    pbyDefined[st.nDefinedByte] |= st.byDefinedMask;
-                else if (pclImage != nullptr)
-                    pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
-                continue;
-            } else {
-                bRead = pclRow->bSetRowText(st.pclValue, static_cast<unsigned>(st.stItem.nIndice), pszText, st.eRoad,
-                                            nCodePage);
-            }
-        } else if (st.eStep == CNARowPlan::STEP_PLAIN) {
-            const unsigned nField = static_cast<unsigned>(st.stItem.nIndice);
-            const char* pszText = nullptr;
-            if (st.eRoad == CPSQLStatementSQL::ROWROAD_GENERAL)
-                bRead = pclRow->bGetValue(st.pclValue, nField, 0);
-            else if (!pclRow->bGetRowText(nField, &pszText))
-                bRead = 0;
-            else
-                bRead = pclRow->bSetRowText(st.pclValue, nField, pszText, st.eRoad, nCodePage);
-        } else {
-            switch (st.eStep) {
-                case CNARowPlan::STEP_MEMO: {
-                    // CNASQLColumn::_bSetMemoFromDB, the memo's text left in the result for its first read.
-                    CNAConvertVariant* pclValue = st.pclValue;
-                    st.pclColumn->SetNotModified();
-                    if (!pclValue->bIsRowMemoOf(st.nVQType)) pclValue->InitTypeVariantAny(st.nVQType, 0);
-                    const char* pszText = nullptr;
-                    if (!pclRow->bGetRowText(static_cast<unsigned>(st.stItem.nIndice), &pszText)) {
-                        _bSQLReadFailed();
-                        pclValue->SetNull();
-                        return 0;
-                    }
-                    // The empty text and the bytes of another form take the general road.
-                    CNARowTextHold* pclHold = nullptr;
-                    if (*pszText != 0 &&
-                        (st.eWriter == CNARowPlan::WRITER_MEMO_TEXT || (pszText[0] == '\\' && pszText[1] == 'x')) &&
-                        (pclHold = pclRow->pclHoldResult()) != nullptr) {
-                        pclValue->SetPendingText(pclHold, pszText, nCodePage);
-                        if (pclImage != nullptr) pclImage->SetMemoDefinedAt(st.stItem.nIndice, st.nOffset, st.nSize);
-                        continue;
-                    }
-                    if (*pszText == 0) {
-                        // A NULL memo as the general road leaves it: the value NULL, the item not defined.
-                        const int nNull = pclRow->nRowFieldNull(static_cast<unsigned>(st.stItem.nIndice));
-                        if (nNull < 0) {
-                            _bSQLReadFailed();
-                            pclValue->SetNull();
-                            return 0;
-                        }
-                        if (nNull == 1) {
-                            pclValue->SetRowMemoNull();
-                            if (pclImage != nullptr)
-                                pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, true, 0, 0);
-                            bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
-                            pbyDefined = fnDefinedFlags();
-                            continue;
-                        }
-                    }
-                    break;
-                }
-                case CNARowPlan::STEP_END:
-                    // Every item asked and found as read, none changed meanwhile: the next rows need not ask.
-                    if (bAskAll && NA_nGetItemFactsSerial() == nFacts) m_pclRowPlan->ItemsFoundAt(nFacts);
-                    return 1;
-                case CNARowPlan::STEP_OWN:
-                    if (!_bSetColumnValueFromDB(st.pclColumn)) return 0;
-                    // A column's own read is not the plan's to foresee: what follows is read as the
-                    // general fill reads it when the columns or the table changed under it.
-                    if (!m_pclRowPlan->bFits(m_pclRecord, pclRow))
-                        return _bUpdateNARecordColumnsFromDB(pclRow, static_cast<int>(pst - pstFirst) + 1);
-                    bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
-                    pbyDefined = fnDefinedFlags();
-                    continue;
-                default:
-                    break;
-            }
-            // The column's own fill of a row: any other result column, and a memo whose text the
-            // result does not keep for it.
-            const CPSQLStatementSQL::eROWROAD eRoad = st.eRoad;
-            auto fnRead = [this, pclRow, eRoad, nCodePage](CNAConvertVariant* pclValue, unsigned nField) {
-                return pclRow->bGetRowValue(pclValue, nField, eRoad, nCodePage) ? 1 : _bSQLReadFailed();
-            };
-            if (!static_cast<CNASQLColumn*>(st.pclColumn)->bSetRowValueFromDB(st.stItem, pclImage, 0, fnRead)) return 0;
-            bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
-            pbyDefined = fnDefinedFlags();
+        // A leading writer's column whose text was taken is of STEP_WRITE.
+        if (st.eStep == CNARowPlan::STEP_WRITE || st.eStep == CNARowPlan::STEP_PLAIN) {
+            const int bRead = _nReadPlainColumn(st, &stFill);
+            if (bRead == PLAIN_WRITTEN) continue;
+            stFill.NoteOtherRoad();
+            if (!bRead) fnFailed();
+            _MarkPlainColumnDefined(st, stFill);
+            if (!bRead) return 0;
+            stFill.pbyDefined = stFill.pbyGetDefinedFlags();
             continue;
         }
-        CNAConvertVariant* pclValue = st.pclValue;
-        bAsk = bAsk || NA_nGetItemFactsSerial() != nFacts;
-        if (!bRead) _bSQLReadFailed();
-        if (pclImage != nullptr) {
-            if (!pclValue->bIsNull())
-                pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
-            else
-                pclImage->SetItemValueDefined(st.pclItem, st.stItem.nIndice, false, 0, 0);
+        switch (st.eStep) {
+            case CNARowPlan::STEP_MEMO: {
+                const eMEMOFILL eMemo = _eFillMemoColumn(st, &stFill, fnFailed);
+                if (eMemo == MEMO_FAILED) return 0;
+                if (eMemo == MEMO_DONE) continue;
+                break;
+            }
+            case CNARowPlan::STEP_END:
+                stFill.NoteItemsFound(m_pclRowPlan);
+                return 1;
+            case CNARowPlan::STEP_OWN:
+                if (!_bSetColumnValueFromDB(st.pclColumn)) return 0;
+                // A column's own read is not the plan's to foresee: what follows is read as the
+                // general fill reads it when the columns or the table changed under it.
+                if (!m_pclRowPlan->bFits(m_pclRecord, pclRow))
+                    return _bUpdateNARecordColumnsFromDB(pclRow, static_cast<int>(pst - pstFirst) + 1);
+                stFill.NoteOtherRoad();
+                stFill.pbyDefined = stFill.pbyGetDefinedFlags();
+                continue;
+            default:
+                break;
         }
-        if (!bRead) return 0;
-        pbyDefined = fnDefinedFlags();
+        // The column's own fill of a row: any other result column, and a memo whose text the
+        // result does not keep for it.
+        const CPSQLStatementSQL::eROWROAD eRoad = st.eRoad;
+        const unsigned nCodePage = stFill.nCodePage;
+        auto fnRead = [this, pclRow, eRoad, nCodePage](CNAConvertVariant* pclValue, unsigned nField) {
+            return pclRow->bGetRowValue(pclValue, nField, eRoad, nCodePage) ? 1 : _bSQLReadFailed();
+        };
+        if (!static_cast<CNASQLColumn*>(st.pclColumn)->bSetRowValueFromDB(st.stItem, stFill.pclImage, 0, fnRead))
+            return 0;
+        stFill.NoteOtherRoad();
+        stFill.pbyDefined = stFill.pbyGetDefinedFlags();
     }
-    // Every item asked and found as read, none changed meanwhile: the next rows need not ask.
-    if (bAskAll && NA_nGetItemFactsSerial() == nFacts) m_pclRowPlan->ItemsFoundAt(nFacts);
+    stFill.NoteItemsFound(m_pclRowPlan);
     return 1;
 }
 

@@ -156,6 +156,11 @@ int CNAStatement::bFetchStep(eNA_PARSEDIRECTION eDirection, int bReadRecord, lon
     return false;
 }
 
+[[gnu::always_inline]] inline bool CNAStatement::_bBrowseRowsHaveNoTwins() const {
+    if (m_nTwinItemSerial != m_pclRecord->nGetColumnsSerial()) _bTwinItemInImage();
+    return m_stTwinItem.bNoTwins;
+}
+
 bool CNAStatement::bTwinOf(const CNARecordValue* pclA, const CNARecordValue* pclB) const {
     if (pclA == nullptr || pclB == nullptr || _bTwinItemTellsApart(pclA, pclB)) return false;
     return _bTwinOfWhole(pclA, pclB);
@@ -565,9 +570,9 @@ int CNAStatement::bSetStmtOriginalRecord(eNA_PARSEDIRECTION eDirection) {
     } else if (eDirection == NA_PARSE_NEXT || eDirection == NA_PARSE_PREVIOUS) {
         // A twin of the row before moves the rank; any other row starts a rank of its own, from the
         // end of its twins the browse met first.
-        const CNARecordValue* pclBefore = _pclStmtOriginalRow();
-        if (pclCurrent != nullptr && pclBefore != nullptr && !_bTwinItemTellsApart(pclCurrent, pclBefore) &&
-            _bTwinOfWhole(pclCurrent, pclBefore)) {
+        const CNARecordValue* pclBefore = nullptr;
+        if (!_bBrowseRowsHaveNoTwins() && pclCurrent != nullptr && (pclBefore = _pclStmtOriginalRow()) != nullptr &&
+            !_bTwinItemTellsApart(pclCurrent, pclBefore) && _bTwinOfWhole(pclCurrent, pclBefore)) {
             m_clBrowse.StepAmongTwins(bBackward);
         } else {
             m_clBrowse.StartRank(bBackward);

@@ -916,6 +916,26 @@ bool CNAStatement::_bKeepsItemValue(const CNARecordValue* pclOld, const CNARecor
     return _bSameMemoValue(pclItem, pclOld, pclNew);
 }
 
+namespace {
+bool s_bIntegerItem(eNA_ITEMTYPE eType) {
+    switch (eType) {
+        case NA_IT_IDAUTO:
+        case NA_IT_IDAUTO4:
+        case NA_IT_I1:
+        case NA_IT_I2:
+        case NA_IT_I4:
+        case NA_IT_I8:
+        case NA_IT_UI1:
+        case NA_IT_UI2:
+        case NA_IT_UI4:
+        case NA_IT_UI8:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
 bool CNAStatement::_bTwinItemInImage() const {
     if (m_pclRecord == nullptr) return false;
     const uint64_t nSerial = m_pclRecord->nGetColumnsSerial();
@@ -928,6 +948,17 @@ bool CNAStatement::_bTwinItemInImage() const {
         m_stTwinItem.nPlace = piItem->nGetPhysicalIndice();
         m_stTwinItem.nOffset = static_cast<long>(piItem->nGetOffset(0));
         m_stTwinItem.nSize = pclItem->nGetItemSize();
+        // An integer of the server held as an integer has its value for image, one to one, where a
+        // text, a real or a date-time of the host may hold two values of the server alike; the
+        // server's own constraint says the rows are apart (a description of the host may call a
+        // key unique that the table does not hold so); the rows of tables inheriting from this
+        // one may repeat its key.
+        const CNAItemDescription* pclServer = pclItem->piGetImportedItemDescNoRef();
+        m_stTwinItem.bNoTwins =
+            pclServer != nullptr && s_bIntegerItem(pclItem->eNAGetItemType()) &&
+            s_bIntegerItem(pclServer->eNAGetItemType()) &&
+            (pclServer->bPrimary() || (pclServer->bUnique() && (pclServer->dwGetItemFlags() & NA_ITEM_NOTNULL) != 0)) &&
+            !_bSourceIsQuery() && m_pclDataAccess != nullptr && !m_pclDataAccess->bHasChildTables();
     }
     m_nTwinItemSerial = nSerial;
     return m_stTwinItem.bInImage;

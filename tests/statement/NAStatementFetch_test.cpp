@@ -393,7 +393,27 @@ TEST_F(StatementTest, StepsPastTheEndReportTheRowsAvailable) {
     }
 }
 
-TEST_F(StatementTest, DuplicateRankCountsEqualRows) {
+// The fixture's table as the server describes it without its unique key: an index on id that
+// takes duplicates, so that rows alike may come.
+class KeylessServerStatementTest : public StatementTest {
+protected:
+    CNADataSourceDescription* pclDescription(bool bServer) override {
+        if (!bServer) return StatementTest::pclDescription(bServer);
+        auto* pcl = new CNADataSourceDescription(nullptr, nullptr);
+        pcl->AddRef();
+        pcl->SetLogicalName(L"stmt_fx");
+        pcl->SetDBName(L"stmt_fx");
+        pcl->bAddItem(L"id", nullptr, nullptr, 1, 4, NA_IT_I4, -1, 0, NA_KEY_DUPLICATES, 0, 0);
+        pcl->pclGetItemNoRef(0)->SetNullable(0);
+        pcl->bAddItem(L"nom", nullptr, nullptr, 1, 11, NA_IT_TEXTE, -1, -1, 0, 0, 0);
+        pcl->pclGetItemNoRef(0)->SetDBType(L"", 23);
+        pcl->pclGetItemNoRef(1)->SetDBType(L"", 1043);
+        pcl->UpdateRecordSize();
+        return pcl;
+    }
+};
+
+TEST_F(KeylessServerStatementTest, DuplicateRankCountsEqualRows) {
     // Rows 2 to 4 are the same row three times (a table without a unique key).
     stResult st;
     st.aRows = {{"1", "a"}, {"2", "b"}, {"2", "b"}, {"2", "b"}, {"3", "c"}};
