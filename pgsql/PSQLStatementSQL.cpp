@@ -230,6 +230,9 @@ bool CPSQLStatementSQL::s_bSameButLimit(const std::string& sA, const char* pszB)
 }
 
 bool CPSQLStatementSQL::_bPreparedAheadAnswered(PGresult* pResult) {
+    // A block the server cancelled is its answer too: run again as text, it would go on as if no
+    // cancel was asked.
+    if (CPSQLPrefetch::s_bCancelled(pResult)) return true;
     ExecStatusType eStatus = PGRES_FATAL_ERROR;
     return pResult != nullptr &&
            g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_RESULTSTATUS, [&] { eStatus = __PQresultStatus(pResult); }) &&
