@@ -1259,7 +1259,8 @@ bool CPSQLStatementSQL::_bRunFromCursor(CPSQLPrefetch* pclPrefetch, const char* 
     // A cursor held past its transaction has the server give every row of it when the declaration
     // ends: planned for its first rows, the rest of a value would be read along the key through
     // every row of the table, where the item's index finds the value's rows alone.
-    if (!bFetch && nDeclareRows == CPSQLPrefetch::CURSOR_REST) sDeclare.insert(0, "SET LOCAL cursor_tuple_fraction = 1; ");
+    if (!bFetch && nDeclareRows == CPSQLPrefetch::CURSOR_REST)
+        sDeclare.insert(0, "SET LOCAL cursor_tuple_fraction = 1; ");
     const std::string sRun =
         bFetch  ? sFetch
         : bOpen ? CPSQLPrefetch::s_sCloseText(pclPrefetch->sCursorName(m_nStmtNumber)) + "; " + sDeclare
