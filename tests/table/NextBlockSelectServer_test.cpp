@@ -208,9 +208,9 @@ TEST_F(NextBlockSelectServerTest, KeptSelectSendsTheTextsBuiltAfresh) {
                                                              sTable(st.pszTable) + " " + st.pszPeer;
         EXPECT_EQ(aaRows[0], Peer(sPeer));
         EXPECT_EQ(aaRows[1], aaRows[0]);
-        // A browse's cursor is named after its statement, another in each run.
+        // A browse's cursor is named anew at each declaration, another in each run.
         for (std::vector<std::string>& aSent : aaSent)
-            for (std::string& s : aSent) s = std::regex_replace(s, std::regex("kx_browse_[0-9]+"), "kx_browse_N");
+            for (std::string& s : aSent) s = std::regex_replace(s, std::regex("kx_browse_\\w+"), "kx_browse_N");
         EXPECT_EQ(aaSent[0], aaSent[1]);
         // Several blocks, each but the first from the SELECT of the one before.
         EXPECT_GE(aaSent[0].size(), 3u);
