@@ -1187,6 +1187,17 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
                 for (auto& [sName, stPosition] : m_mapPositions)
                     if (stPosition.aIdentity == aIdentity) stPosition.bGone = true;
         }
+    // A row whose key the client changed is gone from the position saved on it as a deleted one is:
+    // no row holds the key the position designates it by.
+    if (bMirrored && !bDelete && !a.empty() && bPositionsFollowRows())
+        for (auto& [sName, stPosition] : m_mapPositions) {
+            if (stPosition.bGone || stPosition.aIdentity.empty()) continue;
+            Rows aNow;
+            if ((bInTransaction ? m_pclOther : m_pclSession)
+                    ->bQuery("SELECT 1 FROM " + sMirror + " WHERE " + _sIdentityWhere(stPosition.aIdentity), &aNow) &&
+                aNow.empty())
+                stPosition.bGone = true;
+        }
     if (!a.empty()) _KeepSentAheadAfterWrite();
     if (a.empty()) return stExpected;
     // The browse holds the rows it read in its blocks, and gives them as they were read when it

@@ -251,11 +251,13 @@ replaced() {
   done
   [ "$waiting" = 1 ] || problem "$mode pooling: the process never waited on the lock: $(cat "$work/err_r")"
   # Every server session the pooler has (the process's statements and cursors were made in them),
-  # the one waiting among them.
+  # the one waiting among them last: ended first, it would let the process go on to its next
+  # operation while the session of its tables still stood.
   local ended
-  ended=$(q "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 10000)) FROM pg_stat_activity
+  ended=$(q "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid, 10000)) FROM (SELECT pid FROM pg_stat_activity
              WHERE datname = current_database() AND backend_type = 'client backend'
-             AND application_name <> 'kxholder' AND pid <> pg_backend_pid()")
+             AND application_name <> 'kxholder' AND pid <> pg_backend_pid()
+             ORDER BY wait_event_type IS NOT DISTINCT FROM 'Lock') AS sessions")
   [ "$ended" -ge 1 ] || problem "$mode pooling: no server session to end"
   wait "$pid"
   local status=$?
