@@ -19,6 +19,17 @@ const char* const WORD_CHARACTERS[] = {"a", "b", "c", "A", "B", "é", "É", "e",
 const char* const PLANE_CHARACTERS[] = {"a", "Z",  "0",  " ",  "%", "_", "é",  "ÿ",
                                         "Ω", "中", "文", "가", "😀", "𝄞", "𠀋", "🎉"};
 
+// The condition of another client's write of the row of that identity (its values as the oracle
+// holds them, nullopt for NULL).
+std::string sIdentityWhere(const std::vector<std::string>& asIdentity,
+                           const std::vector<std::optional<std::string>>& aValues) {
+    std::string sWhere;
+    for (size_t n = 0; n < asIdentity.size(); n++)
+        sWhere += (n > 0 ? " AND " : "") + asIdentity[n] + " = " +
+                  (aValues[n].has_value() ? pgtest::sLiteral(*aValues[n]) : "NULL");
+    return sWhere;
+}
+
 }  // namespace
 
 CDiffGenerator::CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllowed, bool bVacuum, bool bKinds)
@@ -650,11 +661,7 @@ std::optional<stDiffOperation> CDiffGenerator::_oKindStep(CDiffOracle* pclOracle
                 if (pclOracle->nDepth() == 0) break;
                 const std::optional<std::vector<std::optional<std::string>>> oIdentity = pclOracle->oCurrentIdentity();
                 if (!oIdentity.has_value() || _bChance(0.5)) return _OtherClient(pclOracle);
-                const std::vector<std::string> asIdentity = stTable.asIdentity();
-                std::string sWhere;
-                for (size_t n = 0; n < asIdentity.size(); n++)
-                    sWhere += (n > 0 ? " AND " : "") + asIdentity[n] + " = " +
-                              ((*oIdentity)[n].has_value() ? pgtest::sLiteral(*(*oIdentity)[n]) : "NULL");
+                const std::string sWhere = sIdentityWhere(stTable.asIdentity(), *oIdentity);
                 st.eOp = EOp::Other;
                 st.sSQL = "DELETE FROM {T} WHERE " + sWhere;
                 // (A row designated by the values the host read is refused its write once another
@@ -707,13 +714,8 @@ std::optional<stDiffOperation> CDiffGenerator::_oKindStep(CDiffOracle* pclOracle
             } else if (m_nKindWay == 1) {
                 if (nStep == 1) {
                     if (!oIdentity.has_value()) break;
-                    const std::vector<std::string> asIdentity = stTable.asIdentity();
-                    std::string sWhere;
-                    for (size_t n = 0; n < asIdentity.size(); n++)
-                        sWhere += (n > 0 ? " AND " : "") + asIdentity[n] + " = " +
-                                  ((*oIdentity)[n].has_value() ? pgtest::sLiteral(*(*oIdentity)[n]) : "NULL");
                     st.eOp = EOp::Other;
-                    st.sSQL = "DELETE FROM {T} WHERE " + sWhere;
+                    st.sSQL = "DELETE FROM {T} WHERE " + sIdentityWhere(stTable.asIdentity(), *oIdentity);
                     m_nKindStep = 3;
                     return st;
                 }
