@@ -762,7 +762,9 @@ bool CNADataAccess::_bItemIndexed(const wchar_t* pszItem) {
     if (_bEmpty(pszItem)) return false;
     INAItemDescription* piItem = piGetItemDescription(pszItem);
     if (piItem == nullptr) return false;
-    const bool bKey = piItem->bIsKey() != 0;
+    // An index of the item and then the key reads the item's order, its NULLs and the rows of one
+    // of its values a block at a time, as the item's own index would.
+    const bool bKey = piItem->bIsKey() != 0 || CNAStatement::s_bIndexOfItemThenKey(m_piDescription, piItem);
     piItem->nExternalRelease();
     return bKey;
 }

@@ -611,7 +611,8 @@ TEST_F(BrowseIndexBoundServerTest, BackFromTheNullsPastASoughtValueReadsAFewBloc
 // first record, in a table keyed by two columns, with the index of the item and the key that
 // docs/reference.md advises: the first block is ordered by the item and the key alone (ordered by
 // every column, the index would not serve it, and the server would read and sort every NULL, 50,000
-// here), and each block reads about its own rows through that index.
+// here), and each block reads about its own rows through that index, the NULLs' blocks too, so that
+// the server reads about the rows given in all.
 TEST_F(BrowseIndexBoundServerTest, LastAlongNullableItemReadsAFewBlocksWorth) {
     KX_REQUIRE_PG_SERVER();
     const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
@@ -643,6 +644,12 @@ TEST_F(BrowseIndexBoundServerTest, LastAlongNullableItemReadsAFewBlocksWorth) {
         ASSERT_FALSE(aSelects.empty());
         EXPECT_NE(aSelects.front().find(st.pszFirstBlock), std::string::npos) << aSelects.front();
         ExpectEachSelectReadAtMost(pclAccess, clLog, LINES, st.pszName, FEW_BLOCKS);
+        // In all, about the rows given: a cursor held past its transaction reads every row it
+        // holds when it is declared, however few of them the browse then takes.
+        long nReadAll = 0;
+        for (const std::string& sStatement : aSelects) nReadAll += stRowsRead(sStatement).nRead;
+        std::printf("%s, %s: %zu rows given, %ld read in all\n", LINES, st.pszName, aRead.size(), nReadAll);
+        EXPECT_LE(nReadAll, 3 * static_cast<long>(aRead.size()));
         Release(pclAccess);
     }
 }
