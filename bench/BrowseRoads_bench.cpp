@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/DriverSession.h"
 #include "native/model/NAYFRecord.h"
 #include "support/PgClient.h"
 #include "tools/kxhost/DriverHost.h"
@@ -226,80 +227,29 @@ long nStatusKiB(const char* pszField) {
     return -1;
 }
 
-class CDriverSession {
-public:
-    CDriverSession(const std::vector<std::string>& asOptions, const std::string& sTable) {
-        std::string sError;
-        if (!m_clHost.bLoad(KX_DRIVER_LIBRARY, &sError) || !m_clHost.bSetConnection("", asOptions, &sError))
-            Fail(sError);
-        std::wstring wsError;
-        const std::wstring wsTable(sTable.begin(), sTable.end());
-        m_pstTable = m_clHost.pstTable(wsTable.c_str(), &wsError);
-        if (m_pstTable == nullptr) Fail(g_sToUtf8(wsError));
-    }
-    std::string sError() { return g_sToUtf8(m_clHost.wsTableError(m_pstTable)); }
-    INATable* piTable() const { return m_pstTable->piTable; }
-    INAContext* piContext() const { return CDriverHost::s_piGetContext(m_pstTable); }
-    bool bReadRecord(uint64_t* pnChecksum) {
-        CNAYFRecord* pclRecord = nullptr;
-        if (!piTable()->bGetRecord(piContext(), &pclRecord)) return false;
-        if (m_aclValues.size() != m_pstTable->apiItems.size())
-            m_aclValues = std::vector<CAny>(m_pstTable->apiItems.size());
-        for (size_t n = 0; n < m_aclValues.size(); n++) {
-            CAny& clValue = m_aclValues[n];
-            if (!m_clHost.bReadItem(m_pstTable, pclRecord, n, &clValue)) {
-                pclRecord->nRelease();
-                return false;
-            }
-            *pnChecksum += clValue.nGetType() + (clValue.bIsNull() ? 0 : clValue.pbyGetValeur()[0]);
-        }
-        pclRecord->nRelease();
-        return true;
-    }
-    // From a read in the direction eFirst on (next or previous) until nRows were read or the end.
-    long nReadOn(const wchar_t* pszItem, eNA_PARSEDIRECTION eFirst, eNA_PARSEDIRECTION eOn, long nRows,
-                 uint64_t* pnChecksum) {
-        eNA_LOCKTYPE eLockOut{};
-        long nRead = 0;
-        for (eNA_PARSEDIRECTION eDirection = eFirst; nRead < nRows; eDirection = eOn) {
-            if (!piTable()->bHLitxxx(piContext(), pszItem, eDirection, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 0))
-                return -1;
-            int bOut = 0;
-            piTable()->bHEnDehors(piContext(), pszItem, &bOut);
-            if (bOut) break;
-            if (!bReadRecord(pnChecksum)) return -1;
-            nRead++;
-        }
-        return nRead;
-    }
-    // A prefix sought, then its rows read on while they hold it; the rows read.
-    long nPrefixRows(const wchar_t* pszItem, const wchar_t* pszPrefix, uint64_t* pnChecksum) {
-        CAny clValue;
-        clValue.__SetType(VQTYPE_DSTRW, 0);
-        clValue.pclGetValeur()->SetValue(pszPrefix, wcslen(pszPrefix) * sizeof(wchar_t));
-        eNA_LOCKTYPE eLockOut{};
-        if (!piTable()->bHRecherche(piContext(), pszItem, &clValue, 1, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 1,
-                                    0))
+// A prefix sought, then its rows read on while they hold it; the rows read, -1 on a failure.
+long nPrefixRows(CDriverSession& clSession, const wchar_t* pszItem, const wchar_t* pszPrefix, uint64_t* pnChecksum) {
+    INATable* piTable = clSession.piTable();
+    INAContext* piContext = clSession.piContext();
+    CAny clValue;
+    clValue.__SetType(VQTYPE_DSTRW, 0);
+    clValue.pclGetValeur()->SetValue(pszPrefix, wcslen(pszPrefix) * sizeof(wchar_t));
+    eNA_LOCKTYPE eLockOut{};
+    if (!piTable->bHRecherche(piContext, pszItem, &clValue, 1, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 1, 0))
+        return -1;
+    long nRead = 0;
+    for (;;) {
+        int bOut = 0, bFound = 0, bInside = 0;
+        piTable->bHEnDehors(piContext, pszItem, &bOut);
+        piTable->bEvalHTrouve(piContext, pszItem, &bFound, &bInside);
+        if (bOut || !bFound) break;
+        if (!clSession.bReadRecord(pnChecksum)) return -1;
+        nRead++;
+        if (!piTable->bHLitxxx(piContext, pszItem, NA_PARSE_NEXT, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 0))
             return -1;
-        long nRead = 0;
-        for (;;) {
-            int bOut = 0, bFound = 0, bInside = 0;
-            piTable()->bHEnDehors(piContext(), pszItem, &bOut);
-            piTable()->bEvalHTrouve(piContext(), pszItem, &bFound, &bInside);
-            if (bOut || !bFound) break;
-            if (!bReadRecord(pnChecksum)) return -1;
-            nRead++;
-            if (!piTable()->bHLitxxx(piContext(), pszItem, NA_PARSE_NEXT, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut,
-                                     0))
-                return -1;
-        }
-        return nRead;
     }
-
-    CDriverHost m_clHost;
-    stHostTable* m_pstTable = nullptr;
-    std::vector<CAny> m_aclValues;
-};
+    return nRead;
+}
 
 // Arguments: the road, the table's rows, "KX Cache Size".
 void BM_Driver(benchmark::State& state) {
@@ -323,7 +273,7 @@ void BM_Driver(benchmark::State& state) {
     for (auto _ : state) {
         long n;
         if (nRoad == ROAD_PREFIX)
-            n = clSession.nPrefixRows(ws.c_str(), L"kf0", &nChecksum);
+            n = nPrefixRows(clSession, ws.c_str(), L"kf0", &nChecksum);
         else if (nRoad == ROAD_LAST)
             n = clSession.nReadOn(ws.c_str(), NA_PARSE_LAST, NA_PARSE_PREVIOUS, ROWS_READ, &nChecksum);
         else

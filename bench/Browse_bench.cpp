@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/DriverSession.h"
 #include "native/model/NAYFRecord.h"
 #include "support/Libpq.h"
 #include "tools/kxhost/DriverHost.h"
@@ -947,53 +948,6 @@ long nStatusKiB(const char* pszField) {
     return -1;
 }
 
-// A driver session on the table t, with the options given.
-class CDriverSession {
-public:
-    explicit CDriverSession(const std::vector<std::string>& asOptions, const std::wstring& wsTable = L"t") {
-        std::string sError;
-        if (!m_clHost.bLoad(KX_DRIVER_LIBRARY, &sError)) {
-            fprintf(stderr, "Browse_bench: %s\n", sError.c_str());
-            exit(2);
-        }
-        if (!m_clHost.bSetConnection("", asOptions, &sError)) {
-            fprintf(stderr, "Browse_bench: %s\n", sError.c_str());
-            exit(2);
-        }
-        std::wstring wsError;
-        m_pstTable = m_clHost.pstTable(wsTable.c_str(), &wsError);
-        if (m_pstTable == nullptr) {
-            fprintf(stderr, "Browse_bench: %s\n", g_sToUtf8(wsError).c_str());
-            exit(2);
-        }
-    }
-    std::string sError() { return g_sToUtf8(m_clHost.wsTableError(m_pstTable)); }
-    // Every item of the current record read into a variant; false on a failure. The variants are
-    // the host's variables of the items, one each, read again at every record. Apart, for a
-    // profile to tell the host's reads (this, less the driver's bGetRecord and bGetBLOB in it) from
-    // the driver's work.
-    [[gnu::noinline]] bool bReadRecord(uint64_t* pnChecksum) {
-        CNAYFRecord* pclRecord = nullptr;
-        if (!m_pstTable->piTable->bGetRecord(CDriverHost::s_piGetContext(m_pstTable), &pclRecord)) return false;
-        if (m_aclValues.size() != m_pstTable->apiItems.size())
-            m_aclValues = std::vector<CAny>(m_pstTable->apiItems.size());
-        for (size_t n = 0; n < m_aclValues.size(); n++) {
-            CAny& clValue = m_aclValues[n];
-            if (!m_clHost.bReadItem(m_pstTable, pclRecord, n, &clValue)) {
-                pclRecord->nRelease();
-                return false;
-            }
-            *pnChecksum += clValue.nGetType() + clValue.pbyGetValeur()[0];
-        }
-        pclRecord->nRelease();
-        return true;
-    }
-
-    CDriverHost m_clHost;
-    stHostTable* m_pstTable = nullptr;
-    std::vector<CAny> m_aclValues;
-};
-
 // (b) The browse by the key from first to last; along the amount (no index) with
 // BM_DriverBrowseNoIndex.
 void _DriverBrowse(benchmark::State& state, const wchar_t* pszItem, long nTableRows, long nBlock,
@@ -1011,9 +965,9 @@ void _DriverBrowse(benchmark::State& state, const wchar_t* pszItem, long nTableR
         clClear << "5";
     }
     const std::string sTable = bKeyless ? sKeylessTable(nTableRows) : sSampleTable(nTableRows);
-    CDriverSession clSession(asOptions, std::wstring(sTable.begin(), sTable.end()));
-    INATable* piTable = clSession.m_pstTable->piTable;
-    INAContext* piContext = CDriverHost::s_piGetContext(clSession.m_pstTable);
+    CDriverSession clSession(asOptions, sTable);
+    INATable* piTable = clSession.piTable();
+    INAContext* piContext = clSession.piContext();
     uint64_t nChecksum = 0;
     long nPassRows = 0;
     auto fnPass = [&] {
@@ -1103,9 +1057,9 @@ void BM_DriverBrowseNoIndexThirdBlock(benchmark::State& state) {
     const long nTableRows = state.range(0);
     EnsureSampleTable(nTableRows);
     const std::string sTable = sSampleTable(nTableRows);
-    CDriverSession clSession({}, std::wstring(sTable.begin(), sTable.end()));
-    INATable* piTable = clSession.m_pstTable->piTable;
-    INAContext* piContext = CDriverHost::s_piGetContext(clSession.m_pstTable);
+    CDriverSession clSession({}, sTable);
+    INATable* piTable = clSession.piTable();
+    INAContext* piContext = clSession.piContext();
     CRawConnection clServer;
     double dTemporaryMiB = 0;
     for (auto _ : state) {
@@ -1131,9 +1085,9 @@ void BM_DriverBrowseNoIndexThirdBlock(benchmark::State& state) {
 void BM_DriverSeek(benchmark::State& state) {
     EnsureSampleTable();
     const bool bExisting = state.range(0) != 0;
-    CDriverSession clSession({});
-    INATable* piTable = clSession.m_pstTable->piTable;
-    INAContext* piContext = CDriverHost::s_piGetContext(clSession.m_pstTable);
+    CDriverSession clSession({}, "t");
+    INATable* piTable = clSession.piTable();
+    INAContext* piContext = clSession.piContext();
     uint64_t nChecksum = 0;
     auto fnPass = [&] {
         for (long nId : SeekIds()) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/DriverSession.h"
 #include "native/model/NAYFRecord.h"
 #include "support/PgClient.h"
 #include "tools/kxhost/DriverHost.h"
@@ -209,58 +210,6 @@ long nStatusKiB(const char* pszField) {
     return -1;
 }
 
-class CDriverSession {
-public:
-    CDriverSession(const std::vector<std::string>& asOptions, const std::string& sTable) {
-        std::string sError;
-        if (!m_clHost.bLoad(KX_DRIVER_LIBRARY, &sError) || !m_clHost.bSetConnection("", asOptions, &sError))
-            Fail(sError);
-        std::wstring wsError;
-        const std::wstring wsTable(sTable.begin(), sTable.end());
-        m_pstTable = m_clHost.pstTable(wsTable.c_str(), &wsError);
-        if (m_pstTable == nullptr) Fail(g_sToUtf8(wsError));
-    }
-    std::string sError() { return g_sToUtf8(m_clHost.wsTableError(m_pstTable)); }
-    INATable* piTable() const { return m_pstTable->piTable; }
-    INAContext* piContext() const { return CDriverHost::s_piGetContext(m_pstTable); }
-    // Every item of the current record read into a variant; false on a failure.
-    bool bReadRecord(uint64_t* pnChecksum) {
-        CNAYFRecord* pclRecord = nullptr;
-        if (!piTable()->bGetRecord(piContext(), &pclRecord)) return false;
-        if (m_aclValues.size() != m_pstTable->apiItems.size())
-            m_aclValues = std::vector<CAny>(m_pstTable->apiItems.size());
-        for (size_t n = 0; n < m_aclValues.size(); n++) {
-            CAny& clValue = m_aclValues[n];
-            if (!m_clHost.bReadItem(m_pstTable, pclRecord, n, &clValue)) {
-                pclRecord->nRelease();
-                return false;
-            }
-            *pnChecksum += clValue.nGetType() + clValue.pbyGetValeur()[0];
-        }
-        pclRecord->nRelease();
-        return true;
-    }
-    // Reads on along the item (next) until nRows were read or the end; the rows read.
-    long nReadOn(const wchar_t* pszItem, eNA_PARSEDIRECTION eFirst, long nRows, uint64_t* pnChecksum) {
-        eNA_LOCKTYPE eLockOut{};
-        long nRead = 0;
-        for (eNA_PARSEDIRECTION eDirection = eFirst; nRead < nRows; eDirection = NA_PARSE_NEXT) {
-            if (!piTable()->bHLitxxx(piContext(), pszItem, eDirection, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 0))
-                return -1;
-            int bOut = 0;
-            piTable()->bHEnDehors(piContext(), pszItem, &bOut);
-            if (bOut) break;
-            if (!bReadRecord(pnChecksum)) return -1;
-            nRead++;
-        }
-        return nRead;
-    }
-
-    CDriverHost m_clHost;
-    stHostTable* m_pstTable = nullptr;
-    std::vector<CAny> m_aclValues;
-};
-
 std::vector<std::string> asBlockOption(long nBlock) {
     return {"KX Cache Size=" + std::to_string(nBlock)};
 }
@@ -281,7 +230,7 @@ void BM_DriverKeyset(benchmark::State& state) {
     uint64_t nChecksum = 0;
     long nTotal = 0;
     for (auto _ : state) {
-        const long n = clSession.nReadOn(psz, NA_PARSE_FIRST, nRows + 1, &nChecksum);
+        const long n = clSession.nReadOn(psz, NA_PARSE_FIRST, NA_PARSE_NEXT, nRows + 1, &nChecksum);
         if (n < 0) {
             state.SkipWithError(clSession.sError().c_str());
             return;
@@ -395,14 +344,14 @@ void BM_DriverReadAfterSeek(benchmark::State& state) {
         }
         // The row the seek stands on holds the value sought (emp is the first item of its table,
         // amount the second of its own).
-        const CAny& clFound = clSession.m_aclValues[bComposite ? 0 : 1];
+        const CAny& clFound = clSession.aclValues()[bComposite ? 0 : 1];
         int32_t nFound = 0;
         memcpy(&nFound, clFound.pbyGetValeur(), sizeof(nFound));
         if (nFound != nValue) {
             state.SkipWithError(("the seek stands on " + std::to_string(nFound) + ", not on " + sValue).c_str());
             return;
         }
-        const long n = clSession.nReadOn(psz, NA_PARSE_NEXT, ROWS_AFTER_SEEK - 1, &nChecksum);
+        const long n = clSession.nReadOn(psz, NA_PARSE_NEXT, NA_PARSE_NEXT, ROWS_AFTER_SEEK - 1, &nChecksum);
         if (n != ROWS_AFTER_SEEK - 1) {
             state.SkipWithError(n < 0 ? clSession.sError().c_str() : "the rows ran out");
             return;

@@ -503,6 +503,8 @@ public:
     // Whether an index of several columns starts with the item and goes on with the key's columns
     // (a composite item of the description whose components they are, in that order).
     bool _bIndexOfItemThenKey(INAItemDescription* piItem) const;
+    // The same in the description of a table.
+    static bool s_bIndexOfItemThenKey(INADataSourceDescription* piSource, INAItemDescription* piItem);
 
     // ------------------------------------------------------------------ positions and re-positioning
     int bSetParseNeedUpdate(ePARSENEEDUPDATECAUSE eCause, int nSlot) {

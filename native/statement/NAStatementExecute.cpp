@@ -466,7 +466,9 @@ int CNAStatement::_bOrderIndexed() {
     if (pszItem == nullptr || *pszItem == 0) return 1;
     INAItemDescription* piItem = _pclGetItem(pszItem);
     if (piItem == nullptr) return 1;
-    int bKey = piItem->bIsKey() ? 1 : 0;
+    // An index that starts with the item and goes on with the key serves the browse's order as the
+    // item's own would, and serves it better for the rows of one value or of its NULLs.
+    int bKey = piItem->bIsKey() || s_bIndexOfItemThenKey(m_piDataSource, piItem) ? 1 : 0;
     // The rows of one value past the row, sorted by the key: an index of the item alone gives the
     // server the value's rows to sort at every block.
     if (bKey && m_pclCommand != nullptr && m_pclCommand->bKeptToValue() && !_bIndexOfItemThenKey(piItem)) bKey = 0;
@@ -475,8 +477,12 @@ int CNAStatement::_bOrderIndexed() {
 }
 
 bool CNAStatement::_bIndexOfItemThenKey(INAItemDescription* piItem) const {
-    if (m_piDataSource == nullptr || piItem == nullptr || piItem->pszGetName() == nullptr) return false;
-    INAItemDescription* piKey = m_piDataSource->piGetBestParseItemDesc();
+    return s_bIndexOfItemThenKey(m_piDataSource, piItem);
+}
+
+bool CNAStatement::s_bIndexOfItemThenKey(INADataSourceDescription* piSource, INAItemDescription* piItem) {
+    if (piSource == nullptr || piItem == nullptr || piItem->pszGetName() == nullptr) return false;
+    INAItemDescription* piKey = piSource->piGetBestParseItemDesc();
     if (piKey == nullptr) return false;
     // The key's columns by name, in order.
     std::vector<std::wstring> asNames{piItem->pszGetName()};
@@ -489,9 +495,9 @@ bool CNAStatement::_bIndexOfItemThenKey(INAItemDescription* piItem) const {
     piKey->nExternalRelease();
     if (static_cast<int>(asNames.size()) != nKeyParts + 1) return false;
     bool bFound = false;
-    const unsigned nItems = m_piDataSource->nGetNumItems();
+    const unsigned nItems = piSource->nGetNumItems();
     for (unsigned i = 0; i < nItems && !bFound; i++) {
-        INAItemDescription* piIndex = m_piDataSource->piNAGetItem(i);
+        INAItemDescription* piIndex = piSource->piNAGetItem(i);
         if (piIndex == nullptr) continue;
         if (piIndex->bIsComposedKey() && piIndex->nGetNumComponents() >= static_cast<int>(asNames.size())) {
             bFound = true;

@@ -778,6 +778,9 @@ protected:
     std::vector<stPositionRecordWrite> m_astPositionRecordWrites;
     CTString m_clAliasName;
     uint64_t m_llRecordSize = 0;
+    // A search going on into its next part: the host often stops at the first row past what it
+    // sought, so that part's first block holds the driver's default rows, not a megabyte.
+    bool m_bPartStarting = false;
     // The statement of a prepared query (referenced) and the host's next operation.
     CNAStatement* m_pclExecutionStatement = nullptr;
     int m_nNextOperation = 0;

@@ -512,8 +512,10 @@ int CNADataAccess::_bContinueSearch(const stFetchRead& st, CNARecherche* pclSear
     {
         // Continuing only while the search goes on.
         const CNABrowseState::CContinuing clContinuing = pclStatement->clContinuing();
+        m_bPartStarting = true;
         bResult = _bFetch(pclStatement, st.pszItem, eOther, nLeft, st.bReadRecord, static_cast<eNA_LOCKTYPE>(1),
                           st.peLockOut, st.nFlags, 1);
+        m_bPartStarting = false;
         bool bNulls = false;
         int bOutOfPart = 1;
         if (bResult) pclStatement->HEndehors(&bOutOfPart);
@@ -700,11 +702,11 @@ bool CNADataAccess::bSizesBlocksByRecord() const {
 int64_t CNADataAccess::_llGetBlockLimit(const wchar_t* pszItem) {
     const int64_t llCacheSize = m_pclCnx != nullptr ? m_pclCnx->llGetCacheSize() : CACHE_SIZE_AUTOMATIC;
     if (llCacheSize != CACHE_SIZE_AUTOMATIC) return llCacheSize;
-    // Until a block told the size of the rows, and along an item without an index, whose blocks
-    // come from server cursors of as many rows as the server's working memory sorts (a block of a
-    // megabyte of narrow rows would outgrow them, and each block would sort the whole table): the
-    // driver's default.
-    if (m_llRecordSize == 0 || !_bItemIndexed(pszItem))
+    // Until a block told the size of the rows, for the first block of a search's next part, and
+    // along an item without an index, whose blocks come from server cursors of as many rows as the
+    // server's working memory sorts (a block of a megabyte of narrow rows would outgrow them, and
+    // each block would sort the whole table): the driver's default.
+    if (m_llRecordSize == 0 || m_bPartStarting || !_bItemIndexed(pszItem))
         return CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->llGetDefaultBlockRowCount() : -1;
     const int64_t llRows = AUTOMATIC_BLOCK_BYTES / static_cast<int64_t>(m_llRecordSize);
     return llRows < AUTOMATIC_BLOCK_MIN_ROWS ? AUTOMATIC_BLOCK_MIN_ROWS : llRows;
@@ -762,7 +764,9 @@ bool CNADataAccess::_bItemIndexed(const wchar_t* pszItem) {
     if (_bEmpty(pszItem)) return false;
     INAItemDescription* piItem = piGetItemDescription(pszItem);
     if (piItem == nullptr) return false;
-    const bool bKey = piItem->bIsKey() != 0;
+    // An index of the item and then the key reads the item's order, its NULLs and the rows of one
+    // of its values a block at a time, as the item's own index would.
+    const bool bKey = piItem->bIsKey() != 0 || CNAStatement::s_bIndexOfItemThenKey(m_piDescription, piItem);
     piItem->nExternalRelease();
     return bKey;
 }

@@ -611,7 +611,8 @@ TEST_F(BrowseIndexBoundServerTest, BackFromTheNullsPastASoughtValueReadsAFewBloc
 // first record, in a table keyed by two columns, with the index of the item and the key that
 // docs/reference.md advises: the first block is ordered by the item and the key alone (ordered by
 // every column, the index would not serve it, and the server would read and sort every NULL, 50,000
-// here), and each block reads about its own rows through that index.
+// here), and each block reads about its own rows through that index, the NULLs' blocks too, so that
+// the server reads about the rows given in all.
 TEST_F(BrowseIndexBoundServerTest, LastAlongNullableItemReadsAFewBlocksWorth) {
     KX_REQUIRE_PG_SERVER();
     const std::wstring wsOptions = L"KX Cache Size=" + std::to_wstring(BLOCK) + L";";
@@ -643,6 +644,12 @@ TEST_F(BrowseIndexBoundServerTest, LastAlongNullableItemReadsAFewBlocksWorth) {
         ASSERT_FALSE(aSelects.empty());
         EXPECT_NE(aSelects.front().find(st.pszFirstBlock), std::string::npos) << aSelects.front();
         ExpectEachSelectReadAtMost(pclAccess, clLog, LINES, st.pszName, FEW_BLOCKS);
+        // In all, about the rows given: a cursor held past its transaction reads every row it
+        // holds when it is declared, however few of them the browse then takes.
+        long nReadAll = 0;
+        for (const std::string& sStatement : aSelects) nReadAll += stRowsRead(sStatement).nRead;
+        std::printf("%s, %s: %zu rows given, %ld read in all\n", LINES, st.pszName, aRead.size(), nReadAll);
+        EXPECT_LE(nReadAll, 3 * static_cast<long>(aRead.size()));
         Release(pclAccess);
     }
 }
@@ -664,21 +671,27 @@ TEST_F(BrowseIndexBoundServerTest, PrefixSeekReadsThePrefixRowsOnly) {
     ASSERT_GT(aPrefix.size(), static_cast<size_t>(BLOCK));
     // The prefix's rows found through either index, or both, and a few blocks' worth.
     const long nMostRead = 3 * static_cast<long>(aPrefix.size()) + FEW_BLOCKS;
+    // With the automatic block size too, whose blocks past the first hold a megabyte of rows: the
+    // first block past the prefix, where the host stops reading, holds no more than the first one.
     struct stCase {
         const char* pszName;
         eNA_PARSEDIRECTION eDirection;
         std::vector<std::string> aPeer;
+        bool bAutomatic;
     } astCases[] = {
-        {"forward", NA_PARSE_NEXT, aPrefix},
-        {"backward", NA_PARSE_PREVIOUS, {aPrefix.front()}},
+        {"forward", NA_PARSE_NEXT, aPrefix, false},
+        {"backward", NA_PARSE_PREVIOUS, {aPrefix.front()}, false},
+        {"forward, automatic blocks", NA_PARSE_NEXT, aPrefix, true},
     };
-    for (const std::string& s : Peer(sRow + " WHERE k > 'kf0' AND k NOT LIKE 'kf0%' ORDER BY k LIMIT 50"))
+    for (const std::string& s : Peer(sRow + " WHERE k > 'kf0' AND k NOT LIKE 'kf0%' ORDER BY k LIMIT 50")) {
         astCases[0].aPeer.push_back(s);
+        astCases[2].aPeer.push_back(s);
+    }
     for (const std::string& s : Peer(sRow + " WHERE k < 'kf0' ORDER BY k DESC LIMIT 50"))
         astCases[1].aPeer.push_back(s);
     for (const stCase& st : astCases) {
         SCOPED_TRACE(st.pszName);
-        CNADataAccess* pclAccess = pclOpen(wsOf(WORDS).c_str(), wsOptions);
+        CNADataAccess* pclAccess = pclOpen(wsOf(WORDS).c_str(), st.bAutomatic ? L"KX Cache Size=-2;" : wsOptions);
         ASSERT_NE(pclAccess, nullptr);
         pgsandbox::CStatementLog clLog;
         ASSERT_EQ(bSeek(pclAccess, L"k", Text(L"kf0"), 1), 1) << sError();
