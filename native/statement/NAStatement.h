@@ -367,6 +367,9 @@ public:
     // The fill by the plan of the result (m_pclRowPlan, which fits and is usable); the general
     // fill takes over from a column whose item changed in place.
     int _bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow);
+    // _bUpdateNARecord of a browse's next row inside its block (bFetchStep): the plan followed
+    // straight when it fits the row as it stands, any other row read as _bUpdateNARecord reads it.
+    int _bFillNextRowOfBlock(CNAStatementSQL* pclSQL);
     // ")" and, for the server kinds that want one, the alias " KX_SUBQUERY".
     int _bCloseSubQuery();
     void _DumpQuery(CNACommand* pclCommand);

@@ -601,6 +601,24 @@ int CNAStatement::_bUpdateNARecordFromDB() {
     return 1;
 }
 
+int CNAStatement::_bFillNextRowOfBlock(CNAStatementSQL* pclSQL) {
+    // The questions of the two general steps asked once: no row kept aside by another statement's
+    // write, no row locator, the statement's own fills (a class of its own may read otherwise) and
+    // the plan made for this record and result. Each row of a block then costs the plan's walk
+    // alone.
+    if (m_pnRecordSaveTab == nullptr && m_nRowLocatorColumn < 0 && m_pclRowPlan != nullptr && m_pclRowPlan->bUsable() &&
+        &typeid(*this) == &typeid(CNAStatement) && &typeid(*pclSQL) == &typeid(CPSQLStatementSQL)) {
+        CPSQLStatementSQL* pclRow = static_cast<CPSQLStatementSQL*>(pclSQL);
+        if (pclRow->bRowCurrent() && m_pclRowPlan->bFits(m_pclRecord, pclRow)) {
+            m_clBrowse.SetOriginalSetByFill(false);
+            if (_bUpdateNARecordByPlan(pclRow)) return 1;
+            _PutBackRowBeforeFill();
+            return 0;
+        }
+    }
+    return _bUpdateNARecord(NA_PARSE_NEXT);
+}
+
 namespace {
 
 constexpr unsigned CP_UTF8_ROW = 65001;

@@ -123,7 +123,7 @@ int CNAStatement::bFetchStep(eNA_PARSEDIRECTION eDirection, int bReadRecord, lon
     int bResult = pclSQL->bFetch(0) ? 1 : _bSQLReadFailed();
     if (bResult) bOut = pclSQL->bIsEnd() ? 1 : 0;
     m_clBrowse.StandOn(m_clBrowse.nGetBlockBase() + pclSQL->llGetCurrentRow());
-    if (bResult && !bOut) bResult = _bUpdateNARecord(NA_PARSE_NEXT);
+    if (bResult && !bOut) bResult = _bFillNextRowOfBlock(pclSQL);
     bResult = _bReadOnPastBlock(NA_PARSE_NEXT, bReadRecord, bResult, &bOut, 1, pnFetched);
     return _bEndFetchInline(NA_PARSE_NEXT, bReadRecord, bResult, bOut);
 }
