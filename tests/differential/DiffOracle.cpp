@@ -267,6 +267,14 @@ stDiffAnswer CDiffOracle::_Failure(const stDiffAnswer& stActual, const std::stri
     return st;
 }
 
+void CDiffOracle::_ForgetRecordNotTheBrowseRow() {
+    // The driver's record after such a read holds the values the host held under the browse's
+    // row's designation, a fault still open: a write would change the browse's row. The record is
+    // read again before the next write.
+    const bool bOnRow = m_stCursor.bStarted && m_stCursor.bAt && m_stCursor.bOnRow;
+    if (m_oCurrent.has_value() && (!bOnRow || *m_oCurrent != m_stCursor.aIdentity)) m_oCurrent.reset();
+}
+
 bool CDiffOracle::_bTooLongForKey(const std::string& sItem, const std::vector<std::string>& asValues) const {
     const stDiffItem* pstItem = m_stTable.pItem(sItem);
     if (pstItem == nullptr || pstItem->asColumns.size() < 2) return false;
@@ -869,7 +877,10 @@ stDiffAnswer CDiffOracle::_ExpectBrowse(const stDiffOperation& st, const stDiffA
         if (stExpected.asRows.empty()) {
             m_stCursor = stBefore;
             m_bMovedSinceBrowse = bMovedBefore;
-            if (st.eOp == EOp::First || st.eOp == EOp::Last) m_stCursor.bStarted = false;
+            // (So after one that read from an end of the file: the driver's browse stands on the row
+            // it could not read, the same fault.)
+            if (st.eOp == EOp::First || st.eOp == EOp::Last || !stBefore.bAt) m_stCursor.bStarted = false;
+            _ForgetRecordNotTheBrowseRow();
         } else {
             m_oCurrent = m_stCursor.aIdentity;
         }
@@ -905,8 +916,9 @@ stDiffAnswer CDiffOracle::_ExpectSeek(const stDiffOperation& st, const stDiffAns
         // the browse read before should: a fault still open. Reading goes on from a first, last
         // or seek.)
         m_stCursor = stBefore;
-        m_stCursor.bStarted = false;
         m_bMovedSinceBrowse = bMovedBefore;
+        _ForgetRecordNotTheBrowseRow();
+        m_stCursor.bStarted = false;
         return _Failure(stActual, "53");
     }
     if (!as.empty() && m_stCursor.nSegment == 1) {
@@ -1305,9 +1317,11 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
     if (bMirrored && !bDelete && !a.empty() && bPositionsFollowRows())
         for (auto& [sName, stPosition] : m_mapPositions) {
             if (stPosition.bGone || stPosition.aIdentity.empty()) continue;
+            // (Asked where the host's transaction is: a row it added is there, though no other
+            // session sees it yet.)
             Rows aNow;
-            if ((bInTransaction ? m_pclOther : m_pclSession)
-                    ->bQuery("SELECT 1 FROM " + sMirror + " WHERE " + _sIdentityWhere(stPosition.aIdentity), &aNow) &&
+            if (m_pclSession->bQuery("SELECT 1 FROM " + sMirror + " WHERE " + _sIdentityWhere(stPosition.aIdentity),
+                                     &aNow) &&
                 aNow.empty())
                 stPosition.bGone = true;
         }

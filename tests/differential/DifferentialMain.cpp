@@ -4,7 +4,7 @@
 // the shortest sequence that still fails, as a case of tests/kx (also written to a file).
 //
 //   differential                     the fixed seeds of CI (each table with each block size: seed S
-//                                    takes table S % 18 and block size S / 18 % 5, the tables outside
+//                                    takes table S % 19 and block size S / 19 % 5, the tables outside
 //                                    the rotation from seed 1000000000 on); the seeds random
 //                                    runs found faults with are cases of tests/kx/fuzz
 //
