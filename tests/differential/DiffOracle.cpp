@@ -453,6 +453,7 @@ void CDiffOracle::_PositionRowWritten(const Values& aIdentity, bool bDeleted) {
     for (auto& [sName, st] : m_mapPositions) {
         if (st.aIdentity != aIdentity) continue;
         st.bValid = false;
+        st.bHostWrote = true;
         if (!bPositionsFollowRows()) continue;
         st.bGone = bDeleted;
         st.bRestorable = st.bRestorable || m_nDepth > 0;
@@ -1236,7 +1237,7 @@ stDiffAnswer CDiffOracle::_ExpectTransaction(const stDiffOperation& st) {
                                           &aNow);
             const bool bAsSaved = bQueried && aNow.size() == 1 && aNow[0][0].value_or("") == stPosition.sPrinted;
             if (stPosition.bValid || stPosition.bRestorable) stPosition.bValid = !m_stTable.bKeyless && bAsSaved;
-            if (stPosition.bValid) stPosition.bRestorable = false;
+            if (stPosition.bValid) stPosition.bRestorable = stPosition.bHostWrote = false;
             stPosition.bGone = !stPosition.bValid && stPosition.bGone && bQueried && aNow.empty();
             if (m_nDepth == 0) stPosition.bRestorable = false;
         }
@@ -1317,6 +1318,7 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
     if (bMirrored && !bDelete && !a.empty() && bPositionsFollowRows())
         for (auto& [sName, stPosition] : m_mapPositions) {
             if (stPosition.bGone || stPosition.aIdentity.empty()) continue;
+            if (stPosition.bHostWrote) continue;
             // (Asked where the host's transaction is: a row it added is there, though no other
             // session sees it yet.)
             Rows aNow;

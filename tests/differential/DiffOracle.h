@@ -155,6 +155,9 @@ private:
         // Another client wrote since: the return shows the row as saved, and reading goes on from
         // a first, last or seek (the blocks are the driver's).
         bool bAfterOther = false;
+        // The host wrote the row since (a key it changed designates the row still: the return
+        // follows it, and no other client's write makes it gone).
+        bool bHostWrote = false;
     };
 
     stDiffAnswer _Expect(const stDiffOperation& st, const stDiffAnswer& stActual);
