@@ -169,7 +169,10 @@ int CNAStatement::_bBuildColumnList(CColumnList* pclList, CNACommand* pclValues,
         CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(i);
         if (pclColumn->bIsComposedKey()) break;
         if (_bNeedToUpdate(pclColumn, eType, nFlags)) bResult = Add(pclColumn);
-        if (pclImage != nullptr)
+        // An item a modify leaves as it was read keeps the value it was read with: a date beyond
+        // the host's years, read as its empty date, stands for NULL in a value written, not in the
+        // record of a row whose server value is no NULL (nothing may be read back to say so).
+        if (pclImage != nullptr && (eType != NAQUERYTYPE_UPDATE || pclColumn->bValueModified()))
             pclImage->SetItemValueDefined(pclColumn->piGetItemNoRef(), pclColumn->bValueDefined(), 0);
     }
     // An INSERT that names no column still writes the first one that can take a value, whatever

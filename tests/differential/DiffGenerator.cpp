@@ -38,6 +38,7 @@ CDiffGenerator::CDiffGenerator(uint64_t nSeed, const std::set<EOpClass>& setAllo
       m_bVacuum(bVacuum),
       m_clRandomKinds(nSeed * 0xA0761D6478BD642FULL + 13),
       m_bKinds(bKinds),
+      m_clRandomUnheld(nSeed * 0xE7037ED1A0B428DBULL + 17),
       m_setAllowed(setAllowed) {}
 
 long CDiffGenerator::_nRandom(long nMin, long nMax) {
@@ -82,7 +83,8 @@ std::string CDiffGenerator::_sVary(const stDiffColumn& stColumn, const std::stri
             if (_bChance(0.05)) return _bChance(0.5) ? "-1" : "255";
             return std::to_string(n + (_bChance(0.5) ? 1 : -1) * _nRandom(1, 2));
         }
-        case EColumn::Money: {
+        case EColumn::Money:
+        case EColumn::Decimal: {
             char sz[32];
             snprintf(sz, sizeof(sz), "%.2f", std::stod(sValue) + (_bChance(0.5) ? 0.01 : -0.01));
             return sz;
@@ -155,6 +157,7 @@ std::optional<std::string> CDiffGenerator::_oValue(const stDiffTable& stTable, c
             if (bFresh) return _sWord(1, 3) + "#" + std::to_string(++m_nFresh);
             return _sWord(stColumn.bNullable ? 0 : 1, 5);
         case EColumn::Money:
+        case EColumn::Decimal:
             snprintf(sz, sizeof(sz), "%.2f", static_cast<double>(_nRandom(-500, 2000)) / 100);
             return sz;
         case EColumn::Bool:
@@ -795,6 +798,134 @@ std::optional<stDiffOperation> CDiffGenerator::_oKindStep(CDiffOracle* pclOracle
     return std::nullopt;
 }
 
+std::optional<stDiffOperation> CDiffGenerator::_oUnheld(CDiffOracle* pclOracle) {
+    const stDiffTable& stTable = pclOracle->Table();
+    if (pclOracle->bInPhase()) return std::nullopt;
+    if (pclOracle->bLastFailed() && _bChance(0.6)) return _AfterFailure(pclOracle);
+    if (!_bChance(0.1)) return std::nullopt;
+    std::string sDecimal, sDate;
+    for (const stDiffColumn& stColumn : stTable.aColumns) {
+        if (stColumn.eKind == EColumn::Decimal && sDecimal.empty()) sDecimal = stColumn.sName;
+        if (stColumn.eKind == EColumn::Date && sDate.empty()) sDate = stColumn.sName;
+    }
+    const std::vector<std::string> asIdentity = stTable.asIdentity();
+    stDiffOperation st;
+    const long nChoice = _nRandom(0, 99);
+    if (nChoice < 40 && _bAllowed(EOpClass::Other) && !sDecimal.empty() && asIdentity.size() == 1 &&
+        stTable.Column(asIdentity[0]).eKind == EColumn::Int4) {
+        // Near the host's row (a few keys either side), or anywhere.
+        const std::optional<std::vector<std::optional<std::string>>> oIdentity = pclOracle->oCurrentIdentity();
+        long nKey = _nRandom(1, std::max(1L, pclOracle->nRows()));
+        if (oIdentity.has_value() && (*oIdentity)[0].has_value() && _bChance(0.7))
+            nKey = std::stol(*(*oIdentity)[0]) + _nRandom(-3, 3);
+        const std::string sWhere = " WHERE " + asIdentity[0] + " = " + std::to_string(nKey);
+        st.eOp = EOp::Other;
+        const long nWay = _nRandom(0, 5);
+        if (nWay == 0 && !stTable.sUnheldTriggerColumn.empty())
+            st.sSQL = "UPDATE {T} SET " + stTable.sUnheldTriggerColumn + " = " + stTable.sUnheldTriggerValue + sWhere;
+        else if (nWay == 1 && !sDate.empty())
+            st.sSQL =
+                "UPDATE {T} SET " + sDate + " = " + (_bChance(0.5) ? "'12000-05-01'" : "'0100-01-01 BC'") + sWhere;
+        else if (nWay == 2)
+            // A row the host cannot read given back as one it can.
+            st.sSQL = "UPDATE {T} SET " + sDecimal + " = 7" +
+                      (stTable.sUnheldTriggerColumn.empty() ? "" : ", " + stTable.sUnheldTriggerColumn + " = 7") +
+                      " WHERE " + asIdentity[0] + " = (SELECT min(" + asIdentity[0] + ") FROM {T} WHERE abs(" +
+                      sDecimal + ") >= 1e38)";
+        else if (nWay == 3)
+            st.sSQL = "DELETE FROM {T}" + sWhere;
+        else
+            st.sSQL = "UPDATE {T} SET " + sDecimal + " = 1e50" + sWhere;
+        return st;
+    }
+    if (nChoice < 65 && _bAllowed(EOpClass::Write) && !stTable.sUnheldTriggerColumn.empty()) {
+        // The host's own write, which the trigger gives a value the host cannot read back.
+        st = _Write(pclOracle, pclOracle->bHasCurrentRow() && _bChance(0.6) ? EOp::Modify : EOp::Add);
+        st.aAssignments.erase(
+            std::remove_if(st.aAssignments.begin(), st.aAssignments.end(),
+                           [&](const auto& stSet) { return g_sHostName(stSet.first) == stTable.sUnheldTriggerColumn; }),
+            st.aAssignments.end());
+        st.aAssignments.emplace_back(stTable.sUnheldTriggerColumn, stTable.sUnheldTriggerValue);
+        return st;
+    }
+    // A seek or a filter along a composite key with a text part longer than its room.
+    const stDiffItem* pstItem = nullptr;
+    size_t nText = 0;
+    for (const stDiffItem& stItem : stTable.aItems) {
+        if (stItem.asColumns.size() < 2 || pstItem != nullptr) continue;
+        for (size_t n = 0; n < stItem.asColumns.size(); n++)
+            if (stTable.Column(stItem.asColumns[n]).eKind == EColumn::Text) {
+                pstItem = &stItem;
+                nText = n;
+                break;
+            }
+    }
+    if (pstItem == nullptr || pclOracle->nRows() == 0) return std::nullopt;
+    std::vector<std::string> asRow = _asValues(pclOracle, *pstItem, _nRandom(0, pclOracle->nRows() - 1), false);
+    if (asRow.empty()) return std::nullopt;
+    std::vector<std::string> asLong = asRow;
+    asLong[nText] = std::string(static_cast<size_t>(_nRandom(256, 300)), 'k');
+    st.sItem = pstItem->sName;
+    if (_bChance(0.6) && _bAllowed(EOpClass::Filter)) {
+        st.eOp = EOp::Filter;
+        const bool bHigh = _bChance(0.5);
+        st.asLow = bHigh ? asRow : asLong;
+        st.asHigh = bHigh ? asLong : asRow;
+        return st;
+    }
+    if (!_bAllowed(EOpClass::Seek)) return std::nullopt;
+    st.eOp = EOp::Seek;
+    st.asValues = asLong;
+    return st;
+}
+
+stDiffOperation CDiffGenerator::_AfterFailure(CDiffOracle* pclOracle) {
+    // Every kind of operation, each where the state takes it (the runner draws again otherwise).
+    stDiffOperation st;
+    const std::string sBrowse = pclOracle->sBrowseItem();
+    switch (_nRandom(0, 10)) {
+        case 0:
+        case 1:
+            if (pclOracle->bHasCurrentRow()) return _Write(pclOracle, EOp::Modify);
+            break;
+        case 2:
+            if (pclOracle->bHasCurrentRow()) return _Write(pclOracle, EOp::Delete);
+            break;
+        case 3:
+        case 4:
+            if (sBrowse.empty()) break;
+            st.eOp = _bChance(0.5) ? EOp::Next : EOp::Previous;
+            st.sItem = sBrowse;
+            st.nCount = _nRandom(1, 3);
+            return st;
+        case 5: {
+            const std::vector<std::string> as = pclOracle->asValidPositions();
+            if (as.empty()) break;
+            st.eOp = EOp::ReturnPosition;
+            st.sName = as[static_cast<size_t>(_nRandom(0, static_cast<long>(as.size()) - 1))];
+            return st;
+        }
+        case 6:
+            return _Write(pclOracle, EOp::Add);
+        case 7:
+            st.eOp = pclOracle->nDepth() > 0 ? (_bChance(0.5) ? EOp::Rollback : EOp::Commit) : EOp::Begin;
+            return st;
+        case 8:
+            st.eOp = EOp::Count;
+            return st;
+        case 9:
+            if (pclOracle->oFilterItem().has_value()) {
+                st.eOp = EOp::Unfilter;
+                st.sItem = *pclOracle->oFilterItem();
+                return st;
+            }
+            break;
+        default:
+            break;
+    }
+    return _Start(pclOracle, sBrowse.empty() ? nullptr : pclOracle->Table().pItem(sBrowse));
+}
+
 stDiffOperation CDiffGenerator::Next(CDiffOracle* pclOracle) {
     const stDiffTable& stTable = pclOracle->Table();
     // Another client stores the table anew: every row moves, none changes (outside the host's
@@ -804,6 +935,12 @@ stDiffOperation CDiffGenerator::Next(CDiffOracle* pclOracle) {
         st.eOp = EOp::Other;
         st.sSQL = stTable.sVacuum;
         return st;
+    }
+    if (!stTable.sUnheldCondition().empty()) {
+        std::swap(m_clRandom, m_clRandomUnheld);
+        std::optional<stDiffOperation> o = _oUnheld(pclOracle);
+        std::swap(m_clRandom, m_clRandomUnheld);
+        if (o.has_value()) return *o;
     }
     if (m_nPhase == 1) return _Phase(pclOracle);
     if (m_bKinds) {

@@ -62,6 +62,12 @@ private:
     std::vector<const stDiffColumn*> _apSwitchable(const stDiffTable& stTable) const;
     // A seek along the item, or a first when the table gives no values for one.
     stDiffOperation _SeekAlong(CDiffOracle* pclOracle, const stDiffItem& stItem);
+    // On a table whose rows may hold values the host cannot hold: another client writing such a
+    // value (or a date beyond the host's years) near the host's row or taking it away, the host's
+    // own write that a trigger gives one, a seek or a filter refused for a key's text too long;
+    // after a failed operation, what the host does next, of every kind. Nothing most of the time.
+    std::optional<stDiffOperation> _oUnheld(CDiffOracle* pclOracle);
+    stDiffOperation _AfterFailure(CDiffOracle* pclOracle);
 
     std::mt19937_64 m_clRandom;
     // Whether another client stores the table anew before the next operation, drawn apart so that a
@@ -71,6 +77,8 @@ private:
     // The kinds drawn apart, from a stream of their own for the same reason.
     std::mt19937_64 m_clRandomKinds;
     bool m_bKinds;
+    // The draws of values the host cannot hold, from a stream of their own too.
+    std::mt19937_64 m_clRandomUnheld;
     // The kind going on (0 none) and its step; the item and column it works on.
     int m_nKind = 0;
     int m_nKindStep = 0;

@@ -68,6 +68,11 @@ std::string CDiffOracle::_sPrintExpression(const std::string& sAlias) const {
                 s = "regexp_replace(to_char(date_trunc('milliseconds', " + c +
                     "), 'YYYY-MM-DD HH24:MI:SS.MS'), '\\.?0+$', '')";
                 break;
+            case EColumn::Date:
+                // The host's years run from 1 to 9999: a date beyond them reads as its empty date.
+                s = "CASE WHEN " + c + " BETWEEN '0001-01-01' AND '9999-12-31' THEN to_char(" + c +
+                    ", 'YYYY-MM-DD') WHEN " + c + " IS NOT NULL THEN '' END";
+                break;
             default:
                 // A char(n) as the server writes it, padded to its length (a cast to text drops the
                 // padding; format gives NULL as an empty text).
@@ -133,7 +138,7 @@ std::string CDiffOracle::_sFilterPredicate(const std::string& sItem) const {
     auto bZero = [&](const std::string& sColumn, const std::string& sValue) {
         const EColumn e = m_stTable.Column(sColumn).eKind;
         if (e == EColumn::Text) return sValue.empty();
-        if (e != EColumn::Int4 && e != EColumn::Int8 && e != EColumn::Money) return false;
+        if (e != EColumn::Int4 && e != EColumn::Int8 && e != EColumn::Money && e != EColumn::Decimal) return false;
         char* psz = nullptr;
         const double d = strtod(sValue.c_str(), &psz);
         return psz != sValue.c_str() && *psz == 0 && d == 0;
@@ -249,6 +254,39 @@ std::string CDiffOracle::_sIdentityWhere(const Values& aIdentity) const {
     return s;
 }
 
+stDiffAnswer CDiffOracle::_Failure(const stDiffAnswer& stActual, const std::string& sCode,
+                                   std::vector<std::string> asRead) {
+    stDiffAnswer st;
+    st.bFailed = true;
+    st.sError = "error " + sCode + ": as documented";
+    st.asRows = std::move(asRead);
+    if (stActual.bFailed && stActual.sError.find("error " + sCode + ":") == std::string::npos) {
+        st.bFailed = false;
+        st.asRows = {"(a failure with error " + sCode + ")"};
+    }
+    return st;
+}
+
+void CDiffOracle::_ForgetRecordNotTheBrowseRow() {
+    // The driver's record after such a read holds the values the host held under the browse's
+    // row's designation, a fault still open: a write would change the browse's row. The record is
+    // read again before the next write.
+    const bool bOnRow = m_stCursor.bStarted && m_stCursor.bAt && m_stCursor.bOnRow;
+    if (m_oCurrent.has_value() && (!bOnRow || *m_oCurrent != m_stCursor.aIdentity)) m_oCurrent.reset();
+}
+
+bool CDiffOracle::_bTooLongForKey(const std::string& sItem, const std::vector<std::string>& asValues) const {
+    const stDiffItem* pstItem = m_stTable.pItem(sItem);
+    if (pstItem == nullptr || pstItem->asColumns.size() < 2) return false;
+    for (size_t n = 0; n < asValues.size() && n < pstItem->asColumns.size(); n++) {
+        if (m_stTable.Column(pstItem->asColumns[n]).eKind != EColumn::Text) continue;
+        size_t nChars = 0;
+        for (char c : asValues[n]) nChars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (nChars > 255) return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------- reads
 
 bool CDiffOracle::_bQuery(const std::string& sSQL, Rows* paRows) {
@@ -265,17 +303,20 @@ std::vector<CDiffOracle::stRow> CDiffOracle::_aRows(const std::string& sPredicat
     const stDiffItem& stItem = *m_stTable.pItem(m_stCursor.sItem);
     const std::vector<std::string> asOrder = m_stTable.asOrder(stItem);
     const std::vector<std::string> asIdentity = m_stTable.asIdentity();
+    const std::string sUnheld = m_stTable.sUnheldCondition();
     Rows a;
-    _bQuery("SELECT " + _sPrintExpression() + ", " + _sTextList(asOrder) + ", " + _sTextList(asIdentity) + " FROM " +
-                m_stTable.sMirror() + " WHERE " + sPredicate + _sOrderBy(asOrder) + " OFFSET " +
-                std::to_string(nOffset) + " LIMIT " + std::to_string(nLimit),
+    _bQuery("SELECT " + _sPrintExpression() + ", (" + (sUnheld.empty() ? "false" : sUnheld) + ")::int, " +
+                _sTextList(asOrder) + ", " + _sTextList(asIdentity) + " FROM " + m_stTable.sMirror() + " WHERE " +
+                sPredicate + _sOrderBy(asOrder) + " OFFSET " + std::to_string(nOffset) + " LIMIT " +
+                std::to_string(nLimit),
             &a);
     std::vector<stRow> aRows;
     for (const auto& aFields : a) {
         stRow st;
         st.sPrinted = aFields[0].value_or("");
-        st.aKey.assign(aFields.begin() + 1, aFields.begin() + 1 + static_cast<long>(asOrder.size()));
-        st.aIdentity.assign(aFields.begin() + 1 + static_cast<long>(asOrder.size()), aFields.end());
+        st.bUnheld = aFields[1].value_or("0") == "1";
+        st.aKey.assign(aFields.begin() + 2, aFields.begin() + 2 + static_cast<long>(asOrder.size()));
+        st.aIdentity.assign(aFields.begin() + 2 + static_cast<long>(asOrder.size()), aFields.end());
         aRows.push_back(st);
     }
     return aRows;
@@ -298,8 +339,9 @@ void CDiffOracle::_SetOn(const stRow& st, const std::string& sPredicate, long nI
     }
 }
 
-std::vector<std::string> CDiffOracle::_asRead(bool bForward, long nCount, bool* pbEndOfFile) {
+std::vector<std::string> CDiffOracle::_asRead(bool bForward, long nCount, bool* pbEndOfFile, bool* pbUnheld) {
     *pbEndOfFile = false;
+    if (pbUnheld != nullptr) *pbUnheld = false;
     std::vector<std::string> asRead;
     const std::vector<std::string> asOrder = m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem));
     stCursor stLastGood = m_stCursor;
@@ -341,6 +383,16 @@ std::vector<std::string> CDiffOracle::_asRead(bool bForward, long nCount, bool* 
             aRows = _aRows(sPredicate, nFirstIndex, nStart - nFirstIndex + 1);
             std::reverse(aRows.begin(), aRows.end());
         }
+        // A row the host cannot hold ends the read there: the rows before it were read, and the
+        // browse stays on the last of them (or where it stood).
+        bool bUnheld = false;
+        for (size_t k = 0; k < aRows.size(); k++)
+            if (aRows[k].bUnheld) {
+                bUnheld = true;
+                if (!bForward) nFirstIndex += static_cast<long>(aRows.size() - k);
+                aRows.resize(k);
+                break;
+            }
         if (!aRows.empty()) {
             for (const stRow& st : aRows) asRead.push_back(st.sPrinted);
             const long nIndex = bForward ? nStart + static_cast<long>(aRows.size()) - 1 : nFirstIndex;
@@ -350,6 +402,11 @@ std::vector<std::string> CDiffOracle::_asRead(bool bForward, long nCount, bool* 
             _SetOn(aRows.back(), sPredicate, nIndex);
             m_stCursor.bFromEnd = bFromEnd;
             stLastGood = m_stCursor;
+        }
+        if (bUnheld) {
+            if (pbUnheld != nullptr) *pbUnheld = true;
+            m_stCursor = stLastGood;
+            break;
         }
         if (static_cast<long>(asRead.size()) >= nCount) break;
         // The rows of this part are over: a seek goes on with the next part, or the file ends.
@@ -396,6 +453,7 @@ void CDiffOracle::_PositionRowWritten(const Values& aIdentity, bool bDeleted) {
     for (auto& [sName, st] : m_mapPositions) {
         if (st.aIdentity != aIdentity) continue;
         st.bValid = false;
+        st.bHostWrote = true;
         if (!bPositionsFollowRows()) continue;
         st.bGone = bDeleted;
         st.bRestorable = st.bRestorable || m_nDepth > 0;
@@ -411,13 +469,31 @@ void CDiffOracle::_PositionRowMade(const Values& aIdentity) {
     }
 }
 
-bool CDiffOracle::_bExecMirror(const std::string& sSQL, Rows* paRows, std::string* psError) {
-    // A write of the mirror that the server refuses changes nothing, in a transaction or not.
+std::string CDiffOracle::_sUnheldReturned() const {
+    const std::string s = m_stTable.sUnheldCondition();
+    return s.empty() ? "" : ", (" + s + ")::int";
+}
+
+bool CDiffOracle::_bExecMirror(const std::string& sSQL, Rows* paRows, std::string* psError, bool bUnheldLast) {
+    // A write of the mirror that the server refuses changes nothing, in a transaction or not; nor
+    // does one whose row the host cannot read back (it cannot tell what was stored).
     const bool bOwn = m_nDepth == 0;
     m_pclSession->bExec(bOwn ? "BEGIN" : "SAVEPOINT dx_write");
-    const bool bOk = m_pclSession->bQuery(sSQL, paRows);
+    bool bOk = m_pclSession->bQuery(sSQL, paRows);
+    if (!bOk) *psError = m_pclSession->sError();
+    if (bOk && bUnheldLast) {
+        bool bUnheld = false;
+        for (auto& aRow : *paRows) {
+            if (aRow.empty()) continue;
+            bUnheld = bUnheld || aRow.back().value_or("0") == "1";
+            aRow.pop_back();
+        }
+        if (bUnheld) {
+            bOk = false;
+            *psError = "error 53: the row written holds a value the host cannot hold";
+        }
+    }
     if (!bOk) {
-        *psError = m_pclSession->sError();
         m_pclSession->bExec(bOwn ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT dx_write");
     } else {
         m_pclSession->bExec(bOwn ? "COMMIT" : "RELEASE SAVEPOINT dx_write");
@@ -636,6 +712,7 @@ bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
 stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& stActual) {
     const stDiffAnswer stExpected = _Expect(st, stActual);
     _FollowRecord(st, stExpected);
+    if (st.eOp != EOp::Other) m_bLastFailed = stExpected.bFailed;
     return stExpected;
 }
 
@@ -651,6 +728,11 @@ void CDiffOracle::_FollowRecord(const stDiffOperation& st, const stDiffAnswer& s
         case EOp::Add:
             // A return to a row gone leaves the record as it was.
             if (st.eOp == EOp::ReturnPosition && stExpected.bFailed) break;
+            // A read that met a row the host cannot hold: the record is the last row read before it.
+            if (st.eOp != EOp::Add && stExpected.bFailed) {
+                if (!stExpected.asRows.empty()) m_oRecordPrinted = stExpected.asRows.back();
+                break;
+            }
             if (stExpected.bFailed || stExpected.bEndOfFile || stExpected.asRows.empty())
                 m_oRecordPrinted.reset();
             else
@@ -723,10 +805,10 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
             return _ExpectBrowse(st, stActual);
         case EOp::Seek:
         case EOp::SeekPrefix:
-            return _ExpectSeek(st);
+            return _ExpectSeek(st, stActual);
         case EOp::Filter:
         case EOp::Unfilter:
-            return _ExpectFilter(st);
+            return _ExpectFilter(st, stActual);
         case EOp::Count:
             return _ExpectCount();
         case EOp::Add:
@@ -777,6 +859,8 @@ stDiffAnswer CDiffOracle::_ExpectBrowse(const stDiffOperation& st, const stDiffA
         }
         return stExpected;
     }
+    const stCursor stBefore = m_stCursor;
+    const bool bMovedBefore = m_bMovedSinceBrowse;
     if (st.eOp == EOp::First || st.eOp == EOp::Last) {
         m_stCursor = stCursor();
         m_stCursor.bStarted = true;
@@ -784,8 +868,25 @@ stDiffAnswer CDiffOracle::_ExpectBrowse(const stDiffOperation& st, const stDiffA
         m_bMovedSinceBrowse = false;
     }
     const bool bForward = st.eOp == EOp::First || st.eOp == EOp::Next;
-    stExpected.asRows =
-        _asRead(bForward, st.eOp == EOp::First || st.eOp == EOp::Last ? 1 : st.nCount, &stExpected.bEndOfFile);
+    bool bUnheld = false;
+    stExpected.asRows = _asRead(bForward, st.eOp == EOp::First || st.eOp == EOp::Last ? 1 : st.nCount,
+                                &stExpected.bEndOfFile, &bUnheld);
+    if (bUnheld) {
+        // The record and the browse are on the last row read, or where they stood before. (After a
+        // first or last that failed, the driver's browse stands on the row it could not read, a
+        // fault still open: reading goes on from a first, last or seek.)
+        if (stExpected.asRows.empty()) {
+            m_stCursor = stBefore;
+            m_bMovedSinceBrowse = bMovedBefore;
+            // (So after one that read from an end of the file: the driver's browse stands on the row
+            // it could not read, the same fault.)
+            if (st.eOp == EOp::First || st.eOp == EOp::Last || !stBefore.bAt) m_stCursor.bStarted = false;
+            _ForgetRecordNotTheBrowseRow();
+        } else {
+            m_oCurrent = m_stCursor.aIdentity;
+        }
+        return _Failure(stActual, "53", stExpected.asRows);
+    }
     if (stExpected.bEndOfFile)
         m_oCurrent.reset();
     else if (!stExpected.asRows.empty())
@@ -794,9 +895,13 @@ stDiffAnswer CDiffOracle::_ExpectBrowse(const stDiffOperation& st, const stDiffA
 }
 
 // A seek of whole values or of a start.
-stDiffAnswer CDiffOracle::_ExpectSeek(const stDiffOperation& st) {
+stDiffAnswer CDiffOracle::_ExpectSeek(const stDiffOperation& st, const stDiffAnswer& stActual) {
     stDiffAnswer stExpected;
     const stDiffItem& stItem = *m_stTable.pItem(st.sItem);
+    // Refused before anything is sent: the record, the browse and the filter stay.
+    if (_bTooLongForKey(st.sItem, st.asValues)) return _Failure(stActual, "88");
+    const stCursor stBefore = m_stCursor;
+    const bool bMovedBefore = m_bMovedSinceBrowse;
     m_stCursor = stCursor();
     m_stCursor.bStarted = true;
     m_stCursor.sItem = st.sItem;
@@ -804,8 +909,19 @@ stDiffAnswer CDiffOracle::_ExpectSeek(const stDiffOperation& st) {
     m_bMovedSinceBrowse = false;
     m_stCursor.asSought = st.asValues;
     m_stCursor.bGeneric = st.eOp == EOp::SeekPrefix || st.asValues.size() < stItem.asColumns.size();
-    bool bEnd = false;
-    const std::vector<std::string> as = _asRead(true, 1, &bEnd);
+    bool bEnd = false, bUnheld = false;
+    const std::vector<std::string> as = _asRead(true, 1, &bEnd, &bUnheld);
+    if (bUnheld) {
+        // The row found, or the one after the value sought, cannot be read: the record is the one
+        // read before the seek. (The driver's browse stands on the row it could not read, where
+        // the browse read before should: a fault still open. Reading goes on from a first, last
+        // or seek.)
+        m_stCursor = stBefore;
+        m_bMovedSinceBrowse = bMovedBefore;
+        _ForgetRecordNotTheBrowseRow();
+        m_stCursor.bStarted = false;
+        return _Failure(stActual, "53");
+    }
     if (!as.empty() && m_stCursor.nSegment == 1) {
         stExpected.asRows = as;
         m_oCurrent = m_stCursor.aIdentity;
@@ -817,8 +933,12 @@ stDiffAnswer CDiffOracle::_ExpectSeek(const stDiffOperation& st) {
 }
 
 // A filter set or taken off.
-stDiffAnswer CDiffOracle::_ExpectFilter(const stDiffOperation& st) {
+stDiffAnswer CDiffOracle::_ExpectFilter(const stDiffOperation& st, const stDiffAnswer& stActual) {
     stDiffAnswer stExpected;
+    // A bound refused before anything is sent: the filter in force, the browse and the positions
+    // stay as they were.
+    if (st.eOp == EOp::Filter && (_bTooLongForKey(st.sItem, st.asLow) || _bTooLongForKey(st.sItem, st.asHigh)))
+        return _Failure(stActual, "88");
     if (st.eOp == EOp::Filter)
         m_oFilter = stFilter{st.sItem, st.asLow, st.asHigh};
     else if (m_oFilter.has_value() && m_oFilter->sItem == st.sItem)
@@ -872,8 +992,10 @@ stDiffAnswer CDiffOracle::_ExpectAdd(const stDiffOperation& st, const stDiffAnsw
                                                         (bOverriding ? " OVERRIDING SYSTEM VALUE" : "") + " VALUES (" +
                                                         sJoin(asValues, ", ") + ")";
     const std::string sSQL = "INSERT INTO " + sMirror + sValues + " RETURNING " + _sPrintExpression() + ", " +
-                             _sTextList(m_stTable.asIdentity());
-    if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
+                             _sTextList(m_stTable.asIdentity()) + _sUnheldReturned();
+    if (!_bExecMirror(sSQL, &a, &sError, !_sUnheldReturned().empty()) || a.empty()) {
+        // A row stored that the host cannot read back: reported failed, nothing stored.
+        if (sError.rfind("error 53:", 0) == 0) return _Failure(stActual, "53");
         // Nothing stored; the host's record is the row it read before, which a modify (from the
         // record read, the add's values not kept) or a delete writes.
         stExpected.bFailed = true;
@@ -964,13 +1086,17 @@ stDiffAnswer CDiffOracle::_ExpectChange(const stDiffOperation& st, const stDiffA
         sSQL = "UPDATE " + sMirror + " SET " + sJoin(asSet, ", ") + " WHERE " + sWhere + " RETURNING " +
                _sPrintExpression() + ", " + _sTextList(m_stTable.asIdentity());
         if (m_stCursor.bStarted) sSQL += ", " + _sTextList(m_stTable.asOrder(*m_stTable.pItem(m_stCursor.sItem)));
+        sSQL += _sUnheldReturned();
     } else {
         sSQL = "DELETE FROM " + sMirror + " WHERE " + sWhere + " RETURNING 1";
     }
     // No row: the record is gone (another client deleted it), the write must fail. One the
     // server refused (a key another row holds) leaves the row and the record as read: the next
     // modify starts again from it.
-    if (!_bExecMirror(sSQL, &a, &sError) || a.empty()) {
+    if (!_bExecMirror(sSQL, &a, &sError, st.eOp == EOp::Modify && !_sUnheldReturned().empty()) || a.empty()) {
+        // A row the host cannot read back: the modify is undone and reported failed; the record
+        // is the row as read, which the next modify writes.
+        if (sError.rfind("error 53:", 0) == 0) return _Failure(stActual, "53");
         stExpected.bFailed = true;
         stExpected.sError = sError.empty() ? "the row is no longer there" : sError;
         if (sError.empty() || m_bInPhase || m_stTable.bKeyless) m_oCurrent.reset();
@@ -1111,7 +1237,7 @@ stDiffAnswer CDiffOracle::_ExpectTransaction(const stDiffOperation& st) {
                                           &aNow);
             const bool bAsSaved = bQueried && aNow.size() == 1 && aNow[0][0].value_or("") == stPosition.sPrinted;
             if (stPosition.bValid || stPosition.bRestorable) stPosition.bValid = !m_stTable.bKeyless && bAsSaved;
-            if (stPosition.bValid) stPosition.bRestorable = false;
+            if (stPosition.bValid) stPosition.bRestorable = stPosition.bHostWrote = false;
             stPosition.bGone = !stPosition.bValid && stPosition.bGone && bQueried && aNow.empty();
             if (m_nDepth == 0) stPosition.bRestorable = false;
         }
@@ -1192,9 +1318,12 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
     if (bMirrored && !bDelete && !a.empty() && bPositionsFollowRows())
         for (auto& [sName, stPosition] : m_mapPositions) {
             if (stPosition.bGone || stPosition.aIdentity.empty()) continue;
+            if (stPosition.bHostWrote) continue;
+            // (Asked where the host's transaction is: a row it added is there, though no other
+            // session sees it yet.)
             Rows aNow;
-            if ((bInTransaction ? m_pclOther : m_pclSession)
-                    ->bQuery("SELECT 1 FROM " + sMirror + " WHERE " + _sIdentityWhere(stPosition.aIdentity), &aNow) &&
+            if (m_pclSession->bQuery("SELECT 1 FROM " + sMirror + " WHERE " + _sIdentityWhere(stPosition.aIdentity),
+                                     &aNow) &&
                 aNow.empty())
                 stPosition.bGone = true;
         }
@@ -1245,7 +1374,9 @@ stDiffAnswer CDiffOracle::_ExpectPhase(const stDiffOperation& st) {
 std::string CDiffOracle::sAheadItem() const {
     // (A partitioned table's browse finds its row again at every read, and reads its blocks
     // afresh: the rows it reads are newer than the blocks it held.)
-    if (m_stTable.bKeyless || m_stTable.bChildRows || m_stTable.bDesignatedByValues || m_stTable.sKind == "part")
+    // (Nor is a table holding rows the host cannot read: the model of the blocks ahead reads on.)
+    if (m_stTable.bKeyless || m_stTable.bChildRows || m_stTable.bDesignatedByValues || m_stTable.sKind == "part" ||
+        !m_stTable.sUnheldCondition().empty())
         return "";
     for (const stDiffItem& stItem : m_stTable.aItems) {
         if (!stItem.bUnique) continue;

@@ -68,6 +68,9 @@ public:
     // The browse stands on a row with no seek going on (a position can be saved).
     bool bOnPlainRow() const;
     bool bHasCurrentRow() const { return m_oCurrent.has_value(); }
+    // The last operation of the host failed (a read that met a row the host cannot hold, a refused
+    // write, seek or filter).
+    bool bLastFailed() const { return m_bLastFailed; }
     // The identity of the host's current record in the phase (printed texts), if any.
     std::optional<std::vector<std::string>> oPhaseCurrent() const;
     std::vector<std::string> asValidPositions() const;
@@ -107,6 +110,8 @@ private:
         std::string sPrinted;
         Values aKey;       // the order columns, server texts
         Values aIdentity;  // the identity columns, server texts
+        // The row holds a value the host cannot hold: reading it fails.
+        bool bUnheld = false;
     };
     struct stCursor {
         bool bStarted = false;
@@ -150,13 +155,16 @@ private:
         // Another client wrote since: the return shows the row as saved, and reading goes on from
         // a first, last or seek (the blocks are the driver's).
         bool bAfterOther = false;
+        // The host wrote the row since (a key it changed designates the row still: the return
+        // follows it, and no other client's write makes it gone).
+        bool bHostWrote = false;
     };
 
     stDiffAnswer _Expect(const stDiffOperation& st, const stDiffAnswer& stActual);
     // The answer by kind of operation.
     stDiffAnswer _ExpectBrowse(const stDiffOperation& st, const stDiffAnswer& stActual);
-    stDiffAnswer _ExpectSeek(const stDiffOperation& st);
-    stDiffAnswer _ExpectFilter(const stDiffOperation& st);
+    stDiffAnswer _ExpectSeek(const stDiffOperation& st, const stDiffAnswer& stActual);
+    stDiffAnswer _ExpectFilter(const stDiffOperation& st, const stDiffAnswer& stActual);
     stDiffAnswer _ExpectCount();
     stDiffAnswer _ExpectAdd(const stDiffOperation& st, const stDiffAnswer& stActual);
     stDiffAnswer _ExpectChange(const stDiffOperation& st, const stDiffAnswer& stActual);
@@ -205,8 +213,20 @@ private:
     bool _bQuery(const std::string& sSQL, std::vector<std::vector<std::optional<std::string>>>* paRows);
     long _nScalar(const std::string& sSQL);
     std::vector<stRow> _aRows(const std::string& sPredicate, long nOffset, long nLimit);
-    // Reads n rows in one direction from the cursor; the rows read, and whether the end was met.
-    std::vector<std::string> _asRead(bool bForward, long nCount, bool* pbEndOfFile);
+    // Reads n rows in one direction from the cursor; the rows read, and whether the end was met, or a
+    // row the host cannot hold (the read fails there, the cursor on the last row read before it).
+    std::vector<std::string> _asRead(bool bForward, long nCount, bool* pbEndOfFile, bool* pbUnheld = nullptr);
+    // The answer to an operation that must fail with that error code ("53": a read that met a row
+    // the host cannot hold, a write whose row it cannot read back; "88": a key's text part too
+    // long), the rows read before it kept for the record: a failure of another code differs.
+    static stDiffAnswer _Failure(const stDiffAnswer& stActual, const std::string& sCode,
+                                 std::vector<std::string> asRead = {});
+    // A seek's or a filter's value the driver refuses before sending anything: a text part of a
+    // composite key longer than its room (255 characters).
+    bool _bTooLongForKey(const std::string& sItem, const std::vector<std::string>& asValues) const;
+    // After a read that met a row the host cannot hold before any other: the host's record is
+    // forgotten unless it is the browse's own row.
+    void _ForgetRecordNotTheBrowseRow();
     void _SetOn(const stRow& st, const std::string& sPredicate, long nIndex);
     void _LeaveRow(const Values& aIdentity, bool bKeyChanged);
     // The browse's row left its place, and the values of the browse's item there told that row
@@ -217,8 +237,13 @@ private:
     // The host wrote the row of that identity (deleted it with bDeleted), or made a row of it.
     void _PositionRowWritten(const Values& aIdentity, bool bDeleted);
     void _PositionRowMade(const Values& aIdentity);
+    // With bUnheldLast, the statement returns last whether its row holds a value the host cannot
+    // hold (taken off the rows): such a write, which the host cannot read back, is undone.
     bool _bExecMirror(const std::string& sSQL, std::vector<std::vector<std::optional<std::string>>>* paRows,
-                      std::string* psError);
+                      std::string* psError, bool bUnheldLast = false);
+    // What a statement's RETURNING adds for _bExecMirror's bUnheldLast ("" when no column may hold
+    // such a value).
+    std::string _sUnheldReturned() const;
     std::string _sCompareTables();
     std::string _sPhaseRule();
     Values _aIdentityFromPrinted(const std::string& sPrinted) const;
@@ -264,6 +289,7 @@ private:
     // items it sets with. Unknown after a failed add, a delete, the end of the file.
     std::optional<std::string> m_oRecordPrinted;
     int m_nDepth = 0;
+    bool m_bLastFailed = false;
     // The phase of the other client: the rows there at its start, those it touched, what was read.
     bool m_bInPhase = false;
     std::vector<Values> m_aPhaseStart;

@@ -361,6 +361,35 @@ std::vector<stDiffTable> aMakeTables() {
         st.nMaxRows = 300;
         a.push_back(st);
     }
+    {
+        // Rows the host cannot read among the others: a numeric of 51 digits now and then (the
+        // host's decimal holds 38), which a trigger also writes wherever a row's w is 999, and dates
+        // beyond the host's years, which it reads as its empty date and must never write back. A
+        // key of a text and the identifier, whose text part is carried in at most 255 characters.
+        stDiffTable st = Table(
+            "big",
+            {Key(Col("id", EColumn::Int4, "int")), Col("n", EColumn::Decimal, "numeric"),
+             Col("v", EColumn::Text, "text", false), Col("d", EColumn::Date, "date"), Col("w", EColumn::Int4, "int")},
+            {Item("id", {"id"}, true), Item("w", {"w"}, false), Item("dx_big_vi", {"v", "id"}, true)}, {"id"},
+            {"CREATE TABLE {T} (id int PRIMARY KEY, n numeric, v text NOT NULL DEFAULT 'v', d date, w int, "
+             "CONSTRAINT {T}_vi UNIQUE (v, id))",
+             "CREATE INDEX {T}_w ON {T} (w)",
+             "CREATE FUNCTION {T}_big() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN IF NEW.w = 999 THEN NEW.n := "
+             "1e50; END IF; RETURN NEW; END$$",
+             "CREATE TRIGGER {T}_big BEFORE INSERT OR UPDATE ON {T} FOR EACH ROW EXECUTE FUNCTION {T}_big()"},
+            {"INSERT INTO {T} SELECT g, CASE WHEN (g * 7 + {S}) % 37 = 0 THEN 1e50 WHEN g % 6 = 0 THEN NULL ELSE "
+             "((g * 37 + {S}) % 2000 - 500) / 100.0 END, dx_word(g, {S}, 1 + g % 3), CASE WHEN (g * 5 + {S}) % 19 = 0 "
+             "THEN date '10000-01-01' + g WHEN (g * 5 + {S}) % 19 = 1 THEN date '0044-03-15 BC' WHEN g % 7 = 0 THEN "
+             "NULL ELSE date '2024-01-01' + (g * 13 + {S}) % 400 END, (g * 11 + {S}) % 30 FROM "
+             "generate_series(1, {N}) g"});
+        st.asDrop = {sDropTable, "DROP FUNCTION IF EXISTS {T}_big()"};
+        // (The phase reads the whole table through, which a row it cannot read stops.)
+        st.bOtherClient = false;
+        st.sUnheldTriggerColumn = "w";
+        st.sUnheldTriggerValue = "999";
+        st.bOffRotation = true;
+        a.push_back(st);
+    }
     return a;
 }
 
@@ -393,6 +422,14 @@ int stDiffTable::nColumnOfHostName(const std::string& sHostName) const {
     for (size_t n = 0; n < aColumns.size(); n++)
         if (g_sHostName(aColumns[n].sName) == sHostName) return static_cast<int>(n);
     return -1;
+}
+
+std::string stDiffTable::sUnheldCondition() const {
+    std::string s;
+    for (const stDiffColumn& st : aColumns)
+        if (st.eKind == EColumn::Decimal)
+            s += (s.empty() ? "" : " OR ") + ("(" + st.sName + " IS NOT NULL AND abs(" + st.sName + ") >= 1e38)");
+    return s;
 }
 
 std::string stDiffTable::_sName(const std::string& sPrefix) const {

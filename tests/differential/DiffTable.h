@@ -13,7 +13,10 @@
 namespace difftest {
 
 // How a column's values are printed, compared and made.
-enum class EColumn { Int4, Int8, Text, Money, Bool, Timestamp, TimestampTz, Date };
+// Decimal: a numeric without a declared precision, which may hold more digits than the host's
+// decimal (38): a row holding such a value cannot be read. Date: a date, which may lie beyond the
+// host's years (1 to 9999): the host reads it as its empty date.
+enum class EColumn { Int4, Int8, Text, Money, Bool, Timestamp, TimestampTz, Date, Decimal };
 
 struct stDiffColumn {
     // The name as SQL writes it: quoted where it holds capitals, dots, quotes or letters beyond
@@ -82,6 +85,13 @@ struct stDiffTable {
     // Values of timestamptz keys in a local hour that occurs twice are not given by the host
     // (its date-times carry no offset: such a value names two instants).
     bool bDaylightSaving = false;
+    // The column, and its value, for which a trigger stores a value the host cannot hold in the row
+    // (the host's own add or modify of it then cannot read its row back), or empty.
+    std::string sUnheldTriggerColumn;
+    std::string sUnheldTriggerValue;
+    // Outside the seeds' rotation of tables: a seed from OFF_ROTATION_SEEDS on picks among these
+    // (their draws came after the rotation's fixed seeds, which keep the tables they had).
+    bool bOffRotation = false;
     // Smallest and largest number of rows.
     int nMinRows = 150;
     int nMaxRows = 400;
@@ -102,6 +112,9 @@ struct stDiffTable {
     std::string sMirror() const { return _sName("dm_"); }
     // The column of that name as the host names it, or -1.
     int nColumnOfHostName(const std::string& sHostName) const;
+    // The condition, in SQL, of a row holding a value the host cannot hold, so that reading it
+    // fails ("" when no column may hold one).
+    std::string sUnheldCondition() const;
 
 private:
     std::string _sName(const std::string& sPrefix) const;
@@ -109,6 +122,10 @@ private:
 
 // Every table of the test, in a fixed order (a seed picks one by its place).
 const std::vector<stDiffTable>& g_aDiffTables();
+
+// The first seed that picks among the tables outside the rotation (seed S: table (S - it) % their
+// number, block size (S - it) / their number % 5).
+constexpr uint64_t OFF_ROTATION_SEEDS = 1000000000;
 
 // The statement that makes the function the fills use for words (its text is in the scripts).
 const std::string& g_sDiffWordFunction();

@@ -4,7 +4,8 @@
 // the shortest sequence that still fails, as a case of tests/kx (also written to a file).
 //
 //   differential                     the fixed seeds of CI (each table with each block size: seed S
-//                                    takes table S % 18 and block size S / 18 % 5); the seeds random
+//                                    takes table S % 19 and block size S / 19 % 5, the tables outside
+//                                    the rotation from seed 1000000000 on); the seeds random
 //                                    runs found faults with are cases of tests/kx/fuzz
 //
 // (The eighteenth table, "groups", came last: before it seed S took table S % 17 and block size
@@ -12,7 +13,12 @@
 // seed named in an older note without its tables replays another table now; the cases of
 // tests/kx/fuzz hold their sequences whole and do not depend on it. "groups" took its nullable item
 // "h" after it came: a seed of that table from before draws other operations now, the other
-// tables' seeds are as they were.)
+// tables' seeds are as they were.) The tables that came after, outside that rotation, are taken
+// by the seeds from 1000000000 on (seed S: table (S - 1000000000) % their number, block size
+// (S - 1000000000) / their number % 5): the fixed run adds each of them with each block size, and
+// a quarter of a timed run's seeds are of them. "big" holds rows the host cannot read (a numeric of
+// 51 digits) and dates beyond its years among its rows, and its runs walk what follows a failed
+// read, add, modify, seek or filter.)
 //   KX_FUZZ_SEED=S differential      that seed alone
 //   KX_FUZZ_SECONDS=N differential   new seeds for N seconds
 //   KX_FUZZ_SEED=S KX_FUZZ_REPLAY=FILE differential
@@ -96,13 +102,21 @@ const char* const BLOCK_OPTIONS[] = {nullptr, "KX Cache Size=1", "KX Cache Size=
                                      "KX Cache Size=0"};
 constexpr size_t BLOCK_SETTINGS = sizeof(BLOCK_OPTIONS) / sizeof(BLOCK_OPTIONS[0]);
 
-// What a seed decides: the table and the block size by its place, the rest at random.
-stDiffRun stSettings(uint64_t nSeed, std::vector<const stDiffTable*> apTables) {
+// What a seed decides: the table and the block size by its place, the rest at random. A seed from
+// OFF_ROTATION_SEEDS on picks among the tables outside the rotation (apOff), when the tables are
+// not named.
+stDiffRun stSettings(uint64_t nSeed, std::vector<const stDiffTable*> apTables,
+                     const std::vector<const stDiffTable*>& apOff, bool bNamed) {
     stDiffRun st;
-    st.pstTable = apTables[nSeed % apTables.size()];
-    if (apTables.size() != g_aDiffTables().size())
+    uint64_t nPlace = nSeed;
+    if (nSeed >= OFF_ROTATION_SEEDS && !apOff.empty()) {
+        apTables = apOff;
+        nPlace = nSeed - OFF_ROTATION_SEEDS;
+    }
+    st.pstTable = apTables[nPlace % apTables.size()];
+    if (bNamed)
         for (const stDiffTable* pst : apTables) st.sTables += (st.sTables.empty() ? "" : ",") + pst->sKind;
-    const char* pszBlock = BLOCK_OPTIONS[nSeed / apTables.size() % BLOCK_SETTINGS];
+    const char* pszBlock = BLOCK_OPTIONS[nPlace / apTables.size() % BLOCK_SETTINGS];
     if (pszBlock != nullptr) st.asOptions.push_back(pszBlock);
     std::mt19937_64 clRandom(nSeed);
     st.nRows = st.pstTable->nMinRows +
@@ -169,11 +183,15 @@ int main() {
     const std::string sLibrary =
         !pgsandbox::sEnv("KX_DRIVER_LIBRARY").empty() ? pgsandbox::sEnv("KX_DRIVER_LIBRARY") : KX_DRIVER_LIBRARY;
 
-    std::vector<const stDiffTable*> apTables;
+    std::vector<const stDiffTable*> apTables, apOff;
     const std::vector<std::string> asTables = asList(pgsandbox::sEnv("KX_FUZZ_TABLES"));
-    for (const stDiffTable& st : g_aDiffTables())
-        if (asTables.empty() || std::find(asTables.begin(), asTables.end(), st.sKind) != asTables.end())
+    const bool bNamed = !asTables.empty();
+    for (const stDiffTable& st : g_aDiffTables()) {
+        if (!bNamed && st.bOffRotation)
+            apOff.push_back(&st);
+        else if (!bNamed || std::find(asTables.begin(), asTables.end(), st.sKind) != asTables.end())
             apTables.push_back(&st);
+    }
     std::set<EOpClass> setAllowed;
     const std::vector<std::string> asOps = asList(pgsandbox::sEnv("KX_FUZZ_OPS"));
     for (EOpClass e : {EOpClass::Browse, EOpClass::Seek, EOpClass::Filter, EOpClass::Position, EOpClass::Count,
@@ -216,6 +234,7 @@ int main() {
         anSeeds.push_back(std::stoull(sSeed));
     } else if (nSeconds == 0) {
         for (uint64_t n = 0; n < apTables.size() * BLOCK_SETTINGS; n++) anSeeds.push_back(n);
+        for (uint64_t n = 0; n < apOff.size() * BLOCK_SETTINGS; n++) anSeeds.push_back(OFF_ROTATION_SEEDS + n);
     }
     std::mt19937_64 clSeeds(static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
     const auto tStart = std::chrono::steady_clock::now();
@@ -226,7 +245,7 @@ int main() {
 
     const std::string sReplay = pgsandbox::sEnv("KX_FUZZ_REPLAY");
     if (!sReplay.empty() && anSeeds.size() == 1) {
-        const stDiffRun stRun = stSettings(anSeeds[0], apTables);
+        const stDiffRun stRun = stSettings(anSeeds[0], apTables, apOff, bNamed);
         std::ifstream clFile(sReplay);
         const std::string sText((std::istreambuf_iterator<char>(clFile)), std::istreambuf_iterator<char>());
         std::vector<stDiffOperation> aOperations;
@@ -257,7 +276,7 @@ int main() {
             printf("differential: KX_FUZZ_CASE writes the case of one seed (KX_FUZZ_SEED)\n");
             return 2;
         }
-        const stDiffRun stRun = stSettings(anSeeds[0], apTables);
+        const stDiffRun stRun = stSettings(anSeeds[0], apTables, apOff, bNamed);
         CDiffGenerator clGenerator(anSeeds[0], setAllowed, bVacuum, bKinds);
         std::vector<stDiffOperation> aOperations;
         std::vector<stDiffStep> aSteps;
@@ -284,13 +303,15 @@ int main() {
     std::vector<uint64_t> anFailed;
     size_t nRuns = 0, nOperations = 0;
     for (size_t nDone = 0; bMore(nDone); nDone++) {
-        const uint64_t nSeed = nSeconds == 0 ? anSeeds[nDone] : clSeeds() % 1000000000ULL;
+        uint64_t nSeed = nSeconds == 0 ? anSeeds[nDone] : clSeeds() % OFF_ROTATION_SEEDS;
+        // A quarter of the timed runs on the tables outside the rotation.
+        if (nSeconds != 0 && !apOff.empty() && clSeeds() % 4 == 0) nSeed += OFF_ROTATION_SEEDS;
         // A timed run's seeds are new: named before they run, so that a crash can be run again.
         if (nSeconds != 0) {
             fprintf(stderr, "differential: running seed %llu\n", static_cast<unsigned long long>(nSeed));
             fflush(stderr);
         }
-        const stDiffRun stRun = stSettings(nSeed, apTables);
+        const stDiffRun stRun = stSettings(nSeed, apTables, apOff, bNamed);
         CDiffGenerator clGenerator(nSeed, setAllowed, bVacuum, bKinds);
         std::vector<stDiffOperation> aOperations;
         bool bApplicable = true;

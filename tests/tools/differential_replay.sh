@@ -71,6 +71,7 @@ while IFS='|' read -r seed tables what; do
   fi
 done <<'CASES'
 232942543|serial,text_db,text_c,text_icu,ts6,tstz,cint,ctext,cts,nullu,keyless,inherit,part,view,rich,chars,nulls|fuzz/seed-232942543-unique-item-row-moved-away-then-one-added-at-its-place.kx
+1000000001||fuzz/seed-1000000001-date-beyond-the-host-read-as-its-empty-date-after-a-modify-that-sends-nothing.kx
 0|cint|first dx_cint dx_cint_pkey; next dx_cint dx_cint_pkey 2; modify dx_cint line_no=100; add dx_cint order_id=1 line_no=5 qty=1; next dx_cint dx_cint_pkey 2
 0|names|first "dx_Ré.g""ion" dx_Ré.g"ion_clé; next "dx_Ré.g""ion" dx_Ré.g"ion_clé 3; begin; modify "dx_Ré.g""ion" q.t='7' "x"=NULL; add "dx_Ré.g""ion" Nom='n#1' À='2024-03-31 02:30:00.250' "x"='é'; rollback; first "dx_Ré.g""ion" q.t; next "dx_Ré.g""ion" q.t 2; seek "dx_Ré.g""ion" "x" 'é'
 CASES
