@@ -1177,18 +1177,26 @@ void CPSQLStatementSQL::_ReadLastRow(CPSQLPrefetch::Fields* paFields, bool* pbBa
 }
 
 int64_t CPSQLStatementSQL::_llLongestRowBytes() {
+    // Every field of every row of each block: the length libpq keeps spares a call and a scan of
+    // each text, where a client library without it leaves the text to be measured.
+    const bool bLength = __PQgetlength != &DefaultError_PQgetlength;
+    const int nRows = static_cast<int>(m_llNbRow);
+    const int nColumns = static_cast<int>(m_nNbColumn);
     int64_t llLongest = 0;
-    for (int nRow = 0; nRow < static_cast<int>(m_llNbRow); nRow++) {
-        int64_t llBytes = 0;
-        for (unsigned i = 0; i < m_nNbColumn; i++) {
-            const char* psz = nullptr;
-            if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETVALUE,
-                             [&] { psz = __PQgetvalue(m_pResult, nRow, static_cast<int>(i)); }))
-                return -1;
-            if (psz != nullptr) llBytes += static_cast<int64_t>(strlen(psz));
-        }
-        llLongest = std::max(llLongest, llBytes);
-    }
+    if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETVALUE, [&] {
+            for (int nRow = 0; nRow < nRows; nRow++) {
+                int64_t llBytes = 0;
+                for (int i = 0; i < nColumns; i++) {
+                    if (bLength) {
+                        llBytes += __PQgetlength(m_pResult, nRow, i);
+                    } else if (const char* psz = __PQgetvalue(m_pResult, nRow, i); psz != nullptr) {
+                        llBytes += static_cast<int64_t>(strlen(psz));
+                    }
+                }
+                llLongest = std::max(llLongest, llBytes);
+            }
+        }))
+        return -1;
     return llLongest;
 }
 

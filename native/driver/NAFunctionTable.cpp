@@ -134,6 +134,9 @@ int DefaultError_PQbackendPID(const PGconn*) {
 char* DefaultError_PQhost(const PGconn*) {
     throw CTString(L"PQhost");
 }
+int DefaultError_PQgetlength(const PGresult*, int, int) {
+    throw CTString(L"PQgetlength");
+}
 
 #define KX_PQ_DEFINE(name, optional) decltype(&::name) __##name = DefaultError_##name;
 KX_PQ_ENTRIES(KX_PQ_DEFINE)

@@ -53,7 +53,8 @@
     X(PQputCopyEnd, 1)         \
     X(PQgetCopyData, 1)        \
     X(PQbackendPID, 1)         \
-    X(PQhost, 1)
+    X(PQhost, 1)               \
+    X(PQgetlength, 1)
 
 #define KX_PQ_DECLARE(name, optional)     \
     decltype(::name) DefaultError_##name; \

@@ -104,7 +104,7 @@ protected:
 
 TEST_F(CNAFunctionLoaderTest, BeforeAnyLoadEveryEntryThrowsItsName) {
     EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
-    EXPECT_EQ(nEntriesOnStub(), 43);
+    EXPECT_EQ(nEntriesOnStub(), 44);
     EXPECT_EQ(sThrownName([] { __PQconnectdb("host=x"); }), "PQconnectdb");
     EXPECT_EQ(sThrownName([] { __PQexec(nullptr, "SELECT 1"); }), "PQexec");
     EXPECT_EQ(sThrownName([] { __PQlibVersion(); }), "PQlibVersion");
@@ -130,7 +130,7 @@ TEST_F(CNAFunctionLoaderTest, LoadsAndBindsTheSystemClientLibrary) {
         CNAFunctionLoader::g_Term();
         EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
         EXPECT_EQ(CNAFunctionLoader::g_hGetNativeLibHandle(), nullptr);
-        EXPECT_EQ(nEntriesOnStub(), 43);
+        EXPECT_EQ(nEntriesOnStub(), 44);
     }
 }
 
@@ -172,7 +172,7 @@ TEST_F(CNAFunctionLoaderTest, AMissingLibraryLoadsNothing) {
         for (int nAttempt = 0; nAttempt < 2; nAttempt++) {
             EXPECT_EQ(bLoad(sName), 0);
             EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
-            EXPECT_EQ(nEntriesOnStub(), 43);
+            EXPECT_EQ(nEntriesOnStub(), 44);
             // The name as it was asked for; what the dynamic linker said is the system message.
             ExpectError(52, 1, L"PostgreSQL");
             const CXError* pclError = m_clError.pclGetXError();
@@ -213,7 +213,8 @@ TEST_F(CNAFunctionLoaderTest, ALibraryWithoutOptionalFunctionsBinds) {
     EXPECT_EQ(__PQgetCopyData, &DefaultError_PQgetCopyData);
     EXPECT_EQ(__PQbackendPID, &DefaultError_PQbackendPID);
     EXPECT_EQ(__PQhost, &DefaultError_PQhost);
-    EXPECT_EQ(nEntriesOnStub(), 18);
+    EXPECT_EQ(__PQgetlength, &DefaultError_PQgetlength);
+    EXPECT_EQ(nEntriesOnStub(), 19);
     EXPECT_EQ(__PQstatus(nullptr), 2);
     EXPECT_EQ(sThrownName([] { __PQlibVersion(); }), "PQlibVersion");
 }
@@ -229,7 +230,7 @@ TEST_F(CNAFunctionLoaderTest, BindingStopsAtAMissingFunction) {
     EXPECT_EQ(__PQstatus(nullptr), 3);
     EXPECT_NE(__PQntuples, &DefaultError_PQntuples);
     EXPECT_EQ(__PQfname, &DefaultError_PQfname);
-    EXPECT_EQ(nEntriesOnStub(), 30);  // PQfname and the 29 after it
+    EXPECT_EQ(nEntriesOnStub(), 31);  // PQfname and the 30 after it
     EXPECT_EQ(sThrownName([] { __PQfformat(nullptr, 0); }), "PQfformat");
     EXPECT_EQ(sThrownName([] { __PQparameterStatus(nullptr, "x"); }), "PQparameterStatus");
 }
@@ -251,7 +252,7 @@ TEST_F(CNAFunctionLoaderTest, TheModuleStopUnloadsTheLibrary) {
     EXPECT_EQ(TermLibrary(), 1);
     EXPECT_EQ(CNAFunctionLoader::g_bLoaded(), 0);
     EXPECT_EQ(g_pclNAFunctionLoader, nullptr);
-    EXPECT_EQ(nEntriesOnStub(), 43);
+    EXPECT_EQ(nEntriesOnStub(), 44);
     ASSERT_EQ(bInitLibrary(reinterpret_cast<void*>(0x1000)), 1);
     EXPECT_EQ(bLoad("libpq.so.5"), 1);
     EXPECT_EQ(TermLibrary(), 1);
