@@ -398,8 +398,28 @@ CNADataAccess::eFETCHSTART CNADataAccess::_eFetchStartMoving(const stFetchRead& 
         return FETCH_DONE;
     }
     // Found again from its row; a prefix search given back once its browse was found again goes on
-    // past its part.
+    // past its part. The search starts from the browse's row, which is not the record the host
+    // holds once it added or wrote another row: a read that fails leaves the host's record, the
+    // row a write after it designates.
+    CNARecordValue* pclCurrent = m_pclRecord != nullptr ? m_pclRecord->pclGetCurrentRecordValueNoRef() : nullptr;
+    CNARecordValue* pclOriginal = m_pclRecord != nullptr ? m_pclRecord->pclGetOriginalRecordValueNoRef() : nullptr;
+    CNARecordValue* pclKeptCurrent = pclCurrent != nullptr ? _pclKeepRecordValue(pclCurrent) : nullptr;
+    CNARecordValue* pclKeptOriginal = pclOriginal != nullptr ? _pclKeepRecordValue(pclOriginal) : nullptr;
+    if ((pclCurrent != nullptr && pclKeptCurrent == nullptr) ||
+        (pclOriginal != nullptr && pclKeptOriginal == nullptr)) {
+        _GiveBackKeptRecordValue(pclKeptCurrent);
+        _GiveBackKeptRecordValue(pclKeptOriginal);
+        if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclCnx);
+        *pbResult = 0;
+        return FETCH_DONE;
+    }
     *pbResult = _bGoOnWithSearch(st, _bUpdateParse(0, pclStatement, st.bReadRecord, st.eDirection, st.nCount), 0);
+    if (!*pbResult) {
+        if (pclKeptCurrent != nullptr) pclCurrent->bCopyRecordValue(pclKeptCurrent, CNARecordValue::COPY_ALL);
+        if (pclKeptOriginal != nullptr) pclOriginal->bCopyRecordValue(pclKeptOriginal, CNARecordValue::COPY_ALL);
+    }
+    _GiveBackKeptRecordValue(pclKeptOriginal);
+    _GiveBackKeptRecordValue(pclKeptCurrent);
     return FETCH_DONE;
 }
 

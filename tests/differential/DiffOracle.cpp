@@ -267,14 +267,6 @@ stDiffAnswer CDiffOracle::_Failure(const stDiffAnswer& stActual, const std::stri
     return st;
 }
 
-void CDiffOracle::_ForgetRecordNotTheBrowseRow() {
-    // The driver's record after such a read holds the values the host held under the browse's
-    // row's designation, a fault still open: a write would change the browse's row. The record is
-    // read again before the next write.
-    const bool bOnRow = m_stCursor.bStarted && m_stCursor.bAt && m_stCursor.bOnRow;
-    if (m_oCurrent.has_value() && (!bOnRow || *m_oCurrent != m_stCursor.aIdentity)) m_oCurrent.reset();
-}
-
 bool CDiffOracle::_bTooLongForKey(const std::string& sItem, const std::vector<std::string>& asValues) const {
     const stDiffItem* pstItem = m_stTable.pItem(sItem);
     if (pstItem == nullptr || pstItem->asColumns.size() < 2) return false;
@@ -881,7 +873,6 @@ stDiffAnswer CDiffOracle::_ExpectBrowse(const stDiffOperation& st, const stDiffA
             // (So after one that read from an end of the file: the driver's browse stands on the row
             // it could not read, the same fault.)
             if (st.eOp == EOp::First || st.eOp == EOp::Last || !stBefore.bAt) m_stCursor.bStarted = false;
-            _ForgetRecordNotTheBrowseRow();
         } else {
             m_oCurrent = m_stCursor.aIdentity;
         }
@@ -918,7 +909,6 @@ stDiffAnswer CDiffOracle::_ExpectSeek(const stDiffOperation& st, const stDiffAns
         // or seek.)
         m_stCursor = stBefore;
         m_bMovedSinceBrowse = bMovedBefore;
-        _ForgetRecordNotTheBrowseRow();
         m_stCursor.bStarted = false;
         return _Failure(stActual, "53");
     }

@@ -224,9 +224,6 @@ private:
     // A seek's or a filter's value the driver refuses before sending anything: a text part of a
     // composite key longer than its room (255 characters).
     bool _bTooLongForKey(const std::string& sItem, const std::vector<std::string>& asValues) const;
-    // After a read that met a row the host cannot hold before any other: the host's record is
-    // forgotten unless it is the browse's own row.
-    void _ForgetRecordNotTheBrowseRow();
     void _SetOn(const stRow& st, const std::string& sPredicate, long nIndex);
     void _LeaveRow(const Values& aIdentity, bool bKeyChanged);
     // The browse's row left its place, and the values of the browse's item there told that row
