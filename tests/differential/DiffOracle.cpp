@@ -1277,7 +1277,11 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
     // is refused on both.
     const bool bInTransaction = m_nDepth > 0;
     if (bInTransaction) m_pclOther->bExec("SET lock_timeout = '2s'");
-    m_pclOther->bExec(sReal);
+    // A write the server refused on the table leaves the mirror as it is.
+    if (!m_pclOther->bExec(sReal)) {
+        if (bInTransaction) m_pclOther->bExec("SET lock_timeout = 0");
+        return stExpected;
+    }
     // A column's type changed: the mirror's changes too (its rows stay as they are).
     if (st.sSQL.rfind("ALTER TABLE ", 0) == 0) {
         m_pclSession->bExec(sOnMirror);

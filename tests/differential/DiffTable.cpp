@@ -374,8 +374,11 @@ std::vector<stDiffTable> aMakeTables() {
             {"CREATE TABLE {T} (id int PRIMARY KEY, n numeric, v text NOT NULL DEFAULT 'v', d date, w int, "
              "CONSTRAINT {T}_vi UNIQUE (v, id))",
              "CREATE INDEX {T}_w ON {T} (w)",
-             "CREATE FUNCTION {T}_big() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN IF NEW.w = 999 THEN NEW.n := "
-             "1e50; END IF; RETURN NEW; END$$",
+             // (w is read through the whole row: a session keeps the type a field had when the
+             // function first ran, and refuses the row once another client switched the column's
+             // type, where the row itself keeps its type.)
+             "CREATE FUNCTION {T}_big() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN IF to_jsonb(NEW) ->> 'w' = "
+             "'999' THEN NEW.n := 1e50; END IF; RETURN NEW; END$$",
              "CREATE TRIGGER {T}_big BEFORE INSERT OR UPDATE ON {T} FOR EACH ROW EXECUTE FUNCTION {T}_big()"},
             {"INSERT INTO {T} SELECT g, CASE WHEN (g * 7 + {S}) % 37 = 0 THEN 1e50 WHEN g % 6 = 0 THEN NULL ELSE "
              "((g * 37 + {S}) % 2000 - 500) / 100.0 END, dx_word(g, {S}, 1 + g % 3), CASE WHEN (g * 5 + {S}) % 19 = 0 "
