@@ -729,7 +729,7 @@ public:
     void GoBackFromUndoneWrites(bool bMoving) {
         if (!m_astFollowedWrites.empty()) _GoBackFromUndoneWrites(bMoving);
     }
-    // How many writes of the browse's row it keeps to go back from (for the tests).
+    // How many writes of the browse's row it keeps to go back from.
     size_t nGetFollowedWriteCount() const { return m_astFollowedWrites.size(); }
     bool bTakeRowToFindAfterTransaction() { return m_clBrowse.bTakeRowToFindAfterTransaction(); }
     void MarkBlockPastStart() { m_clBrowse.MarkBlockPastStart(); }

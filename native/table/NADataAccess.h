@@ -465,6 +465,9 @@ public:
     CNARecordValue* _pclPositionRecordBefore(const CNARecordValue* pclRow);
     void _KeepPositionRecordWrite(int nSlot, CNARecordValue* pclBefore);
     void _GoBackFromUndonePositionRecordWrites();
+    // The browses whose place is slot nSlot, which a rollback just gave back, keep the row as they
+    // read it, pclWritten, in a slot of their own.
+    void _KeepBrowsesWhereTheyRead(int nSlot, const CNARecordValue* pclWritten);
     void _ForgetPositionRecordWrites(size_t nFrom = 0);
     // One write of the record (INSERT, UPDATE, DELETE) and what follows it on the server (its
     // read-back, the sequence moved past a value inserted, the recovery from its error), run in a

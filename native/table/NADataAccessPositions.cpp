@@ -249,12 +249,27 @@ void CNADataAccess::_GoBackFromUndonePositionRecordWrites() {
         const stPositionRecordWrite& st = m_astPositionRecordWrites[n];
         if (!st.pclWork->bUndone()) continue;
         if (m_pclRecordSave != nullptr && st.nSlot < m_pclRecordSave->nGetNbRecord() &&
-            m_pclRecordSave->bEquals(st.nSlot, st.pclWritten, 1))
-            m_pclRecordSave->Update(st.nSlot, st.pclBefore);
+            m_pclRecordSave->bEquals(st.nSlot, st.pclWritten, 1) && m_pclRecordSave->Update(st.nSlot, st.pclBefore))
+            _KeepBrowsesWhereTheyRead(st.nSlot, st.pclWritten);
         st.pclBefore->nRelease();
         st.pclWritten->nRelease();
         st.pclWork->nRelease();
         m_astPositionRecordWrites.erase(m_astPositionRecordWrites.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+}
+
+void CNADataAccess::_KeepBrowsesWhereTheyRead(int nSlot, const CNARecordValue* pclWritten) {
+    // Saved records are shared by the row's values: a browse that took the slot since the write
+    // read the row where the write had put it (the end of the file after it, or the row itself), and
+    // goes on from there, not from where the rollback puts the row back. A browse that followed the
+    // write on its row goes back with the row by its own writes kept.
+    unsigned nCursor = 0;
+    CNAStatement* pclStatement = nullptr;
+    while (m_tabStatement.bParse(&nCursor, &pclStatement, nullptr)) {
+        if (pclStatement == nullptr || pclStatement->nGetRecordSaveID() != nSlot ||
+            pclStatement->nGetFollowedWriteCount() != 0)
+            continue;
+        pclStatement->KeepReferenceAsBefore(pclWritten);
     }
 }
 
