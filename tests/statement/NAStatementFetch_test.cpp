@@ -397,20 +397,7 @@ TEST_F(StatementTest, StepsPastTheEndReportTheRowsAvailable) {
 // takes duplicates, so that rows alike may come.
 class KeylessServerStatementTest : public StatementTest {
 protected:
-    CNADataSourceDescription* pclDescription(bool bServer) override {
-        if (!bServer) return StatementTest::pclDescription(bServer);
-        auto* pcl = new CNADataSourceDescription(nullptr, nullptr);
-        pcl->AddRef();
-        pcl->SetLogicalName(L"stmt_fx");
-        pcl->SetDBName(L"stmt_fx");
-        pcl->bAddItem(L"id", nullptr, nullptr, 1, 4, NA_IT_I4, -1, 0, NA_KEY_DUPLICATES, 0, 0);
-        pcl->pclGetItemNoRef(0)->SetNullable(0);
-        pcl->bAddItem(L"nom", nullptr, nullptr, 1, 11, NA_IT_TEXTE, -1, -1, 0, 0, 0);
-        pcl->pclGetItemNoRef(0)->SetDBType(L"", 23);
-        pcl->pclGetItemNoRef(1)->SetDBType(L"", 1043);
-        pcl->UpdateRecordSize();
-        return pcl;
-    }
+    KeylessServerStatementTest() { m_wServerIdKey = NA_KEY_DUPLICATES; }
 };
 
 TEST_F(KeylessServerStatementTest, DuplicateRankCountsEqualRows) {

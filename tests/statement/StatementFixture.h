@@ -444,13 +444,14 @@ protected:
     virtual CNAConnectionDescription* pclNewConnection() { return new CClosedConnection(&m_clHostCnx); }
     virtual void _DropConnection() { delete m_pclCnx; }
 
-    // The table as the host and the server describe it.
+    // The table as the host and the server describe it; the server's index on id is of the kind
+    // m_wServerIdKey says.
     virtual CNADataSourceDescription* pclDescription(bool bServer) {
         auto* pcl = new CNADataSourceDescription(nullptr, nullptr);
         pcl->AddRef();
         pcl->SetLogicalName(L"stmt_fx");
         pcl->SetDBName(L"stmt_fx");
-        pcl->bAddItem(L"id", nullptr, nullptr, 1, 4, NA_IT_I4, -1, 0, NA_KEY_UNIQUE, 0, 0);
+        pcl->bAddItem(L"id", nullptr, nullptr, 1, 4, NA_IT_I4, -1, 0, bServer ? m_wServerIdKey : NA_KEY_UNIQUE, 0, 0);
         pcl->pclGetItemNoRef(0)->SetNullable(0);
         pcl->bAddItem(L"nom", nullptr, nullptr, 1, 11, NA_IT_TEXTE, -1, -1, 0, 0, 0);
         if (bServer) {
@@ -522,6 +523,7 @@ protected:
     CAccessDouble* m_pclAccess = nullptr;
     CNARecord* m_pclRecord = nullptr;
     std::vector<CTestStatement*> m_aStatements;
+    unsigned short m_wServerIdKey = NA_KEY_UNIQUE;
 };
 
 // One read of a browse and what it must give: the id read ("" when out of the file), and found.
