@@ -1414,8 +1414,8 @@ void CDiffOracle::_WaitSentAhead() {
     // The statement sent ahead takes its snapshot when the server starts it: the other client's
     // write waits for that (a statement blocked on handing its rows over has it), a few seconds at
     // most.
-    // (Behind a pooler the other client's server session is any: none is left out but the oracle's,
-    // the other client waiting for nothing then.)
+    // (Behind a pooler the other client has no server session of its own to leave out: between its
+    // statements it runs none, and the session it had may be the driver's now.)
     if (m_sOtherPid.empty() && m_bOtherPooled) m_sOtherPid = "0";
     if (m_sOtherPid.empty()) {
         Rows a;

@@ -10,7 +10,8 @@
 #
 # Without variables: one fixed seed of each table (each with another block size), then new random
 # seeds for 60 s. KX_POOL_FIXED=all runs every fixed seed instead (KX_POOL_FIXED=none, none);
-# KX_FUZZ_SECONDS sets the random run's length (0: none). KX_FUZZ_SEED runs that seed alone; the
+# KX_FUZZ_SECONDS sets the random run's length (0: none); KX_POOL_ROUND_ROBIN=0 lends the session
+# used last rather than the one idle the longest. KX_FUZZ_SEED runs that seed alone; the
 # other variables of the differential test (KX_FUZZ_TABLES, KX_FUZZ_TRACE, KX_FUZZ_REPLAY, ...)
 # go to it as they are. The cases of failures are written to KX_FUZZ_SCRIPTS (the current folder).
 #
@@ -63,8 +64,10 @@ for ((i = 0; i < 50; i++)); do
 done
 [ -n "$port" ] || { echo "FAILED: no free port for pgbouncer"; exit 1; }
 # Two server sessions: the driver's transaction holds one while the other client writes in the
-# other, and each of the driver's statements outside a transaction takes whichever is free, the one
-# the other client wrote in last as often as not (server_round_robin).
+# other, and each of the driver's statements outside a transaction takes the one idle the longest
+# (server_round_robin), the one the other client wrote in last as often as not: its statements and
+# cursors are soon found missing. KX_POOL_ROUND_ROBIN=0 gives the one used last instead: the driver
+# mostly finds its own again, after the other client's transactions ran in it.
 cat >"$work/pgbouncer.ini" <<EOF
 [databases]
 kxpool = host=127.0.0.1 port=${PGPORT:-5432} dbname=$db user=${PGUSER:-postgres}
@@ -77,7 +80,7 @@ pool_mode = transaction
 default_pool_size = 2
 max_client_conn = 50
 query_wait_timeout = 60
-server_round_robin = 1
+server_round_robin = ${KX_POOL_ROUND_ROBIN:-1}
 logfile = $work/pgbouncer.log
 pidfile = $work/pgbouncer.pid
 EOF
