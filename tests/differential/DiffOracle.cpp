@@ -1276,14 +1276,19 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
     // transaction is locked in the table and in the mirror alike: the write waits a little and
     // is refused on both.
     const bool bInTransaction = m_nDepth > 0;
-    if (bInTransaction) m_pclOther->bExec("SET lock_timeout = '2s'");
+    // Behind a pooler the limit lives in one transaction of the client's, the table's write and the
+    // mirror's together: set in a server session, it would stay there for the driver's statements.
+    const char* pszLimit = m_bOtherPooled ? "BEGIN; SET LOCAL lock_timeout = '2s'" : "SET lock_timeout = '2s'";
+    const char* pszUnlimit = m_bOtherPooled ? "COMMIT" : "SET lock_timeout = 0";
+    if (bInTransaction) m_pclOther->bExec(pszLimit);
     // A write the server refused on the table leaves the mirror as it is.
     if (!m_pclOther->bExec(sReal)) {
-        if (bInTransaction) m_pclOther->bExec("SET lock_timeout = 0");
+        if (bInTransaction) m_pclOther->bExec(m_bOtherPooled ? "ROLLBACK" : pszUnlimit);
         return stExpected;
     }
     // A column's type changed: the mirror's changes too (its rows stay as they are).
     if (st.sSQL.rfind("ALTER TABLE ", 0) == 0) {
+        if (bInTransaction && m_bOtherPooled) m_pclOther->bExec(pszUnlimit);
         m_pclSession->bExec(sOnMirror);
         return stExpected;
     }
@@ -1295,7 +1300,7 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
     }
     const bool bMirrored = (bInTransaction ? m_pclOther : m_pclSession)
                                ->bQuery(sOnMirror + " RETURNING " + _sTextList(m_stTable.asIdentity()), &a);
-    if (bInTransaction) m_pclOther->bExec("SET lock_timeout = 0");
+    if (bInTransaction) m_pclOther->bExec(pszUnlimit);
     const bool bDelete = st.sSQL.rfind("DELETE ", 0) == 0;
     if (bMirrored)
         for (const auto& aRow : a) {
@@ -1409,6 +1414,9 @@ void CDiffOracle::_WaitSentAhead() {
     // The statement sent ahead takes its snapshot when the server starts it: the other client's
     // write waits for that (a statement blocked on handing its rows over has it), a few seconds at
     // most.
+    // (Behind a pooler the other client has no server session of its own to leave out: between its
+    // statements it runs none, and the session it had may be the driver's now.)
+    if (m_sOtherPid.empty() && m_bOtherPooled) m_sOtherPid = "0";
     if (m_sOtherPid.empty()) {
         Rows a;
         if (m_pclOther->bQuery("SELECT pg_backend_pid()::text", &a) && !a.empty()) m_sOtherPid = a[0][0].value_or("");

@@ -93,6 +93,9 @@ public:
     // The rows of a browse's block, as the driver's options set them (0: the whole result at once;
     // -1: the driver chooses, from the size of a row).
     void SetBlockRows(long nRows) { m_nBlockRows = nRows; }
+    // The other client connects through a transaction pooler: each of its transactions may run in
+    // any server session (one the driver had, or will have), so nothing it sets outlives one.
+    void SetOtherPooled(bool bPooled) { m_bOtherPooled = bPooled; }
     long nBlockRows() const { return m_nBlockRows; }
     // The item a browse reads the blocks ahead along: a single column, unique and never NULL, of a
     // type whose last value read the driver writes into its next block's text as the server wrote
@@ -329,6 +332,7 @@ private:
     };
     std::optional<stAhead> m_oAhead;
     std::string m_sOtherPid;
+    bool m_bOtherPooled = false;
 };
 
 }  // namespace difftest

@@ -47,6 +47,7 @@ std::optional<stDiffFailure> CDiffRunner::oRun(const stDiffRun& stRun, std::vect
     // The rows of a block, when the options say.
     for (const std::string& sOption : stRun.asOptions)
         if (sOption.rfind("KX Cache Size=", 0) == 0) clOracle.SetBlockRows(std::stol(sOption.substr(14)));
+    clOracle.SetOtherPooled(!m_sConnect.empty());
     if (!clOracle.bSetUp(stRun.nRows, stRun.nSeedParameter, psError)) return std::nullopt;
 
     CDriverHost clHost;
@@ -55,7 +56,7 @@ std::optional<stDiffFailure> CDiffRunner::oRun(const stDiffRun& stRun, std::vect
         *psError = "the driver library cannot be started: " + sError;
         return std::nullopt;
     }
-    if (!clHost.bSetConnection("", stRun.asOptions, &sError)) {
+    if (!clHost.bSetConnection(m_sConnect, stRun.asOptions, &sError)) {
         *psError = "the driver's options: " + sError;
         return std::nullopt;
     }

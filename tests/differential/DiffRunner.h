@@ -61,6 +61,9 @@ public:
     CDiffRunner(pgtest::CPgSession* pclSession, pgtest::CPgSession* pclOther, const std::string& sLibrary);
     // Prints every operation with the server's answer and the driver's.
     void SetTrace(bool bTrace) { m_bTrace = bTrace; }
+    // The driver's connection text ("": libpq's environment, the test server); the other client
+    // connects with the same text (a pooler's, say).
+    void SetConnection(const std::string& sConnect) { m_sConnect = sConnect; }
 
     // Runs the operations given and then, with a generator, new ones up to nOperations in all
     // (appended). nullopt when every answer was the server's. *pbApplicable is false when an
@@ -75,6 +78,7 @@ private:
     pgtest::CPgSession* m_pclSession;
     pgtest::CPgSession* m_pclOther;
     std::string m_sLibrary;
+    std::string m_sConnect;
     bool m_bTrace = false;
 };
 

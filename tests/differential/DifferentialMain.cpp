@@ -42,6 +42,9 @@
 // transaction seeks along it, another client's writes among a browse's blocks held and sent for ahead,
 // seeks in a row along one item, positions whose rows are deleted, or whose key change is rolled
 // back while another client takes it.
+// KX_FUZZ_CONNECT=TEXT connects the driver and the other client with that libpq connection text
+// (a transaction pooler in front of the test server: tests/tools/differential_pgbouncer.sh), the
+// oracle staying on the server itself.
 // Needs the test server of scripts/pg-sandbox.sh: without
 // it the test fails under CI and is skipped otherwise (exit 77).
 #include <algorithm>
@@ -50,6 +53,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -203,7 +207,15 @@ int main() {
         return 2;
     }
 
-    pgtest::CPgSession clSession, clOther;
+    // Behind a pooler the driver and the other client connect through it (KX_FUZZ_CONNECT, a libpq
+    // connection text), so that the server sessions the driver is lent between its transactions
+    // carry the other client's transactions too; the oracle stays on the server itself.
+    const std::string sConnect = pgsandbox::sEnv("KX_FUZZ_CONNECT");
+    pgtest::CPgSession clSession;
+    std::unique_ptr<pgtest::CPgSession> pclOther =
+        sConnect.empty() ? std::make_unique<pgtest::CPgSession>()
+                         : std::make_unique<pgtest::CPgSession>(pgtest::CPgClient::CONNINFO, sConnect);
+    pgtest::CPgSession& clOther = *pclOther;
     if (!clSession.bOpen() || !clOther.bOpen()) {
         printf("differential: %s%s\n", clSession.sError().c_str(), clOther.sError().c_str());
         return 1;
@@ -216,6 +228,7 @@ int main() {
             return 1;
         }
     CDiffRunner clRunner(&clSession, &clOther, sLibrary);
+    clRunner.SetConnection(sConnect);
     clRunner.SetTrace(!pgsandbox::sEnv("KX_FUZZ_TRACE").empty());
     const size_t nSteps = static_cast<size_t>(nEnv("KX_FUZZ_STEPS", 100));
     const bool bVacuum = nEnv("KX_FUZZ_VACUUM", 1) != 0;
