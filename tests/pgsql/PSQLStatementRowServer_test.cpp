@@ -192,4 +192,24 @@ TEST_F(PSQLStatementRowServerTest, BinaryFieldsReadAsTheGeneralRead) {
     pcl->nRelease();
 }
 
+// The room of a result's longest row by the lengths the client library keeps (the blocks of a
+// browse are sized by it): the row whose fields' texts take the most bytes, multi-byte text counted
+// in bytes and a NULL as nothing, as the server counts them, with each field's room beside.
+TEST_F(PSQLStatementRowServerTest, LongestRowAsTheServerCountsIt) {
+    KX_REQUIRE_PG_SERVER();
+    Open();
+    const std::string sRows = "(VALUES (1, 'ab'), (NULL, '\u00e9\u00e9\u00e9\u20ac'), (123456, NULL), (7, '')) v(a, b)";
+    CPSQLStatementSQL* pcl = pclStatement();
+    ASSERT_EQ(pcl->bExecuteDirect(("SELECT * FROM " + sRows).c_str(), 0), 1);
+    const int64_t llRoom = pcl->llGetMaxRowLength();
+    ASSERT_EQ(
+        pcl->bExecuteDirect(
+            ("SELECT max(coalesce(octet_length(a::text), 0) + coalesce(octet_length(b), 0)) FROM " + sRows).c_str(), 0),
+        1);
+    const char* pszLongest = nullptr;
+    ASSERT_TRUE(pcl->bFetch(0) && !pcl->bIsEnd() && pcl->bGetRowText(0, &pszLongest));
+    EXPECT_EQ(llRoom, std::stoll(pszLongest) + 2 * 17);
+    pcl->nRelease();
+}
+
 }  // namespace

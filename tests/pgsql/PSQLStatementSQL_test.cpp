@@ -80,6 +80,16 @@ TEST_F(PSQLStatementSQLTest, StatusDispatch) {
     EXPECT_EQ(st().nLiveResults, 0);
 }
 
+// The room of a result's longest row, which sizes a browse's blocks: the row whose fields' texts
+// sum longest wherever it lies (here between two shorter ones), a NULL and an empty text counting
+// nothing, and each field's room beside its text.
+TEST_F(PSQLStatementSQLTest, LongestRowOfTheResult) {
+    Script("Q", stRows({"a", "b", "c"}, {}, {{"1", "22", "333"}, {"4444", FAKESERVER_NULL, "55555"}, {"", "7", "88"}}));
+    CStatementRef clStatement(pclNew());
+    ASSERT_EQ(clStatement->bExecuteDirect(L"Q", nullptr, 0), 1);
+    EXPECT_EQ(clStatement->llGetMaxRowLength(), 9 + 3 * 17);
+}
+
 // The column table: names, formats, server types and modifiers, numeric digits only from a
 // modifier, and the item types the connection maps them to.
 TEST_F(PSQLStatementSQLTest, ColumnTable) {

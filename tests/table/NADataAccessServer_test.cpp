@@ -338,6 +338,70 @@ TEST_F(NADataAccessServerTest, AutomaticBlockSizeOnPostgreSQL) {
     }
 }
 
+// The automatic blocks after the second: sized by the longest row of every block before, which
+// the fill counts as it reads the rows one after another, and which the block's end measures for
+// the rows the fill did not count. A row of 12,000 bytes of two-byte characters (6,000
+// characters) in the second block sizes the third, whether the host read it or skipped it; a NULL
+// counts nothing. The expected blocks are worked out from the rows' sizes as the server gives them.
+TEST_F(NADataAccessServerTest, AutomaticBlocksFollowEveryRowReadOrSkipped) {
+    KX_REQUIRE_PG_SERVER();
+    const char* const WIDE = "kx_dataacc_wide";
+    pgtest::SharedTable(WIDE, "id serial PRIMARY KEY, name varchar(30) NOT NULL, note text",
+                        "INSERT INTO {t} (name, note) SELECT 'Name' || lpad(i::text, 4, '0'), "
+                        "CASE WHEN i = 300 THEN repeat(U&'\\00e9', 6000) WHEN i % 50 = 0 THEN NULL "
+                        "ELSE repeat('x', 3000) END FROM generate_series(1, 600) AS i");
+    pgtest::CPgSession clServer;
+    // The room of the longest row among the first n, 17 bytes a field beside its text.
+    auto nRoomUpTo = [&](long n) {
+        return std::stol(clServer.sValue(
+            "SELECT max(octet_length(id::text) + octet_length(name) + coalesce(octet_length(note), 0)) + 3 * 17 "
+            "FROM kx_dataacc_wide WHERE id <= " +
+            std::to_string(n)));
+    };
+    const long nRows = 600;
+    // Each block's LIMIT, and the record size the blocks before the last one leave.
+    std::vector<std::string> asExpected;
+    long nRecordSize = 0;
+    for (long nLimit = 100, nRead = 0;;) {
+        asExpected.push_back(" LIMIT " + std::to_string(nLimit));
+        const long nIn = std::min(nLimit, nRows - nRead);
+        if (nIn < nLimit) break;
+        nRead += nIn;
+        nRecordSize = nRoomUpTo(nRead);
+        nLimit = std::max(20L, 1048576 / nRecordSize);
+    }
+    ASSERT_GE(asExpected.size(), 4u);
+    for (long nStep : {1L, 3L}) {
+        SCOPED_TRACE(nStep);
+        CNADataAccess* pclBrowse = pclAccess(L"kx_dataacc_wide", L"KX Cache Size=-2", true);
+        ASSERT_NE(pclBrowse, nullptr);
+        ASSERT_EQ(pclBrowse->bHOuvre(static_cast<eNA_ACCESS>(0), L""), 1) << sError();
+        const long nPid = nBackendPid(pclBrowse);
+        const seektest::CBlockSelectRoad clRoad;
+        pgsandbox::CStatementLog clLog;
+        eNA_LOCKTYPE eLockOut{};
+        long nRead = 0;
+        int bOut = 0;
+        ASSERT_EQ(pclBrowse->bHLitxxx(L"id", NA_PARSE_FIRST, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 0), 1);
+        for (; nRead < 1000; nRead++) {
+            ASSERT_EQ(pclBrowse->bHEndehors(L"id", &bOut), 1);
+            if (bOut) break;
+            ASSERT_EQ(sValue(pclBrowse, L"name"), sName(static_cast<int>(1 + nRead * nStep)));
+            // One row on: the host's next read; three: a skip, which fills only the row it lands on.
+            const int bMoved =
+                nStep == 1 ? pclBrowse->bHLitxxx(L"id", NA_PARSE_NEXT, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 0)
+                           : pclBrowse->bSkipRecord(L"id", NA_PARSE_NEXT, nStep, 1, static_cast<eNA_LOCKTYPE>(0),
+                                                    &eLockOut, 0);
+            ASSERT_EQ(bMoved, 1) << sError();
+        }
+        EXPECT_EQ(nRead, (nRows + nStep - 1) / nStep);
+        EXPECT_EQ(pclBrowse->llGetRecordSize(), static_cast<uint64_t>(nRecordSize));
+        std::vector<std::string> asLimits;
+        for (const std::string& sText : vSelects(clLog, nPid)) asLimits.push_back(sText.substr(sText.rfind(" LIMIT ")));
+        EXPECT_EQ(asLimits, asExpected);
+    }
+}
+
 // 250 rows read first to last and back with blocks of 20 and of 100: every row once, in the order
 // of the item, the end seen after the last. The server is asked for one block at a time, each
 // block starting after the last row of the one before (or before the first row of the one before,
