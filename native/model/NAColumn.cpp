@@ -692,7 +692,15 @@ int CNAColumn::_bSetValueMemoToDB(const CAny* pclValue, unsigned) {
         m_bModified = 0;
         return 1;
     }
-    if (!m_bModified) {
+    if (m_bModified) {
+        // Set before, by a write the server refused (whose values the record still holds) or by
+        // the host itself: a value that is again the one read is no change, and is not sent over
+        // what another user wrote to the item since.
+        if (_nSameMemoAsRead(pclValue, bNull) == 1) {
+            m_bModified = 0;
+            return m_pclValue->bSetValue(pclValue);
+        }
+    } else {
         if (m_pclValue->bIsNull()) {
             m_bModified = !bNull;
         } else if (const int nEqual = m_pclValue->nPendingEquals(pclValue); nEqual >= 0) {
@@ -710,6 +718,24 @@ int CNAColumn::_bSetValueMemoToDB(const CAny* pclValue, unsigned) {
     }
     if (!m_bModified) return 1;
     return m_pclValue->bSetValue(pclValue);
+}
+
+int CNAColumn::_nSameMemoAsRead(const CAny* pclValue, bool bNull) const {
+    if (m_pclRecord == nullptr || !m_pclRecord->bOriginalExists()) return -1;
+    const CNARecordValue* pclRead = m_pclRecord->pclGetOriginalRecordValueNoRef();
+    const CNAYFRecord* pclImage = _pclOriginalImage();
+    const int k = nGetMemoIndice();
+    if (pclRead == nullptr || pclImage == nullptr || k < 0) return -1;
+    if (!pclImage->bItemValueDefined(m_piItem, 0)) return bNull ? 1 : 0;
+    const CNAConvertVariant* pclMemo = NA_pclRecordValueMemoNoRef(pclRead, static_cast<unsigned>(k));
+    if (pclMemo == nullptr || pclMemo->eGetVarType() == NAVARTYPE_UNREAD) return -1;
+    if (pclMemo->bIsNull() || bNull) return pclMemo->bIsNull() && bNull ? 1 : 0;
+    if (const int nEqual = pclMemo->nPendingEquals(pclValue); nEqual >= 0) return nEqual;
+    CAny clRead;
+    if (pclValue == nullptr || !pclMemo->bGetValue(&clRead)) return -1;
+    int nDiff = 1;
+    if (nDifferent(clRead, *pclValue, &nDiff, 0) != VQERR_OK) return -1;
+    return nDiff == 0 ? 1 : 0;
 }
 
 int CNAColumn::bHAttacheMemo(const wchar_t* pszPath) {

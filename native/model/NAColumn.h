@@ -180,6 +180,9 @@ public:
     // ---- memos
     int _bSetValueMemoToDB(const CAny* pclValue, unsigned nFlags);
     bool _bMemoValueNULL(const CAny* pclValue, int bEmptyIsNull) const;
+    // Whether the value is the memo as the row was read (bNull: it tests NULL): 1 the same, 0
+    // another, -1 not known (no row read, or its memo not read yet).
+    int _nSameMemoAsRead(const CAny* pclValue, bool bNull) const;
     const wchar_t* pszGetAttachedMemoFile() const { return m_clMemoFile.pszGet(); }
 
     // ---- composite keys

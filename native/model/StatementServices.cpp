@@ -54,6 +54,10 @@ bool NA_bRecordValueShareMemoValue(CNARecordValue* pclValue, unsigned k, CNAConv
     return pclValue->bShareMemoValue(static_cast<int>(k), pclConverter) != 0;
 }
 
+CNAConvertVariant* NA_pclRecordValueMemoNoRef(const CNARecordValue* pclValue, unsigned k) {
+    return pclValue->pclGetMemoValueNoRef(static_cast<int>(k));
+}
+
 bool NA_bRecordValueIdToString(const CNARecordValue* pclValue, CXYStringConcat<wchar_t>* pclOut) {
     const CNARecordId* pclId = pclValue->pclGetRecordIdNoRef();
     if (pclId == nullptr) return false;

@@ -36,6 +36,8 @@ void NA_SetRecordValueState(CNARecordValue* pclValue, unsigned nState);
 unsigned NA_nGetRecordValueState(const CNARecordValue* pclValue);
 // CNARecordValue::bShareMemoValue(k, converter).
 bool NA_bRecordValueShareMemoValue(CNARecordValue* pclValue, unsigned k, CNAConvertVariant* pclConverter);
+// CNARecordValue::pclGetMemoValueNoRef(k): memo k's converter, or null without one.
+CNAConvertVariant* NA_pclRecordValueMemoNoRef(const CNARecordValue* pclValue, unsigned k);
 // The row identity's text for dumps after the prefix; false when the value has no identity.
 bool NA_bRecordValueIdToString(const CNARecordValue* pclValue, CXYStringConcat<wchar_t>* pclOut);
 // CNADataAccess::pclAllocRecordID(value) then CNARecordValue::bShareRecordID: the row identity

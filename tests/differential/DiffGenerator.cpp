@@ -548,9 +548,50 @@ std::optional<stDiffOperation> CDiffGenerator::_oKindStep(CDiffOracle* pclOracle
     stDiffOperation st;
     auto Done = [&] { m_nKind = 0; };
     switch (m_nKind) {
-        case 1:
+        case 1: {
+            // Now and then the refused write sets a text item, another client changes that item
+            // of the host's row, and the host modifies other items: the item is not sent at its
+            // value as read over the other client's.
+            if (nStep == 0) {
+                st = _RefusedWrite(pclOracle);
+                m_sKindColumn.clear();
+                std::vector<const stDiffColumn*> apText;
+                for (const stDiffColumn& stColumn : stTable.aColumns)
+                    if (stColumn.eKind == EColumn::Text && !stColumn.bKey && !stColumn.bServerValue &&
+                        std::find(stTable.asTieBreak.begin(), stTable.asTieBreak.end(), stColumn.sName) ==
+                            stTable.asTieBreak.end())
+                        apText.push_back(&stColumn);
+                if (!apText.empty() && _bAllowed(EOpClass::Other) && pclOracle->nDepth() == 0 &&
+                    !pclOracle->bInPhase() && pclOracle->bHasCurrentRow() && !stTable.bKeyless &&
+                    !stTable.bDesignatedByValues && _bChance(0.5)) {
+                    const stDiffColumn& stText =
+                        *apText[static_cast<size_t>(_nRandom(0, static_cast<long>(apText.size()) - 1))];
+                    m_sKindColumn = stText.sName;
+                    bool bSet = false;
+                    for (const auto& [sColumn, o] : st.aAssignments) bSet = bSet || sColumn == stText.sName;
+                    if (!bSet) st.aAssignments.emplace_back(stText.sName, _oValue(stTable, stText, false));
+                }
+                if (m_sKindColumn.empty()) Done();
+                return st;
+            }
+            const std::optional<std::vector<std::optional<std::string>>> oIdentity = pclOracle->oCurrentIdentity();
+            if (!oIdentity.has_value() || pclOracle->nDepth() != 0 || pclOracle->bInPhase()) break;
+            if (nStep == 1) {
+                const std::optional<std::string> oValue = _oValue(stTable, stTable.Column(m_sKindColumn), false);
+                st.eOp = EOp::Other;
+                st.sSQL = "UPDATE {T} SET " + m_sKindColumn + " = " +
+                          (oValue.has_value() ? pgtest::sLiteral(*oValue) : "NULL") + " WHERE " +
+                          sIdentityWhere(stTable.asIdentity(), *oIdentity);
+                return st;
+            }
+            st = _Write(pclOracle, EOp::Modify);
+            st.aAssignments.erase(std::remove_if(st.aAssignments.begin(), st.aAssignments.end(),
+                                                 [&](const auto& stSet) { return stSet.first == m_sKindColumn; }),
+                                  st.aAssignments.end());
+            if (st.aAssignments.empty()) break;
             Done();
-            return _RefusedWrite(pclOracle);
+            return st;
+        }
         case 2: {
             // Another client deletes the host's record, or (keyless) adds its twin; the host writes
             // it; the browse starts again (its blocks hold the row as it was).

@@ -210,6 +210,49 @@ TEST_F(NADataAccessWriteRowsServerTest, RefusedModifyLeavesTheRecordAsTheHostSet
     EXPECT_EQ(sRows(sAll), "1|NULL|last,2|2|b");
 }
 
+// A memo the host sets back to its value as read, by itself or after a modify the server refused
+// that set it, is no change: the modify does not send it over another client's change to it since.
+// One the host sets again to the refused value is a change, and is sent.
+TEST_F(NADataAccessWriteRowsServerTest, AMemoSetBackToItsValueAsReadIsNotSent) {
+    KX_REQUIRE_PG_SERVER();
+    CreateTable(m_clServer, "kx_rows_memo_back", "id serial PRIMARY KEY, u int UNIQUE, note text",
+                "INSERT INTO kx_rows_memo_back (u, note) VALUES (1, 'read'), (2, 'b')");
+    CNADataAccess* pclAccess = pclOpen(L"kx_rows_memo_back");
+    ASSERT_NE(pclAccess, nullptr);
+    const std::string sRow = "SELECT u || '|' || note FROM kx_rows_memo_back WHERE id = 1";
+    CAny clId;
+    clId.SetI4(1);
+    ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+    SetMemo(pclAccess, L"note", L"x");
+    SetMemo(pclAccess, L"note", L"read");
+    m_clServer.Run("UPDATE kx_rows_memo_back SET note = 'other' WHERE id = 1");
+    SetInt(pclAccess, L"u", 10);
+    ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    EXPECT_EQ(sRows(sRow), "10|other");
+
+    ASSERT_EQ(bSeek(pclAccess, L"id", clId), 1) << sError();
+    SetInt(pclAccess, L"u", 2);
+    SetMemo(pclAccess, L"note", L"refused");
+    EXPECT_EQ(bModify(pclAccess), 0);
+    EXPECT_EQ(m_pclError->eGetErrorType(), NA_ERRORTYPE_DUPLICATE) << sError();
+    m_pclError->Reset();
+    m_clServer.Run("UPDATE kx_rows_memo_back SET note = 'another' WHERE id = 1");
+    SetInt(pclAccess, L"u", 11);
+    SetMemo(pclAccess, L"note", L"other");
+    ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    EXPECT_EQ(sRows(sRow), "11|another");
+    EXPECT_EQ(wsValue(pclAccess, L"note"), L"another");
+
+    SetInt(pclAccess, L"u", 2);
+    SetMemo(pclAccess, L"note", L"refused");
+    EXPECT_EQ(bModify(pclAccess), 0);
+    m_pclError->Reset();
+    SetInt(pclAccess, L"u", 12);
+    SetMemo(pclAccess, L"note", L"refused");
+    ASSERT_EQ(bModify(pclAccess), 1) << sError();
+    EXPECT_EQ(sRows(sRow), "12|refused");
+}
+
 // A trigger that changes the key and stamps the row, on add and on modify: the record holds what
 // the server stored, and the next modify finds the row by its new key.
 TEST_F(NADataAccessWriteRowsServerTest, TriggerChangesTheKey) {
