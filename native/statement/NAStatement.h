@@ -752,6 +752,36 @@ public:
     // The browse is opened afresh: no row is lost and no rebuild is pending any more (a reference
     // row held stays held).
     void PrepareReopen();
+    // Whether the browse stands on a row of its own it read (or a reference row), not on none.
+    bool bStandsOnOwnRow() const { return bHasOwnRow() && !m_clBrowse.bNoRowRead(); }
+    // The browse as it stood before a read that may open the statement afresh (a seek, a first, a
+    // last) or move it from no row of its own: when the read meets a row the host cannot hold,
+    // the browse is put back there, so that next and previous go on from where the host's record
+    // is, not from the row that could not be read. Standing on a row, it goes on from that row
+    // along its item (the read's search over); standing on none, it stays out of the file at the
+    // end it met, its search as it was (a first read starts it again from that end), or, not
+    // started, it starts as it would have.
+    struct stBrowseBefore {
+        bool bKept = false;
+        bool bStarted = false;
+        // The row stood on (a saved-record slot, one reference held; -1 none), what the browse
+        // needed before its next move, and its place among its twins.
+        int32_t nSlot = -1;
+        ePARSENEEDUPDATECAUSE eCause = PARSENEEDUPDATE_NONE;
+        uint32_t nPlace = 0;
+        // Without a row: the search as it stood (set aside, one reference held; null when there
+        // was none) and the host's.
+        CNARecherche* pclSearch = nullptr;
+        CNAUserSearch clUserSearch;
+        uint32_t bInternalSearch = 0;
+    };
+    // With bRowlessOnly, only a browse that stands on no row of its own is kept (a next or a
+    // previous from a row already goes back to that row when the next row cannot be held).
+    void KeepBrowseBefore(stBrowseBefore* pst, bool bRowlessOnly);
+    // The read is over: the browse put back when it failed on a row the host cannot hold; what
+    // was kept is let go.
+    void EndBrowseBefore(stBrowseBefore* pst, int bResult);
+    void _PutBrowseBack(const stBrowseBefore& st);
     // The statement counts for its data access: its search and its filter are switched off.
     void SwitchOffSearchAndFilter();
     // Set by the data access around one write: the row is designated by its locator from before the
@@ -934,6 +964,9 @@ protected:
     // The original record of an earlier result, which nothing reads: bSetStmtOriginalRecord takes
     // it back for the whole copy of a row it makes into a new one, with no allocation.
     CNARecordValue* m_pclSpareOriginalRecord = nullptr;
+    // A fill failed on a row the host cannot hold since the data access kept the browse before
+    // its read (KeepBrowseBefore).
+    uint32_t m_bRowNotHeld = 0;
     // The record's original that holds the row last fetched and lends it to m_pclOriginalRecord
     // (held), instead of a second copy of each row read; null when there is none.
     CNARecordValue* m_pclOriginalLender = nullptr;

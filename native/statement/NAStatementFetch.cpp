@@ -423,10 +423,72 @@ int CNAStatement::_bUpdateNARecord(eNA_PARSEDIRECTION eDirection) {
 // stood, so that a write designates what the host holds and the next move goes on from that row,
 // wherever the row that failed lay in its block.
 void CNAStatement::_PutBackRowBeforeFill() {
+    m_bRowNotHeld = 1;
     if (m_pclRecord == nullptr || m_pclDataAccess == nullptr) return;
     if (m_pclRecord->bOriginalExists()) _pclAccess()->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess);
     if (m_clBrowse.bStarted() && !m_clBrowse.bNoRowRead() && m_clBrowse.eGetParseNeedUpdate() == PARSENEEDUPDATE_NONE)
         bSetParseNeedUpdate(PARSENEEDUPDATE_REPOSITION);
+}
+
+void CNAStatement::KeepBrowseBefore(stBrowseBefore* pst, bool bRowlessOnly) {
+    m_bRowNotHeld = 0;
+    pst->bKept = false;
+    // A browse of the table cache finds its place in the cache's index.
+    if (m_pclTableCacheIndex != nullptr) return;
+    pst->bStarted = m_clBrowse.bStarted();
+    if (bStandsOnOwnRow()) {
+        if (bRowlessOnly) return;
+        pst->nSlot = _pclAccess()->nKeepOriginalRecordSave(m_pclDataAccess, this);
+        if (pst->nSlot < 0) return;
+        pst->eCause = m_clBrowse.eGetParseNeedUpdate();
+        pst->nPlace = m_clBrowse.nGetDuplicatePlace();
+        pst->bKept = true;
+        return;
+    }
+    if (m_pclRecherche != nullptr && (pst->pclSearch = m_pclRecherche->pclSetAside()) == nullptr) return;
+    pst->clUserSearch.Copy(&m_clUserSearch);
+    pst->bInternalSearch = m_bInternalSearch;
+    pst->bKept = true;
+}
+
+void CNAStatement::EndBrowseBefore(stBrowseBefore* pst, int bResult) {
+    if (pst->bKept && !bResult && m_bRowNotHeld) _PutBrowseBack(*pst);
+    m_bRowNotHeld = 0;
+    if (pst->nSlot >= 0) _pclAccess()->nReleaseRecordSave(m_pclDataAccess, pst->nSlot);
+    pst->nSlot = -1;
+    if (pst->pclSearch != nullptr) pst->pclSearch->nRelease();
+    pst->pclSearch = nullptr;
+    pst->bKept = false;
+}
+
+void CNAStatement::_PutBrowseBack(const stBrowseBefore& st) {
+    // A seek bound to its value finishes its work on the search first: the search is then
+    // changed whole.
+    if (s_pclBoundWork == this) DoBoundSeekWork();
+    if (st.nSlot >= 0) {
+        // Found again from its row at the next move, along the whole item: the part of the search
+        // that failed is no place of the browse's.
+        bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
+        bSetParseNeedUpdate(st.eCause != PARSENEEDUPDATE_NONE ? st.eCause : PARSENEEDUPDATE_REPOSITION, st.nSlot);
+        m_clBrowse.SetDuplicatePlace(st.nPlace);
+        DesactivateRechercheUserAndInternal();
+        return;
+    }
+    if (st.pclSearch != nullptr && m_pclRecherche != nullptr)
+        m_pclRecherche->TakeBack(st.pclSearch);
+    else
+        DesactivateRecherche();
+    m_clUserSearch.Copy(&st.clUserSearch);
+    m_bInternalSearch = st.bInternalSearch;
+    m_clBrowse.SetSearchPastTwins(nullptr);
+    if (!st.bStarted) {
+        Close();
+        return;
+    }
+    // No row to find again: the next move starts afresh from the end it moves away from, where the
+    // row that could not be read is met again.
+    bSetParseNeedUpdate(PARSENEEDUPDATE_NONE, -1);
+    bSetParseNeedUpdate(PARSENEEDUPDATE_REPOSITION, -1);
 }
 
 void CNAStatement::_RestaureRecordFromCache(int64_t llRow) {

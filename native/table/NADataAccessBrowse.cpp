@@ -162,6 +162,11 @@ int CNADataAccess::_bReadAlongItem(const wchar_t* pszItem, eNA_PARSEDIRECTION eD
                                    eNA_LOCKTYPE eLock, eNA_LOCKTYPE* peLockOut, NA_WRITEPARSEFLAGS nFlags) {
     CNAStatement* pclStatement = _pclStatementToRead(pszItem, eDirection, &nFlags);
     if (pclStatement == nullptr) return 0;
+    // A row the read cannot hold leaves the browse where it stood (a first or a last opens it
+    // afresh; a next or a previous from a row goes back to that row by itself).
+    const bool bEnd = eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST;
+    CNAStatement::stBrowseBefore stBefore;
+    if (m_nQuery == 0) pclStatement->KeepBrowseBefore(&stBefore, !bEnd);
     const bool bFilterChanged = pclStatement->bFilterChangedSinceStart();
     int bReopen = 0;
     bool bFetch = true;
@@ -177,6 +182,7 @@ int CNADataAccess::_bReadAlongItem(const wchar_t* pszItem, eNA_PARSEDIRECTION eD
     int bResult = 0;
     if (bFetch) bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags, bReopen);
     if (!bResult) bResult = _bRetryFailedRead(pclStatement, pszItem, eDirection, eLock, peLockOut, nFlags);
+    pclStatement->EndBrowseBefore(&stBefore, bResult);
     pclStatement->nRelease();
     // A query run as written reads its first or last record again through what it already holds.
     if (bResult && (eDirection == NA_PARSE_FIRST || eDirection == NA_PARSE_LAST) && bRequeteSansCorrection() &&

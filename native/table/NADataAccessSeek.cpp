@@ -96,12 +96,16 @@ int CNADataAccess::bHRecherche(const wchar_t* pszItem, const wchar_t* pszSearchI
             _FreeTableCache();
         }
     }
+    // A row the seek cannot hold leaves the browse where it stood.
+    CNAStatement::stBrowseBefore stBefore;
+    if (m_nQuery == 0 && m_pclTableCache == nullptr) pclStatement->KeepBrowseBefore(&stBefore, false);
     // Most seeks follow no rollback that gave twins back: the call is spared.
     if (!pclStatement->clGetBrowse().astGetTwinGaps().empty()) _ForgetTwinGapsGivenBack(pclStatement);
     pclStatement->SetBrowseFlags(nFlags);
     bResult = pclStatement->bSetUserSearch(pszSearchItem, pclValue, eDirection, nSearchMode);
     if (bResult) bResult = _bBoundPrefixSeek(pclStatement, pszSearchItem);
     if (bResult) bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags, 0);
+    pclStatement->EndBrowseBefore(&stBefore, bResult);
     _KeepBoundSeek(pclStatement, bResult, pszItem, pszSearchItem, nSearchMode, bReadRecord, eLock, bForward,
                    nAskedFlags);
     pclStatement->nRelease();
@@ -237,12 +241,21 @@ bool CNADataAccess::_bBoundSeek(const wchar_t* pszItem, const wchar_t* pszSearch
                                 int bForward, NA_WRITEPARSEFLAGS nFlags, int* pbResult) {
     if (!_bSeekAsTheLast(pszItem, pszSearchItem, nSearchMode, bReadRecord, eLock, bForward, nFlags)) return false;
     CNAStatement* pclStatement = m_stBoundSeek.pclStatement;
+    // A browse that stands on no row keeps its search whole for when the seek meets a row the host
+    // cannot hold, which binding would change in place: the seek's own road runs.
+    if (!pclStatement->bStandsOnOwnRow()) return false;
+    CNAStatement::stBrowseBefore stBefore;
+    pclStatement->KeepBrowseBefore(&stBefore, false);
     const eNA_PARSEDIRECTION eDirection = bForward ? NA_PARSE_FIRST : NA_PARSE_LAST;
-    if (!pclStatement->bBindSeek(pclValue, eDirection)) return false;
+    if (!pclStatement->bBindSeek(pclValue, eDirection)) {
+        pclStatement->EndBrowseBefore(&stBefore, 1);
+        return false;
+    }
     // The seek's own road past its search, its kept SELECTs run with the value bound.
     pclStatement->AddRef();
     pclStatement->SetBrowseFlags(nFlags);
     const int bResult = _bFetch(pclStatement, pszItem, eDirection, 1, bReadRecord, eLock, peLockOut, nFlags, 0);
+    pclStatement->EndBrowseBefore(&stBefore, bResult);
     pclStatement->EndBoundSeek();
     // Its arguments are the ones kept: the next seek binds to this one while its statement allows.
     if (bResult && pclStatement == m_pclCurrentStatement && pclStatement->bSeekBindable())

@@ -864,15 +864,15 @@ stDiffAnswer CDiffOracle::_ExpectBrowse(const stDiffOperation& st, const stDiffA
     stExpected.asRows = _asRead(bForward, st.eOp == EOp::First || st.eOp == EOp::Last ? 1 : st.nCount,
                                 &stExpected.bEndOfFile, &bUnheld);
     if (bUnheld) {
-        // The record and the browse are on the last row read, or where they stood before. (After a
-        // first or last that failed, the driver's browse stands on the row it could not read, a
-        // fault still open: reading goes on from a first, last or seek.)
+        // The record and the browse are on the last row read, or where they stood before: out of
+        // the file at the end they met, or on the row read before, which a first or a last that
+        // opened the browse afresh leaves along the whole item (the part of a seek it stood in is
+        // over).
         if (stExpected.asRows.empty()) {
             m_stCursor = stBefore;
             m_bMovedSinceBrowse = bMovedBefore;
-            // (So after one that read from an end of the file: the driver's browse stands on the row
-            // it could not read, the same fault.)
-            if (st.eOp == EOp::First || st.eOp == EOp::Last || !stBefore.bAt) m_stCursor.bStarted = false;
+            if ((st.eOp == EOp::First || st.eOp == EOp::Last) && stBefore.bAt && stBefore.sItem == st.sItem)
+                m_stCursor.nSegment = 0;
         } else {
             m_oCurrent = m_stCursor.aIdentity;
         }
@@ -904,12 +904,11 @@ stDiffAnswer CDiffOracle::_ExpectSeek(const stDiffOperation& st, const stDiffAns
     const std::vector<std::string> as = _asRead(true, 1, &bEnd, &bUnheld);
     if (bUnheld) {
         // The row found, or the one after the value sought, cannot be read: the record is the one
-        // read before the seek. (The driver's browse stands on the row it could not read, where
-        // the browse read before should: a fault still open. Reading goes on from a first, last
-        // or seek.)
+        // read before the seek, and the browse stands where it stood: on the row read before,
+        // along the whole item (the part of a seek it stood in is over), or out of the file.
         m_stCursor = stBefore;
         m_bMovedSinceBrowse = bMovedBefore;
-        m_stCursor.bStarted = false;
+        if (stBefore.bAt && stBefore.sItem == st.sItem) m_stCursor.nSegment = 0;
         return _Failure(stActual, "53");
     }
     if (!as.empty() && m_stCursor.nSegment == 1) {
