@@ -561,6 +561,8 @@ bool CDiffOracle::bSetUp(int nRows, int nSeedParameter, std::string* psError) {
     m_stCursor = stCursor();
     m_oFilter.reset();
     m_mapPositions.clear();
+    m_setCountItems.clear();
+    m_mapOtherCounts.clear();
     m_oCurrent.reset();
     m_bCurrentAdded = false;
     m_aTwinGaps.clear();
@@ -702,8 +704,14 @@ bool CDiffOracle::bApplicable(const stDiffOperation& st) const {
 }
 
 stDiffAnswer CDiffOracle::Expect(const stDiffOperation& st, const stDiffAnswer& stActual) {
+    std::string sPositionItem;
+    if (st.eOp == EOp::ReturnPosition) {
+        const auto it = m_mapPositions.find(st.sName);
+        if (it != m_mapPositions.end()) sPositionItem = it->second.stAt.sItem;
+    }
     const stDiffAnswer stExpected = _Expect(st, stActual);
     _FollowRecord(st, stExpected);
+    _FollowCountedBrowse(st, stExpected, sPositionItem);
     if (st.eOp != EOp::Other) m_bLastFailed = stExpected.bFailed;
     return stExpected;
 }
@@ -740,6 +748,47 @@ void CDiffOracle::_FollowRecord(const stDiffOperation& st, const stDiffAnswer& s
         case EOp::AheadStart:
         case EOp::AheadEnd:
             m_oRecordPrinted.reset();
+            break;
+        default:
+            break;
+    }
+}
+
+void CDiffOracle::_FollowCountedBrowse(const stDiffOperation& st, const stDiffAnswer& stExpected,
+                                       const std::string& sPositionItem) {
+    // A seek's or a filter's value refused before anything was sent may leave the driver on the
+    // browse it had.
+    const bool bRefused = stExpected.bFailed && stExpected.sError.rfind("error 88:", 0) == 0;
+    switch (st.eOp) {
+        case EOp::First:
+        case EOp::Last:
+        case EOp::Seek:
+        case EOp::SeekPrefix:
+            if (bRefused) {
+                m_setCountItems.insert(st.sItem);
+                break;
+            }
+            // The browse selects its rows afresh.
+            m_mapOtherCounts[st.sItem].clear();
+            m_setCountItems = {st.sItem};
+            break;
+        case EOp::Next:
+        case EOp::Previous:
+            m_setCountItems = {st.sItem};
+            break;
+        case EOp::Filter:
+            if (bRefused)
+                m_setCountItems.insert(st.sItem);
+            else
+                m_setCountItems = {st.sItem};
+            break;
+        case EOp::ReturnPosition:
+            // A return refused for its row gone leaves the browse as it was.
+            if (sPositionItem.empty()) break;
+            if (stExpected.bFailed)
+                m_setCountItems.insert(sPositionItem);
+            else
+                m_setCountItems = {sPositionItem};
             break;
         default:
             break;
@@ -802,7 +851,7 @@ stDiffAnswer CDiffOracle::_Expect(const stDiffOperation& st, const stDiffAnswer&
         case EOp::Unfilter:
             return _ExpectFilter(st, stActual);
         case EOp::Count:
-            return _ExpectCount();
+            return _ExpectCount(stActual);
         case EOp::Add:
             return _ExpectAdd(st, stActual);
         case EOp::Modify:
@@ -941,10 +990,24 @@ stDiffAnswer CDiffOracle::_ExpectFilter(const stDiffOperation& st, const stDiffA
     return stExpected;
 }
 
-// A count of the rows.
-stDiffAnswer CDiffOracle::_ExpectCount() {
+// A count of the rows: the table's, or the rows a browse holds as it selected them, every write of
+// the host's own counted.
+stDiffAnswer CDiffOracle::_ExpectCount(const stDiffAnswer& stActual) {
     stDiffAnswer stExpected;
-    stExpected.nCount = nRows();
+    const long nTable = nRows();
+    stExpected.nCount = nTable;
+    if (stActual.bFailed || !stActual.nCount.has_value()) return stExpected;
+    for (const std::string& sItem : m_setCountItems) {
+        const auto it = m_mapOtherCounts.find(sItem);
+        if (it == m_mapOtherCounts.end()) continue;
+        // The browse may have selected its rows again since (after a write of the host's, a
+        // rollback): any of the other client's writes since it last read from an end may be in it.
+        long nSince = 0;
+        for (auto itChange = it->second.rbegin(); itChange != it->second.rend(); ++itChange) {
+            nSince += *itChange;
+            if (*stActual.nCount == nTable - nSince) stExpected.nCount = stActual.nCount;
+        }
+    }
     return stExpected;
 }
 
@@ -1301,6 +1364,11 @@ stDiffAnswer CDiffOracle::_ExpectOther(const stDiffOperation& st) {
                                ->bQuery(sOnMirror + " RETURNING " + _sTextList(m_stTable.asIdentity()), &a);
     if (bInTransaction) m_pclOther->bExec(pszUnlimit);
     const bool bDelete = st.sSQL.rfind("DELETE ", 0) == 0;
+    if (bMirrored && !a.empty() && (bDelete || st.sSQL.rfind("INSERT ", 0) == 0)) {
+        const long nRowsWritten = static_cast<long>(a.size());
+        for (const stDiffItem& stItem : m_stTable.aItems)
+            m_mapOtherCounts[stItem.sName].push_back(bDelete ? -nRowsWritten : nRowsWritten);
+    }
     if (bMirrored)
         for (const auto& aRow : a) {
             const Values aIdentity(aRow.begin(), aRow.end());

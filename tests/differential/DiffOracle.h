@@ -168,7 +168,7 @@ private:
     stDiffAnswer _ExpectBrowse(const stDiffOperation& st, const stDiffAnswer& stActual);
     stDiffAnswer _ExpectSeek(const stDiffOperation& st, const stDiffAnswer& stActual);
     stDiffAnswer _ExpectFilter(const stDiffOperation& st, const stDiffAnswer& stActual);
-    stDiffAnswer _ExpectCount();
+    stDiffAnswer _ExpectCount(const stDiffAnswer& stActual);
     stDiffAnswer _ExpectAdd(const stDiffOperation& st, const stDiffAnswer& stActual);
     stDiffAnswer _ExpectChange(const stDiffOperation& st, const stDiffAnswer& stActual);
     stDiffAnswer _ExpectTransaction(const stDiffOperation& st);
@@ -194,6 +194,10 @@ private:
     static bool _bSameBlock(const std::vector<stRow>& a1, const std::vector<stRow>& a2);
     // The row the host's record holds as read or written, after the operation's answer.
     void _FollowRecord(const stDiffOperation& st, const stDiffAnswer& stExpected);
+    // The browse the driver counts with after the operation (sPositionItem: the item of the position
+    // a return takes back).
+    void _FollowCountedBrowse(const stDiffOperation& st, const stDiffAnswer& stExpected,
+                              const std::string& sPositionItem);
     // The items of a modify that change the record as read: the host sends only those.
     std::vector<std::pair<std::string, std::optional<std::string>>> _aChanged(
         const std::vector<std::pair<std::string, std::optional<std::string>>>& aHeld);
@@ -333,6 +337,15 @@ private:
     std::optional<stAhead> m_oAhead;
     std::string m_sOtherPid;
     bool m_bOtherPooled = false;
+    // A browse that holds every row it selected (its one block read from an end, with no seek or
+    // filter) counts the rows it holds, less those the host deleted among them, without asking the
+    // server; the host's add sends the count to the server. The items whose browse the count may be
+    // asked of (the driver's current one: the item of the last read, seek or filter, or of the
+    // position taken back; several where a refusal may have left the one before), and for each
+    // item the changes another client's writes made to the number of rows since its browse last
+    // read from an end or sought, oldest first: the browse's rows may be any of those states.
+    std::set<std::string> m_setCountItems;
+    std::map<std::string, std::vector<long>> m_mapOtherCounts;
 };
 
 }  // namespace difftest
