@@ -1082,7 +1082,22 @@ stDiffAnswer CDiffOracle::_ExpectChange(const stDiffOperation& st, const stDiffA
     // One that changes nothing sends nothing, whatever another client did to the row
     // meanwhile, and the record stays as read.
     if (st.eOp == EOp::Modify && m_oRecordPrinted.has_value() && aChanged.empty()) {
-        stExpected.asRows = {*m_oRecordPrinted};
+        std::vector<std::string> asRecord = asFields(*m_oRecordPrinted);
+        // An item set to a value the server finds equal to the one read (a numeric at another
+        // scale) is held as the host set it: nothing is sent, nothing read back.
+        const std::vector<std::string> asHeld = !stActual.bFailed && stActual.asRows.size() == 1
+                                                    ? asFields(stActual.asRows[0])
+                                                    : std::vector<std::string>();
+        if (asHeld.size() == asRecord.size()) {
+            for (const auto& stItem : aWritten) {
+                const int n = m_stTable.nColumn(stItem.first);
+                if (n < 0 || static_cast<size_t>(n) >= asRecord.size()) continue;
+                const std::string& sHeld = asHeld[static_cast<size_t>(n)];
+                if (sHeld == asRecord[static_cast<size_t>(n)] || sHeld == NULL_TEXT) continue;
+                if (_aChanged({{stItem.first, sHeld}}).empty()) asRecord[static_cast<size_t>(n)] = sHeld;
+            }
+        }
+        stExpected.asRows = {sJoin(asRecord, "|")};
         return stExpected;
     }
     const std::string sWhere = _sIdentityWhere(aIdentity);
