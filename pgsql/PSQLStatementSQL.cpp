@@ -19,6 +19,7 @@
 #include "native/driver/NAError.h"
 #include "native/driver/NAFunctionTable.h"
 #include "native/model/NAConvertVariant.h"
+#include "native/statement/NAStatement.h"
 #include "pgsql/NAColumnSQL.h"
 #include "pgsql/PSQLConnection.h"
 #include "pgsql/PSQLGuard.h"
@@ -200,13 +201,22 @@ CPSQLStatementSQL::CPSQLStatementSQL(CNAConnectionDescription* pclCnx, CNAError*
     : CNAStatementSQL(pclCnx, pclError) {}
 
 CPSQLStatementSQL::~CPSQLStatementSQL() {
+    _SettleRowPending();
     EndBrowse();
     _DropAfterPart();
     if (m_bResultOpen != 0 || m_pResult != nullptr) _bCloseParse();
     delete[] m_pKeptColumns;
 }
 
+void CPSQLStatementSQL::_SettleRowPending() {
+    CNAStatement* pclStatement = m_pclRowPendingFor;
+    if (pclStatement == nullptr) return;
+    m_pclRowPendingFor = nullptr;
+    pclStatement->SettlePendingOriginal();
+}
+
 int CPSQLStatementSQL::bReset() {
+    _SettleRowPending();
     _KeepColumnTable();
     return CNAStatementSQL::bReset();
 }
@@ -396,6 +406,7 @@ int CPSQLStatementSQL::_bEndCopy(const char* pszSQL, bool bCopyIn, NA_WRITEPARSE
     // fails at once, the server's own refusal given; the rows of a COPY TO STDOUT are read and
     // dropped; either way the session is ready for the next statement.
     PGconn* pConn = _pstGetPGConn();
+    _SettleRowPending();
     _Clear(m_pResult);
     m_pResult = nullptr;
     auto bEndOne = [&](bool bIn) {
@@ -1083,6 +1094,7 @@ int CPSQLStatementSQL::_bInitTabNAColumn() {
 }
 
 void CPSQLStatementSQL::_KeepColumnTable() {
+    _SettleRowPending();
     if (m_pTabColumn == nullptr) return;
     delete[] m_pKeptColumns;
     m_pKeptColumns = m_pTabColumn;
@@ -1504,6 +1516,7 @@ void CPSQLStatementSQL::EndBrowse() {
 }
 
 int CPSQLStatementSQL::_bCloseParse() {
+    _SettleRowPending();
     int bOk = 1;
     if (m_bKeepLastRow) {
         m_aBlockBefore.swap(m_aBlockLast);

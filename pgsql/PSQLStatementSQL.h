@@ -44,6 +44,8 @@ struct stPSQLSpecialTypes {
 };
 inline constexpr stPSQLSpecialTypes g_stPSQLSpecialTypes{};
 
+class CNAStatement;
+
 class CPSQLStatementSQL : public CNAStatementSQL {
 public:
     CPSQLStatementSQL(CNAConnectionDescription* pclCnx, CNAError* pclError);
@@ -147,6 +149,20 @@ public:
         int nRow;
     };
     stRowPlace stGetRowPlace() const { return {m_pResult, static_cast<int>(m_llCurrentRow)}; }
+    // Where the statement stands among the rows of its result, taken and put back around a read
+    // of another row of the same result (a row read again for a record's original).
+    struct stRowStand {
+        int64_t llRow;
+        uint32_t bEnd;
+    };
+    stRowStand stGetRowStand() const { return {m_llCurrentRow, m_bEnd}; }
+    void StandOn(const stRowStand& st) {
+        m_llCurrentRow = st.llRow;
+        m_bEnd = st.bEnd;
+    }
+    // The statement (null: none) whose record's original waits for a row of this result: it is
+    // settled before the result goes.
+    void NoteRowPendingFor(CNAStatement* pclStatement) { m_pclRowPendingFor = pclStatement; }
     // The text of field nColumn of the row stPlace was taken for, as the client library gives it
     // (false when the call faulted, which is recorded). (g_bPSQLCall's guard, the fault told apart
     // in its handler: the call, made for every field of every row, keeps nothing aside for a fault.)
@@ -342,6 +358,9 @@ private:
                m_nTabColumnSerial == 0 && m_bEnd == 1 && m_llMaxRowLength == 0;
     }
 
+    // The row pending is settled before the result or its column table goes.
+    void _SettleRowPending();
+    CNAStatement* m_pclRowPendingFor = nullptr;
     PGresult* m_pResult = nullptr;
     // m_pResult held for values that read it later (pclHoldResult), which then frees it.
     CPSQLResultHold* m_pclResultHold = nullptr;

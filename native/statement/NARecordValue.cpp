@@ -10,6 +10,7 @@
 #include "native/model/NAYFRecord.h"
 #include "native/statement/NARecordID.h"
 #include "native/statement/NARecordMemo.h"
+#include "native/statement/NAStatement.h"
 #include "variant/Any.h"
 
 CNARecordValue::CNARecordValue(CNAError* pclError) : m_pclError(pclError) {
@@ -66,17 +67,14 @@ CNARecordMemo* CNARecordValue::_pclMemo() {
 int CNARecordValue::bCopyRecordValue(const CNARecordValue* pclSource, int nFlags) {
     if (pclSource == nullptr) return 0;
     if (pclSource == this) return 1;
+    pclSource->_Settle();
     _BeforeChange();
     m_eState = pclSource->m_eState;
     // A row copied whole into its original records at every read: the images of one layout, the
     // memo variants of the same types already there, the identity over this value's own parts.
     // What the general copies below would do, without their calls and without looking twice.
-    if (nFlags == COPY_ALL && m_pclRecord != nullptr && pclSource->m_pclRecord != nullptr &&
-        m_pclRecord != pclSource->m_pclRecord && m_pclMemo != nullptr && pclSource->_pclMemoTable() != nullptr &&
-        m_pclMemo != pclSource->_pclMemoTable() && m_pclRecordId != nullptr && pclSource->m_pclRecordId != nullptr &&
-        m_pclRecordId != pclSource->m_pclRecordId && m_pclRecordId->eGetKind() == NA_RECORDID_RECORDVALUES &&
-        pclSource->m_pclRecordId->eGetKind() == NA_RECORDID_RECORDVALUES && _bRecordIdOverOwnParts() &&
-        m_pclRecord->Copy(pclSource->m_pclRecord) && m_pclMemo->bCopyHeldValues(pclSource->_pclMemoTable()))
+    if (nFlags == COPY_ALL && _bSameShapeParts(pclSource) && m_pclRecord->Copy(pclSource->m_pclRecord) &&
+        m_pclMemo->bCopyHeldValues(pclSource->_pclMemoTable()))
         return 1;
     if ((nFlags & COPY_NAYFRECORD) && !bCopyNAYFRecord(pclSource->m_pclRecord)) return 0;
     if ((nFlags & COPY_MEMO) && !bCopyTabMemoValue(pclSource->_pclMemoTable())) return 0;
@@ -84,7 +82,49 @@ int CNARecordValue::bCopyRecordValue(const CNARecordValue* pclSource, int nFlags
     return 1;
 }
 
+bool CNARecordValue::_bSameShapeParts(const CNARecordValue* pclSource) const {
+    return m_pclRecord != nullptr && pclSource->m_pclRecord != nullptr && m_pclRecord != pclSource->m_pclRecord &&
+           m_pclMemo != nullptr && pclSource->_pclMemoTable() != nullptr && m_pclMemo != pclSource->_pclMemoTable() &&
+           m_pclRecordId != nullptr && pclSource->m_pclRecordId != nullptr &&
+           m_pclRecordId != pclSource->m_pclRecordId && m_pclRecordId->eGetKind() == NA_RECORDID_RECORDVALUES &&
+           pclSource->m_pclRecordId->eGetKind() == NA_RECORDID_RECORDVALUES && _bRecordIdOverOwnParts();
+}
+
+int CNARecordValue::bTakeRowLater(const CNARecordValue* pclRow, CNAStatement* pclFrom, int nRow) {
+    // Only a row that a whole copy would take over parts of the same shape, each entry a variant,
+    // waits: its rebuild then copies into those parts what the copy now would.
+    const CNAYFRecord* pclImage = pclRow != nullptr ? pclRow->m_pclRecord : nullptr;
+    if (pclFrom == nullptr || pclRow == nullptr || pclRow == this || m_pclBorrower != nullptr ||
+        pclRow->m_pclPendingFrom != nullptr || !_bSameShapeParts(pclRow) ||
+        pclImage->nGetBufferSize() != m_pclRecord->nGetBufferSize() ||
+        pclImage->nGetFlagFieldSize() != m_pclRecord->nGetFlagFieldSize() ||
+        pclImage->nGetItemCount() != m_pclRecord->nGetItemCount() || !m_pclMemo->bPairsWith(pclRow->_pclMemoTable()))
+        return bCopyRecordValue(pclRow, COPY_ALL);
+    // Another statement's row is settled first; this statement's next row replaces its own.
+    if (m_pclPendingFrom != nullptr && m_pclPendingFrom != pclFrom) _SettlePending();
+    if (m_pclPendingFrom == nullptr && !pclFrom->bNotePendingOriginal(this)) return bCopyRecordValue(pclRow, COPY_ALL);
+    m_pclPendingFrom = pclFrom;
+    m_nPendingRow = nRow;
+    m_eState = pclRow->m_eState;
+    return 1;
+}
+
+void CNARecordValue::_SettlePending() const {
+    CNAStatement* pclFrom = m_pclPendingFrom;
+    m_pclPendingFrom = nullptr;
+    pclFrom->RebuildPendingRow(const_cast<CNARecordValue*>(this), m_nPendingRow);
+}
+
+int CNARecordValue::bTakeRebuiltRow(const CNARecordValue* pclRow) {
+    const CNARecordMemo* pclMemo = pclRow->_pclMemoTable();
+    if (m_pclRecord == nullptr || pclRow->m_pclRecord == nullptr || m_pclMemo == nullptr || pclMemo == nullptr ||
+        !m_pclRecord->Copy(pclRow->m_pclRecord))
+        return 0;
+    return m_pclMemo->bCopyHeldValues(pclMemo) || m_pclMemo->bCopyRecordMemo(pclMemo);
+}
+
 void CNARecordValue::PrepareForCopyOf(const CNARecordValue* pclSource) {
+    pclSource->_Settle();
     _BeforeChange();
     const CNAYFRecord* pclImage = pclSource->m_pclRecord;
     // An image of the source's shape takes its bytes as a clone of it would hold them.
@@ -240,6 +280,7 @@ CNAConvertVariant* CNARecordValue::pclGetMemoValue(int n) const {
 }
 
 int CNARecordValue::bGetMemoValue(CAny* pclValue, int n) const {
+    _Settle();
     const CNAConvertVariant* pcl = _pclMemoValueNoRef(n);
     if (pcl != nullptr) return pcl->bGetValue(pclValue);
     pclValue->SetFlags(VQTYPE_FLAG_NULL);
@@ -247,6 +288,7 @@ int CNARecordValue::bGetMemoValue(CAny* pclValue, int n) const {
 }
 
 int CNARecordValue::bGetItemValue(CAny* pclValue, const INAItemDescription* piItem) const {
+    _Settle();
     if (m_pclRecord != nullptr && m_pclRecord->vbItemValueDefined(piItem, 0)) {
         m_pclRecord->GetItemValue(pclValue, piItem, 0);
         return 1;
@@ -258,6 +300,8 @@ int CNARecordValue::bGetItemValue(CAny* pclValue, const INAItemDescription* piIt
 int CNARecordValue::bEquals(const CNARecordValue* pclOther, int bWithMemos) const {
     if (pclOther == nullptr) return 0;
     if (pclOther == this) return 1;
+    _Settle();
+    pclOther->_Settle();
     if (m_pclRecord == nullptr || pclOther->m_pclRecord == nullptr) {
         if (m_pclRecord != pclOther->m_pclRecord) return 0;
     } else if (!m_pclRecord->bEquals(pclOther->m_pclRecord)) {
@@ -274,8 +318,10 @@ int CNARecordValue::bEquals(const CNARecordValue* pclOther, int bWithMemos) cons
 }
 
 bool CNARecordValue::bSameMemo(const CNARecordValue* pclOther, int n) const {
-    return pclOther != nullptr &&
-           CNAVariant::g_bEqualsNAVariant(_pclMemoValueNoRef(n), pclOther->_pclMemoValueNoRef(n));
+    if (pclOther == nullptr) return false;
+    _Settle();
+    pclOther->_Settle();
+    return CNAVariant::g_bEqualsNAVariant(_pclMemoValueNoRef(n), pclOther->_pclMemoValueNoRef(n));
 }
 
 void CNARecordValue::FreeNAYFRecord() {

@@ -14,6 +14,7 @@ class CNAConvertVariant;
 class CNAError;
 class CNARecordId;
 class CNARecordMemo;
+class CNAStatement;
 class CNAYFRecord;
 class INAItemDescription;
 
@@ -94,6 +95,23 @@ public:
         return true;
     }
 
+    // ---- a row taken later
+    // The value takes pclRow as bCopyRecordValue(pclRow, COPY_ALL) would, or, when both hold parts
+    // of one shape, only notes that it holds row nRow of pclFrom's result, which pclRow holds now
+    // and the host may change before anyone reads this value: the first part anyone asks of it (a
+    // copy of it or into it included) rebuilds that row from the result first (pclFrom's
+    // RebuildPendingRow). pclFrom settles it before its result goes.
+    int bTakeRowLater(const CNARecordValue* pclRow, CNAStatement* pclFrom, int nRow);
+    bool bPendingOn(const CNAStatement* pclFrom) const { return m_pclPendingFrom == pclFrom; }
+    // The row noted rebuilt now, when one is noted.
+    void SettlePending() const { _Settle(); }
+    // The row noted is no longer this value's to rebuild (its layout changed): it keeps the parts
+    // it holds.
+    void DropPending() { m_pclPendingFrom = nullptr; }
+    // The rebuilt row of a pending value: its image and memo values copied over the own ones, the
+    // lending and the row's state word as they stand.
+    int bTakeRebuiltRow(const CNARecordValue* pclRow);
+
     // ---- reading
     CNAConvertVariant* pclGetMemoValueNoRef(int n) const;
     // With a reference added.
@@ -114,7 +132,10 @@ public:
         return m_pclRecord;
     }
     // The image to read only: a value lent stays lent (nothing can be changed through it).
-    const CNAYFRecord* pclReadNAYFRecord() const { return m_pclRecord; }
+    const CNAYFRecord* pclReadNAYFRecord() const {
+        _Settle();
+        return m_pclRecord;
+    }
     // Frees the image, and first the identity, which may designate it.
     void FreeNAYFRecord();
     CNARecordMemo* pclGetRecordMemoNoRef() const {
@@ -135,8 +156,17 @@ public:
 private:
     // A value lent gives its borrower a copy before it may change (inline: every part handed out).
     void _BeforeChange() const {
+        _Settle();
         if (m_pclBorrower != nullptr) _GiveCopyToBorrower();
     }
+    // A row noted to be taken later is taken before any part is read (inline: every part).
+    void _Settle() const {
+        if (m_pclPendingFrom != nullptr) _SettlePending();
+    }
+    void _SettlePending() const;
+    // The parts of both are of one shape: the image and memo table of each its own, the identities
+    // over the record bytes, this one's over its own parts. What a whole copy then copies.
+    bool _bSameShapeParts(const CNARecordValue* pclSource) const;
     void _GiveCopyToBorrower() const;
     // The memo table as its entries stand for this row, or null: every read of the entries, this
     // value's and a source's or another's it is compared with, asks here, so that what the row's
@@ -160,6 +190,10 @@ private:
     eNA_RECORDSTATE m_eState = NA_RECORDSTATE_PRESENT;
     // The value that reads this one in place of its own copy (held), or null.
     mutable CNARecordValue* m_pclBorrower = nullptr;
+    // The statement whose result holds the row this value is to take (bTakeRowLater), or null;
+    // the row's number in that result.
+    mutable CNAStatement* m_pclPendingFrom = nullptr;
+    int m_nPendingRow = -1;
 };
 
 template <>

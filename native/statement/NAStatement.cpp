@@ -58,6 +58,7 @@ CNAStatement::CNAStatement(CNADataAccess* pclDataAccess, CNAError* pclError)
 }
 
 CNAStatement::~CNAStatement() {
+    SettlePendingOriginal();
     if (m_clBrowse.nGetReferenceSlot() != -1)
         CNAStatementAccess::s_pclOf(m_pclDataAccess)
             ->nReleaseRecordSave(m_pclDataAccess, m_clBrowse.nGetReferenceSlot());
@@ -81,6 +82,7 @@ CNAStatement::~CNAStatement() {
     if (m_pclOriginalRecord != nullptr) m_pclOriginalRecord->nRelease();
     if (m_pclSpareOriginalRecord != nullptr) m_pclSpareOriginalRecord->nRelease();
     if (m_pclRecord != nullptr) m_pclRecord->nRelease();
+    if (m_pclRebuildRecord != nullptr) m_pclRebuildRecord->nRelease();
     if (m_pclBestColumn != nullptr) m_pclBestColumn->nRelease();
     delete m_pclRowPlan;
     if (m_piDataSource != nullptr) m_piDataSource->nExternalRelease();
@@ -162,6 +164,12 @@ void CNAStatement::SetCurrentRecord(CNARecord* pclRecord) {
     if (pclRecord != m_pclRecord) {
         ForgetSeekSelects();
         ForgetNextBlockSelect();
+        // The row waiting is read again into a record of the layout it was read in.
+        SettlePendingOriginal();
+        if (m_pclRebuildRecord != nullptr) {
+            m_pclRebuildRecord->nRelease();
+            m_pclRebuildRecord = nullptr;
+        }
     }
     if (pclRecord != nullptr) pclRecord->AddRef();
     if (m_pclRecord != nullptr) m_pclRecord->nRelease();

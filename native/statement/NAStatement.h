@@ -39,6 +39,7 @@
 #include "native/sql/NACommand.h"
 #include "native/sql/NAFilter.h"
 #include "native/statement/NABrowseState.h"
+#include "native/statement/NARecordValue.h"
 
 class CAny;
 class CColumnList;
@@ -364,6 +365,8 @@ public:
     // column's facts asked again: pclRow is the PostgreSQL statement whose current row is read
     // (null: the fields are read by bGetSQLColumnValue). The row locator is not read.
     int _bUpdateNARecordColumnsFromDB(CPSQLStatementSQL* pclRow, int nFirst);
+    // The same into the columns of pclRecord, a record of m_pclRecord's layout.
+    int _bFillColumnsFromDB(CNARecord* pclRecord, CPSQLStatementSQL* pclRow, int nFirst);
     // The fill by the plan of the result (m_pclRowPlan, which fits and is usable); the general
     // fill takes over from a column whose item changed in place.
     int _bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow);
@@ -377,6 +380,27 @@ public:
     int _bAddDistinct(NA_WRITEPARSEFLAGS nFlags);
     int _bGetNbEnr_NoSubQuery(int64_t* pllCount, NA_WRITEPARSEFLAGS nFlags, int nOption);
     int bUpdateChangedTypeInCurrentRecord();
+
+    // ------------------------------------------------------------------ the record's original taken later
+    // A browse's next row inside its block leaves the record's original to take the row later
+    // (CNARecordValue::bTakeRowLater): the host may change the current row before anyone reads the
+    // original, so the row is read again from the result, which the statement settles the
+    // original from before it lets it go (SettlePendingOriginal).
+    // The original noted as waiting for a row of the current result (held until it is settled).
+    // False, nothing noted, when the statement cannot read its rows again.
+    bool bNotePendingOriginal(CNARecordValue* pclValue);
+    // The row nRow of the current result read into a record of the statement's own, of the
+    // record's layout, and copied into pclValue, whose reference the statement then lets go.
+    void RebuildPendingRow(CNARecordValue* pclValue, int nRow);
+    // The original waiting for a row of the result, settled now (before the result goes).
+    void SettlePendingOriginal() {
+        if (m_pclPendingOriginal != nullptr) m_pclPendingOriginal->SettlePending();
+    }
+    // The original waiting no longer waits, its parts as they stand (its layout changed).
+    void _DropPendingOriginal();
+    int _bRebuildRow(CNARecordValue* pclValue, int nRow);
+    // The record the rows are read again into, made again when m_pclRecord's columns change.
+    CNARecord* _pclRebuildRecord();
 
     // ------------------------------------------------------------------ fetching
     int bFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, long nCount, long* pnFetched = nullptr);
@@ -973,6 +997,15 @@ protected:
     // The statement's own value while the lending of m_pclOriginalLender to it is put aside (the
     // lender's reference on it, held here), between a fetch's row and its lending; null otherwise.
     CNARecordValue* m_pclPausedBorrower = nullptr;
+    // The record's original waiting for a row of the current result (held), the result it waits
+    // on, and the record its rows are read again into, with m_pclRecord's columns serial then.
+    CNARecordValue* m_pclPendingOriginal = nullptr;
+    const void* m_pPendingResult = nullptr;
+    CNARecord* m_pclRebuildRecord = nullptr;
+    uint64_t m_nRebuildSerial = 0;
+    // bFetchStep's row is not its block's last: the record's original takes it later.
+    bool m_bOriginalLater = false;
+    int m_nOriginalLaterRow = -1;
     // The writes of the browse's row it followed inside a transaction, in the order they were made:
     // the row before each, the row it wrote, and the work of the level it was made in (each held).
     struct stFollowedWrite {

@@ -31,6 +31,7 @@
 #include "native/statement/NASQLColumn.h"
 #include "native/statement/NAStatement.h"
 #include "native/statement/NAStatementAccess.h"
+#include "native/table/NADataAccess.h"
 #include "pgsql/NAColumnSQL.h"
 #include "pgsql/NADriverSQL.h"
 #include "pgsql/NAStatementSQL.h"
@@ -75,6 +76,7 @@ bool _bTrueText(const CAny& cl) {
 // ---------------------------------------------------------------------------------- the SQL statement
 
 int CNAStatement::_bAllocStatementSQL() {
+    SettlePendingOriginal();
     CNADriverSQL* pclDriverSQL =
         CNADriver::s_pclDriver != nullptr ? CNADriver::s_pclDriver->pclGetDriverSQL() : nullptr;
     CNAStatementSQL* pcl =
@@ -611,12 +613,86 @@ int CNAStatement::_bFillNextRowOfBlock(CNAStatementSQL* pclSQL) {
         CPSQLStatementSQL* pclRow = static_cast<CPSQLStatementSQL*>(pclSQL);
         if (pclRow->bRowCurrent() && m_pclRowPlan->bFits(m_pclRecord, pclRow)) {
             m_clBrowse.SetOriginalSetByFill(false);
-            if (_bUpdateNARecordByPlan(pclRow)) return 1;
+            if (_bUpdateNARecordByPlan(pclRow)) {
+                // The row is the result's as it stands: it can be read again from there.
+                m_bOriginalLater = true;
+                return 1;
+            }
             _PutBackRowBeforeFill();
             return 0;
         }
     }
     return _bUpdateNARecord(NA_PARSE_NEXT);
+}
+
+// ---------------------------------------------------------------------------------- the original taken later
+
+bool CNAStatement::bNotePendingOriginal(CNARecordValue* pclValue) {
+    // Only a PostgreSQL statement's result row is read again, into a record of the layout's.
+    if (m_pclStatementSQL == nullptr || &typeid(*m_pclStatementSQL) != &typeid(CPSQLStatementSQL) ||
+        _pclRebuildRecord() == nullptr)
+        return false;
+    auto* pclRow = static_cast<CPSQLStatementSQL*>(m_pclStatementSQL);
+    SettlePendingOriginal();
+    pclValue->AddRef();
+    m_pclPendingOriginal = pclValue;
+    m_pPendingResult = pclRow->stGetRowPlace().pResult;
+    pclRow->NoteRowPendingFor(this);
+    return true;
+}
+
+void CNAStatement::RebuildPendingRow(CNARecordValue* pclValue, int nRow) {
+    if (pclValue != m_pclPendingOriginal) return;
+    m_pclPendingOriginal = nullptr;
+    if (m_pclStatementSQL != nullptr && &typeid(*m_pclStatementSQL) == &typeid(CPSQLStatementSQL))
+        static_cast<CPSQLStatementSQL*>(m_pclStatementSQL)->NoteRowPendingFor(nullptr);
+    if (!_bRebuildRow(pclValue, nRow) && m_pclError != nullptr) m_pclError->SetErrorNoMemory(pclGetConnectionNoRef());
+    pclValue->nRelease();
+}
+
+void CNAStatement::_DropPendingOriginal() {
+    CNARecordValue* pclValue = m_pclPendingOriginal;
+    if (pclValue == nullptr) return;
+    m_pclPendingOriginal = nullptr;
+    if (m_pclStatementSQL != nullptr && &typeid(*m_pclStatementSQL) == &typeid(CPSQLStatementSQL))
+        static_cast<CPSQLStatementSQL*>(m_pclStatementSQL)->NoteRowPendingFor(nullptr);
+    if (pclValue->bPendingOn(this)) pclValue->DropPending();
+    pclValue->nRelease();
+}
+
+int CNAStatement::_bRebuildRow(CNARecordValue* pclValue, int nRow) {
+    if (m_pclStatementSQL == nullptr || &typeid(*m_pclStatementSQL) != &typeid(CPSQLStatementSQL)) return 0;
+    auto* pclRow = static_cast<CPSQLStatementSQL*>(m_pclStatementSQL);
+    CNARecord* pclRecord = _pclRebuildRecord();
+    // The row is read from the result it was noted in, which the statement still holds.
+    if (pclRecord == nullptr || pclRow->stGetRowPlace().pResult != m_pPendingResult || nRow < 0 ||
+        nRow >= pclRow->llGetNbRow())
+        return 0;
+    const CPSQLStatementSQL::stRowStand stStand = pclRow->stGetRowStand();
+    pclRow->StandOn({nRow, 0});
+    const int bFilled = _bFillColumnsFromDB(pclRecord, pclRow, 0);
+    pclRow->StandOn(stStand);
+    return bFilled && pclValue->bTakeRebuiltRow(pclRecord->pclGetCurrentRecordValueNoRef());
+}
+
+CNARecord* CNAStatement::_pclRebuildRecord() {
+    if (m_pclRecord == nullptr || !m_bAccessPassesOn || m_pclDataAccess == nullptr) return nullptr;
+    if (m_pclRebuildRecord != nullptr && m_nRebuildSerial == m_pclRecord->nGetColumnsSerial())
+        return m_pclRebuildRecord;
+    if (m_pclRebuildRecord != nullptr) {
+        m_pclRebuildRecord->nRelease();
+        m_pclRebuildRecord = nullptr;
+    }
+    CNARecord* pclRecord = m_pclDataAccess->pclNewRecordOfLayout();
+    if (pclRecord == nullptr) return nullptr;
+    // Its columns must be the record's, one for one, for its image to be the record's.
+    if (pclRecord->nGetNumColumns() != m_pclRecord->nGetNumColumns()) {
+        pclRecord->nRelease();
+        return nullptr;
+    }
+    m_pclRebuildRecord = pclRecord;
+    m_nRebuildSerial = m_pclRecord->nGetColumnsSerial();
+    return pclRecord;
 }
 
 namespace {
@@ -942,21 +1018,25 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
 }
 
 int CNAStatement::_bUpdateNARecordColumnsFromDB(CPSQLStatementSQL* pclRow, int nFirst) {
+    return _bFillColumnsFromDB(m_pclRecord, pclRow, nFirst);
+}
+
+int CNAStatement::_bFillColumnsFromDB(CNARecord* pclRecord, CPSQLStatementSQL* pclRow, int nFirst) {
     auto fnRead = [this, pclRow](CNAConvertVariant* pclValue, unsigned nField) {
         if (pclRow != nullptr && pclRow->bGetRowValue(pclValue, nField)) return 1;
         return pclRow != nullptr ? _bSQLReadFailed() : bGetSQLColumnValue(pclValue, nField);
     };
     CNAYFRecord* pclImage = nullptr;
     bool bImage = false;
-    const int nColumns = m_pclRecord->nGetNumColumns();
+    const int nColumns = pclRecord->nGetNumColumns();
     for (int i = nFirst; i < nColumns; i++) {
-        CNAColumn* pclColumn = m_pclRecord->pclGetColumnAt(i);
+        CNAColumn* pclColumn = pclRecord->pclGetColumnAt(i);
         const CNASQLColumn::stRowItem stItem = CNASQLColumn::s_stGetRowItem(pclColumn->piGetItemNoRef());
         // Composite keys come last and hold no value of their own.
         if (stItem.bComposedKey) break;
-        if (&typeid(*pclColumn) == &typeid(CNASQLColumn) && pclColumn->pclGetRecordNoRef() == m_pclRecord) {
+        if (&typeid(*pclColumn) == &typeid(CNASQLColumn) && pclColumn->pclGetRecordNoRef() == pclRecord) {
             if (!bImage) {
-                pclImage = m_pclRecord->pclGetNAYFRecord();
+                pclImage = pclRecord->pclGetNAYFRecord();
                 bImage = true;
             }
             if (!static_cast<CNASQLColumn*>(pclColumn)->bSetRowValueFromDB(stItem, pclImage, 0, fnRead)) return 0;

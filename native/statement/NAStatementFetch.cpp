@@ -123,9 +123,18 @@ int CNAStatement::bFetchStep(eNA_PARSEDIRECTION eDirection, int bReadRecord, lon
     int bResult = pclSQL->bFetch(0) ? 1 : _bSQLReadFailed();
     if (bResult) bOut = pclSQL->bIsEnd() ? 1 : 0;
     m_clBrowse.StandOn(m_clBrowse.nGetBlockBase() + pclSQL->llGetCurrentRow());
+    m_bOriginalLater = false;
     if (bResult && !bOut) bResult = _bFillNextRowOfBlock(pclSQL);
+    // A block's last row goes into the original at once: the next block's SELECT reads it there;
+    // so does every row of a browse whose rows may be twins, whose rank the next row reads it for.
+    const int64_t llRow = pclSQL->llGetCurrentRow();
+    m_bOriginalLater =
+        m_bOriginalLater && bResult && !bOut && llRow + 1 < pclSQL->llGetNbRow() && _bBrowseRowsHaveNoTwins();
+    m_nOriginalLaterRow = static_cast<int>(llRow);
     bResult = _bReadOnPastBlock(NA_PARSE_NEXT, bReadRecord, bResult, &bOut, 1, pnFetched);
-    return _bEndFetchInline(NA_PARSE_NEXT, bReadRecord, bResult, bOut);
+    bResult = _bEndFetchInline(NA_PARSE_NEXT, bReadRecord, bResult, bOut);
+    m_bOriginalLater = false;
+    return bResult;
 }
 
 // Most rows a browse compares differ in its item, whose value both roads of the whole comparison
@@ -187,8 +196,10 @@ int CNAStatement::_bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int
         bool bLend = false;
         bResult = _bSetStmtOriginalRecord(eDirection, bRecordTakesRow, &bLend);
         if (bResult && bReadRecord)
-            bResult = bPassesOn ? m_pclDataAccess->bSetFetchedRecordRead()
-                                : pclAccess->bSetCurrentRecordRead(m_pclDataAccess, 0);
+            bResult = bPassesOn
+                          ? (m_bOriginalLater ? m_pclDataAccess->bSetFetchedRecordReadLater(this, m_nOriginalLaterRow)
+                                              : m_pclDataAccess->bSetFetchedRecordRead())
+                          : pclAccess->bSetCurrentRecordRead(m_pclDataAccess, 0);
         if (bLend && !_bTakeRowOfRecordOriginal(bResult)) bResult = 0;
     } else {
         m_clBrowse.SetFoundThisFetch(false);
@@ -727,6 +738,12 @@ CNARecordValue* CNAStatement::pclGetStmtOriginalRecord() {
 
 int CNAStatement::bUpdateChangedTypeInCurrentRecord() {
     _DropStmtOriginalLender();
+    // The row waiting is of the types before: the record of the rows read again goes with it.
+    _DropPendingOriginal();
+    if (m_pclRebuildRecord != nullptr) {
+        m_pclRebuildRecord->nRelease();
+        m_pclRebuildRecord = nullptr;
+    }
     m_nTwinItemSerial = 0;
     if (m_pclOriginalRecord != nullptr) {
         m_pclOriginalRecord->nRelease();

@@ -189,6 +189,12 @@ public:
     // bSetCurrentRecordRead(0) as a statement's fetch runs it at every row it reads: no virtual
     // call, the copy into the original made here.
     int bSetFetchedRecordRead() { return _bSetCurrentRecordRead(0); }
+    // The same for row nRow of pclFrom's result, which the original may take later
+    // (CNARecordValue::bTakeRowLater).
+    int bSetFetchedRecordReadLater(CNAStatement* pclFrom, int nRow) { return _bSetCurrentRecordRead(0, pclFrom, nRow); }
+    // A record of the current record's layout, of the statements' own (held by the caller); null
+    // when it cannot be made.
+    CNARecord* pclNewRecordOfLayout();
     virtual int bFichierExiste(int* pbExists, int* pbCompatible);
     virtual CNAPosition* pclAllocPosition();
     virtual eNA_ERRORTYPE eGetNAErrorType();
@@ -364,6 +370,8 @@ public:
     // ---- opening, existence, the current record, closing
     int bCheckCompatibilityWithDatabase();
     int _bInitCurrentRecord_SetImportedItemDesc();
+    // The columns of pclRecord take their items of the description imported from the catalogue.
+    int _bSetImportedItemDescs(CNARecord* pclRecord);
     void _InitAliasFichierColonne();
     // An item of a query's result that the description lacks, added to it at position n after the
     // imported item, with an external reference; null when it cannot be.
@@ -577,7 +585,7 @@ public:
 
 protected:
     // bSetCurrentRecordRead's work, inline (below the class) for a statement's fetch.
-    int _bSetCurrentRecordRead(int bKeep);
+    int _bSetCurrentRecordRead(int bKeep, CNAStatement* pclLaterFrom = nullptr, int nLaterRow = -1);
     // ---- the steps of a read along an item (see NADataAccessBrowse.cpp)
     // The statement a read along the item goes to: the current one when the host resumes its browse
     // (which then may read only what is already there), else the item's, made current.
@@ -853,9 +861,11 @@ struct CRefTraits<CNADataAccess> {
 };
 
 // The record's current row marked present and copied into its original (as
-// CNARecord::bCopyCurrentRecordToOriginalRecord copies it, without its road to the value layer);
+// CNARecord::bCopyCurrentRecordToOriginalRecord copies it, without its road to the value layer),
+// or, with pclLaterFrom, taken by the original later from row nLaterRow of that statement's result;
 // without bKeep the save of the last row read is let go.
-[[gnu::always_inline]] inline int CNADataAccess::_bSetCurrentRecordRead(int bKeep) {
+[[gnu::always_inline]] inline int CNADataAccess::_bSetCurrentRecordRead(int bKeep, CNAStatement* pclLaterFrom,
+                                                                        int nLaterRow) {
     CNARecord* pclRecord = m_pclRecord;
     if (pclRecord == nullptr) return 0;
     CNARecordValue* pclCurrent = pclRecord->pclGetCurrentRecordValueNoRef();
@@ -863,7 +873,9 @@ struct CRefTraits<CNADataAccess> {
     pclRecord->SetOriginalExists();
     CNARecordValue* pclOriginal = pclRecord->pclGetOriginalRecordValueNoRef();
     const int bResult =
-        pclOriginal != nullptr && pclOriginal->bCopyRecordValue(pclCurrent, CNARecordValue::COPY_ALL) != 0;
+        pclOriginal != nullptr &&
+        (pclLaterFrom != nullptr ? pclOriginal->bTakeRowLater(pclCurrent, pclLaterFrom, nLaterRow)
+                                 : pclOriginal->bCopyRecordValue(pclCurrent, CNARecordValue::COPY_ALL)) != 0;
     if (!bKeep) {
         if (m_nLastReadSave >= 0) nReleaseRecordSave(m_nLastReadSave);
         m_nLastReadSave = -1;

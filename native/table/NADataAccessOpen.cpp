@@ -195,11 +195,31 @@ int CNADataAccess::_bInitCurrentRecord() {
     return 1;
 }
 
+CNARecord* CNADataAccess::pclNewRecordOfLayout() {
+    if (m_pclRecord == nullptr) return nullptr;
+    CNARecord* pclRecord = _pclAllocRecord();
+    if (pclRecord == nullptr) {
+        if (m_pclError != nullptr) m_pclError->SetErrorNoMemory(m_pclCnx);
+        return nullptr;
+    }
+    pclRecord->AddRef();
+    if (!pclRecord->bInitRecord(m_piDescription, m_pclImportedDescription, m_pclCnx) ||
+        !_bSetImportedItemDescs(pclRecord)) {
+        pclRecord->nRelease();
+        return nullptr;
+    }
+    return pclRecord;
+}
+
 int CNADataAccess::_bInitCurrentRecord_SetImportedItemDesc() {
-    if (m_pclRecord == nullptr || m_pclImportedDescription == nullptr) return 1;
-    const int nColumns = m_pclRecord->nGetNumColumns();
+    return _bSetImportedItemDescs(m_pclRecord);
+}
+
+int CNADataAccess::_bSetImportedItemDescs(CNARecord* pclRecord) {
+    if (pclRecord == nullptr || m_pclImportedDescription == nullptr) return 1;
+    const int nColumns = pclRecord->nGetNumColumns();
     for (int i = 0; i < nColumns; i++) {
-        CNAColumn* pclColumn = m_pclRecord->pclGetColumnNoRef(i);
+        CNAColumn* pclColumn = pclRecord->pclGetColumnNoRef(i);
         if (pclColumn == nullptr || pclColumn->piGetImportedItemDescNoRef() != nullptr) continue;
         CNAItemDescription* pclImported = m_pclImportedDescription->pclNAGetItemNoRef(pclColumn->pszGetName(), 0);
         if (pclImported == nullptr) continue;
