@@ -1069,6 +1069,8 @@ protected:
     void _MarkSavedPositionsDeleted(int nRow);
     // The value of the row a write notified: the source's current record, else the access's.
     CNARecordValue* _pclNotifiedValue(CNAStatement* pclSource) const;
+    // The row a delete notified: the one the source's record was read as, else its current record.
+    CNARecordValue* _pclNotifiedDeletedRow(CNAStatement* pclSource) const;
 };
 
 template <>

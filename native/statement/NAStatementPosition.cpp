@@ -501,6 +501,17 @@ CNARecordValue* CNAStatement::_pclNotifiedValue(CNAStatement* pclSource) const {
     return pclRecord != nullptr ? pclRecord->pclGetCurrentRecordValueNoRef() : nullptr;
 }
 
+// A delete removes the row the record was read as, which the record's own values may no longer
+// show: a write the server refused leaves the host's values in it.
+CNARecordValue* CNAStatement::_pclNotifiedDeletedRow(CNAStatement* pclSource) const {
+    CNARecord* pclRecord =
+        pclSource != nullptr ? pclSource->pclGetRecordNoRef() : _pclAccess()->pclGetCurrentRecordNoRef(m_pclDataAccess);
+    if (pclRecord == nullptr) return nullptr;
+    if (pclRecord->bOriginalExists() && pclRecord->pclGetOriginalRecordValueNoRef() != nullptr)
+        return pclRecord->pclGetOriginalRecordValueNoRef();
+    return pclRecord->pclGetCurrentRecordValueNoRef();
+}
+
 // Whether the column holds the same bytes in both values (a memo, whose value is not in the
 // record's image, never does), and the same server's text when both rows keep one: a date-time
 // the host holds to the millisecond is told apart from its neighbours a few microseconds away by
@@ -567,7 +578,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
     // left, be it on the row or still to find it again.
     if (eType == NAQUERYTYPE_DELETE || eType == NAQUERYTYPE_UPDATE) {
         const CNARecordValue* pclWritten = _pclNotifiedValue(pclSource);
-        const CNARecordValue* pclRow = eType == NAQUERYTYPE_DELETE ? pclWritten : pclOldValue;
+        const CNARecordValue* pclRow = eType == NAQUERYTYPE_DELETE ? _pclNotifiedDeletedRow(pclSource) : pclOldValue;
         // (A row whose item's value is unchanged keeps its place among them.)
         if (pclRow != nullptr && _bIsReferenceRow(pclRow) &&
             (eType == NAQUERYTYPE_DELETE || !_bKeepsItemValue(pclOldValue, pclWritten))) {
@@ -619,7 +630,7 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
         }
     } else if (eType == NAQUERYTYPE_DELETE) {
         if (m_clBrowse.eGetParseNeedUpdate() != PARSENEEDUPDATE_REBUILD) {
-            const CNARecordValue* pclDeleted = _pclNotifiedValue(pclSource);
+            const CNARecordValue* pclDeleted = _pclNotifiedDeletedRow(pclSource);
             if (pclDeleted == nullptr)
                 bMove = true;
             else if (m_pclRecordCache != nullptr)
@@ -1072,7 +1083,7 @@ void CNAStatement::OnNotifyUpdateOperation(CNAStatement*, NA_WRITEPARSEFLAGS nFl
 }
 
 int CNAStatement::OnNotifyDeleteOperation(CNAStatement* pclSource, NA_WRITEPARSEFLAGS nFlags) {
-    const CNARecordValue* pclDeleted = _pclNotifiedValue(pclSource);
+    const CNARecordValue* pclDeleted = _pclNotifiedDeletedRow(pclSource);
     if (pclDeleted == nullptr) return 1;
     if (m_pclRecordCache != nullptr) {
         _MarkSavedPositionsDeleted(m_pclRecordCache->nGetRecordIndice(pclDeleted));

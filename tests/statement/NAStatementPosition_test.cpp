@@ -119,6 +119,8 @@ TEST_F(PositionTest, LastOnAnIncompleteCacheSkipsARowDeletedMeanwhile) {
         CTestStatement* pclOther = pclSource();
         SetId(nDeleted);
         SetName(("r" + std::to_string(nDeleted)).c_str());
+        // A delete removes the row the record was read as.
+        ASSERT_TRUE(m_pclRecord->bCopyCurrentRecordToOriginalRecord());
         pcl->OnNotifyOperation(NAQUERYTYPE_DELETE, -1, pclOther, 0, nullptr);
         ASSERT_TRUE(pcl->pclCache()->_bRecordDeleted(nDeleted - 1));
         ASSERT_TRUE(pcl->bFetch(NA_PARSE_LAST, 1, 1)) << sError();
@@ -139,6 +141,7 @@ TEST_F(PositionTest, DeleteOfAnotherRowLeavesTheBrowse) {
     CTestStatement* pclOther = pclSource();
     // The access's record shows another row when the other statement deletes it.
     SetId(4);
+    ASSERT_TRUE(m_pclRecord->bCopyCurrentRecordToOriginalRecord());
     pcl->OnNotifyOperation(NAQUERYTYPE_DELETE, -1, pclOther, 0, nullptr);
     EXPECT_EQ(pcl->nSaveEntry(1), CNAStatement::RECORDSAVE_NONE);
     EXPECT_FALSE(pcl->bCurrentRowDeleted());
@@ -270,6 +273,7 @@ TEST_F(PositionTest, PositionWhoseRowWasDeletedSearches) {
     ASSERT_TRUE(pcl->bFetch(NEXT, 1, 1));
     // Row 3 (id 3) deleted through another browse while this one stands on 4.
     ASSERT_TRUE(pcl->pclCache()->bGetAt(m_pclRecord->pclGetCurrentRecordValueNoRef(), 2));
+    ASSERT_TRUE(m_pclRecord->bCopyCurrentRecordToOriginalRecord());
     pcl->OnNotifyOperation(NAQUERYTYPE_DELETE, -1, pclSource(), 0, nullptr);
     EXPECT_TRUE(pclPos->bRowDeleted());
     ASSERT_TRUE(pcl->bSetPosition(pclPos, 0)) << sError();
