@@ -728,6 +728,9 @@ void CDiffOracle::_FollowRecord(const stDiffOperation& st, const stDiffAnswer& s
         case EOp::Add:
             // A return to a row gone leaves the record as it was.
             if (st.eOp == EOp::ReturnPosition && stExpected.bFailed) break;
+            // A refused add stores nothing and leaves the record as read before it: a modify
+            // starts again from that row.
+            if (st.eOp == EOp::Add && stExpected.bFailed) break;
             // A read that met a row the host cannot hold: the record is the last row read before it.
             if (st.eOp != EOp::Add && stExpected.bFailed) {
                 if (!stExpected.asRows.empty()) m_oRecordPrinted = stExpected.asRows.back();
