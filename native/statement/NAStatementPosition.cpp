@@ -626,6 +626,11 @@ void CNAStatement::OnNotifyOperation(eNAQUERYTYPE eType, int64_t llRow, CNAState
                         m_bKeptRowOutOfOrder = 1;
                     _pclAccess()->nReleaseRecordSave(m_pclDataAccess, nSlot);
                 }
+            } else if (!bMove) {
+                // The rows held still show the row as it was, at a place not known until the
+                // browse finds it again: a return into them would read it so. Saved positions find
+                // their rows again from the server instead.
+                _InvalidatePositionRowIds();
             }
         }
     } else if (eType == NAQUERYTYPE_DELETE) {
