@@ -21,24 +21,11 @@ set -uo pipefail
 differential=$1
 
 . "$(dirname "$0")/kxhost_test_lib.sh"
-pgbouncer=$(command -v pgbouncer 2>/dev/null || echo /usr/sbin/pgbouncer)
-if [ ! -x "$pgbouncer" ]; then
-  echo "no pgbouncer (apt-get install pgbouncer; scripts/test.sh installs it)"
-  if [ -n "${CI:-}" ]; then exit 1; fi
-  exit 77
-fi
+. "$(dirname "$0")/pgbouncer_lib.sh"
 
 work=$(mktemp -d)
 chmod 755 "$work"
 db=kx_differential_pool_$$
-stop_pooler() {
-  [ -f "$work/pgbouncer.pid" ] || return 0
-  local pid
-  pid=$(cat "$work/pgbouncer.pid")
-  kill "$pid" 2>/dev/null
-  for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-  rm -f "$work/pgbouncer.pid"
-}
 cleanup() {
   stop_pooler
   psql -X -q -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" >/dev/null 2>&1
@@ -46,9 +33,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-as_owner() {
-  if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
-}
 [ "$(id -u)" = 0 ] && chown postgres: "$work"
 
 PGOPTIONS="-c client_min_messages=warning" psql -X -q -d postgres -c "DROP DATABASE IF EXISTS $db WITH (FORCE)" \
@@ -57,44 +41,12 @@ PGOPTIONS="-c client_min_messages=warning" psql -X -q -d postgres -c "DROP DATAB
   exit 1
 }
 
-port=""
-for ((i = 0; i < 50; i++)); do
-  candidate=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
-  (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null || { port=$candidate; break; }
-done
-[ -n "$port" ] || { echo "FAILED: no free port for pgbouncer"; exit 1; }
 # Two server sessions: the driver's transaction holds one while the other client writes in the
 # other, and each of the driver's statements outside a transaction takes the one idle the longest
 # (server_round_robin), the one the other client wrote in last as often as not: its statements and
 # cursors are soon found missing. KX_POOL_ROUND_ROBIN=0 gives the one used last instead: the driver
 # mostly finds its own again, after the other client's transactions ran in it.
-cat >"$work/pgbouncer.ini" <<EOF
-[databases]
-kxpool = host=127.0.0.1 port=${PGPORT:-5432} dbname=$db user=${PGUSER:-postgres}
-[pgbouncer]
-listen_addr = 127.0.0.1
-listen_port = $port
-unix_socket_dir =
-auth_type = any
-pool_mode = transaction
-default_pool_size = 2
-max_client_conn = 50
-query_wait_timeout = 60
-server_round_robin = ${KX_POOL_ROUND_ROBIN:-1}
-logfile = $work/pgbouncer.log
-pidfile = $work/pgbouncer.pid
-EOF
-[ "$(id -u)" = 0 ] && chown postgres: "$work/pgbouncer.ini"
-as_owner "$pgbouncer" -d "$work/pgbouncer.ini" >>"$work/pgbouncer.out" 2>&1 || {
-  echo "FAILED: pgbouncer did not start: $(cat "$work/pgbouncer.out" "$work/pgbouncer.log" 2>/dev/null)"
-  exit 1
-}
-ready=""
-for ((i = 0; i < 100; i++)); do
-  psql -X -q -h 127.0.0.1 -p "$port" -d kxpool -c "SELECT 1" >/dev/null 2>&1 && { ready=1; break; }
-  sleep 0.1
-done
-[ -n "$ready" ] || { echo "FAILED: pgbouncer does not answer: $(cat "$work/pgbouncer.log")"; exit 1; }
+start_pooler transaction 2 60 "${KX_POOL_ROUND_ROBIN:-1}" || exit 1
 
 export PGDATABASE=$db
 export KX_FUZZ_CONNECT="host=127.0.0.1 port=$port dbname=kxpool user=${PGUSER:-postgres}"
