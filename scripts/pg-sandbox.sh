@@ -128,8 +128,13 @@ full_page_writes = off
 max_connections = 50
 EOF
 
+  # Ports are drawn below the kernel's ephemeral range, whose ports may be the local ends of
+  # clients' connections and then cannot be bound.
+  local low
+  read -r low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || low=32768
+  [ "$low" -gt 12000 ] || low=32768
   for tries in $(seq 1 20); do
-    port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
+    port=$(( 10000 + (RANDOM * 32768 + RANDOM) % (low - 10000) ))
     port_in_use "$port" && continue
     # The server's stderr is the statement log: each backend writes its statement line before it
     # runs the statement, so a test sees it as soon as its call returns.

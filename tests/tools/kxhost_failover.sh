@@ -121,15 +121,16 @@ grep -q "error 22: The connection to the server .* was lost" "$work/restart.err"
   problem "restart: the SQL command's end is not told as a lost connection: $(cat "$work/restart.err")"
 
 # ---- A standby promoted in place of the primary.
-standby=""
-for ((i = 0; i < 20; i++)); do
-  standby=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
-  (exec 3<>"/dev/tcp/127.0.0.1/$standby") 2>/dev/null || break
-done
 as_owner "$bindir/pg_basebackup" -h 127.0.0.1 -p "$primary" -U postgres -D "$dir/standby" -R -X stream -c fast \
   >"$work/basebackup.log" 2>&1 || { problem "pg_basebackup failed: $(cat "$work/basebackup.log")"; exit 1; }
-as_owner "$bindir/pg_ctl" -D "$dir/standby" -o "-p $standby" -l "$dir/standby/standby.log" -w -t 60 start \
-  >"$work/standby.log" 2>&1 || { problem "the standby did not start: $(cat "$work/standby.log")"; exit 1; }
+# Another test may take the port drawn before the standby binds it: draw again then.
+for ((i = 0; i < 5; i++)); do
+  standby=$(listen_port) || { problem "no free port for the standby"; exit 1; }
+  as_owner "$bindir/pg_ctl" -D "$dir/standby" -o "-p $standby" -l "$dir/standby/standby.log" -w -t 60 start \
+    >"$work/standby.log" 2>&1 && break
+  standby=""
+done
+[ -n "$standby" ] || { problem "the standby did not start: $(cat "$work/standby.log" "$dir/standby/standby.log")"; exit 1; }
 [ "$(pq "$standby" "SELECT pg_is_in_recovery()")" = t ] || problem "the standby is not in recovery"
 
 ops=$work/failover.kx exp=$work/failover.sql

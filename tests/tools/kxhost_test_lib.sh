@@ -8,6 +8,20 @@ if [ -z "${PGHOST:-}" ] || ! psql -X -q -c "SELECT 1" >/dev/null 2>&1; then
   exit 77
 fi
 
+# listen_port: a port of 127.0.0.1 nobody listens on, for a server the test starts. It is drawn
+# below the kernel's range of ephemeral ports: a port in that range may be the local end of a
+# client's connection (every test's sessions take one), and a listener cannot bind it then.
+listen_port() {
+  local low port
+  read -r low _ </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || low=32768
+  [ "$low" -gt 12000 ] || low=32768
+  for ((i = 0; i < 50; i++)); do
+    port=$((10000 + (RANDOM * 32768 + RANDOM) % (low - 10000)))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return 0; }
+  done
+  return 1
+}
+
 fail=0
 problem() {
   echo "FAILED: $*"

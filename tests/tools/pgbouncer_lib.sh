@@ -24,22 +24,25 @@ stop_pooler() {
   rm -f "$work/pgbouncer.pid"
 }
 
-free_port() {
-  local port
-  for ((i = 0; i < 50; i++)); do
-    port=$((20000 + (RANDOM * 32768 + RANDOM) % 40000))
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || { echo "$port"; return 0; }
-  done
-  return 1
-}
-
 port=""
 # start_pooler MODE SIZE [WAIT [ROUND_ROBIN]]: pgbouncer pooling in MODE with SIZE server sessions;
 # a client waits at most WAIT seconds for one (60 by default); ROUND_ROBIN 1 (the default) lends
 # the session idle the longest, 0 the one used last. The pooler listens on $port.
 start_pooler() {
   stop_pooler
-  port=$(free_port) || { problem "no free port for pgbouncer"; return 1; }
+  # Another test may take the port drawn between the draw and the pooler's bind: draw again then.
+  for ((try = 0; try < 5; try++)); do
+    port=$(listen_port) || { problem "no free port for pgbouncer"; return 1; }
+    : >"$work/pgbouncer.log"
+    _start_pooler_on_port "$@" && return 0
+    grep -q "Address already in use" "$work/pgbouncer.log" 2>/dev/null || break
+    stop_pooler
+  done
+  problem "pgbouncer ($1, $2) does not answer: $(cat "$work/pgbouncer.out" "$work/pgbouncer.log" 2>/dev/null)"
+  return 1
+}
+
+_start_pooler_on_port() {
   cat >"$work/pgbouncer.ini" <<INI
 [databases]
 kxpool = host=127.0.0.1 port=${PGPORT:-5432} dbname=$db user=${PGUSER:-postgres}
@@ -56,15 +59,12 @@ server_round_robin = ${4:-1}
 logfile = $work/pgbouncer.log
 pidfile = $work/pgbouncer.pid
 INI
-  [ "$(id -u)" = 0 ] && chown postgres: "$work" "$work/pgbouncer.ini"
-  as_owner "$pgbouncer" -d "$work/pgbouncer.ini" >>"$work/pgbouncer.out" 2>&1 || {
-    problem "pgbouncer ($1, $2) did not start: $(cat "$work/pgbouncer.out" "$work/pgbouncer.log" 2>/dev/null)"
-    return 1
-  }
+  [ "$(id -u)" = 0 ] && chown postgres: "$work" "$work/pgbouncer.ini" "$work/pgbouncer.log"
+  as_owner "$pgbouncer" -d "$work/pgbouncer.ini" >>"$work/pgbouncer.out" 2>&1 || return 1
   for ((i = 0; i < 100; i++)); do
     psql -X -q -h 127.0.0.1 -p "$port" -d kxpool -c "SELECT 1" >/dev/null 2>&1 && return 0
+    grep -q "FATAL" "$work/pgbouncer.log" 2>/dev/null && return 1
     sleep 0.1
   done
-  problem "pgbouncer ($1, $2) does not answer: $(cat "$work/pgbouncer.log" 2>/dev/null)"
   return 1
 }
