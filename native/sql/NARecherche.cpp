@@ -227,6 +227,12 @@ int CNARecherche::bWriteBoundValue() {
            pclDriver->bRenewVariant_NV_Any(m_pclEqual->pclGetValueNoRef(), m_pclEqual->pclGetColumnNoRef(), &m_clValue);
 }
 
+int CNARecherche::bWriteValueTakenBack() {
+    _TreesChanged();
+    m_bValueBound = true;
+    return bWriteBoundValue();
+}
+
 int CNARecherche::_bRenewOneValue(CNARecord* pclRecord, INAItemDescription* piItem, const CAny* pclValue,
                                   eNA_PARSEDIRECTION eDirection, unsigned nFlags, CNAColumn* pclFound) {
     CNAColumn* pclColumn = nullptr;

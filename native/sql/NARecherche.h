@@ -100,6 +100,9 @@ public:
     void BindValue(const CAny* pclValue, eNA_PARSEDIRECTION eDirection);
     int bWriteBoundValue();
     bool bValueBound() const { return m_bValueBound; }
+    // After TakeBack of a search set aside before a bound seek, which shares its leaves: the
+    // leaves' value object takes the search's value back (false where that fails: memory only).
+    int bWriteValueTakenBack();
     // Whether a browse may go on in that direction (0 forward, 1 backward).
     int bPeutContinuerParcours(unsigned nDirection) const;
     // Switch between the equal records and a continuation in that direction; both answer 1.

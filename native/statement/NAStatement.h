@@ -789,8 +789,11 @@ public:
         bool bKept = false;
         bool bStarted = false;
         // The row stood on (a saved-record slot, one reference held; -1 none), what the browse
-        // needed before its next move, and its place among its twins.
+        // needed before its next move, and its place among its twins. Until the read fails, the
+        // row is the value that holds it (one reference held), not a saved record: most reads
+        // find their row and never need one.
         int32_t nSlot = -1;
+        CNARecordValue* pclRow = nullptr;
         ePARSENEEDUPDATECAUSE eCause = PARSENEEDUPDATE_NONE;
         uint32_t nPlace = 0;
         // Without a row: the search as it stood (set aside, one reference held; null when there
@@ -798,6 +801,9 @@ public:
         CNARecherche* pclSearch = nullptr;
         CNAUserSearch clUserSearch;
         uint32_t bInternalSearch = 0;
+        // The read is a bound seek, which binds its value into the leaves the search set aside
+        // shares.
+        bool bBoundSeek = false;
     };
     // With bRowlessOnly, only a browse that stands on no row of its own is kept (a next or a
     // previous from a row already goes back to that row when the next row cannot be held).
@@ -806,6 +812,13 @@ public:
     // was kept is let go.
     void EndBrowseBefore(stBrowseBefore* pst, int bResult);
     void _PutBrowseBack(const stBrowseBefore& st);
+    // A row read is the browse's place now: the browse kept before the read is let go.
+    void LetBrowseBeforeGo() {
+        if (m_pstBrowseBefore != nullptr) _LetBrowseBeforeGo();
+    }
+    void _LetBrowseBeforeGo();
+    // The read failed: the row stood on is saved, for the browse to be found again from it.
+    void _SaveBrowseBeforeRow();
     // The statement counts for its data access: its search and its filter are switched off.
     void SwitchOffSearchAndFilter();
     // Set by the data access around one write: the row is designated by its locator from before the
@@ -991,6 +1004,9 @@ protected:
     // A fill failed on a row the host cannot hold since the data access kept the browse before
     // its read (KeepBrowseBefore).
     uint32_t m_bRowNotHeld = 0;
+    // The browse KeepBrowseBefore kept with its row not saved yet, until a row is read (the
+    // browse's place then) or the read fails (the row saved then).
+    stBrowseBefore* m_pstBrowseBefore = nullptr;
     // The record's original that holds the row last fetched and lends it to m_pclOriginalRecord
     // (held), instead of a second copy of each row read; null when there is none.
     CNARecordValue* m_pclOriginalLender = nullptr;

@@ -166,6 +166,10 @@ int CNAStatementAccess::nKeepOriginalRecordSave(CNADataAccess* pclAccess, CNASta
     return pclAccess != nullptr ? pclAccess->nKeepOriginalRecordSave(pclStatement) : -1;
 }
 
+int CNAStatementAccess::nKeepRecordValueSave(CNADataAccess* pclAccess, const CNARecordValue* pclValue) {
+    return pclAccess != nullptr ? pclAccess->nKeepRecordValueSave(pclValue) : -1;
+}
+
 int CNAStatementAccess::bRecordDeleted(CNADataAccess* pclAccess, int nSlot) {
     return pclAccess != nullptr ? pclAccess->bRecordDeleted(nSlot) : 0;
 }

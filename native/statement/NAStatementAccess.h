@@ -92,6 +92,9 @@ public:
     // The statement's original record (the access's own original record without a statement) in a
     // new saved record, with one reference for the caller; -1 when none can be kept.
     virtual int nKeepOriginalRecordSave(CNADataAccess* pclAccess, CNAStatement* pclStatement);
+    // The row pclValue holds in a new saved record, with one reference for the caller; -1 when
+    // none can be kept.
+    virtual int nKeepRecordValueSave(CNADataAccess* pclAccess, const CNARecordValue* pclValue);
     // Whether the record kept in the slot was deleted since.
     virtual int bRecordDeleted(CNADataAccess* pclAccess, int nSlot);
     // The saved record of the access's last read, -1 when none.

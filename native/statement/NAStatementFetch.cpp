@@ -184,6 +184,7 @@ int CNAStatement::_bEndFetch(eNA_PARSEDIRECTION eDirection, int bReadRecord, int
     // The access the statement was made for, remembered at its construction.
     CNAStatementAccess* pclAccess = _pclAccess();
     if (bResult && !bOut) {
+        LetBrowseBeforeGo();
         const bool bSearching =
             m_pclRecherche != nullptr && m_pclRecherche->eGetState() != CNARecherche::STATE_INACTIVE;
         m_clBrowse.SetFoundThisFetch(bSearching ? m_pclRecherche->bHTrouve() : 1);
@@ -417,6 +418,7 @@ int CNAStatement::_bUpdateNARecord(eNA_PARSEDIRECTION eDirection) {
     if (m_pnRecordSaveTab != nullptr && llRow >= 0 && llRow < m_nRecordSaveRows && m_pnRecordSaveTab[llRow] >= 0) {
         // Another statement changed this row: its new values were kept in a saved record.
         CNAStatementAccess* pclAccess = _pclAccess();
+        LetBrowseBeforeGo();
         const int bResult = pclAccess->bRestoreOriginalRecordSave(m_pclDataAccess, m_pnRecordSaveTab[llRow]) &&
                             pclAccess->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess) &&
                             bSetStmtOriginalRecord(eDirection);
@@ -435,6 +437,7 @@ int CNAStatement::_bUpdateNARecord(eNA_PARSEDIRECTION eDirection) {
 // wherever the row that failed lay in its block.
 void CNAStatement::_PutBackRowBeforeFill() {
     m_bRowNotHeld = 1;
+    if (m_pstBrowseBefore != nullptr) _SaveBrowseBeforeRow();
     if (m_pclRecord == nullptr || m_pclDataAccess == nullptr) return;
     if (m_pclRecord->bOriginalExists()) _pclAccess()->bCopyOriginalRecordToCurrentRecord(m_pclDataAccess);
     if (m_clBrowse.bStarted() && !m_clBrowse.bNoRowRead() && m_clBrowse.eGetParseNeedUpdate() == PARSENEEDUPDATE_NONE)
@@ -443,14 +446,27 @@ void CNAStatement::_PutBackRowBeforeFill() {
 
 void CNAStatement::KeepBrowseBefore(stBrowseBefore* pst, bool bRowlessOnly) {
     m_bRowNotHeld = 0;
+    m_pstBrowseBefore = nullptr;
     pst->bKept = false;
     // A browse of the table cache finds its place in the cache's index.
     if (m_pclTableCacheIndex != nullptr) return;
     pst->bStarted = m_clBrowse.bStarted();
     if (bStandsOnOwnRow()) {
         if (bRowlessOnly) return;
-        pst->nSlot = _pclAccess()->nKeepOriginalRecordSave(m_pclDataAccess, this);
-        if (pst->nSlot < 0) return;
+        if (m_clBrowse.nGetReferenceSlot() != -1) {
+            pst->nSlot = _pclAccess()->nKeepOriginalRecordSave(m_pclDataAccess, this);
+            if (pst->nSlot < 0) return;
+        } else {
+            // The value that holds the statement's row: the record's original that lends it, or
+            // the statement's own. Neither changes before the read reads a row or fails.
+            CNARecordValue* pclRow = m_pclOriginalLender != nullptr && m_pclOriginalLender->bLentTo(m_pclOriginalRecord)
+                                         ? m_pclOriginalLender
+                                         : m_pclOriginalRecord;
+            if (pclRow == nullptr) return;
+            pclRow->AddRef();
+            pst->pclRow = pclRow;
+            m_pstBrowseBefore = pst;
+        }
         pst->eCause = m_clBrowse.eGetParseNeedUpdate();
         pst->nPlace = m_clBrowse.nGetDuplicatePlace();
         pst->bKept = true;
@@ -462,14 +478,35 @@ void CNAStatement::KeepBrowseBefore(stBrowseBefore* pst, bool bRowlessOnly) {
     pst->bKept = true;
 }
 
+void CNAStatement::_LetBrowseBeforeGo() {
+    stBrowseBefore* pst = m_pstBrowseBefore;
+    m_pstBrowseBefore = nullptr;
+    pst->bKept = false;
+    if (pst->pclRow != nullptr) pst->pclRow->nRelease();
+    pst->pclRow = nullptr;
+}
+
+void CNAStatement::_SaveBrowseBeforeRow() {
+    stBrowseBefore* pst = m_pstBrowseBefore;
+    if (pst->pclRow == nullptr) return;
+    pst->nSlot = _pclAccess()->nKeepRecordValueSave(m_pclDataAccess, pst->pclRow);
+    if (pst->nSlot < 0) pst->bKept = false;
+    pst->pclRow->nRelease();
+    pst->pclRow = nullptr;
+}
+
 void CNAStatement::EndBrowseBefore(stBrowseBefore* pst, int bResult) {
+    m_pstBrowseBefore = nullptr;
     if (pst->bKept && !bResult && m_bRowNotHeld) _PutBrowseBack(*pst);
     m_bRowNotHeld = 0;
+    if (pst->pclRow != nullptr) pst->pclRow->nRelease();
+    pst->pclRow = nullptr;
     if (pst->nSlot >= 0) _pclAccess()->nReleaseRecordSave(m_pclDataAccess, pst->nSlot);
     pst->nSlot = -1;
     if (pst->pclSearch != nullptr) pst->pclSearch->nRelease();
     pst->pclSearch = nullptr;
     pst->bKept = false;
+    pst->bBoundSeek = false;
 }
 
 void CNAStatement::_PutBrowseBack(const stBrowseBefore& st) {
@@ -485,10 +522,17 @@ void CNAStatement::_PutBrowseBack(const stBrowseBefore& st) {
         DesactivateRechercheUserAndInternal();
         return;
     }
-    if (st.pclSearch != nullptr && m_pclRecherche != nullptr)
+    if (st.pclSearch != nullptr && m_pclRecherche != nullptr) {
         m_pclRecherche->TakeBack(st.pclSearch);
-    else
+        // The bound seek's value is in the leaves and the kept SELECTs: the leaves take the value
+        // back, the SELECTs are made again from them.
+        if (st.bBoundSeek) {
+            if (!m_pclRecherche->bWriteValueTakenBack()) DesactivateRecherche();
+            ForgetSeekSelects();
+        }
+    } else {
         DesactivateRecherche();
+    }
     m_clUserSearch.Copy(&st.clUserSearch);
     m_bInternalSearch = st.bInternalSearch;
     m_clBrowse.SetSearchPastTwins(nullptr);

@@ -434,6 +434,11 @@ int CNADataAccess::nKeepOriginalRecordSave(CNAStatement* pclStatement) {
         pclValue = pclStatement->pclGetStmtOriginalRecord();
     else if (m_pclRecord != nullptr)
         pclValue = m_pclRecord->pclGetOriginalRecordValueNoRef();
+    return nKeepRecordValueSave(pclValue);
+}
+
+int CNADataAccess::nKeepRecordValueSave(const CNARecordValue* pclValue) {
+    if (m_pclRecordSave == nullptr) return -1;
     // A record without an image (a browse that has read no row yet) designates no row to go back to.
     if (pclValue == nullptr || pclValue->pclGetNAYFRecord() == nullptr) return -1;
     const int nSlot = m_pclRecordSave->nKeepRecordSave(pclValue);

@@ -342,6 +342,7 @@ public:
     int bRestoreOriginalRecordSave(CNAStatement* pclStatement);
     int bRecordDeleted(int nSlot);
     int nKeepOriginalRecordSave(CNAStatement* pclStatement);
+    int nKeepRecordValueSave(const CNARecordValue* pclValue);
     int _bGetItemValueInRecordSave(CAny* pclValue, int nSlot, const wchar_t* pszItem);
     int nSetRecordDeletedInCache(CNARecordCache* pclCache);
     int bCopyOriginalRecordToCurrentRecord();

@@ -241,10 +241,10 @@ bool CNADataAccess::_bBoundSeek(const wchar_t* pszItem, const wchar_t* pszSearch
                                 int bForward, NA_WRITEPARSEFLAGS nFlags, int* pbResult) {
     if (!_bSeekAsTheLast(pszItem, pszSearchItem, nSearchMode, bReadRecord, eLock, bForward, nFlags)) return false;
     CNAStatement* pclStatement = m_stBoundSeek.pclStatement;
-    // A browse that stands on no row keeps its search whole for when the seek meets a row the host
-    // cannot hold, which binding would change in place: the seek's own road runs.
-    if (!pclStatement->bStandsOnOwnRow()) return false;
+    // A browse that stands on no row keeps its search for when the seek meets a row the host
+    // cannot hold; the value bound in its leaves is then taken back.
     CNAStatement::stBrowseBefore stBefore;
+    stBefore.bBoundSeek = true;
     pclStatement->KeepBrowseBefore(&stBefore, false);
     const eNA_PARSEDIRECTION eDirection = bForward ? NA_PARSE_FIRST : NA_PARSE_LAST;
     if (!pclStatement->bBindSeek(pclValue, eDirection)) {

@@ -374,6 +374,9 @@ public:
                                                            : m_pclCurrent->pclGetOriginalRecordValueNoRef();
         return pclValue != nullptr ? nKeep(pclValue) : -1;
     }
+    int nKeepRecordValueSave(CNADataAccess*, const CNARecordValue* pclValue) override {
+        return pclValue != nullptr ? nKeep(pclValue) : -1;
+    }
     int bRecordDeleted(CNADataAccess*, int nSlot) override {
         return nSlot >= 0 && nSlot < m_pclSaves->nGetNbRecord() &&
                m_pclSaves->eGetRecordState(nSlot) == NA_RECORDSTATE_DELETED;
