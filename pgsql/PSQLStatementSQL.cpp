@@ -1018,6 +1018,7 @@ void CPSQLStatementSQL::_Clear(PGresult* pResult) {
 }
 
 int CPSQLStatementSQL::_bInitTabNAColumn() {
+    _ForgetRowBytes();
     int nColumns = 0;
     if (!g_bPSQLCall(m_pclError, m_pclConnection, FILE_STATEMENT, SITE_NFIELDS,
                      [&] { nColumns = __PQnfields(m_pResult); }))
@@ -1194,9 +1195,12 @@ int64_t CPSQLStatementSQL::_llLongestRowBytes() {
     const bool bLength = __PQgetlength != &DefaultError_PQgetlength;
     const int nRows = static_cast<int>(m_llNbRow);
     const int nColumns = static_cast<int>(m_nNbColumn);
-    int64_t llLongest = 0;
+    // The rows the fill counted, in turn from the first, are not walked again.
+    const bool bCounted = m_llCountedRows > 0 && m_pCountedResult == m_pResult;
+    const int nFirst = bCounted ? static_cast<int>(m_llCountedRows) : 0;
+    int64_t llLongest = bCounted ? m_llCountedLongest : 0;
     if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETVALUE, [&] {
-            for (int nRow = 0; nRow < nRows; nRow++) {
+            for (int nRow = nFirst; nRow < nRows; nRow++) {
                 int64_t llBytes = 0;
                 for (int i = 0; i < nColumns; i++) {
                     if (bLength) {
@@ -1212,7 +1216,24 @@ int64_t CPSQLStatementSQL::_llLongestRowBytes() {
     return llLongest;
 }
 
+int64_t CPSQLStatementSQL::llRowFieldBytes(const stRowPlace& stPlace, unsigned nColumn) {
+    if (nColumn >= m_nNbColumn) return 0;
+    const int nField = static_cast<int>(nColumn);
+    int64_t llBytes = 0;
+    // As the walk counts it.
+    if (!g_bPSQLCall(nullptr, FILE_STATEMENT, SITE_GETVALUE, [&] {
+            if (__PQgetlength != &DefaultError_PQgetlength)
+                llBytes = __PQgetlength(stPlace.pResult, stPlace.nRow, nField);
+            else if (const char* psz = __PQgetvalue(stPlace.pResult, stPlace.nRow, nField); psz != nullptr)
+                llBytes = static_cast<int64_t>(strlen(psz));
+        }))
+        return -1;
+    return llBytes;
+}
+
 int64_t CPSQLStatementSQL::llGetMaxRowLength() {
+    // Whoever asks it of one result asks it of the next: their rows are counted as they are read.
+    m_bCountRowBytes = true;
     if (m_llMaxRowLength == 0 && m_pResult != nullptr && m_llNbRow > 0) {
         const int64_t llText = _llLongestRowBytes();
         if (llText >= 0) m_llMaxRowLength = llText + static_cast<int64_t>(m_nNbColumn) * FIELD_ROOM;
@@ -1517,6 +1538,7 @@ void CPSQLStatementSQL::EndBrowse() {
 
 int CPSQLStatementSQL::_bCloseParse() {
     _SettleRowPending();
+    _ForgetRowBytes();
     int bOk = 1;
     if (m_bKeepLastRow) {
         m_aBlockBefore.swap(m_aBlockLast);

@@ -160,6 +160,28 @@ public:
         m_llCurrentRow = st.llRow;
         m_bEnd = st.bEnd;
     }
+    // ---- the rows' bytes counted by the fill, for the longest row (llGetMaxRowLength)
+    // Once a statement's longest row was asked, the rows of its later results that the fill reads
+    // by its plan, in turn from the first, are counted there from the lengths the writers find:
+    // the longest row's walk then reads only the rows after the last one counted. Whether the
+    // current row is the next to count, for a plan of a result of nFields fields.
+    bool bCountsRowBytes(unsigned nFields) const {
+        return m_bCountRowBytes && m_llCurrentRow == m_llCountedRows && nFields == m_nNbColumn &&
+               (m_llCountedRows == 0 || m_pResult == m_pCountedResult);
+    }
+    // The bytes of the row at stPlace, every field of the result counted once (negative: not
+    // known, the row is left to the walk).
+    void NoteRowBytes(const stRowPlace& stPlace, int64_t llBytes) {
+        if (llBytes < 0 || stPlace.pResult != m_pResult || stPlace.nRow != m_llCountedRows ||
+            (m_llCountedRows != 0 && m_pCountedResult != m_pResult))
+            return;
+        m_pCountedResult = m_pResult;
+        m_llCountedRows++;
+        if (llBytes > m_llCountedLongest) m_llCountedLongest = llBytes;
+    }
+    // Field nColumn's bytes in the row at stPlace as the longest row's walk counts them (0 outside
+    // the result's fields); -1 when the call faulted.
+    int64_t llRowFieldBytes(const stRowPlace& stPlace, unsigned nColumn);
     // The statement (null: none) whose record's original waits for a row of this result: it is
     // settled before the result goes.
     void NoteRowPendingFor(CNAStatement* pclStatement) { m_pclRowPendingFor = pclStatement; }
@@ -475,4 +497,15 @@ private:
     uint64_t m_nAfterPartInterruptions = 0;
     uint64_t m_nAfterPartPreparation = 0;
     bool m_bRunHasPart = false;
+    // The rows of m_pCountedResult the fill counted, from its first (bCountsRowBytes), and the
+    // longest of them; asked once a longest row was (m_bCountRowBytes).
+    bool m_bCountRowBytes = false;
+    const PGresult* m_pCountedResult = nullptr;
+    int64_t m_llCountedRows = 0;
+    int64_t m_llCountedLongest = 0;
+    void _ForgetRowBytes() {
+        m_pCountedResult = nullptr;
+        m_llCountedRows = 0;
+        m_llCountedLongest = 0;
+    }
 };

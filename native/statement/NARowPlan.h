@@ -113,6 +113,12 @@ public:
     unsigned nGetDefinedBytes() const { return m_nDefinedBytes; }
     // The columns the plan begins with that are all of STEP_WRITE.
     int nGetLeadingWriters() const { return m_nLeadingWriters; }
+    // Whether a row's fill can count its bytes (CPSQLStatementSQL::bCountsRowBytes): no column
+    // reads its own value and no field is read by two columns. The result's fields then count in
+    // the columns that read them, and the others, vGetUnreadFields, are asked their length apart.
+    bool bCountsBytes() const { return m_bCountsBytes; }
+    unsigned nGetResultFields() const { return m_nResultFields; }
+    const std::vector<unsigned>& vGetUnreadFields() const { return m_tabUnreadFields; }
     const stColumn* pstGetColumns() const { return m_tabColumns.data(); }
 
     // The plan of pclRecord's columns for pclSQL's current column table.
@@ -126,6 +132,10 @@ public:
         m_bUsable = m_nTableSerial != 0;
         m_nDefinedBytes = 0;
         m_nLeadingWriters = 0;
+        m_nResultFields = pclSQL->nGetNbColumn();
+        m_bCountsBytes = true;
+        m_tabUnreadFields.clear();
+        std::vector<bool> tabRead(m_nResultFields, false);
         const int nColumns = pclRecord->nGetNumColumns();
         for (int i = 0; i < nColumns && m_bUsable; i++) {
             CNAColumn* pclColumn = pclRecord->pclGetColumnAt(i);
@@ -182,8 +192,17 @@ public:
                 }
             }
             if (st.eStep == STEP_WRITE && m_nLeadingWriters == nGetCount()) m_nLeadingWriters++;
+            // A column's own read may do anything with the statement: its rows are left to the walk.
+            if (st.eStep == STEP_OWN) m_bCountsBytes = false;
+            if (st.eStep != STEP_OWN && st.eStep != STEP_END && st.stItem.nIndice >= 0 &&
+                static_cast<unsigned>(st.stItem.nIndice) < m_nResultFields) {
+                if (tabRead[static_cast<unsigned>(st.stItem.nIndice)]) m_bCountsBytes = false;
+                tabRead[static_cast<unsigned>(st.stItem.nIndice)] = true;
+            }
             m_tabColumns.push_back(st);
         }
+        for (unsigned i = 0; i < m_nResultFields; i++)
+            if (!tabRead[i]) m_tabUnreadFields.push_back(i);
     }
     // The plan stands for nothing: the next row makes it again.
     void Forget() {
@@ -244,4 +263,7 @@ private:
     bool m_bUsable = false;
     unsigned m_nDefinedBytes = 0;
     int m_nLeadingWriters = 0;
+    bool m_bCountsBytes = false;
+    unsigned m_nResultFields = 0;
+    std::vector<unsigned> m_tabUnreadFields;
 };

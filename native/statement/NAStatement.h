@@ -370,6 +370,9 @@ public:
     // The fill by the plan of the result (m_pclRowPlan, which fits and is usable); the general
     // fill takes over from a column whose item changed in place.
     int _bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow);
+    // Its fill; COUNT: the row's bytes counted for the longest row as its texts are read.
+    template <bool COUNT>
+    int _bFillByPlan(CPSQLStatementSQL* pclRow);
     // _bUpdateNARecord of a browse's next row inside its block (bFetchStep): the plan followed
     // straight when it fits the row as it stands, any other row read as _bUpdateNARecord reads it.
     int _bFillNextRowOfBlock(CNAStatementSQL* pclSQL);

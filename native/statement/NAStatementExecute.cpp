@@ -3,6 +3,7 @@
 // or by fetching where the server takes no sub-query), the identifier after an insert and the
 // column values of the writes.
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <typeinfo>
@@ -710,9 +711,12 @@ bool _bISODate(const char* psz) {
 // The text of a plain column's field (not empty) written by the column's writer straight into the
 // slot of its converter, which then stands as its own road would leave it; false, the converter's
 // road left to read the text, when the converter no longer holds a value of the planned type in a
-// slot or the writer does not read that text.
+// slot or the writer does not read that text. COUNT: the text's bytes added to *pllBytes when it
+// is written (a writer reads the text of a field the server sends as text).
+template <bool COUNT>
 [[gnu::always_inline]] inline bool _bWriteRowText(const CNARowPlan::stColumn& st, CNAConvertVariant* pclValue,
-                                                  const char* pszText, unsigned nCodePage, CPSQLStatementSQL* pclRow) {
+                                                  const char* pszText, unsigned nCodePage, CPSQLStatementSQL* pclRow,
+                                                  int64_t* pllBytes) {
     switch (st.eWriter) {
         case CNARowPlan::WRITER_INTEGER: {
             unsigned char* pbySlot = pclValue->pbyRowSlot(st.nVQType);
@@ -720,6 +724,7 @@ bool _bISODate(const char* psz) {
                 !NA_bServerIntegerToStorageZ(pszText, st.nVQType, pbySlot, pclValue->nGetRowSlotRoom()))
                 return false;
             pclValue->RowSlotSet();
+            if constexpr (COUNT) *pllBytes += static_cast<int64_t>(strlen(pszText));
             return true;
         }
         case CNARowPlan::WRITER_MONEY: {
@@ -727,6 +732,7 @@ bool _bISODate(const char* psz) {
             if (pbySlot == nullptr || !NA_bServerMoneyToStorageZ(pszText, pbySlot, pclValue->nGetRowSlotRoom()))
                 return false;
             pclValue->RowSlotSet();
+            if constexpr (COUNT) *pllBytes += static_cast<int64_t>(strlen(pszText));
             return true;
         }
         case CNARowPlan::WRITER_UTF16: {
@@ -737,9 +743,11 @@ bool _bISODate(const char* psz) {
             const int nRoom = nCapacity >= 2 ? static_cast<int>(nCapacity / 2) - 1 : 0;
             if (pbySlot == nullptr || nRoom <= 0) return false;
             // Damaged text is the platform's conversion's to read.
-            const int nUnits = NA_nServerUTF8ToUTF16(pszText, strlen(pszText), pbySlot, nRoom);
+            const size_t nText = strlen(pszText);
+            const int nUnits = NA_nServerUTF8ToUTF16(pszText, nText, pbySlot, nRoom);
             if (nUnits < 0) return false;
             pclValue->RowSlotSetUnits(static_cast<unsigned long>(nUnits));
+            if constexpr (COUNT) *pllBytes += static_cast<int64_t>(nText);
             return true;
         }
         case CNARowPlan::WRITER_BOOL: {
@@ -747,6 +755,8 @@ bool _bISODate(const char* psz) {
             if (pbySlot == nullptr) return false;
             pbySlot[0] = CNAConvertVariant::s_bTextToBool(pszText) ? 1 : 0;
             pclValue->RowSlotSet();
+            // The server writes a boolean as one letter.
+            if constexpr (COUNT) *pllBytes += pszText[1] == 0 ? 1 : static_cast<int64_t>(strlen(pszText));
             return true;
         }
         case CNARowPlan::WRITER_DATETIME: {
@@ -761,6 +771,7 @@ bool _bISODate(const char* psz) {
             // The server's text stays in the result: the row's copies take a reference on it.
             pclValue->RowDateTimeSet(
                 pszText, nText, pclValue->pclGetServerTextTargetNoRef() != nullptr ? pclRow->pclHoldResult() : nullptr);
+            if constexpr (COUNT) *pllBytes += static_cast<int64_t>(nText);
             return true;
         }
         case CNARowPlan::WRITER_DATE: {
@@ -780,6 +791,8 @@ bool _bISODate(const char* psz) {
             memset(pbySlot, 0, nRoom);
             memcpy(pbySlot, acDigits, nRoom > 8 ? 8 : (nRoom > 0 ? nRoom - 1 : 0));
             pclValue->RowSlotSet();
+            // YYYY-MM-DD and its end.
+            if constexpr (COUNT) *pllBytes += 10;
             return true;
         }
         default:
@@ -807,6 +820,10 @@ struct stPlanFill {
     // text, 2 the call's fault).
     const char* pszTaken;
     int nTaken;
+    // The row the fill reads, and the bytes of its fields counted so far (a fill that counts
+    // them: BYTES_LOST once one cannot be known).
+    CPSQLStatementSQL::stRowPlace stPlace;
+    int64_t llBytes;
 
     unsigned char* pbyGetDefinedFlags() const {
         return pclImage != nullptr && pclImage->nGetFlagFieldSize() >= nDefinedBytes ? pclImage->pbyGetNullValuesFlags()
@@ -832,6 +849,8 @@ struct stPlanFill {
                   false,
                   false,
                   nullptr,
+                  0,
+                  pclRow->stGetRowPlace(),
                   0};
     st.pbyDefined = st.pbyGetDefinedFlags();
     st.bAskAll = !clPlan.bItemsFoundAt(st.nFacts);
@@ -839,24 +858,54 @@ struct stPlanFill {
     return st;
 }
 
+// Far enough below zero that no row's bytes added to it reach zero.
+constexpr int64_t BYTES_LOST = INT64_MIN / 2;
+
+// The bytes of a text the fill took, one the server sent as text.
+template <bool COUNT>
+[[gnu::always_inline]] inline void _CountTextBytes(stPlanFill* pf, const char* pszText) {
+    if constexpr (COUNT) pf->llBytes += static_cast<int64_t>(strlen(pszText));
+}
+
+// The bytes of field nField as the longest row's walk counts them, asked of the result.
+template <bool COUNT>
+inline void _CountFieldBytes(stPlanFill* pf, unsigned nField) {
+    if constexpr (COUNT) {
+        const int64_t llField = pf->pclRow->llRowFieldBytes(pf->stPlace, nField);
+        pf->llBytes = llField < 0 ? BYTES_LOST : pf->llBytes + llField;
+    }
+}
+
+// The row read whole by the plan: the fields no column counted are added, and the row's bytes
+// noted for the longest row.
+template <bool COUNT>
+[[gnu::always_inline]] inline void _EndRowBytes(const CNARowPlan& clPlan, stPlanFill* pf) {
+    if constexpr (COUNT) {
+        for (const unsigned nField : clPlan.vGetUnreadFields()) _CountFieldBytes<COUNT>(pf, nField);
+        pf->pclRow->NoteRowBytes(pf->stPlace, pf->llBytes);
+    }
+}
+
 // The writers' columns the plan begins with, while no item is to be asked and the image's flags
 // hold their bits: each field's text into its slot, without the step's or the item's question.
 // The first the writer does not take (a NULL, a fault of the call, a text of another form) is
 // left to the walk, its text taken here. Returns the first column the walk reads.
+template <bool COUNT>
 [[gnu::always_inline]] inline const CNARowPlan::stColumn* _pstWriteLeadingColumns(const CNARowPlan& clPlan,
                                                                                   stPlanFill* pf) {
     const CNARowPlan::stColumn* pst = clPlan.pstGetColumns();
     if (pf->bAskAll || pf->pbyDefined == nullptr) return pst;
     const CNARowPlan::stColumn* const pstWriters = pst + clPlan.nGetLeadingWriters();
     CPSQLStatementSQL* pclRow = pf->pclRow;
-    const CPSQLStatementSQL::stRowPlace stPlace = pclRow->stGetRowPlace();
+    const CPSQLStatementSQL::stRowPlace stPlace = pf->stPlace;
     for (; pst != pstWriters; pst++) {
         const CNARowPlan::stColumn& st = *pst;
         if (!pclRow->bGetRowTextAt(stPlace, static_cast<unsigned>(st.stItem.nIndice), &pf->pszTaken)) {
             pf->nTaken = 2;
             break;
         }
-        if (*pf->pszTaken == 0 || !_bWriteRowText(st, st.pclValue, pf->pszTaken, pf->nCodePage, pclRow)) {
+        if (*pf->pszTaken == 0 ||
+            !_bWriteRowText<COUNT>(st, st.pclValue, pf->pszTaken, pf->nCodePage, pclRow, &pf->llBytes)) {
             pf->nTaken = 1;
             break;
         }
@@ -870,6 +919,7 @@ struct stPlanFill {
 // take it. PLAIN_WRITTEN when the writer wrote it, its defined bit set; else 1 read, 0 not.
 constexpr int PLAIN_WRITTEN = -1;
 
+template <bool COUNT>
 [[gnu::always_inline]] inline int _nReadPlainColumn(const CNARowPlan::stColumn& st, stPlanFill* pf) {
     CPSQLStatementSQL* pclRow = pf->pclRow;
     const unsigned nField = static_cast<unsigned>(st.stItem.nIndice);
@@ -877,12 +927,14 @@ constexpr int PLAIN_WRITTEN = -1;
         // A leading writer's column whose text the writer did not take, its text taken before.
         const int nText = pf->nTaken;
         pf->nTaken = 0;
-        return nText != 2 && pclRow->bSetRowText(st.pclValue, nField, pf->pszTaken, st.eRoad, pf->nCodePage) ? 1 : 0;
+        if (nText == 2) return 0;
+        _CountTextBytes<COUNT>(pf, pf->pszTaken);
+        return pclRow->bSetRowText(st.pclValue, nField, pf->pszTaken, st.eRoad, pf->nCodePage) ? 1 : 0;
     }
     if (st.eStep == CNARowPlan::STEP_WRITE) {
         const char* pszText = nullptr;
         if (!pclRow->bGetRowText(nField, &pszText)) return 0;
-        if (*pszText != 0 && _bWriteRowText(st, st.pclValue, pszText, pf->nCodePage, pclRow)) {
+        if (*pszText != 0 && _bWriteRowText<COUNT>(st, st.pclValue, pszText, pf->nCodePage, pclRow, &pf->llBytes)) {
             // Written, and so not NULL.
             if (pf->pbyDefined != nullptr)
                 pf->pbyDefined[st.nDefinedByte] |= st.byDefinedMask;
@@ -890,9 +942,11 @@ constexpr int PLAIN_WRITTEN = -1;
                 pf->pclImage->SetPlainDefinedAt(st.nDefinedByte, st.byDefinedMask);
             return PLAIN_WRITTEN;
         }
+        _CountTextBytes<COUNT>(pf, pszText);
         return pclRow->bSetRowText(st.pclValue, nField, pszText, st.eRoad, pf->nCodePage) ? 1 : 0;
     }
     // STEP_PLAIN
+    _CountFieldBytes<COUNT>(pf, nField);
     if (st.eRoad == CPSQLStatementSQL::ROWROAD_GENERAL) return pclRow->bGetValue(st.pclValue, nField, 0) ? 1 : 0;
     const char* pszText = nullptr;
     if (!pclRow->bGetRowText(nField, &pszText)) return 0;
@@ -914,7 +968,7 @@ enum eMEMOFILL { MEMO_DONE, MEMO_FAILED, MEMO_COLUMN_ROAD };
 // CNASQLColumn::_bSetMemoFromDB, the memo's text left in the result for its first read; the empty
 // text and the bytes of another form are the column's own fill's (MEMO_COLUMN_ROAD).
 // fnFailed reports the call's fault.
-template <typename FAILED>
+template <bool COUNT, typename FAILED>
 [[gnu::always_inline]] inline eMEMOFILL _eFillMemoColumn(const CNARowPlan::stColumn& st, stPlanFill* pf,
                                                          FAILED fnFailed) {
     CPSQLStatementSQL* pclRow = pf->pclRow;
@@ -932,6 +986,7 @@ template <typename FAILED>
         (pclHold = pclRow->pclHoldResult()) != nullptr) {
         pclValue->SetPendingText(pclHold, pszText, pf->nCodePage);
         if (pf->pclImage != nullptr) pf->pclImage->SetMemoDefinedAt(st.stItem.nIndice, st.nOffset, st.nSize);
+        _CountTextBytes<COUNT>(pf, pszText);
         return MEMO_DONE;
     }
     if (*pszText == 0) {
@@ -956,11 +1011,20 @@ template <typename FAILED>
 }  // namespace
 
 int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
+    // The row counted where its texts are read spares the longest row's walk its fields.
+    if (m_pclRowPlan->bCountsBytes() && pclRow->bCountsRowBytes(m_pclRowPlan->nGetResultFields()))
+        return _bFillByPlan<true>(pclRow);
+    return _bFillByPlan<false>(pclRow);
+}
+
+template <bool COUNT>
+int CNAStatement::_bFillByPlan(CPSQLStatementSQL* pclRow) {
     const CNARowPlan::stColumn* const pstFirst = m_pclRowPlan->pstGetColumns();
     const CNARowPlan::stColumn* const pstEnd = pstFirst + m_pclRowPlan->nGetCount();
     stPlanFill stFill = _stOpenPlanFill(*m_pclRowPlan, m_pclRecord, pclRow);
     auto fnFailed = [this]() { return _bSQLReadFailed(); };
-    for (const CNARowPlan::stColumn* pst = _pstWriteLeadingColumns(*m_pclRowPlan, &stFill); pst != pstEnd; pst++) {
+    for (const CNARowPlan::stColumn* pst = _pstWriteLeadingColumns<COUNT>(*m_pclRowPlan, &stFill); pst != pstEnd;
+         pst++) {
         const CNARowPlan::stColumn& st = *pst;
         if (stFill.bAsk && !st.bItemUnchanged()) {
             // An item changed in place since the plan was made: this column and the next ones
@@ -970,7 +1034,7 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
         }
         // A leading writer's column whose text was taken is of STEP_WRITE.
         if (st.eStep == CNARowPlan::STEP_WRITE || st.eStep == CNARowPlan::STEP_PLAIN) {
-            const int bRead = _nReadPlainColumn(st, &stFill);
+            const int bRead = _nReadPlainColumn<COUNT>(st, &stFill);
             if (bRead == PLAIN_WRITTEN) continue;
             stFill.NoteOtherRoad();
             if (!bRead) fnFailed();
@@ -981,13 +1045,14 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
         }
         switch (st.eStep) {
             case CNARowPlan::STEP_MEMO: {
-                const eMEMOFILL eMemo = _eFillMemoColumn(st, &stFill, fnFailed);
+                const eMEMOFILL eMemo = _eFillMemoColumn<COUNT>(st, &stFill, fnFailed);
                 if (eMemo == MEMO_FAILED) return 0;
                 if (eMemo == MEMO_DONE) continue;
                 break;
             }
             case CNARowPlan::STEP_END:
                 stFill.NoteItemsFound(m_pclRowPlan);
+                _EndRowBytes<COUNT>(*m_pclRowPlan, &stFill);
                 return 1;
             case CNARowPlan::STEP_OWN:
                 if (!_bSetColumnValueFromDB(st.pclColumn)) return 0;
@@ -1010,10 +1075,12 @@ int CNAStatement::_bUpdateNARecordByPlan(CPSQLStatementSQL* pclRow) {
         };
         if (!static_cast<CNASQLColumn*>(st.pclColumn)->bSetRowValueFromDB(st.stItem, stFill.pclImage, 0, fnRead))
             return 0;
+        _CountFieldBytes<COUNT>(&stFill, static_cast<unsigned>(st.stItem.nIndice));
         stFill.NoteOtherRoad();
         stFill.pbyDefined = stFill.pbyGetDefinedFlags();
     }
     stFill.NoteItemsFound(m_pclRowPlan);
+    _EndRowBytes<COUNT>(*m_pclRowPlan, &stFill);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <functional>
@@ -395,6 +396,85 @@ TEST_F(NADataAccessServerTest, AutomaticBlocksFollowEveryRowReadOrSkipped) {
             ASSERT_EQ(bMoved, 1) << sError();
         }
         EXPECT_EQ(nRead, (nRows + nStep - 1) / nStep);
+        EXPECT_EQ(pclBrowse->llGetRecordSize(), static_cast<uint64_t>(nRecordSize));
+        std::vector<std::string> asLimits;
+        for (const std::string& sText : vSelects(clLog, nPid)) asLimits.push_back(sText.substr(sText.rfind(" LIMIT ")));
+        EXPECT_EQ(asLimits, asExpected);
+    }
+}
+
+// The automatic blocks of rows of every kind of field the fill reads: written by a writer of its
+// own (integers, an amount, a date-time, a date, a boolean, UTF-8 text), read by the converter (a
+// float), left in the result (a memo's text, bytes), a text the writer leaves to the converter (an
+// infinity) and NULLs. A name of two-byte characters that grows every 1,000 rows makes each
+// block's last row its longest, so that the size of every block after the second follows each
+// field of that row to the byte (at about 300 bytes a row, one byte moves a LIMIT by ten rows).
+TEST_F(NADataAccessServerTest, AutomaticBlocksCountEveryKindOfField) {
+    KX_REQUIRE_PG_SERVER();
+    const char* const COLUMNS =
+        "id serial PRIMARY KEY, n bigint, amount numeric(12,2), at timestamp, day date, flag boolean, "
+        "ratio float8, name varchar(200), note text, bin bytea";
+    const char* const NAME = "repeat(U&'\\00e9', i / 1000)";
+    struct stCase {
+        const char* pszTable;
+        std::string sValues;
+    };
+    const stCase aCases[] = {
+        {"kx_dataacc_kinds",
+         std::string("i * 1000003::bigint, i * 1.25, timestamp '2026-01-01 10:00:00.123456' + i * interval '1 second', "
+                     "date '2026-01-01' + i, i % 2 = 0, i / 8.0, ") +
+             NAME + ", repeat('n', 20 + i % 7), decode(repeat('ab', 10 + i % 3), 'hex')"},
+        {"kx_dataacc_infinite",
+         std::string("-i, -i * 0.5, 'infinity', '-infinity', true, 1e300, ") + NAME + ", 'note', '\\x00'"},
+        {"kx_dataacc_nulls", std::string("NULL, NULL, NULL, NULL, NULL, NULL, ") + NAME + ", NULL, NULL"},
+    };
+    const long nRows = 16000;
+    pgtest::CPgSession clServer;
+    for (const stCase& st : aCases) {
+        SCOPED_TRACE(st.pszTable);
+        pgtest::SharedTable(st.pszTable, COLUMNS,
+                            "INSERT INTO {t} (n, amount, at, day, flag, ratio, name, note, bin) SELECT " + st.sValues +
+                                " FROM generate_series(1, " + std::to_string(nRows) + ") AS i");
+        // Each field's text as the server sends it (a boolean's is one letter), 17 bytes a field
+        // beside it.
+        auto nRoomUpTo = [&](long n) {
+            return std::stol(clServer.sValue(
+                "SELECT max(octet_length(id::text) + coalesce(octet_length(n::text), 0) + "
+                "coalesce(octet_length(amount::text), 0) + coalesce(octet_length(at::text), 0) + "
+                "coalesce(octet_length(day::text), 0) + CASE WHEN flag IS NULL THEN 0 ELSE 1 END + "
+                "coalesce(octet_length(ratio::text), 0) + octet_length(name) + coalesce(octet_length(note), 0) + "
+                "coalesce(octet_length(bin::text), 0)) + 10 * 17 FROM " +
+                std::string(st.pszTable) + " WHERE id <= " + std::to_string(n)));
+        };
+        std::vector<std::string> asExpected;
+        long nRecordSize = 0;
+        for (long nLimit = 100, nRead = 0;;) {
+            asExpected.push_back(" LIMIT " + std::to_string(nLimit));
+            const long nIn = std::min(nLimit, nRows - nRead);
+            if (nIn < nLimit) break;
+            nRead += nIn;
+            nRecordSize = nRoomUpTo(nRead);
+            nLimit = std::max(20L, 1048576 / nRecordSize);
+        }
+        ASSERT_GE(asExpected.size(), 4u);
+        const std::wstring wsTable(st.pszTable, st.pszTable + strlen(st.pszTable));
+        CNADataAccess* pclBrowse = pclAccess(wsTable.c_str(), L"KX Cache Size=-2", true);
+        ASSERT_NE(pclBrowse, nullptr);
+        ASSERT_EQ(pclBrowse->bHOuvre(static_cast<eNA_ACCESS>(0), L""), 1) << sError();
+        const long nPid = nBackendPid(pclBrowse);
+        const seektest::CBlockSelectRoad clRoad;
+        pgsandbox::CStatementLog clLog;
+        eNA_LOCKTYPE eLockOut{};
+        long nRead = 0;
+        int bOut = 0;
+        ASSERT_EQ(pclBrowse->bHLitxxx(L"id", NA_PARSE_FIRST, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 0), 1);
+        for (; nRead <= nRows; nRead++) {
+            ASSERT_EQ(pclBrowse->bHEndehors(L"id", &bOut), 1);
+            if (bOut) break;
+            ASSERT_EQ(pclBrowse->bHLitxxx(L"id", NA_PARSE_NEXT, 1, static_cast<eNA_LOCKTYPE>(0), &eLockOut, 0), 1)
+                << sError();
+        }
+        EXPECT_EQ(nRead, nRows);
         EXPECT_EQ(pclBrowse->llGetRecordSize(), static_cast<uint64_t>(nRecordSize));
         std::vector<std::string> asLimits;
         for (const std::string& sText : vSelects(clLog, nPid)) asLimits.push_back(sText.substr(sText.rfind(" LIMIT ")));
