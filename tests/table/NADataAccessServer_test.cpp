@@ -203,6 +203,30 @@ protected:
         return v;
     }
 
+    // The LIMIT of each automatic block of a browse of nRows rows, the first of 100 rows, each next
+    // one sized by the room of the longest row read before it (nRoomUpTo(rows read), at least 20
+    // rows to a block of a MiB); *pnRecordSize receives the room the blocks before the last leave.
+    static std::vector<std::string> vAutomaticLimits(long nRows, const std::function<long(long)>& nRoomUpTo,
+                                                     long* pnRecordSize) {
+        std::vector<std::string> asExpected;
+        for (long nLimit = 100, nRead = 0;;) {
+            asExpected.push_back(" LIMIT " + std::to_string(nLimit));
+            const long nIn = std::min(nLimit, nRows - nRead);
+            if (nIn < nLimit) break;
+            nRead += nIn;
+            *pnRecordSize = nRoomUpTo(nRead);
+            nLimit = std::max(20L, 1048576 / *pnRecordSize);
+        }
+        return asExpected;
+    }
+
+    // The LIMIT clause of each SELECT of the table's rows the connection sent since the log was marked.
+    static std::vector<std::string> vLimitsSent(const pgsandbox::CStatementLog& clLog, long nPid) {
+        std::vector<std::string> asLimits;
+        for (const std::string& sText : vSelects(clLog, nPid)) asLimits.push_back(sText.substr(sText.rfind(" LIMIT ")));
+        return asLimits;
+    }
+
     long nBackendPid(CNADataAccess* pclAccess) { return m_clServerDriver.nBackendPid(pclAccess); }
 };
 
@@ -361,16 +385,8 @@ TEST_F(NADataAccessServerTest, AutomaticBlocksFollowEveryRowReadOrSkipped) {
     };
     const long nRows = 600;
     // Each block's LIMIT, and the record size the blocks before the last one leave.
-    std::vector<std::string> asExpected;
     long nRecordSize = 0;
-    for (long nLimit = 100, nRead = 0;;) {
-        asExpected.push_back(" LIMIT " + std::to_string(nLimit));
-        const long nIn = std::min(nLimit, nRows - nRead);
-        if (nIn < nLimit) break;
-        nRead += nIn;
-        nRecordSize = nRoomUpTo(nRead);
-        nLimit = std::max(20L, 1048576 / nRecordSize);
-    }
+    const std::vector<std::string> asExpected = vAutomaticLimits(nRows, nRoomUpTo, &nRecordSize);
     ASSERT_GE(asExpected.size(), 4u);
     for (long nStep : {1L, 3L}) {
         SCOPED_TRACE(nStep);
@@ -397,9 +413,7 @@ TEST_F(NADataAccessServerTest, AutomaticBlocksFollowEveryRowReadOrSkipped) {
         }
         EXPECT_EQ(nRead, (nRows + nStep - 1) / nStep);
         EXPECT_EQ(pclBrowse->llGetRecordSize(), static_cast<uint64_t>(nRecordSize));
-        std::vector<std::string> asLimits;
-        for (const std::string& sText : vSelects(clLog, nPid)) asLimits.push_back(sText.substr(sText.rfind(" LIMIT ")));
-        EXPECT_EQ(asLimits, asExpected);
+        EXPECT_EQ(vLimitsSent(clLog, nPid), asExpected);
     }
 }
 
@@ -446,16 +460,8 @@ TEST_F(NADataAccessServerTest, AutomaticBlocksCountEveryKindOfField) {
                 "coalesce(octet_length(bin::text), 0)) + 10 * 17 FROM " +
                 std::string(st.pszTable) + " WHERE id <= " + std::to_string(n)));
         };
-        std::vector<std::string> asExpected;
         long nRecordSize = 0;
-        for (long nLimit = 100, nRead = 0;;) {
-            asExpected.push_back(" LIMIT " + std::to_string(nLimit));
-            const long nIn = std::min(nLimit, nRows - nRead);
-            if (nIn < nLimit) break;
-            nRead += nIn;
-            nRecordSize = nRoomUpTo(nRead);
-            nLimit = std::max(20L, 1048576 / nRecordSize);
-        }
+        const std::vector<std::string> asExpected = vAutomaticLimits(nRows, nRoomUpTo, &nRecordSize);
         ASSERT_GE(asExpected.size(), 4u);
         const std::wstring wsTable(st.pszTable, st.pszTable + strlen(st.pszTable));
         CNADataAccess* pclBrowse = pclAccess(wsTable.c_str(), L"KX Cache Size=-2", true);
@@ -476,9 +482,7 @@ TEST_F(NADataAccessServerTest, AutomaticBlocksCountEveryKindOfField) {
         }
         EXPECT_EQ(nRead, nRows);
         EXPECT_EQ(pclBrowse->llGetRecordSize(), static_cast<uint64_t>(nRecordSize));
-        std::vector<std::string> asLimits;
-        for (const std::string& sText : vSelects(clLog, nPid)) asLimits.push_back(sText.substr(sText.rfind(" LIMIT ")));
-        EXPECT_EQ(asLimits, asExpected);
+        EXPECT_EQ(vLimitsSent(clLog, nPid), asExpected);
     }
 }
 
