@@ -63,7 +63,8 @@ for how in stdin file; do
   done
   [[ "$err" == *"unterminated"* || "$err" == *"42601"* ]] && problem "($how) a statement was cut at the NUL: $err"
   # (The log is the server's: other tests' statements may stand in it too.)
-  logged_since "$logged" | grep kxc_nul | grep -q -e 'INSERT INTO "kxc_nul"' -e 'UPDATE "kxc_nul"' -e "'a" -e "'x" -e "'b" -e "'z" &&
+  # (A here-string: under pipefail, grep -q leaving a pipe early would fail the writer before it.)
+  grep kxc_nul <<<"$(logged_since "$logged")" | grep -c -e 'INSERT INTO "kxc_nul"' -e 'UPDATE "kxc_nul"' -e "'a" -e "'x" -e "'b" -e "'z" >/dev/null &&
     problem "($how) a statement holding the value, or a part of it, was sent: $(logged_since "$logged" | grep kxc_nul)"
   [ "$(q "SELECT id, v, c, t FROM kxc_nul")" = "1|v|c  |t" ] || problem "($how) kxc_nul changed: $(q "SELECT * FROM kxc_nul")"
 done

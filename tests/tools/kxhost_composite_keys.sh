@@ -28,10 +28,11 @@ long=$(printf 'M%.0s' {1..256})
 logged=$(wc -l <"$KX_PG_STATEMENT_LOG")
 out=$("$kxhost" "seek kxk_cut kxk_cut_pkey $long 1 end" 2>&1)
 status=$?
-[ "$status" -ne 0 ] && echo "$out" | grep -q 'kxk_cut_pkey' && echo "$out" | grep -q 'part a' ||
+# (Here-strings: under pipefail, grep -q leaving a pipe early would fail the writer before it.)
+[ "$status" -ne 0 ] && grep -q 'kxk_cut_pkey' <<<"$out" && grep -q 'part a' <<<"$out" ||
   problem "a text longer than the key carries should be refused naming the key and the part (status $status): $out"
 # Nothing was sought on the server for the cut text.
-tail -n +$((logged + 1)) "$KX_PG_STATEMENT_LOG" | grep -q "MMMM" && problem "a cut text was sought on the server"
+grep -q "MMMM" <<<"$(tail -n +$((logged + 1)) "$KX_PG_STATEMENT_LOG")" && problem "a cut text was sought on the server"
 
 psql -X -q -c "DROP TABLE kxk_cut" >/dev/null 2>&1
 [ "$fail" -eq 0 ] || exit 1
