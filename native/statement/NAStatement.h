@@ -807,6 +807,8 @@ public:
         // The read is a bound seek, which binds its value into the leaves the search set aside
         // shares.
         bool bBoundSeek = false;
+        // The row's value let go.
+        void DropRow();
     };
     // With bRowlessOnly, only a browse that stands on no row of its own is kept (a next or a
     // previous from a row already goes back to that row when the next row cannot be held).

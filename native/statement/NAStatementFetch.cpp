@@ -454,6 +454,8 @@ void CNAStatement::KeepBrowseBefore(stBrowseBefore* pst, bool bRowlessOnly) {
     if (bStandsOnOwnRow()) {
         if (bRowlessOnly) return;
         if (m_clBrowse.nGetReferenceSlot() != -1) {
+            // The row is the reference slot's, which the statement's original is made from when
+            // asked: saved at once.
             pst->nSlot = _pclAccess()->nKeepOriginalRecordSave(m_pclDataAccess, this);
             if (pst->nSlot < 0) return;
         } else {
@@ -478,12 +480,16 @@ void CNAStatement::KeepBrowseBefore(stBrowseBefore* pst, bool bRowlessOnly) {
     pst->bKept = true;
 }
 
+void CNAStatement::stBrowseBefore::DropRow() {
+    if (pclRow != nullptr) pclRow->nRelease();
+    pclRow = nullptr;
+}
+
 void CNAStatement::_LetBrowseBeforeGo() {
     stBrowseBefore* pst = m_pstBrowseBefore;
     m_pstBrowseBefore = nullptr;
     pst->bKept = false;
-    if (pst->pclRow != nullptr) pst->pclRow->nRelease();
-    pst->pclRow = nullptr;
+    pst->DropRow();
 }
 
 void CNAStatement::_SaveBrowseBeforeRow() {
@@ -491,16 +497,14 @@ void CNAStatement::_SaveBrowseBeforeRow() {
     if (pst->pclRow == nullptr) return;
     pst->nSlot = _pclAccess()->nKeepRecordValueSave(m_pclDataAccess, pst->pclRow);
     if (pst->nSlot < 0) pst->bKept = false;
-    pst->pclRow->nRelease();
-    pst->pclRow = nullptr;
+    pst->DropRow();
 }
 
 void CNAStatement::EndBrowseBefore(stBrowseBefore* pst, int bResult) {
     m_pstBrowseBefore = nullptr;
     if (pst->bKept && !bResult && m_bRowNotHeld) _PutBrowseBack(*pst);
     m_bRowNotHeld = 0;
-    if (pst->pclRow != nullptr) pst->pclRow->nRelease();
-    pst->pclRow = nullptr;
+    pst->DropRow();
     if (pst->nSlot >= 0) _pclAccess()->nReleaseRecordSave(m_pclDataAccess, pst->nSlot);
     pst->nSlot = -1;
     if (pst->pclSearch != nullptr) pst->pclSearch->nRelease();
